@@ -7,9 +7,10 @@
 
 #include "common/hex.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <span>
-#include <string_view>
+#include <stdexcept>
 
 namespace orvane::platform {
 
@@ -19,18 +20,34 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// The target of an exclusive creation or a no-replace move already exists.
+class FileExistsError : public FileError {
+public:
+    FileExistsError() : FileError("file_exists") {}
+};
+
+// Who may read a file this program creates. `owner_only` (0600 on POSIX) is
+// for key material and temporary files that later become private files;
+// `standard` leaves it to the user's umask. Windows files inherit the
+// folder's access list either way.
+enum class FileAccess { standard, owner_only };
+
 Bytes read_file(const std::filesystem::path& path);
 
 // Writes `data` to a new file that must not exist yet (exclusive creation),
-// flushes it to disk and syncs the folder. Fails without touching anything
-// when the file exists; removes its own partial file on any other failure.
-void write_new_file_synced(const std::filesystem::path& path, std::span<const std::uint8_t> data);
+// flushes it to disk and syncs the folder. Throws FileExistsError without
+// touching anything when the file exists; removes its own partial file on any
+// other failure.
+void write_new_file_synced(const std::filesystem::path& path, std::span<const std::uint8_t> data,
+                           FileAccess access = FileAccess::standard);
 
 // Moves `from` over `to` in one step, replacing `to` when it exists, and
 // makes the change durable (folder sync on POSIX, write-through on Windows).
 void replace_file(const std::filesystem::path& from, const std::filesystem::path& to);
 
-// Moves `from` to `to` in one step only when `to` does not exist.
+// Moves `from` to `to` in one step only when `to` does not exist (throws
+// FileExistsError then, leaving both untouched). Two processes racing for the
+// same `to` end with exactly one winner.
 void move_file_no_replace(const std::filesystem::path& from, const std::filesystem::path& to);
 
 // Flushes the folder entry changes of `dir` to disk (no-op on Windows).

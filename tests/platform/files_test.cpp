@@ -1,0 +1,171 @@
+#include "platform/files.h"
+
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <set>
+#include <string>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace orvane::platform {
+namespace {
+
+Bytes bytes_of(const std::string& text) { return Bytes(text.begin(), text.end()); }
+
+void write_plain(const std::filesystem::path& path, const std::string& text)
+{
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+TEST(Files, WriteNewFileCreatesAndReadsBack)
+{
+    testing::TempDir dir;
+    const auto target = dir / "a.bin";
+    Bytes payload(200000);
+    for (std::size_t i = 0; i < payload.size(); ++i) {
+        payload[i] = static_cast<std::uint8_t>(i * 7);
+    }
+    write_new_file_synced(target, payload);
+    EXPECT_EQ(read_file(target), payload);
+
+    write_new_file_synced(dir / "empty", {});
+    EXPECT_TRUE(read_file(dir / "empty").empty());
+}
+
+TEST(Files, WriteNewFileRefusesExistingAndLeavesIt)
+{
+    testing::TempDir dir;
+    const auto target = dir / "a.bin";
+    write_plain(target, "original");
+    EXPECT_THROW(write_new_file_synced(target, bytes_of("new")), FileExistsError);
+    EXPECT_EQ(read_file(target), bytes_of("original"));
+}
+
+TEST(Files, WriteNewFileInMissingFolderFailsWithoutLeftovers)
+{
+    testing::TempDir dir;
+    EXPECT_THROW(write_new_file_synced(dir / "missing" / "a.bin", bytes_of("x")), FileError);
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+}
+
+TEST(Files, OwnerOnlyFilesAreUnreadableByOthers)
+{
+    testing::TempDir dir;
+    write_new_file_synced(dir / "key", bytes_of("secret"), FileAccess::owner_only);
+    struct stat info {};
+    ASSERT_EQ(::stat((dir / "key").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600U);
+}
+
+TEST(Files, ReadFileOfMissingOrFolderFails)
+{
+    testing::TempDir dir;
+    EXPECT_THROW(read_file(dir / "missing"), FileError);
+    EXPECT_THROW(read_file(dir.path()), FileError);
+}
+
+TEST(Files, ReplaceFileSwapsContentInOneStep)
+{
+    testing::TempDir dir;
+    const auto target = dir / "book.xlsx";
+    write_plain(target, "old");
+    const auto temp = temporary_sibling(target);
+    write_new_file_synced(temp, bytes_of("new"));
+    replace_file(temp, target);
+    EXPECT_EQ(read_file(target), bytes_of("new"));
+    EXPECT_FALSE(std::filesystem::exists(temp));
+
+    // Also when nothing was there before.
+    const auto fresh = dir / "fresh.xlsx";
+    const auto temp2 = temporary_sibling(fresh);
+    write_new_file_synced(temp2, bytes_of("first"));
+    replace_file(temp2, fresh);
+    EXPECT_EQ(read_file(fresh), bytes_of("first"));
+    EXPECT_THROW(replace_file(dir / "missing", fresh), FileError);
+}
+
+TEST(Files, MoveNoReplaceRefusesExistingTarget)
+{
+    testing::TempDir dir;
+    write_plain(dir / "from", "from");
+    write_plain(dir / "to", "to");
+    EXPECT_THROW(move_file_no_replace(dir / "from", dir / "to"), FileExistsError);
+    EXPECT_EQ(read_file(dir / "from"), bytes_of("from"));
+    EXPECT_EQ(read_file(dir / "to"), bytes_of("to"));
+
+    move_file_no_replace(dir / "from", dir / "free");
+    EXPECT_EQ(read_file(dir / "free"), bytes_of("from"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "from"));
+}
+
+TEST(Files, MoveNoReplaceHasOneWinnerAcrossProcesses)
+{
+    testing::TempDir dir;
+    const auto target = dir / "claimed";
+    constexpr int CONTENDERS = 8;
+    std::vector<pid_t> children;
+    for (int i = 0; i < CONTENDERS; ++i) {
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            int status = 2;
+            try {
+                const auto temp = temporary_sibling(target);
+                write_new_file_synced(temp, bytes_of(std::to_string(i)));
+                try {
+                    move_file_no_replace(temp, target);
+                    status = 0;
+                } catch (const FileExistsError&) {
+                    std::filesystem::remove(temp);
+                    status = 1;
+                }
+            } catch (...) {
+            }
+            ::_exit(status);
+        }
+        children.push_back(pid);
+    }
+    int winners = 0;
+    for (const pid_t pid : children) {
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFEXITED(status));
+        ASSERT_NE(WEXITSTATUS(status), 2);
+        winners += WEXITSTATUS(status) == 0 ? 1 : 0;
+    }
+    EXPECT_EQ(winners, 1);
+    // Only the claimed file is left: every loser removed its temporary file.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
+}
+
+TEST(Files, TemporarySiblingIsHiddenBesideTargetAndUnique)
+{
+    const std::filesystem::path target = "/some/folder/report.xlsx";
+    std::set<std::filesystem::path> seen;
+    for (int i = 0; i < 20; ++i) {
+        const auto temp = temporary_sibling(target);
+        EXPECT_EQ(temp.parent_path(), target.parent_path());
+        const auto name = temp.filename().string();
+        EXPECT_TRUE(name.starts_with(".report.xlsx."));
+        EXPECT_TRUE(name.ends_with(".tmp"));
+        EXPECT_EQ(name.size(), std::string(".report.xlsx.").size() + 16 + 4);
+        seen.insert(temp);
+    }
+    EXPECT_EQ(seen.size(), 20U);
+}
+
+TEST(Files, SyncDirectoryAndProcessId)
+{
+    testing::TempDir dir;
+    EXPECT_NO_THROW(sync_directory(dir.path()));
+    EXPECT_THROW(sync_directory(dir / "missing"), FileError);
+    EXPECT_EQ(current_process_id(), static_cast<long>(::getpid()));
+}
+
+}  // namespace
+}  // namespace orvane::platform
