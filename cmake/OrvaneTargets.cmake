@@ -1,7 +1,9 @@
 # Shared flags and the small functions every CMakeLists.txt below uses.
 
 add_library(orvane_warnings INTERFACE)
-target_compile_options(orvane_warnings INTERFACE -Wall -Wextra -Wpedantic)
+# Designated initializers that leave members at their defaults are the normal
+# way to build records here, so omitted fields are not a warning.
+target_compile_options(orvane_warnings INTERFACE -Wall -Wextra -Wpedantic -Wno-missing-field-initializers)
 if(ORVANE_WERROR)
   target_compile_options(orvane_warnings INTERFACE -Werror)
 endif()
