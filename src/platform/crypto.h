@@ -67,16 +67,17 @@ void pbkdf2_hmac_sha256(std::span<const std::uint8_t> password, std::span<const 
                         std::uint64_t iterations, std::span<std::uint8_t> out);
 
 // AES-256-GCM over the whole message in one call. `ciphertext` has the
-// plaintext's length; `tag` receives the 16-byte tag.
-void aes256_gcm_seal(std::span<const std::uint8_t, AES256_KEY_SIZE> key,
+// plaintext's length; `tag` receives the 16-byte tag. Returns the number of
+// bytes the cipher wrote, which callers check against the plaintext length.
+std::size_t aes256_gcm_seal(std::span<const std::uint8_t, AES256_KEY_SIZE> key,
                      std::span<const std::uint8_t, GCM_NONCE_SIZE> nonce, std::span<const std::uint8_t> aad,
                      std::span<const std::uint8_t> plaintext, std::span<std::uint8_t> ciphertext,
                      std::span<std::uint8_t, GCM_TAG_SIZE> tag);
 
-// Decrypts into `plaintext` (the ciphertext's length). Throws
-// CryptoError(authentication) when the tag does not verify; `plaintext` is
-// zeroed then.
-void aes256_gcm_open(std::span<const std::uint8_t, AES256_KEY_SIZE> key,
+// Decrypts into `plaintext` (the ciphertext's length) and returns the number
+// of bytes written. Throws CryptoError(authentication) when the tag does not
+// verify; `plaintext` is zeroed then.
+std::size_t aes256_gcm_open(std::span<const std::uint8_t, AES256_KEY_SIZE> key,
                      std::span<const std::uint8_t, GCM_NONCE_SIZE> nonce, std::span<const std::uint8_t> aad,
                      std::span<const std::uint8_t> ciphertext, std::span<const std::uint8_t, GCM_TAG_SIZE> tag,
                      std::span<std::uint8_t> plaintext);
@@ -85,7 +86,28 @@ void aes256_gcm_open(std::span<const std::uint8_t, AES256_KEY_SIZE> key,
 bool constant_time_equal(std::span<const std::uint8_t> a, std::span<const std::uint8_t> b);
 
 // Overwrites memory with zeros in a way the compiler cannot drop.
-void secure_zero(void* data, std::size_t size);
-void secure_zero(std::span<std::uint8_t> data);
+void secure_zero(void* data, std::size_t size) noexcept;
+void secure_zero(std::span<std::uint8_t> data) noexcept;
+
+// A buffer for passwords and keys: fixed size once made, zeroed when it goes
+// away, never copied.
+class SecretBytes {
+public:
+    explicit SecretBytes(std::size_t size) : bytes_(size) {}
+    explicit SecretBytes(std::string_view text) : bytes_(text.begin(), text.end()) {}
+    ~SecretBytes() { secure_zero(bytes_); }
+    SecretBytes(const SecretBytes&) = delete;
+    SecretBytes& operator=(const SecretBytes&) = delete;
+
+    std::span<std::uint8_t> span() noexcept { return bytes_; }
+    std::span<const std::uint8_t> span() const noexcept { return bytes_; }
+    std::uint8_t* data() noexcept { return bytes_.data(); }
+    std::size_t size() const noexcept { return bytes_.size(); }
+    // Zeroes now rather than at the end of the scope (the bytes stay allocated).
+    void wipe() noexcept { secure_zero(bytes_); }
+
+private:
+    Bytes bytes_;
+};
 
 }  // namespace orvane::platform
