@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QIcon>
+#include <QPixmap>
+#include <QString>
+
+#include <array>
+
+namespace orvane::ui {
+
+// The scales each icon is rendered at, so Qt can pick a sharp pixmap at the
+// common display scalings.
+inline constexpr std::array<double, 4> ICON_SCALES = {1.0, 1.25, 1.5, 2.0};
+
+// Rounds to the nearest integer with an exact half going to the even
+// neighbour (22.5 -> 22), the rule every icon and pixmap edge follows.
+int round_half_even(double value);
+
+// True for the names of the closed icon set ("ledger", "audit", "people",
+// "wallet", "calculator", "sheet", "check", "info").
+bool is_icon_name(const QString& name);
+
+// The SVG document of the named shape stroked in `color` with the given pixel
+// edge. An unknown name is a programming fault and gives an empty text.
+QString icon_svg(const QString& name, const QString& color, int edge);
+
+// One pixmap of the named icon rendered at `edge` device pixels; null when the
+// name is unknown or the SVG image plug-in is missing.
+QPixmap icon_pixmap(const QString& name, const QString& color, int edge);
+
+// The named icon in `color` with one pixmap per entry of ICON_SCALES.
+QIcon app_icon(const QString& name, const QString& color, int size = 18);
+
+}  // namespace orvane::ui
