@@ -1,0 +1,53 @@
+#pragma once
+
+// Payment rows pasted from a spreadsheet (tab-separated) or typed as
+// comma-separated lines, and the registered instructor each row belongs to.
+// Nothing here stores anything: the payment page decides what to save.
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace orvane::workflows {
+
+inline constexpr std::size_t PASTED_PAYMENT_ROW_LIMIT = 500;
+
+struct PastedPaymentRow {
+    std::int64_t source_row_number = 0;  // line in the pasted text, blank and header lines counted
+    std::string name;
+    std::optional<std::string> course;
+    std::int64_t gross_payment = 0;
+    std::int64_t employment_deduction = 0;
+    std::int64_t industrial_deduction = 0;
+
+    friend bool operator==(const PastedPaymentRow&, const PastedPaymentRow&) = default;
+};
+
+struct MatchedPastedRow {
+    PastedPaymentRow row;
+    std::optional<std::int64_t> instructor_id;
+};
+
+// What matching needs to know of a registered instructor.
+struct PasteCandidate {
+    std::int64_t id = 0;
+    std::string name;
+    std::string course;
+};
+
+// Lines of four columns (name, gross, employment, industrial) or five (name,
+// course, gross, employment, industrial). The first bad line ends the parse
+// with its DomainError and nothing is returned.
+std::vector<PastedPaymentRow> parse_pasted_payment_rows(std::string_view text);
+
+// One result per row, in order: the single instructor whose name matches
+// (white space ignored), or among namesakes the single one with the pasted
+// course; otherwise no instructor.
+std::vector<MatchedPastedRow> match_pasted_rows(std::span<const PastedPaymentRow> rows,
+                                                std::span<const PasteCandidate> instructors);
+
+}  // namespace orvane::workflows
