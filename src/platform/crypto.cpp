@@ -4,22 +4,31 @@
 
 namespace orvane::platform {
 
-const char* CryptoError::what() const noexcept {
+const char* CryptoError::what() const noexcept
+{
     switch (failure_) {
-    case CryptoFailure::unavailable: return "crypto_unavailable";
-    case CryptoFailure::key_derivation: return "crypto_key_derivation_failed";
-    case CryptoFailure::cipher: return "crypto_cipher_failed";
-    case CryptoFailure::authentication: return "crypto_authentication_failed";
+    case CryptoFailure::unavailable:
+        return "crypto_unavailable";
+    case CryptoFailure::key_derivation:
+        return "crypto_key_derivation_failed";
+    case CryptoFailure::cipher:
+        return "crypto_cipher_failed";
+    case CryptoFailure::authentication:
+        return "crypto_authentication_failed";
     }
     return "crypto_failed";
 }
 
-Bytes random_bytes(std::size_t count) {
+Bytes random_bytes(std::size_t count)
+{
     Bytes out(count);
     random_bytes(std::span<std::uint8_t>(out));
     return out;
 }
 
-void secure_zero(std::span<std::uint8_t> data) noexcept { secure_zero(data.data(), data.size()); }
+void secure_zero(std::span<std::uint8_t> data) noexcept
+{
+    secure_zero(data.data(), data.size());
+}
 
-}  // namespace orvane::platform
+} // namespace orvane::platform

@@ -24,19 +24,19 @@ using Sha256Digest = std::array<std::uint8_t, SHA256_SIZE>;
 
 // Why a primitive failed. Callers map it onto their own error codes.
 enum class CryptoFailure {
-    unavailable,        // a provider, property or key import could not be had
-    key_derivation,     // PBKDF2 itself failed
-    cipher,             // encryption failed, or decryption failed for another reason than the tag
-    authentication,     // the tag did not verify
+    unavailable,    // a provider, property or key import could not be had
+    key_derivation, // PBKDF2 itself failed
+    cipher,         // encryption failed, or decryption failed for another reason than the tag
+    authentication, // the tag did not verify
 };
 
 class CryptoError : public std::exception {
-public:
+  public:
     explicit CryptoError(CryptoFailure failure) : failure_(failure) {}
     CryptoFailure failure() const noexcept { return failure_; }
     const char* what() const noexcept override;
 
-private:
+  private:
     CryptoFailure failure_;
 };
 
@@ -48,7 +48,7 @@ Sha256Digest sha256(std::span<const std::uint8_t> data);
 
 // Incremental SHA-256 for data that arrives in pieces (files).
 class Sha256 {
-public:
+  public:
     Sha256();
     ~Sha256();
     Sha256(const Sha256&) = delete;
@@ -57,7 +57,7 @@ public:
     void update(std::span<const std::uint8_t> data);
     Sha256Digest finish();
 
-private:
+  private:
     struct State;
     State* state_;
 };
@@ -70,17 +70,17 @@ void pbkdf2_hmac_sha256(std::span<const std::uint8_t> password, std::span<const 
 // plaintext's length; `tag` receives the 16-byte tag. Returns the number of
 // bytes the cipher wrote, which callers check against the plaintext length.
 std::size_t aes256_gcm_seal(std::span<const std::uint8_t, AES256_KEY_SIZE> key,
-                     std::span<const std::uint8_t, GCM_NONCE_SIZE> nonce, std::span<const std::uint8_t> aad,
-                     std::span<const std::uint8_t> plaintext, std::span<std::uint8_t> ciphertext,
-                     std::span<std::uint8_t, GCM_TAG_SIZE> tag);
+                            std::span<const std::uint8_t, GCM_NONCE_SIZE> nonce, std::span<const std::uint8_t> aad,
+                            std::span<const std::uint8_t> plaintext, std::span<std::uint8_t> ciphertext,
+                            std::span<std::uint8_t, GCM_TAG_SIZE> tag);
 
 // Decrypts into `plaintext` (the ciphertext's length) and returns the number
 // of bytes written. Throws CryptoError(authentication) when the tag does not
 // verify; `plaintext` is zeroed then.
 std::size_t aes256_gcm_open(std::span<const std::uint8_t, AES256_KEY_SIZE> key,
-                     std::span<const std::uint8_t, GCM_NONCE_SIZE> nonce, std::span<const std::uint8_t> aad,
-                     std::span<const std::uint8_t> ciphertext, std::span<const std::uint8_t, GCM_TAG_SIZE> tag,
-                     std::span<std::uint8_t> plaintext);
+                            std::span<const std::uint8_t, GCM_NONCE_SIZE> nonce, std::span<const std::uint8_t> aad,
+                            std::span<const std::uint8_t> ciphertext, std::span<const std::uint8_t, GCM_TAG_SIZE> tag,
+                            std::span<std::uint8_t> plaintext);
 
 // Compares in time that depends only on the lengths.
 bool constant_time_equal(std::span<const std::uint8_t> a, std::span<const std::uint8_t> b);
@@ -92,7 +92,7 @@ void secure_zero(std::span<std::uint8_t> data) noexcept;
 // A buffer for passwords and keys: fixed size once made, zeroed when it goes
 // away, never copied.
 class SecretBytes {
-public:
+  public:
     explicit SecretBytes(std::size_t size) : bytes_(size) {}
     explicit SecretBytes(std::string_view text) : bytes_(text.begin(), text.end()) {}
     ~SecretBytes() { secure_zero(bytes_); }
@@ -106,8 +106,8 @@ public:
     // Zeroes now rather than at the end of the scope (the bytes stay allocated).
     void wipe() noexcept { secure_zero(bytes_); }
 
-private:
+  private:
     Bytes bytes_;
 };
 
-}  // namespace orvane::platform
+} // namespace orvane::platform

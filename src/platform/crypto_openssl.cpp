@@ -22,9 +22,11 @@ struct CipherContextFree {
 using CipherContext = std::unique_ptr<EVP_CIPHER_CTX, CipherContextFree>;
 
 CipherContext new_gcm_context(bool encrypt, std::span<const std::uint8_t, AES256_KEY_SIZE> key,
-                              std::span<const std::uint8_t, GCM_NONCE_SIZE> nonce) {
+                              std::span<const std::uint8_t, GCM_NONCE_SIZE> nonce)
+{
     CipherContext context(EVP_CIPHER_CTX_new());
-    if (!context) throw CryptoError(CryptoFailure::unavailable);
+    if (!context)
+        throw CryptoError(CryptoFailure::unavailable);
     // The key and nonce go in after the nonce length is set; GCM's default is
     // already 12 bytes but the explicit call keeps the layout independent of it.
     if (EVP_CipherInit_ex(context.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr, encrypt ? 1 : 0) != 1 ||
@@ -35,7 +37,8 @@ CipherContext new_gcm_context(bool encrypt, std::span<const std::uint8_t, AES256
     return context;
 }
 
-void feed_aad(EVP_CIPHER_CTX* context, std::span<const std::uint8_t> aad) {
+void feed_aad(EVP_CIPHER_CTX* context, std::span<const std::uint8_t> aad)
+{
     for (std::size_t offset = 0; offset < aad.size(); offset += MAX_CHUNK) {
         const int length = static_cast<int>(std::min(MAX_CHUNK, aad.size() - offset));
         int ignored = 0;
@@ -45,8 +48,10 @@ void feed_aad(EVP_CIPHER_CTX* context, std::span<const std::uint8_t> aad) {
     }
 }
 
-std::size_t feed_data(EVP_CIPHER_CTX* context, std::span<const std::uint8_t> in, std::span<std::uint8_t> out) {
-    if (out.size() != in.size()) throw CryptoError(CryptoFailure::cipher);
+std::size_t feed_data(EVP_CIPHER_CTX* context, std::span<const std::uint8_t> in, std::span<std::uint8_t> out)
+{
+    if (out.size() != in.size())
+        throw CryptoError(CryptoFailure::cipher);
     std::size_t written = 0;
     for (std::size_t offset = 0; offset < in.size(); offset += MAX_CHUNK) {
         const int length = static_cast<int>(std::min(MAX_CHUNK, in.size() - offset));
@@ -59,12 +64,14 @@ std::size_t feed_data(EVP_CIPHER_CTX* context, std::span<const std::uint8_t> in,
     return written;
 }
 
-}  // namespace
+} // namespace
 
-void random_bytes(std::span<std::uint8_t> out) {
+void random_bytes(std::span<std::uint8_t> out)
+{
     for (std::size_t offset = 0; offset < out.size(); offset += MAX_CHUNK) {
         const int length = static_cast<int>(std::min(MAX_CHUNK, out.size() - offset));
-        if (RAND_bytes(out.data() + offset, length) != 1) throw CryptoError(CryptoFailure::unavailable);
+        if (RAND_bytes(out.data() + offset, length) != 1)
+            throw CryptoError(CryptoFailure::unavailable);
     }
 }
 
@@ -72,7 +79,8 @@ struct Sha256::State {
     EVP_MD_CTX* context = nullptr;
 };
 
-Sha256::Sha256() : state_(new State) {
+Sha256::Sha256() : state_(new State)
+{
     state_->context = EVP_MD_CTX_new();
     if (state_->context == nullptr || EVP_DigestInit_ex(state_->context, EVP_sha256(), nullptr) != 1) {
         EVP_MD_CTX_free(state_->context);
@@ -81,19 +89,23 @@ Sha256::Sha256() : state_(new State) {
     }
 }
 
-Sha256::~Sha256() {
+Sha256::~Sha256()
+{
     EVP_MD_CTX_free(state_->context);
     delete state_;
 }
 
-void Sha256::update(std::span<const std::uint8_t> data) {
-    if (data.empty()) return;
+void Sha256::update(std::span<const std::uint8_t> data)
+{
+    if (data.empty())
+        return;
     if (EVP_DigestUpdate(state_->context, data.data(), data.size()) != 1) {
         throw CryptoError(CryptoFailure::unavailable);
     }
 }
 
-Sha256Digest Sha256::finish() {
+Sha256Digest Sha256::finish()
+{
     Sha256Digest digest{};
     unsigned int length = 0;
     if (EVP_DigestFinal_ex(state_->context, digest.data(), &length) != 1 || length != digest.size() ||
@@ -103,14 +115,16 @@ Sha256Digest Sha256::finish() {
     return digest;
 }
 
-Sha256Digest sha256(std::span<const std::uint8_t> data) {
+Sha256Digest sha256(std::span<const std::uint8_t> data)
+{
     Sha256 hash;
     hash.update(data);
     return hash.finish();
 }
 
 void pbkdf2_hmac_sha256(std::span<const std::uint8_t> password, std::span<const std::uint8_t> salt,
-                        std::uint64_t iterations, std::span<std::uint8_t> out) {
+                        std::uint64_t iterations, std::span<std::uint8_t> out)
+{
     if (iterations == 0 || iterations > INT_MAX || password.size() > INT_MAX || salt.size() > INT_MAX ||
         out.size() > INT_MAX) {
         throw CryptoError(CryptoFailure::key_derivation);
@@ -118,9 +132,8 @@ void pbkdf2_hmac_sha256(std::span<const std::uint8_t> password, std::span<const 
     // An empty password is a valid (empty) HMAC key; OpenSSL wants a pointer all the same.
     static constexpr char EMPTY = 0;
     const char* password_data = password.empty() ? &EMPTY : reinterpret_cast<const char*>(password.data());
-    if (PKCS5_PBKDF2_HMAC(password_data, static_cast<int>(password.size()), salt.data(),
-                          static_cast<int>(salt.size()), static_cast<int>(iterations), EVP_sha256(),
-                          static_cast<int>(out.size()), out.data()) != 1) {
+    if (PKCS5_PBKDF2_HMAC(password_data, static_cast<int>(password.size()), salt.data(), static_cast<int>(salt.size()),
+                          static_cast<int>(iterations), EVP_sha256(), static_cast<int>(out.size()), out.data()) != 1) {
         secure_zero(out);
         throw CryptoError(CryptoFailure::key_derivation);
     }
@@ -129,7 +142,8 @@ void pbkdf2_hmac_sha256(std::span<const std::uint8_t> password, std::span<const 
 std::size_t aes256_gcm_seal(std::span<const std::uint8_t, AES256_KEY_SIZE> key,
                             std::span<const std::uint8_t, GCM_NONCE_SIZE> nonce, std::span<const std::uint8_t> aad,
                             std::span<const std::uint8_t> plaintext, std::span<std::uint8_t> ciphertext,
-                            std::span<std::uint8_t, GCM_TAG_SIZE> tag) {
+                            std::span<std::uint8_t, GCM_TAG_SIZE> tag)
+{
     CipherContext context = new_gcm_context(true, key, nonce);
     feed_aad(context.get(), aad);
     std::size_t written = feed_data(context.get(), plaintext, ciphertext);
@@ -144,7 +158,8 @@ std::size_t aes256_gcm_seal(std::span<const std::uint8_t, AES256_KEY_SIZE> key,
 std::size_t aes256_gcm_open(std::span<const std::uint8_t, AES256_KEY_SIZE> key,
                             std::span<const std::uint8_t, GCM_NONCE_SIZE> nonce, std::span<const std::uint8_t> aad,
                             std::span<const std::uint8_t> ciphertext, std::span<const std::uint8_t, GCM_TAG_SIZE> tag,
-                            std::span<std::uint8_t> plaintext) {
+                            std::span<std::uint8_t> plaintext)
+{
     CipherContext context = new_gcm_context(false, key, nonce);
     std::size_t written = 0;
     try {
@@ -152,8 +167,8 @@ std::size_t aes256_gcm_open(std::span<const std::uint8_t, AES256_KEY_SIZE> key,
         written = feed_data(context.get(), ciphertext, plaintext);
         // OpenSSL takes the expected tag through a non-const pointer but only reads it.
         Bytes expected(tag.begin(), tag.end());
-        if (EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_SET_TAG, static_cast<int>(GCM_TAG_SIZE),
-                                expected.data()) != 1) {
+        if (EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_SET_TAG, static_cast<int>(GCM_TAG_SIZE), expected.data()) !=
+            1) {
             throw CryptoError(CryptoFailure::cipher);
         }
         int tail = 0;
@@ -169,14 +184,19 @@ std::size_t aes256_gcm_open(std::span<const std::uint8_t, AES256_KEY_SIZE> key,
     return written;
 }
 
-bool constant_time_equal(std::span<const std::uint8_t> a, std::span<const std::uint8_t> b) {
-    if (a.size() != b.size()) return false;
-    if (a.empty()) return true;
+bool constant_time_equal(std::span<const std::uint8_t> a, std::span<const std::uint8_t> b)
+{
+    if (a.size() != b.size())
+        return false;
+    if (a.empty())
+        return true;
     return CRYPTO_memcmp(a.data(), b.data(), a.size()) == 0;
 }
 
-void secure_zero(void* data, std::size_t size) noexcept {
-    if (size != 0) OPENSSL_cleanse(data, size);
+void secure_zero(void* data, std::size_t size) noexcept
+{
+    if (size != 0)
+        OPENSSL_cleanse(data, size);
 }
 
-}  // namespace orvane::platform
+} // namespace orvane::platform

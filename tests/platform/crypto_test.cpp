@@ -7,10 +7,17 @@
 namespace orvane::platform {
 namespace {
 
-Bytes hex(std::string_view text) { return from_hex(text).value(); }
-Bytes ascii(std::string_view text) { return Bytes(text.begin(), text.end()); }
+Bytes hex(std::string_view text)
+{
+    return from_hex(text).value();
+}
+Bytes ascii(std::string_view text)
+{
+    return Bytes(text.begin(), text.end());
+}
 
-TEST(Sha256, KnownDigestsOneShotAndIncremental) {
+TEST(Sha256, KnownDigestsOneShotAndIncremental)
+{
     EXPECT_EQ(to_hex(sha256({})), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
     EXPECT_EQ(to_hex(sha256(ascii("abc"))), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
 
@@ -31,7 +38,8 @@ struct Pbkdf2Vector {
     std::string derived_hex;
 };
 
-TEST(Pbkdf2HmacSha256, PublishedVectors) {
+TEST(Pbkdf2HmacSha256, PublishedVectors)
+{
     const Pbkdf2Vector vectors[] = {
         {"password", "salt", 1, "120fb6cffcf8b32c43e7225256c4f837a86548c92ccc35480805987cb70be17b"},
         {"password", "salt", 2, "ae4d0c95af6b46d32d0adff928f06dd02a303f8ef3c251dfd6e2d85a95474c43"},
@@ -53,7 +61,8 @@ TEST(Pbkdf2HmacSha256, PublishedVectors) {
     }
 }
 
-TEST(Pbkdf2HmacSha256, EmptyPasswordIsAnEmptyKey) {
+TEST(Pbkdf2HmacSha256, EmptyPasswordIsAnEmptyKey)
+{
     Bytes out(32);
     pbkdf2_hmac_sha256({}, ascii("salt"), 1, out);
     EXPECT_EQ(to_hex(out), "f135c27993baf98773c5cdb40a5706ce6a345cde61b000a67858650cd6a324d7");
@@ -88,7 +97,8 @@ const GcmVector GCM_VECTORS[] = {
      "76fc6ece0f4e1768cddf8853bb2d551b"},
 };
 
-TEST(Aes256Gcm, SealsAndOpensPublishedVectors) {
+TEST(Aes256Gcm, SealsAndOpensPublishedVectors)
+{
     for (const auto& vector : GCM_VECTORS) {
         const Bytes key = hex(vector.key), nonce = hex(vector.nonce), aad = hex(vector.aad);
         const Bytes plaintext = hex(vector.plaintext);
@@ -106,7 +116,8 @@ TEST(Aes256Gcm, SealsAndOpensPublishedVectors) {
     }
 }
 
-TEST(Aes256Gcm, AnyAlteredByteFailsAuthenticationAndReleasesNoPlaintext) {
+TEST(Aes256Gcm, AnyAlteredByteFailsAuthenticationAndReleasesNoPlaintext)
+{
     const GcmVector& vector = GCM_VECTORS[3];
     const Bytes key = hex(vector.key), nonce = hex(vector.nonce);
     const auto key_span = std::span<const std::uint8_t, AES256_KEY_SIZE>(key.data(), AES256_KEY_SIZE);
@@ -143,14 +154,16 @@ TEST(Aes256Gcm, AnyAlteredByteFailsAuthenticationAndReleasesNoPlaintext) {
     EXPECT_TRUE(open_fails({}, good_ciphertext, good_tag));
 }
 
-TEST(ConstantTimeEqual, ComparesContentAndLength) {
+TEST(ConstantTimeEqual, ComparesContentAndLength)
+{
     EXPECT_TRUE(constant_time_equal({}, {}));
     EXPECT_TRUE(constant_time_equal(ascii("digest"), ascii("digest")));
     EXPECT_FALSE(constant_time_equal(ascii("digest"), ascii("digesT")));
     EXPECT_FALSE(constant_time_equal(ascii("digest"), ascii("diges")));
 }
 
-TEST(SecretHandling, RandomBytesAreFreshAndZeroingClears) {
+TEST(SecretHandling, RandomBytesAreFreshAndZeroingClears)
+{
     const Bytes first = random_bytes(32), second = random_bytes(32);
     EXPECT_EQ(first.size(), 32u);
     EXPECT_NE(first, second);
@@ -161,5 +174,5 @@ TEST(SecretHandling, RandomBytesAreFreshAndZeroingClears) {
     EXPECT_EQ(Bytes(secret.span().begin(), secret.span().end()), Bytes(8, 0));
 }
 
-}  // namespace
-}  // namespace orvane::platform
+} // namespace
+} // namespace orvane::platform

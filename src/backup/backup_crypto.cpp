@@ -1,0 +1,149 @@
+#include "backup/backup_crypto.h"
+
+#include "common/text.h"
+#include "platform/crypto.h"
+
+#include <algorithm>
+
+namespace orvane::backup {
+namespace {
+
+using platform::CryptoError;
+using platform::CryptoFailure;
+using platform::SecretBytes;
+
+constexpr std::size_t ITERATIONS_OFFSET = 12;
+constexpr std::size_t SALT_OFFSET = 16;
+constexpr std::size_t NONCE_OFFSET = 32;
+constexpr std::size_t LENGTH_OFFSET = 44;
+
+void check_password(std::string_view password)
+{
+    if (text::code_point_length(password) < MIN_BACKUP_PASSWORD_CHARACTERS) {
+        throw BackupError("backup_password_too_short");
+    }
+    if (password.size() > MAX_BACKUP_PASSWORD_BYTES)
+        throw BackupError("backup_password_too_long");
+}
+
+void put_big_endian(std::uint8_t* out, std::uint64_t value, std::size_t size)
+{
+    for (std::size_t i = 0; i < size; ++i)
+        out[i] = static_cast<std::uint8_t>(value >> (8 * (size - 1 - i)));
+}
+
+std::uint64_t get_big_endian(const std::uint8_t* in, std::size_t size)
+{
+    std::uint64_t value = 0;
+    for (std::size_t i = 0; i < size; ++i)
+        value = (value << 8) | in[i];
+    return value;
+}
+
+// The password bytes live only in `password_bytes`, wiped as soon as PBKDF2
+// returns; on a failure the unwinding wipes them just the same.
+void derive_key(std::string_view password, std::span<const std::uint8_t> salt, std::uint64_t iterations,
+                SecretBytes& key)
+{
+    SecretBytes password_bytes(password);
+    try {
+        platform::pbkdf2_hmac_sha256(password_bytes.span(), salt, iterations, key.span());
+    } catch (const CryptoError& error) {
+        throw BackupError(error.failure() == CryptoFailure::unavailable ? "backup_crypto_unavailable"
+                                                                        : "backup_key_derivation_failed");
+    }
+    password_bytes.wipe();
+}
+
+std::span<const std::uint8_t, KEY_SIZE> key_span(const SecretBytes& key)
+{
+    return std::span<const std::uint8_t, KEY_SIZE>(key.span().data(), KEY_SIZE);
+}
+
+} // namespace
+
+Bytes seal_backup(std::span<const std::uint8_t> plaintext, std::string_view password, std::int64_t iterations)
+{
+    check_password(password);
+    if (plaintext.empty() || plaintext.size() > MAX_BACKUP_SIZE)
+        throw BackupError("backup_payload_size_invalid");
+    if (iterations < MIN_PBKDF2_ITERATIONS || iterations > MAX_PBKDF2_ITERATIONS) {
+        throw BackupError("backup_kdf_invalid");
+    }
+
+    // The container is built in place: the ciphertext is written straight
+    // into it, so a seal holds the payload and the container and nothing more.
+    Bytes container(BACKUP_OVERHEAD + plaintext.size());
+    std::uint8_t* header = container.data();
+    std::copy(BACKUP_MAGIC.begin(), BACKUP_MAGIC.end(), header);
+    header[8] = BACKUP_FORMAT_VERSION;
+    header[9] = BACKUP_KDF_PBKDF2_SHA256;
+    header[10] = BACKUP_CIPHER_AES256_GCM;
+    header[11] = 0;
+    put_big_endian(header + ITERATIONS_OFFSET, static_cast<std::uint64_t>(iterations), 4);
+    try {
+        platform::random_bytes(std::span(header + SALT_OFFSET, SALT_SIZE));
+        platform::random_bytes(std::span(header + NONCE_OFFSET, NONCE_SIZE));
+    } catch (const CryptoError&) {
+        throw BackupError("backup_crypto_unavailable");
+    }
+    put_big_endian(header + LENGTH_OFFSET, plaintext.size(), 8);
+
+    SecretBytes key(KEY_SIZE);
+    derive_key(password, std::span(header + SALT_OFFSET, SALT_SIZE), static_cast<std::uint64_t>(iterations), key);
+
+    const std::span<const std::uint8_t> aad(header, BACKUP_HEADER_SIZE);
+    std::size_t written = 0;
+    try {
+        written = platform::aes256_gcm_seal(
+            key_span(key), std::span<const std::uint8_t, NONCE_SIZE>(header + NONCE_OFFSET, NONCE_SIZE), aad, plaintext,
+            std::span(container).subspan(BACKUP_OVERHEAD),
+            std::span<std::uint8_t, TAG_SIZE>(header + BACKUP_HEADER_SIZE, TAG_SIZE));
+    } catch (const CryptoError& error) {
+        throw BackupError(error.failure() == CryptoFailure::unavailable ? "backup_crypto_unavailable"
+                                                                        : "backup_encryption_failed");
+    }
+    if (written != plaintext.size())
+        throw BackupError("invalid_backup");
+    return container;
+}
+
+Bytes open_backup(std::span<const std::uint8_t> container, std::string_view password)
+{
+    check_password(password);
+    if (container.size() < BACKUP_OVERHEAD || container.size() > MAX_BACKUP_SIZE + BACKUP_OVERHEAD) {
+        throw BackupError("invalid_backup");
+    }
+    const std::uint8_t* header = container.data();
+    const std::uint64_t iterations = get_big_endian(header + ITERATIONS_OFFSET, 4);
+    const std::uint64_t length = get_big_endian(header + LENGTH_OFFSET, 8);
+    const bool header_valid = std::equal(BACKUP_MAGIC.begin(), BACKUP_MAGIC.end(), header) &&
+                              header[8] == BACKUP_FORMAT_VERSION && header[9] == BACKUP_KDF_PBKDF2_SHA256 &&
+                              header[10] == BACKUP_CIPHER_AES256_GCM && header[11] == 0 &&
+                              iterations >= MIN_PBKDF2_ITERATIONS && iterations <= MAX_PBKDF2_ITERATIONS &&
+                              length >= 1 && length <= MAX_BACKUP_SIZE && container.size() == BACKUP_OVERHEAD + length;
+    if (!header_valid)
+        throw BackupError("invalid_backup");
+
+    SecretBytes key(KEY_SIZE);
+    derive_key(password, container.subspan(SALT_OFFSET, SALT_SIZE), iterations, key);
+
+    const std::span<const std::uint8_t> ciphertext = container.subspan(BACKUP_OVERHEAD);
+    Bytes plaintext(ciphertext.size());
+    std::size_t written = 0;
+    try {
+        written = platform::aes256_gcm_open(key_span(key), container.subspan<NONCE_OFFSET, NONCE_SIZE>(),
+                                            container.first(BACKUP_HEADER_SIZE), ciphertext,
+                                            container.subspan<BACKUP_HEADER_SIZE, TAG_SIZE>(), plaintext);
+    } catch (const CryptoError& error) {
+        throw BackupError(error.failure() == CryptoFailure::unavailable ? "backup_crypto_unavailable"
+                                                                        : "backup_authentication_failed");
+    }
+    if (written != ciphertext.size()) {
+        platform::secure_zero(plaintext);
+        throw BackupError("invalid_backup");
+    }
+    return plaintext;
+}
+
+} // namespace orvane::backup
