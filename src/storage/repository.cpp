@@ -1,0 +1,186 @@
+#include "storage/repository.h"
+
+#include "common/coded_error.h"
+#include "domain/errors.h"
+#include "storage/schema.h"
+
+#include <chrono>
+#include <cstdio>
+#include <stdexcept>
+#include <system_error>
+#include <utility>
+
+namespace orvane::storage {
+
+std::string utc_now_text()
+{
+    using namespace std::chrono;
+    const auto now = floor<seconds>(system_clock::now());
+    const auto day = floor<days>(now);
+    const year_month_day date{day};
+    const hh_mm_ss time{now - day};
+    char text[32];
+    std::snprintf(text, sizeof text, "%04d-%02u-%02uT%02d:%02d:%02d+00:00", static_cast<int>(date.year()),
+                  static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()),
+                  static_cast<int>(time.hours().count()), static_cast<int>(time.minutes().count()),
+                  static_cast<int>(time.seconds().count()));
+    return text;
+}
+
+InsuranceRepository::InsuranceRepository(std::filesystem::path database_path,
+                                         std::shared_ptr<const DataProtector> protector)
+    : database_path_(std::move(database_path)), protector_(std::move(protector))
+{
+    if (!protector_) {
+        throw std::invalid_argument("protector_required");
+    }
+}
+
+void InsuranceRepository::initialize() const
+{
+    const auto folder = database_path_.parent_path();
+    if (!folder.empty()) {
+        // The error_code form: filesystem_error would carry the path in its text.
+        std::error_code error;
+        std::filesystem::create_directories(folder, error);
+        if (error) {
+            throw DatabaseError(error.value(), "database_folder_unavailable");
+        }
+    }
+    Connection connection = connect();
+    initialize_schema(connection);
+}
+
+Connection InsuranceRepository::connect() const
+{
+    Connection connection = Connection::open(database_path_, BUSY_TIMEOUT_MS);
+    connection.execute("PRAGMA foreign_keys = ON");
+    connection.execute("PRAGMA busy_timeout = 10000");
+    connection.execute("PRAGMA journal_mode = WAL");
+    connection.execute("PRAGMA synchronous = FULL");
+    auto check = connection.prepare("PRAGMA foreign_keys");
+    if (!check.step() || check.column_int("foreign_keys") != 1) {
+        throw DatabaseError(0, "foreign_keys_unavailable");
+    }
+    return connection;
+}
+
+int InsuranceRepository::schema_version() const
+{
+    Connection connection = connect();
+    auto statement = connection.prepare("PRAGMA user_version");
+    statement.step();
+    return static_cast<int>(statement.column_int("user_version"));
+}
+
+std::int64_t InsuranceRepository::append_audit_event(Connection& connection, std::string_view event_type,
+                                                     std::string_view entity_type,
+                                                     std::optional<std::int64_t> entity_id,
+                                                     std::string_view detail_code)
+{
+    if (!is_code_shaped(event_type) || !is_code_shaped(entity_type) || !is_code_shaped(detail_code)) {
+        throw domain::DomainError("invalid_audit_code");
+    }
+    connection
+        .prepare("INSERT INTO audit_events (event_type, entity_type, entity_id, occurred_at, detail_code) "
+                 "VALUES (?1, ?2, ?3, ?4, ?5)")
+        .bind(1, event_type)
+        .bind(2, entity_type)
+        .bind(3, entity_id)
+        .bind(4, utc_now_text())
+        .bind(5, detail_code)
+        .run();
+    return connection.last_insert_rowid();
+}
+
+std::optional<std::string> InsuranceRepository::get_setting(std::string_view key) const
+{
+    Connection connection = connect();
+    auto statement = connection.prepare("SELECT value FROM settings WHERE key = ?1");
+    statement.bind(1, key);
+    if (!statement.step()) {
+        return std::nullopt;
+    }
+    return statement.column_text("value");
+}
+
+void InsuranceRepository::set_setting(std::string_view key, std::string_view value) const
+{
+    transaction([&](Connection& connection) {
+        connection
+            .prepare("INSERT INTO settings (key, value, updated_at) VALUES (?1, ?2, ?3) "
+                     "ON CONFLICT (key) DO UPDATE SET value = excluded.value, updated_at = excluded.updated_at")
+            .bind(1, key)
+            .bind(2, value)
+            .bind(3, utc_now_text())
+            .run();
+    });
+}
+
+std::int64_t InsuranceRepository::record_backup(std::span<const std::uint8_t> backup_id, int container_version,
+                                                int source_schema_version,
+                                                std::span<const std::uint8_t> file_fingerprint) const
+{
+    return transaction([&](Connection& connection) {
+        connection
+            .prepare("INSERT INTO backup_history "
+                     "(backup_id, created_at, container_version, source_schema_version, file_fingerprint) "
+                     "VALUES (?1, ?2, ?3, ?4, ?5)")
+            .bind(1, backup_id)
+            .bind(2, utc_now_text())
+            .bind(3, container_version)
+            .bind(4, source_schema_version)
+            .bind(5, file_fingerprint)
+            .run();
+        const std::int64_t id = connection.last_insert_rowid();
+        append_audit_event(connection, "backup_created", "backup", id, "completed");
+        return id;
+    });
+}
+
+bool InsuranceRepository::has_completed_backup() const
+{
+    Connection connection = connect();
+    return connection.prepare("SELECT 1 AS present FROM backup_history LIMIT 1").step();
+}
+
+std::int64_t InsuranceRepository::record_restore() const
+{
+    return transaction([](Connection& connection) {
+        return append_audit_event(connection, "backup_restored", "database", std::nullopt, "completed");
+    });
+}
+
+void InsuranceRepository::reset_all_data() const
+{
+    // Referencing rows go before the rows they reference: the foreign keys
+    // are restrictive, and the rate delete trigger refuses a rate a report uses.
+    static constexpr const char* DELETES[] = {
+        "DELETE FROM match_decisions",
+        "DELETE FROM employment_notices",
+        "DELETE FROM industrial_notices",
+        "DELETE FROM import_batches",
+        "DELETE FROM monthly_reports",
+        "DELETE FROM monthly_closings",
+        "DELETE FROM manual_insurance_payments",
+        "DELETE FROM opening_balances",
+        "DELETE FROM monthly_payments",
+        "DELETE FROM expense_rates",
+        "DELETE FROM rule_versions",
+        "DELETE FROM backup_history",
+        "DELETE FROM settings",
+        "DELETE FROM work_acknowledgements",
+        "DELETE FROM instructors",
+        "DELETE FROM audit_events",
+    };
+    transaction([](Connection& connection) {
+        // The self-reference would otherwise block deleting the batches.
+        connection.execute("UPDATE import_batches SET replaced_batch_id = NULL");
+        for (const char* sql : DELETES) {
+            connection.execute(sql);
+        }
+        append_audit_event(connection, "app_data_reset", "application", std::nullopt, "user_confirmed");
+    });
+}
+
+}  // namespace orvane::storage

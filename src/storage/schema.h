@@ -1,0 +1,27 @@
+#pragma once
+
+#include "common/coded_error.h"
+
+#include <cstdint>
+
+namespace orvane::storage {
+
+class Connection;
+
+inline constexpr int SCHEMA_VERSION = 8;
+// "KSTR" read as a big-endian 32-bit integer.
+inline constexpr std::int32_t APPLICATION_ID = 1263752274;
+
+// "unsupported_schema_version" or "schema_initialization_failed"; the latter
+// is thrown nested (std::throw_with_nested) around the engine's error.
+class SchemaError : public CodedError {
+public:
+    using CodedError::CodedError;
+};
+
+// Brings the database behind `connection` (in autocommit mode) to
+// SCHEMA_VERSION, one committed transaction per step, or returns at once when
+// it is there already. A database of a later version is refused untouched.
+void initialize_schema(Connection& connection);
+
+}  // namespace orvane::storage

@@ -1,0 +1,278 @@
+#include "storage/sqlite.h"
+
+#include <sqlite3.h>
+
+#include <utility>
+
+namespace orvane::storage {
+
+DatabaseError::DatabaseError(int result_code, const std::string& message)
+    : std::runtime_error(message), result_code_(result_code)
+{
+}
+
+namespace {
+
+DatabaseError database_error(sqlite3* db, int result)
+{
+    // sqlite3_errmsg describes the connection's most recent failure; without
+    // a handle (a failed open) the generic text of the result code serves.
+    const char* message = db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(result);
+    const int code = db != nullptr ? sqlite3_extended_errcode(db) : result;
+    return DatabaseError(code != SQLITE_OK ? code : result, message != nullptr ? message : "database_error");
+}
+
+}  // namespace
+
+void throw_database_error(sqlite3* db, int result) { throw database_error(db, result); }
+
+Connection Connection::open_with(const char* filename, int flags, int busy_timeout_ms)
+{
+    sqlite3* db = nullptr;
+    const int result = sqlite3_open_v2(filename, &db, flags, nullptr);
+    Connection connection(db);  // closes the handle on every failure below
+    if (result != SQLITE_OK) {
+        throw_database_error(db, result);
+    }
+    sqlite3_extended_result_codes(db, 1);
+    sqlite3_busy_timeout(db, busy_timeout_ms);
+    return connection;
+}
+
+Connection Connection::open(const std::filesystem::path& path, int busy_timeout_ms)
+{
+    // SQLite takes UTF-8 file names on every system.
+    const std::u8string name = path.u8string();
+    const std::string filename(name.begin(), name.end());
+    return open_with(filename.c_str(), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, busy_timeout_ms);
+}
+
+Connection Connection::open_in_memory()
+{
+    return open_with(":memory:", SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_MEMORY, 0);
+}
+
+Connection::Connection(Connection&& other) noexcept : db_(std::exchange(other.db_, nullptr)) {}
+
+Connection& Connection::operator=(Connection&& other) noexcept
+{
+    if (this != &other) {
+        if (db_ != nullptr) {
+            sqlite3_close_v2(db_);
+        }
+        db_ = std::exchange(other.db_, nullptr);
+    }
+    return *this;
+}
+
+Connection::~Connection()
+{
+    if (db_ != nullptr) {
+        sqlite3_close_v2(db_);
+    }
+}
+
+void Connection::close()
+{
+    sqlite3* db = std::exchange(db_, nullptr);
+    if (db != nullptr) {
+        const int result = sqlite3_close(db);
+        if (result != SQLITE_OK) {
+            // A statement is still open somewhere; let SQLite finish the
+            // close when it is finalised rather than leak the handle.
+            sqlite3_close_v2(db);
+            throw DatabaseError(result, sqlite3_errstr(result));
+        }
+    }
+}
+
+void Connection::execute(std::string_view sql)
+{
+    const std::string text(sql);
+    const int result = sqlite3_exec(db_, text.c_str(), nullptr, nullptr, nullptr);
+    if (result != SQLITE_OK) {
+        throw_database_error(db_, result);
+    }
+}
+
+Statement Connection::prepare(std::string_view sql)
+{
+    sqlite3_stmt* statement = nullptr;
+    const int result =
+        sqlite3_prepare_v2(db_, sql.data(), static_cast<int>(sql.size()), &statement, nullptr);
+    if (result != SQLITE_OK) {
+        sqlite3_finalize(statement);
+        throw_database_error(db_, result);
+    }
+    return Statement(db_, statement);
+}
+
+std::int64_t Connection::last_insert_rowid() const { return sqlite3_last_insert_rowid(db_); }
+
+std::int64_t Connection::changes() const { return sqlite3_changes64(db_); }
+
+bool Connection::in_transaction() const { return db_ != nullptr && sqlite3_get_autocommit(db_) == 0; }
+
+Statement::Statement(Statement&& other) noexcept
+    : db_(std::exchange(other.db_, nullptr)), statement_(std::exchange(other.statement_, nullptr))
+{
+}
+
+Statement& Statement::operator=(Statement&& other) noexcept
+{
+    if (this != &other) {
+        sqlite3_finalize(statement_);
+        db_ = std::exchange(other.db_, nullptr);
+        statement_ = std::exchange(other.statement_, nullptr);
+    }
+    return *this;
+}
+
+Statement::~Statement() { sqlite3_finalize(statement_); }
+
+void Statement::check_bind(int result)
+{
+    if (result != SQLITE_OK) {
+        throw_database_error(db_, result);
+    }
+}
+
+Statement& Statement::bind(int position, std::int64_t value)
+{
+    check_bind(sqlite3_bind_int64(statement_, position, value));
+    return *this;
+}
+
+Statement& Statement::bind(int position, std::string_view value)
+{
+    // An empty view may have a null data pointer, which SQLite would bind as
+    // NULL; "" keeps it an empty text.
+    const char* data = value.empty() ? "" : value.data();
+    check_bind(sqlite3_bind_text64(statement_, position, data, value.size(), SQLITE_TRANSIENT, SQLITE_UTF8));
+    return *this;
+}
+
+Statement& Statement::bind(int position, std::span<const std::uint8_t> value)
+{
+    // Likewise an empty blob stays a zero-length blob, not NULL.
+    check_bind(value.empty() ? sqlite3_bind_zeroblob(statement_, position, 0)
+                             : sqlite3_bind_blob64(statement_, position, value.data(), value.size(),
+                                                   SQLITE_TRANSIENT));
+    return *this;
+}
+
+Statement& Statement::bind_null(int position)
+{
+    check_bind(sqlite3_bind_null(statement_, position));
+    return *this;
+}
+
+bool Statement::step()
+{
+    const int result = sqlite3_step(statement_);
+    if (result == SQLITE_ROW) {
+        return true;
+    }
+    if (result == SQLITE_DONE) {
+        return false;
+    }
+    // Reset so the statement does not keep a failed state (and a read lock),
+    // after taking the message that the reset might replace.
+    DatabaseError error = database_error(db_, result);
+    sqlite3_reset(statement_);
+    throw error;
+}
+
+void Statement::run()
+{
+    while (step()) {
+    }
+}
+
+void Statement::reset()
+{
+    sqlite3_reset(statement_);
+    sqlite3_clear_bindings(statement_);
+}
+
+int Statement::column_index(std::string_view column) const
+{
+    const int count = sqlite3_column_count(statement_);
+    for (int i = 0; i < count; ++i) {
+        const char* name = sqlite3_column_name(statement_, i);
+        if (name != nullptr && column == name) {
+            return i;
+        }
+    }
+    // A programming error (a misspelt column), reported like any engine failure.
+    throw DatabaseError(SQLITE_RANGE, "no_such_result_column");
+}
+
+bool Statement::is_null(std::string_view column) const
+{
+    return sqlite3_column_type(statement_, column_index(column)) == SQLITE_NULL;
+}
+
+std::int64_t Statement::column_int(std::string_view column) const
+{
+    return sqlite3_column_int64(statement_, column_index(column));
+}
+
+std::string Statement::column_text(std::string_view column) const
+{
+    const int index = column_index(column);
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement_, index));
+    const int size = sqlite3_column_bytes(statement_, index);
+    return text != nullptr ? std::string(text, static_cast<std::size_t>(size)) : std::string();
+}
+
+Bytes Statement::column_blob(std::string_view column) const
+{
+    const int index = column_index(column);
+    const auto* data = static_cast<const std::uint8_t*>(sqlite3_column_blob(statement_, index));
+    const int size = sqlite3_column_bytes(statement_, index);
+    return data != nullptr ? Bytes(data, data + size) : Bytes();
+}
+
+std::optional<std::int64_t> Statement::column_optional_int(std::string_view column) const
+{
+    if (is_null(column)) {
+        return std::nullopt;
+    }
+    return column_int(column);
+}
+
+std::optional<std::string> Statement::column_optional_text(std::string_view column) const
+{
+    if (is_null(column)) {
+        return std::nullopt;
+    }
+    return column_text(column);
+}
+
+void rollback_quietly(Connection& connection) noexcept
+{
+    if (connection.in_transaction()) {
+        sqlite3_exec(connection.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+    }
+}
+
+TransactionScope::TransactionScope(Connection& connection) : connection_(connection)
+{
+    connection_.execute("BEGIN IMMEDIATE");
+}
+
+TransactionScope::~TransactionScope()
+{
+    if (!committed_) {
+        rollback_quietly(connection_);
+    }
+}
+
+void TransactionScope::commit()
+{
+    connection_.execute("COMMIT");
+    committed_ = true;
+}
+
+}  // namespace orvane::storage

@@ -1,0 +1,137 @@
+#include "storage/sqlite.h"
+
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+namespace orvane::storage {
+namespace {
+
+Connection table_connection()
+{
+    auto connection = Connection::open_in_memory();
+    connection.execute("CREATE TABLE t (id INTEGER PRIMARY KEY, n INTEGER, s TEXT, b BLOB) STRICT");
+    return connection;
+}
+
+std::int64_t row_count(Connection& connection)
+{
+    auto statement = connection.prepare("SELECT count(*) AS n FROM t");
+    statement.step();
+    return statement.column_int("n");
+}
+
+TEST(Sqlite, BindsByPositionAndReadsByName)
+{
+    auto connection = table_connection();
+    const std::string hostile = "x'); DROP TABLE t; --";
+    connection.prepare("INSERT INTO t (n, s, b) VALUES (?1, ?2, ?3)")
+        .bind(1, std::int64_t{-9007199254740993})
+        .bind(2, hostile)
+        .bind(3, Bytes{0, 1, 255})
+        .run();
+    connection.prepare("INSERT INTO t (n, s, b) VALUES (?1, ?2, ?3)")
+        .bind(1, std::optional<std::int64_t>{})
+        .bind(2, std::string_view{})
+        .bind(3, Bytes{})
+        .run();
+    EXPECT_EQ(connection.last_insert_rowid(), 2);
+
+    auto statement = connection.prepare("SELECT b, s, n, id FROM t ORDER BY id");
+    ASSERT_TRUE(statement.step());
+    EXPECT_EQ(statement.column_int("n"), -9007199254740993);
+    EXPECT_EQ(statement.column_text("s"), hostile);
+    EXPECT_EQ(statement.column_blob("b"), (Bytes{0, 1, 255}));
+    ASSERT_TRUE(statement.step());
+    EXPECT_TRUE(statement.is_null("n"));
+    EXPECT_EQ(statement.column_optional_int("n"), std::nullopt);
+    // Empty text and empty blobs stay empty values, not NULL.
+    EXPECT_EQ(statement.column_optional_text("s"), std::optional<std::string>(""));
+    EXPECT_FALSE(statement.is_null("b"));
+    EXPECT_THROW(statement.column_int("missing"), DatabaseError);
+    EXPECT_FALSE(statement.step());
+}
+
+TEST(Sqlite, EngineErrorsAreDatabaseErrorsWithoutValues)
+{
+    auto connection = table_connection();
+    connection.execute("CREATE UNIQUE INDEX t_s ON t (s)");
+    connection.prepare("INSERT INTO t (s) VALUES (?1)").bind(1, "secret-value").run();
+    try {
+        connection.prepare("INSERT INTO t (s) VALUES (?1)").bind(1, "secret-value").run();
+        FAIL() << "duplicate stored";
+    } catch (const DatabaseError& error) {
+        EXPECT_EQ(std::string(error.what()).find("secret-value"), std::string::npos);
+        EXPECT_NE(std::string(error.what()).find("UNIQUE"), std::string::npos);
+    }
+    EXPECT_THROW(connection.prepare("SELECT nonsense FROM"), DatabaseError);
+}
+
+TEST(Sqlite, TransactionScopeCommitsOnlyWhenTold)
+{
+    auto connection = table_connection();
+    {
+        TransactionScope scope(connection);
+        connection.execute("INSERT INTO t (n) VALUES (1)");
+        // Leaving without commit() rolls back.
+    }
+    EXPECT_FALSE(connection.in_transaction());
+    EXPECT_EQ(row_count(connection), 0);
+
+    EXPECT_THROW(
+        {
+            TransactionScope scope(connection);
+            connection.execute("INSERT INTO t (n) VALUES (1)");
+            throw std::runtime_error("body failed");
+        },
+        std::runtime_error);
+    EXPECT_FALSE(connection.in_transaction());
+    EXPECT_EQ(row_count(connection), 0);
+
+    {
+        TransactionScope scope(connection);
+        connection.execute("INSERT INTO t (n) VALUES (1)");
+        scope.commit();
+    }
+    EXPECT_EQ(row_count(connection), 1);
+}
+
+TEST(Sqlite, FailingCommitRollsBack)
+{
+    // A deferred foreign key is checked only at COMMIT, which then fails.
+    auto connection = Connection::open_in_memory();
+    connection.execute("PRAGMA foreign_keys = ON");
+    connection.execute("CREATE TABLE p (id INTEGER PRIMARY KEY)");
+    connection.execute(
+        "CREATE TABLE c (id INTEGER PRIMARY KEY, p INTEGER REFERENCES p(id) DEFERRABLE INITIALLY DEFERRED)");
+    EXPECT_THROW(
+        {
+            TransactionScope scope(connection);
+            connection.execute("INSERT INTO c (p) VALUES (42)");
+            scope.commit();
+        },
+        DatabaseError);
+    EXPECT_FALSE(connection.in_transaction());
+    auto statement = connection.prepare("SELECT count(*) AS n FROM c");
+    statement.step();
+    EXPECT_EQ(statement.column_int("n"), 0);
+}
+
+TEST(Sqlite, OpensFilesWithNonAsciiNames)
+{
+    testing::TempDir dir;
+    const auto path = dir / std::filesystem::path(u8"자료 폴더") / "data.db";
+    std::filesystem::create_directories(path.parent_path());
+    {
+        auto connection = Connection::open(path, 1000);
+        connection.execute("CREATE TABLE t (id INTEGER PRIMARY KEY)");
+        connection.close();
+    }
+    EXPECT_TRUE(std::filesystem::exists(path));
+    EXPECT_THROW(Connection::open(dir / "missing" / "data.db", 1000), DatabaseError);
+}
+
+}  // namespace
+}  // namespace orvane::storage
