@@ -63,7 +63,7 @@ std::optional<Date> parse_date(std::string_view text)
     return make_date(year, static_cast<unsigned>(month), static_cast<unsigned>(day));
 }
 
-Date today_local()
+LocalDateTime now_local()
 {
     const std::time_t now = std::time(nullptr);
     std::tm local{};
@@ -72,8 +72,14 @@ Date today_local()
 #else
     localtime_r(&now, &local);
 #endif
-    return Date{std::chrono::year{local.tm_year + 1900}, std::chrono::month{static_cast<unsigned>(local.tm_mon + 1)},
-                std::chrono::day{static_cast<unsigned>(local.tm_mday)}};
+    const Date date{std::chrono::year{local.tm_year + 1900}, std::chrono::month{static_cast<unsigned>(local.tm_mon + 1)},
+                    std::chrono::day{static_cast<unsigned>(local.tm_mday)}};
+    return LocalDateTime{date, local.tm_hour, local.tm_min, local.tm_sec};
+}
+
+Date today_local()
+{
+    return now_local().date;
 }
 
 }  // namespace orvane

@@ -19,4 +19,13 @@ std::optional<Date> make_date(int year, unsigned month, unsigned day);
 // The local calendar day of the machine.
 Date today_local();
 
+// The machine's local date and time, to the second.
+struct LocalDateTime {
+    Date date;
+    int hour = 0;
+    int minute = 0;
+    int second = 0;
+};
+LocalDateTime now_local();
+
 }  // namespace orvane
