@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QLabel>
+#include <QString>
+#include <QStringList>
+#include <QTableWidget>
+#include <QTableWidgetItem>
+
+#include <cstdint>
+
+namespace orvane::ui {
+
+// The business table. While it has no rows, `empty_text` covers its
+// viewport. A column becomes a money column the first time a right-aligned
+// item is placed in it: its header aligns right and sizes to its contents
+// from then on.
+QTableWidget* data_table(const QStringList& headers, const QString& empty_text = QStringLiteral("데이터가 없습니다."));
+
+// The empty-state label of a table made by data_table (nullptr otherwise).
+QLabel* empty_state_label(const QTableWidget* table);
+
+// An item showing `text`; a numeric item is right-aligned, which also marks
+// its column as a money column.
+QTableWidgetItem* table_item(const QString& text, bool numeric = false);
+QTableWidgetItem* table_item(std::int64_t value, bool numeric = false);
+
+// Orders rows by the integer under Qt::UserRole when both items hold one,
+// and by the default text order otherwise.
+class SortableItem : public QTableWidgetItem {
+public:
+    using QTableWidgetItem::QTableWidgetItem;
+    bool operator<(const QTableWidgetItem& other) const override;
+};
+
+// An amount cell: comma separators, right-aligned, sorting by value. As a
+// balance, 0 reads "정산 완료" in muted text, a negative balance is red and a
+// positive one amber; other amounts are charcoal.
+QTableWidgetItem* _balance_cell(std::int64_t value, bool is_balance);
+// A cell of something that is not an amount (a month, a label): plain text.
+QTableWidgetItem* _balance_cell(const QString& text, bool is_balance);
+
+}  // namespace orvane::ui

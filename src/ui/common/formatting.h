@@ -1,0 +1,51 @@
+#pragma once
+
+#include "domain/entities.h"
+#include "domain/expense_rate.h"
+
+#include <QColor>
+#include <QString>
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+#include <utility>
+
+namespace orvane::ui {
+
+struct InstructorStatusLabel {
+    domain::InstructorStatus status;
+    std::string_view stored;  // the stored value
+    std::string_view label;   // what the user sees
+};
+
+inline constexpr std::array<InstructorStatusLabel, 3> INSTRUCTOR_STATUS_LABELS = {{
+    {domain::InstructorStatus::ACTIVE, "active", "재직"},
+    {domain::InstructorStatus::ENDED, "ended", "퇴직"},
+    {domain::InstructorStatus::INACTIVE, "inactive", "비활성"},
+}};
+
+QString instructor_status_label(domain::InstructorStatus status);
+
+// An amount with comma thousands separators and a leading hyphen-minus when
+// negative: -1,234.
+QString format_amount(std::int64_t amount);
+
+// Case-folded with every white-space character removed, so that a query typed
+// with a space finds a name stored without one.
+QString _compact_search_text(const QString& text);
+
+// A payment row's hint about the instructor's running balances (deducted
+// minus paid) and the colour it is shown in.
+std::pair<QString, QColor> format_payment_balance_hint(std::int64_t employment, std::int64_t industrial);
+
+// "16.5", "16.5%" and " 16.5 % " all give the rate 0.165. No binary floating
+// point is involved: the decimal point is moved two places in the text.
+// Text that is not a decimal number: "invalid_expense_rate"; the quotient then
+// meets the rate's own range and precision rules.
+domain::ExpenseRate _expense_rate_from_percent(const QString& text);
+
+// A stored rate text as a percentage: 0.165 -> "16.5%", 0.200 -> "20%", 0 -> "0%".
+QString _format_expense_rate_percent(const QString& rate_text);
+
+}  // namespace orvane::ui

@@ -1,0 +1,142 @@
+#include "ui/common/inputs.h"
+
+#include "common/text.h"
+#include "domain/errors.h"
+#include "ui/theme.h"
+
+#include <QKeyEvent>
+#include <QLocale>
+#include <QTableWidget>
+#include <QWheelEvent>
+
+namespace orvane::ui {
+
+namespace {
+
+QTableWidget* enclosing_table(QWidget* widget)
+{
+    for (QWidget* parent = widget->parentWidget(); parent != nullptr; parent = parent->parentWidget()) {
+        if (auto* table = qobject_cast<QTableWidget*>(parent)) {
+            return table;
+        }
+    }
+    return nullptr;
+}
+
+std::string trimmed_text(const QLineEdit* editor)
+{
+    return orvane::text::trim(editor->text().toStdString());
+}
+
+}  // namespace
+
+void NoWheelComboBox::wheelEvent(QWheelEvent* event)
+{
+    event->ignore();
+}
+
+void RowNavigatingMoneySpinBox::keyPressEvent(QKeyEvent* event)
+{
+    const bool up = event->key() == Qt::Key_Up;
+    if (!up && event->key() != Qt::Key_Down) {
+        QSpinBox::keyPressEvent(event);
+        return;
+    }
+    QTableWidget* table = enclosing_table(this);
+    if (table == nullptr) {
+        QSpinBox::keyPressEvent(event);
+        return;
+    }
+    const QPoint centre = mapTo(table->viewport(), rect().center());
+    const QModelIndex index = table->indexAt(centre);
+    if (!index.isValid()) {
+        QSpinBox::keyPressEvent(event);
+        return;
+    }
+    const int target_row = index.row() + (up ? -1 : 1);
+    if (target_row >= 0 && target_row < table->rowCount()) {
+        if (QWidget* target = table->cellWidget(target_row, index.column())) {
+            target->setFocus(Qt::OtherFocusReason);
+            if (auto* spin_box = qobject_cast<QAbstractSpinBox*>(target)) {
+                spin_box->selectAll();
+            }
+        }
+    }
+    event->accept();
+}
+
+QLineEdit* month_edit()
+{
+    auto* editor = new QLineEdit(QString::fromStdString(format_date(today_local()).substr(0, 7)));
+    editor->setInputMask(QStringLiteral("0000-00;_"));
+    editor->setPlaceholderText(QStringLiteral("YYYY-MM"));
+    editor->setAccessibleName(QStringLiteral("대상 연월"));
+    editor->setMaximumWidth(SHORT_FIELD_WIDTH);
+    return editor;
+}
+
+domain::YearMonth selected_month(const QLineEdit* editor)
+{
+    try {
+        return domain::YearMonth::parse(trimmed_text(editor));
+    } catch (const std::exception&) {
+        throw domain::DomainError("invalid_year_month");
+    }
+}
+
+QLineEdit* _form_date(const QString& accessible_name)
+{
+    auto* editor = new QLineEdit(QString::fromStdString(format_date(today_local())));
+    editor->setInputMask(QStringLiteral("0000-00-00;_"));
+    editor->setPlaceholderText(QStringLiteral("YYYY-MM-DD"));
+    editor->setAccessibleName(accessible_name);
+    return editor;
+}
+
+Date _date_from_editor(const QLineEdit* editor)
+{
+    const auto date = parse_date(trimmed_text(editor));
+    if (!date) {
+        throw domain::DomainError("invalid_date");
+    }
+    return *date;
+}
+
+QSpinBox* _money_editor(int value)
+{
+    auto* editor = new RowNavigatingMoneySpinBox;
+    // Separators follow the locale; the Korean one groups with commas like
+    // every amount the program shows.
+    editor->setLocale(QLocale(QLocale::Korean, QLocale::SouthKorea));
+    editor->setRange(0, MONEY_EDITOR_LIMIT);
+    editor->setGroupSeparatorShown(true);
+    editor->setSuffix(QStringLiteral(" 원"));
+    editor->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    editor->setButtonSymbols(QAbstractSpinBox::NoButtons);
+    editor->setValue(value);
+    return editor;
+}
+
+QSpinBox* _signed_money_editor()
+{
+    QSpinBox* editor = _money_editor(0);
+    editor->setRange(-MONEY_EDITOR_LIMIT, MONEY_EDITOR_LIMIT);
+    return editor;
+}
+
+QPushButton* _primary(const QString& text)
+{
+    auto* button = new QPushButton(text);
+    button->setObjectName(QStringLiteral("primaryButton"));
+    button->setAutoDefault(true);
+    return button;
+}
+
+QPushButton* _secondary(const QString& text)
+{
+    auto* button = new QPushButton(text);
+    button->setObjectName(QStringLiteral("secondaryButton"));
+    return button;
+}
+
+}  // namespace orvane::ui

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "common/dates.h"
+#include "domain/values.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+
+namespace orvane::ui {
+
+inline constexpr int MONEY_EDITOR_LIMIT = 2'000'000'000;
+
+// A combo box that leaves every wheel event to its parent, so turning the
+// wheel over a form scrolls the page instead of changing a choice.
+class NoWheelComboBox : public QComboBox {
+    Q_OBJECT
+public:
+    using QComboBox::QComboBox;
+
+protected:
+    void wheelEvent(QWheelEvent* event) override;
+};
+
+// A money editor that, inside a table, moves to the editor above or below
+// on Up and Down instead of stepping its value; the value never changes
+// through those keys there.
+class RowNavigatingMoneySpinBox : public QSpinBox {
+    Q_OBJECT
+public:
+    using QSpinBox::QSpinBox;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+};
+
+// "YYYY-MM" editor starting at the current month.
+QLineEdit* month_edit();
+
+// The month in the editor; "invalid_year_month" when it holds none.
+domain::YearMonth selected_month(const QLineEdit* editor);
+
+// "YYYY-MM-DD" editor starting today.
+QLineEdit* _form_date(const QString& accessible_name);
+
+// The date in the editor; "invalid_date" when it holds none.
+Date _date_from_editor(const QLineEdit* editor);
+
+// Whole-won editor from 0 to 2,000,000,000 with separators and " 원".
+QSpinBox* _money_editor(int value = 0);
+
+// The same editor for signed amounts (opening balances).
+QSpinBox* _signed_money_editor();
+
+QPushButton* _primary(const QString& text);
+QPushButton* _secondary(const QString& text);
+
+}  // namespace orvane::ui

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QFrame>
+#include <QLabel>
+#include <QPixmap>
+#include <QString>
+#include <QStringList>
+
+namespace orvane::ui {
+
+// The device pixel ratio of the primary screen, 1.0 without a screen.
+double screen_pixel_ratio();
+
+// The named icon drawn at size x ratio device pixels and marked with that
+// ratio, so that it covers `size` logical pixels sharply.
+QPixmap icon_pixmap_at(const QString& name, const QString& color, int size, double ratio);
+
+// A label of fixed size x size showing the named icon at the screen's ratio.
+QLabel* icon_label(const QString& name, const QString& color, int size = 18);
+
+// A white titled section. `hint` sits at the right end of the title row and
+// `icon` before the title; `body` takes the remaining height. The frame takes
+// ownership of `body`.
+QFrame* surface(const QString& title, QWidget* body, const QString& hint = {}, const QString& icon = {});
+
+// Numbered instructions, one step per row, inside a surface with the "info"
+// icon.
+QFrame* help_card(const QString& title, const QString& hint, const QStringList& steps);
+
+}  // namespace orvane::ui

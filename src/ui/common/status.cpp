@@ -1,0 +1,45 @@
+#include "ui/common/status.h"
+
+#include <QStyle>
+
+namespace orvane::ui {
+
+namespace {
+
+QString object_name_of(StatusKind kind)
+{
+    switch (kind) {
+    case StatusKind::success: return QStringLiteral("statusSuccess");
+    case StatusKind::warning: return QStringLiteral("statusWarning");
+    case StatusKind::error: return QStringLiteral("statusError");
+    case StatusKind::neutral: break;
+    }
+    return QStringLiteral("statusNeutral");
+}
+
+}  // namespace
+
+void restyle(QWidget* widget, const QString& object_name)
+{
+    widget->setObjectName(object_name);
+    widget->style()->unpolish(widget);
+    widget->style()->polish(widget);
+    widget->update();
+}
+
+QLabel* status_label(QWidget* parent)
+{
+    auto* label = new QLabel(QStringLiteral("준비됨"), parent);
+    label->setObjectName(object_name_of(StatusKind::neutral));
+    label->setWordWrap(true);
+    label->setAccessibleName(QStringLiteral("작업 상태"));
+    return label;
+}
+
+void set_status(QLabel* label, const QString& message, StatusKind kind)
+{
+    label->setText(message);
+    restyle(label, object_name_of(kind));
+}
+
+}  // namespace orvane::ui

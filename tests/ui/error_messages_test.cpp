@@ -1,0 +1,63 @@
+#include "ui/common/error_messages.h"
+
+#include "common/coded_error.h"
+#include "domain/errors.h"
+#include "ui/common/repository_page.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <string>
+
+namespace orvane::ui {
+namespace {
+
+const QString GENERIC = QStringLiteral("작업을 완료하지 못했습니다. 입력 파일과 값을 확인한 뒤 다시 시도하세요.");
+
+// Stands in for the database engine's failures, which carry no code.
+class EngineFailure : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+TEST(FriendlyError, TableCodeGivesItsMessage)
+{
+    EXPECT_EQ(friendly_error(domain::DomainError("month_is_closed")),
+              QStringLiteral("마감된 월은 수정하거나 다시 반영할 수 없습니다."));
+    EXPECT_EQ(friendly_error(PageError("storage_not_connected")), QStringLiteral("로컬 저장소에 연결되지 않았습니다."));
+}
+
+TEST(FriendlyError, CodeShapedCodeWithoutMessageShowsTheCode)
+{
+    EXPECT_EQ(friendly_error(domain::DomainError("year_month_overflow")),
+              QStringLiteral("작업을 완료하지 못했습니다. 오류 코드: year_month_overflow"));
+    EXPECT_EQ(friendly_error(CodedError(std::string(64, 'a'))),
+              QStringLiteral("작업을 완료하지 못했습니다. 오류 코드: ") + QString(64, QLatin1Char('a')));
+}
+
+TEST(FriendlyError, AnythingElseGivesTheGenericText)
+{
+    EXPECT_EQ(friendly_error(EngineFailure("CHECK constraint failed: instructors")), GENERIC);
+    EXPECT_EQ(friendly_error(EngineFailure("expense_rate_period_overlap")), GENERIC) << "trigger texts are not codes";
+    EXPECT_EQ(friendly_error(domain::DomainError("Invalid value given")), GENERIC);
+    EXPECT_EQ(friendly_error(domain::DomainError("Month_is_closed")), GENERIC);
+    EXPECT_EQ(friendly_error(domain::DomainError(std::string(65, 'a'))), GENERIC);
+    EXPECT_EQ(friendly_error(domain::DomainError("")), GENERIC);
+    EXPECT_EQ(friendly_error(std::make_exception_ptr(42)), GENERIC);
+    EXPECT_EQ(friendly_error(std::make_exception_ptr(domain::DomainError("invalid_date"))),
+              QStringLiteral("날짜를 YYYY-MM-DD 형식으로 입력하세요."));
+}
+
+TEST(ErrorMessages, EveryRowIsCodeShapedWithAMessage)
+{
+    for (const auto& row : ERROR_MESSAGES) {
+        EXPECT_TRUE(is_code_shaped(row.code)) << row.code;
+        EXPECT_FALSE(row.message.empty()) << row.code;
+        EXPECT_EQ(error_message(row.code), row.message);
+    }
+    EXPECT_FALSE(error_message("invalid_expense_rate")) << "coded fallback, not a message of its own";
+    EXPECT_FALSE(error_message("monthly_report_source_identity_missing"));
+}
+
+}  // namespace
+}  // namespace orvane::ui

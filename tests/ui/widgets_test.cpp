@@ -1,0 +1,262 @@
+#include "ui/common/data_table.h"
+#include "ui/common/formatting.h"
+#include "ui/common/inputs.h"
+#include "ui/common/status.h"
+#include "ui/theme.h"
+
+#include "domain/errors.h"
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QLabel>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace orvane::ui {
+namespace {
+
+QColor colour(const char* hex)
+{
+    return QColor(QString::fromLatin1(hex));
+}
+
+std::string code_of(const std::function<void()>& action)
+{
+    try {
+        action();
+    } catch (const CodedError& error) {
+        return error.code();
+    }
+    return "no error";
+}
+
+TEST(DataTable, EmptyStateCoversTheViewportWhileThereAreNoRows)
+{
+    std::unique_ptr<QTableWidget> table(data_table({QStringLiteral("성명"), QStringLiteral("금액")}, QStringLiteral("없음")));
+    table->resize(400, 300);
+    table->show();
+    QApplication::processEvents();
+    QLabel* empty = empty_state_label(table.get());
+    ASSERT_NE(empty, nullptr);
+    EXPECT_EQ(empty->text(), QStringLiteral("없음"));
+    EXPECT_TRUE(empty->isVisible());
+    EXPECT_EQ(empty->geometry(), table->viewport()->rect());
+
+    table->insertRow(0);
+    EXPECT_FALSE(empty->isVisible());
+    table->removeRow(0);
+    EXPECT_TRUE(empty->isVisible());
+
+    table->resize(500, 320);
+    QApplication::processEvents();
+    EXPECT_EQ(empty->geometry(), table->viewport()->rect());
+    table->setRowCount(3);
+    table->clear();
+    EXPECT_FALSE(empty->isVisible()) << "clear() keeps the rows";
+    table->setRowCount(0);
+    EXPECT_TRUE(empty->isVisible());
+}
+
+TEST(DataTable, FirstRightAlignedItemMakesAStickyMoneyColumn)
+{
+    std::unique_ptr<QTableWidget> table(
+        data_table({QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("d")}));
+    QHeaderView* header = table->horizontalHeader();
+    table->setRowCount(2);
+    table->setItem(0, 3, table_item(QStringLiteral("x")));
+    EXPECT_EQ(header->sectionResizeMode(3), QHeaderView::Stretch);
+    EXPECT_EQ(Qt::Alignment(table->horizontalHeaderItem(3)->textAlignment()), Qt::AlignLeft | Qt::AlignVCenter);
+
+    table->setItem(1, 3, table_item(1500, true));
+    EXPECT_EQ(header->sectionResizeMode(3), QHeaderView::ResizeToContents);
+    EXPECT_EQ(Qt::Alignment(table->horizontalHeaderItem(3)->textAlignment()), Qt::AlignRight | Qt::AlignVCenter);
+
+    table->setItem(1, 3, table_item(QStringLiteral("y")));
+    EXPECT_EQ(header->sectionResizeMode(3), QHeaderView::ResizeToContents);
+    EXPECT_EQ(Qt::Alignment(table->horizontalHeaderItem(3)->textAlignment()), Qt::AlignRight | Qt::AlignVCenter);
+    EXPECT_EQ(header->sectionResizeMode(2), QHeaderView::Stretch);
+}
+
+class MoneyEditorTable : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        table.reset(data_table({QStringLiteral("성명"), QStringLiteral("지급액")}));
+        table->setRowCount(3);
+        for (int row = 0; row < 3; ++row) {
+            editors[row] = _money_editor(1000 * (row + 1));
+            table->setCellWidget(row, 1, editors[row]);
+        }
+        table->resize(400, 400);
+        table->show();
+        QApplication::setActiveWindow(table.get());
+        QApplication::processEvents();
+    }
+
+    void press(int row, Qt::Key key)
+    {
+        editors[row]->setFocus();
+        QTest::keyClick(editors[row], key);
+    }
+
+    std::unique_ptr<QTableWidget> table;
+    QSpinBox* editors[3] = {};
+};
+
+TEST_F(MoneyEditorTable, UpAndDownMoveBetweenRowsWithoutChangingValues)
+{
+    press(1, Qt::Key_Down);
+    EXPECT_EQ(QApplication::focusWidget(), editors[2]);
+    EXPECT_EQ(editors[2]->findChild<QLineEdit*>()->selectedText(), QStringLiteral("3,000"));
+
+    press(1, Qt::Key_Up);
+    EXPECT_EQ(QApplication::focusWidget(), editors[0]);
+
+    press(2, Qt::Key_Down);
+    EXPECT_EQ(QApplication::focusWidget(), editors[2]);
+    press(0, Qt::Key_Up);
+    EXPECT_EQ(QApplication::focusWidget(), editors[0]);
+    for (int row = 0; row < 3; ++row) {
+        EXPECT_EQ(editors[row]->value(), 1000 * (row + 1));
+    }
+}
+
+TEST(MoneyEditor, OutsideATableUpStillSteps)
+{
+    std::unique_ptr<QSpinBox> editor(_money_editor(5));
+    editor->show();
+    QTest::keyClick(editor.get(), Qt::Key_Up);
+    EXPECT_EQ(editor->value(), 6);
+    EXPECT_EQ(editor->maximum(), 2'000'000'000);
+    editor->setValue(1234567);
+    EXPECT_EQ(editor->text(), QStringLiteral("1,234,567 원"));
+    std::unique_ptr<QSpinBox> signed_editor(_signed_money_editor());
+    EXPECT_EQ(signed_editor->minimum(), -2'000'000'000);
+}
+
+TEST(BalanceCell, TextsColoursAndSorting)
+{
+    struct Case {
+        std::int64_t value;
+        bool is_balance;
+        const char* text;
+        const char* colour;
+    };
+    const Case cases[] = {
+        {0, true, "정산 완료", MUTED_TEXT},   {0, false, "0", CHARCOAL},         {-1500, true, "-1,500", RED_TEXT},
+        {1234567, true, "1,234,567", AMBER_TEXT}, {-1500, false, "-1,500", CHARCOAL},
+    };
+    for (const Case& c : cases) {
+        std::unique_ptr<QTableWidgetItem> item(_balance_cell(c.value, c.is_balance));
+        EXPECT_EQ(item->text(), QString::fromUtf8(c.text));
+        EXPECT_EQ(item->foreground().color(), colour(c.colour)) << c.text;
+        EXPECT_EQ(item->data(Qt::UserRole).toLongLong(), c.value);
+        EXPECT_EQ(Qt::Alignment(item->textAlignment()), Qt::AlignRight | Qt::AlignVCenter);
+        EXPECT_FALSE(item->background().style() != Qt::NoBrush);
+    }
+    std::unique_ptr<QTableWidgetItem> month(_balance_cell(QStringLiteral("2025-01"), true));
+    EXPECT_EQ(month->text(), QStringLiteral("2025-01"));
+    EXPECT_FALSE(Qt::Alignment(month->textAlignment()) & Qt::AlignRight);
+
+    std::unique_ptr<QTableWidgetItem> settled(_balance_cell(0, true));
+    std::unique_ptr<QTableWidgetItem> minus(_balance_cell(-9, true));
+    std::unique_ptr<QTableWidgetItem> big(_balance_cell(10000, true));
+    std::unique_ptr<QTableWidgetItem> small(_balance_cell(900, true));
+    EXPECT_TRUE(*minus < *settled);
+    EXPECT_TRUE(*small < *big) << "numeric, not text order";
+}
+
+TEST(Formatting, PaymentBalanceHint)
+{
+    struct Case {
+        std::int64_t employment;
+        std::int64_t industrial;
+        const char* text;
+        const char* colour;
+    };
+    const Case cases[] = {
+        {0, 0, "정산 완료", MUTED_TEXT},
+        {0, 3000, "고용 정산완료 / 산재 3,000", AMBER_TEXT},
+        {-100, 0, "고용 -100 / 산재 정산완료", RED_TEXT},
+        {2000, -500, "고용 2,000 / 산재 -500", AMBER_TEXT},
+        {-1, -2, "고용 -1 / 산재 -2", RED_TEXT},
+    };
+    for (const Case& c : cases) {
+        const auto [text, hint_colour] = format_payment_balance_hint(c.employment, c.industrial);
+        EXPECT_EQ(text, QString::fromUtf8(c.text));
+        EXPECT_EQ(hint_colour, colour(c.colour)) << c.text;
+    }
+    EXPECT_EQ(format_amount(INT64_MIN), QStringLiteral("-9,223,372,036,854,775,808"));
+}
+
+TEST(Formatting, ExpenseRatePercentBothWays)
+{
+    const std::pair<const char*, const char*> readings[] = {
+        {"16.5", "0.165"}, {"16.5%", "0.165"}, {" 16.5 % ", "0.165"}, {"0", "0"}, {"100", "1"},
+        {"7", "0.07"},     {".5", "0.005"},    {"1.65e1", "0.165"},   {"１６.５", "0.165"},
+    };
+    for (const auto& [text, rate] : readings) {
+        EXPECT_EQ(_expense_rate_from_percent(QString::fromUtf8(text)).storage_text(), rate) << text;
+    }
+    for (const char* text : {"", "%", "abc", "16.5%%", "1 6", "NaN", "16,5"}) {
+        EXPECT_EQ(code_of([&] { _expense_rate_from_percent(QString::fromUtf8(text)); }), "invalid_expense_rate")
+            << text;
+    }
+    EXPECT_EQ(code_of([] { _expense_rate_from_percent(QStringLiteral("100.1")); }), "expense_rate_out_of_range");
+    EXPECT_EQ(code_of([] { _expense_rate_from_percent(QStringLiteral("-5")); }), "expense_rate_out_of_range");
+
+    const std::pair<const char*, const char*> shown[] = {
+        {"0.165", "16.5%"}, {"0.2", "20%"}, {"0.200", "20%"}, {"0", "0%"}, {"1", "100%"},
+        {"0.000000000000000001", "0.0000000000000001%"},
+    };
+    for (const auto& [rate, text] : shown) {
+        EXPECT_EQ(_format_expense_rate_percent(QString::fromLatin1(rate)), QString::fromLatin1(text)) << rate;
+    }
+}
+
+TEST(Formatting, CompactSearchFoldsCaseAndDropsSpaces)
+{
+    EXPECT_EQ(_compact_search_text(QStringLiteral(" 김 민\u3000수 ABC\t")), QStringLiteral("김민수abc"));
+    EXPECT_TRUE(_compact_search_text(QStringLiteral("김민수 Python")).contains(_compact_search_text(QStringLiteral("민 수py"))));
+}
+
+TEST(Inputs, MonthAndDateEditors)
+{
+    std::unique_ptr<QLineEdit> month(month_edit());
+    EXPECT_EQ(selected_month(month.get()).text(), format_date(today_local()).substr(0, 7));
+    for (const char* text : {"2025-13", "", "2025-1"}) {
+        month->setText(QString::fromLatin1(text));
+        EXPECT_EQ(code_of([&] { selected_month(month.get()); }), "invalid_year_month") << text;
+    }
+    month->setText(QStringLiteral("2025-03"));
+    EXPECT_EQ(selected_month(month.get()).text(), "2025-03");
+
+    std::unique_ptr<QLineEdit> date(_form_date(QStringLiteral("퇴직일")));
+    EXPECT_EQ(date->accessibleName(), QStringLiteral("퇴직일"));
+    EXPECT_EQ(_date_from_editor(date.get()), today_local());
+    date->setText(QStringLiteral("2025-02-30"));
+    EXPECT_EQ(code_of([&] { _date_from_editor(date.get()); }), "invalid_date");
+}
+
+TEST(Status, KindRestylesAtOnce)
+{
+    QWidget host;
+    host.setStyleSheet(build_stylesheet(QStringLiteral("Sans")));
+    QLabel* label = status_label(&host);
+    EXPECT_EQ(label->text(), QStringLiteral("준비됨"));
+    EXPECT_EQ(label->objectName(), QStringLiteral("statusNeutral"));
+    host.show();
+    QApplication::processEvents();
+    set_status(label, QStringLiteral("확인하세요"), StatusKind::warning);
+    EXPECT_EQ(label->objectName(), QStringLiteral("statusWarning"));
+    EXPECT_EQ(label->palette().color(QPalette::WindowText), colour(AMBER_TEXT));
+    label->resize(200, 40);
+    const QImage image = label->grab().toImage();
+    EXPECT_EQ(image.pixelColor(image.width() - 4, image.height() / 2), colour(AMBER_SOFT));
+}
+
+}  // namespace
+}  // namespace orvane::ui
