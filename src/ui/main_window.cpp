@@ -1,0 +1,206 @@
+#include "ui/main_window.h"
+
+#include "ui/icons.h"
+#include "ui/common/sections.h"
+#include "ui/pages/placeholder_page.h"
+#include "ui/theme.h"
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include <array>
+
+namespace orvane::ui {
+
+namespace {
+
+struct PageSlot {
+    const char* button_label;
+    const char* icon;
+    const char* heading;
+};
+
+constexpr std::array<PageSlot, PAGE_COUNT> PAGE_SLOTS = {{
+    {"대시보드", "ledger", "강사별 보험 현황"},
+    {"강사 관리", "people", "강사 관리"},
+    {"월 지급·공제", "wallet", "월 지급·공제"},
+    {"납부 반납내역", "sheet", "납부 반납내역"},
+    {"월보수 신고", "audit", "월보수 신고"},
+    {"월 점검", "info", "월 업무 점검"},
+    {"설정", "calculator", "설정"},
+}};
+
+QLabel* named_label(const QString& text, const char* object_name)
+{
+    auto* label = new QLabel(text);
+    label->setObjectName(QString::fromLatin1(object_name));
+    return label;
+}
+
+}  // namespace
+
+QPixmap brand_symbol_pixmap(const QString& image_path, double ratio)
+{
+    const QPixmap image(image_path);
+    if (image.isNull()) {
+        return {};
+    }
+    const int edge = round_half_even(BRAND_SYMBOL_EDGE * ratio);
+    QPixmap scaled = image.scaled(edge, edge, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    scaled.setDevicePixelRatio(ratio);
+    return scaled;
+}
+
+MainWindow::MainWindow(storage::InsuranceRepository* repository, Dialogs& dialogs, const QString& brand_image_path,
+                       QWidget* parent)
+    : QMainWindow(parent), repository_(repository), dialogs_(dialogs)
+{
+    setWindowTitle(QString::fromLatin1(APP_DISPLAY_NAME));
+    resize(1180, 760);
+    setMinimumSize(960, 680);
+
+    auto* root = new QWidget;
+    root->setObjectName(QStringLiteral("appRoot"));
+    auto* layout = new QHBoxLayout(root);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(build_navigation(brand_image_path));
+    layout->addWidget(build_workspace(), 1);
+    setCentralWidget(root);
+
+    build_pages();
+    qApp->installEventFilter(this);
+    show_page(0);
+}
+
+QWidget* MainWindow::build_navigation(const QString& brand_image_path)
+{
+    auto* navigation = new QFrame;
+    navigation->setObjectName(QStringLiteral("navigation"));
+    navigation->setMinimumWidth(190);
+    navigation->setMaximumWidth(216);
+    auto* layout = new QVBoxLayout(navigation);
+    layout->setContentsMargins(18, 20, 18, 20);
+    layout->setSpacing(6);
+
+    auto* symbol = new QLabel;
+    symbol->setPixmap(brand_symbol_pixmap(brand_image_path, screen_pixel_ratio()));
+    symbol->setFixedSize(BRAND_SYMBOL_EDGE, BRAND_SYMBOL_EDGE);
+    symbol->setAccessibleName(QStringLiteral("Orvane 로봇 심벌"));
+    layout->addWidget(symbol);
+
+    QLabel* brand_name = named_label(QString::fromLatin1(APP_DISPLAY_NAME), "brandName");
+    brand_name->setWordWrap(true);
+    layout->addWidget(brand_name);
+    layout->addWidget(named_label(QStringLiteral("정확하고 조용한 업무 파트너"), "brandCaption"));
+    layout->addSpacing(12);
+    layout->addWidget(named_label(QStringLiteral("업무 영역"), "navCaption"));
+
+    auto* group = new QButtonGroup(this);
+    group->setExclusive(true);
+    for (int index = 0; index < PAGE_COUNT; ++index) {
+        const PageSlot& slot = PAGE_SLOTS[static_cast<std::size_t>(index)];
+        const QString label = QString::fromUtf8(slot.button_label);
+        const QString icon = QString::fromLatin1(slot.icon);
+        auto* button = new QPushButton(label);
+        button->setObjectName(QStringLiteral("navButton"));
+        button->setCheckable(true);
+        button->setAutoExclusive(true);
+        button->setIconSize(QSize(18, 18));
+        button->setAccessibleName(label + QStringLiteral(" 화면 열기"));
+        button->setIcon(app_icon(icon, QString::fromLatin1(NAV_TEXT)));
+        connect(button, &QPushButton::toggled, button, [button, icon](bool checked) {
+            button->setIcon(app_icon(icon, QString::fromLatin1(checked ? SURFACE : NAV_TEXT)));
+        });
+        connect(button, &QPushButton::clicked, this, [this, index] { show_page(index); });
+        group->addButton(button, index);
+        layout->addWidget(button);
+        nav_buttons_.push_back(button);
+    }
+    layout->addStretch(1);
+    return navigation;
+}
+
+QWidget* MainWindow::build_workspace()
+{
+    auto* workspace = new QWidget;
+    auto* layout = new QVBoxLayout(workspace);
+    layout->setContentsMargins(20, 16, 20, 16);
+    layout->setSpacing(12);
+
+    auto* heading_row = new QHBoxLayout;
+    heading_ = named_label(QString(), "pageTitle");
+    heading_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    heading_row->addWidget(heading_);
+    connection_status_ = named_label(
+        repository_ != nullptr ? QStringLiteral("로컬 저장소 연결") : QStringLiteral("화면 점검 모드"), "statusPill");
+    heading_row->addWidget(connection_status_, 0, Qt::AlignTop);
+    layout->addLayout(heading_row);
+
+    QLabel* privacy = named_label(QStringLiteral("외부 전송 없음 · 선택한 업무자료는 이 PC 안에서만 처리됩니다."),
+                                  "privacyNotice");
+    privacy->setWordWrap(true);
+    layout->addWidget(privacy);
+
+    stack_ = new QStackedWidget;
+    layout->addWidget(stack_, 1);
+    status_bar_ = new QStackedWidget;
+    layout->addWidget(status_bar_);
+    return workspace;
+}
+
+void MainWindow::build_pages()
+{
+    for (const PageSlot& slot : PAGE_SLOTS) {
+        pages_.push_back(new PlaceholderPage(QString::fromUtf8(slot.button_label), repository_, dialogs_));
+    }
+    for (RepositoryPage* page : pages_) {
+        auto* scroll = new QScrollArea;
+        scroll->setWidgetResizable(true);
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        scroll->setWidget(page);
+        stack_->addWidget(scroll);
+        page->status()->show();
+        status_bar_->addWidget(page->status());
+    }
+    connect(pages_[6], &RepositoryPage::data_reset, this, &MainWindow::reset_pages);
+}
+
+void MainWindow::show_page(int index)
+{
+    if (index < 0 || index >= PAGE_COUNT) {
+        return;
+    }
+    stack_->setCurrentIndex(index);
+    status_bar_->setCurrentIndex(index);
+    heading_->setText(QString::fromUtf8(PAGE_SLOTS[static_cast<std::size_t>(index)].heading));
+    nav_buttons_[static_cast<std::size_t>(index)]->setChecked(true);
+    pages_[static_cast<std::size_t>(index)]->on_activated();
+}
+
+void MainWindow::reset_pages()
+{
+    for (RepositoryPage* page : pages_) {
+        page->on_data_reset();
+    }
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+        const auto* widget = qobject_cast<QWidget*>(watched);
+        if (widget != nullptr && widget->window() == this) {
+            setFocus(Qt::ShortcutFocusReason);
+            return true;
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+}  // namespace orvane::ui

@@ -1,0 +1,67 @@
+#pragma once
+
+#include "ui/common/dialogs.h"
+#include "ui/common/repository_page.h"
+
+#include <QLabel>
+#include <QMainWindow>
+#include <QPixmap>
+#include <QPushButton>
+#include <QStackedWidget>
+
+#include <vector>
+
+namespace orvane::ui {
+
+inline constexpr const char* APP_DISPLAY_NAME = "Orvane";
+inline constexpr int PAGE_COUNT = 7;
+inline constexpr int BRAND_SYMBOL_EDGE = 48;
+
+// The brand image scaled for a display of `ratio` so that it covers 48
+// logical pixels sharply; null when the image cannot be read.
+QPixmap brand_symbol_pixmap(const QString& image_path, double ratio);
+
+// The one top-level window: the navigation panel on the left and, on the
+// right, the heading row, the privacy notice, the page stack and the status
+// line of the current page (kept visible below the scrolling page).
+class MainWindow : public QMainWindow {
+    Q_OBJECT
+public:
+    // `repository` may be null: the window then runs without storage (self-test).
+    MainWindow(storage::InsuranceRepository* repository, Dialogs& dialogs, const QString& brand_image_path = {},
+               QWidget* parent = nullptr);
+
+    storage::InsuranceRepository* repository() const { return repository_; }
+    Dialogs& dialogs() const { return dialogs_; }
+    const std::vector<RepositoryPage*>& pages() const { return pages_; }
+    const std::vector<QPushButton*>& nav_buttons() const { return nav_buttons_; }
+    QLabel* heading() const { return heading_; }
+    QLabel* connection_status() const { return connection_status_; }
+    QStackedWidget* stack() const { return stack_; }
+    QStackedWidget* status_bar() const { return status_bar_; }
+
+    // Shows page `index` (0 to 6) and activates it; any other index is ignored.
+    void show_page(int index);
+
+    // Lets every page drop its state after all business data was erased.
+    void reset_pages();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QWidget* build_navigation(const QString& brand_image_path);
+    QWidget* build_workspace();
+    void build_pages();
+
+    storage::InsuranceRepository* repository_;
+    Dialogs& dialogs_;
+    std::vector<RepositoryPage*> pages_;
+    std::vector<QPushButton*> nav_buttons_;
+    QLabel* heading_ = nullptr;
+    QLabel* connection_status_ = nullptr;
+    QStackedWidget* stack_ = nullptr;
+    QStackedWidget* status_bar_ = nullptr;
+};
+
+}  // namespace orvane::ui

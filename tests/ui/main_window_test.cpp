@@ -1,0 +1,124 @@
+#include "ui/main_window.h"
+
+#include "recording_dialogs.h"
+#include "ui/theme.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QScrollArea>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+
+namespace orvane::ui {
+namespace {
+
+QString brand_image()
+{
+    return QString::fromStdString((std::filesystem::path(std::getenv("ORVANE_SOURCE_DIR")) / "resources" /
+                                   "brand-robot.png")
+                                      .string());
+}
+
+class MainWindowTest : public ::testing::Test {
+protected:
+    testing::RecordingDialogs dialogs;
+    MainWindow window{nullptr, dialogs, brand_image()};
+
+    int checked_count() const
+    {
+        return static_cast<int>(std::count_if(window.nav_buttons().begin(), window.nav_buttons().end(),
+                                               [](const QPushButton* b) { return b->isChecked(); }));
+    }
+};
+
+TEST_F(MainWindowTest, ShowPageSwitchesEverythingTogether)
+{
+    const char* headings[] = {"강사별 보험 현황", "강사 관리", "월 지급·공제", "납부 반납내역",
+                              "월보수 신고", "월 업무 점검", "설정"};
+    ASSERT_EQ(window.pages().size(), 7u);
+    ASSERT_EQ(window.nav_buttons().size(), 7u);
+    EXPECT_EQ(window.heading()->text(), QString::fromUtf8(headings[0])) << "the dashboard opens first";
+    for (int index = 0; index < 7; ++index) {
+        window.nav_buttons()[static_cast<std::size_t>(index)]->click();
+        EXPECT_EQ(window.stack()->currentIndex(), index);
+        EXPECT_EQ(window.status_bar()->currentIndex(), index);
+        EXPECT_EQ(window.status_bar()->currentWidget(), window.pages()[static_cast<std::size_t>(index)]->status());
+        EXPECT_EQ(qobject_cast<QScrollArea*>(window.stack()->currentWidget())->widget(),
+                  window.pages()[static_cast<std::size_t>(index)]);
+        EXPECT_EQ(window.heading()->text(), QString::fromUtf8(headings[index]));
+        EXPECT_TRUE(window.nav_buttons()[static_cast<std::size_t>(index)]->isChecked());
+        EXPECT_EQ(checked_count(), 1);
+    }
+    for (const int outside : {7, -1, 100}) {
+        window.show_page(outside);
+        EXPECT_EQ(window.stack()->currentIndex(), 6);
+        EXPECT_EQ(window.heading()->text(), QStringLiteral("설정"));
+        EXPECT_EQ(checked_count(), 1);
+    }
+}
+
+TEST_F(MainWindowTest, NavigationIconsAreRecolouredOnToggle)
+{
+    const auto centre_colour = [](const QPushButton* button) {
+        const QImage image = button->icon().pixmap(QSize(36, 36)).toImage();
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                if (image.pixelColor(x, y).alpha() == 255) {
+                    return image.pixelColor(x, y).name(QColor::HexRgb).toUpper();
+                }
+            }
+        }
+        return QString();
+    };
+    window.show_page(2);
+    EXPECT_EQ(centre_colour(window.nav_buttons()[2]), QString::fromLatin1(SURFACE));
+    EXPECT_EQ(centre_colour(window.nav_buttons()[0]), QString::fromLatin1(NAV_TEXT));
+    window.show_page(0);
+    EXPECT_EQ(centre_colour(window.nav_buttons()[2]), QString::fromLatin1(NAV_TEXT));
+    EXPECT_EQ(centre_colour(window.nav_buttons()[0]), QString::fromLatin1(SURFACE));
+    EXPECT_EQ(window.nav_buttons()[5]->accessibleName(), QStringLiteral("월 점검 화면 열기"));
+}
+
+TEST_F(MainWindowTest, WithoutRepositoryThePillSaysScreenCheckMode)
+{
+    EXPECT_EQ(window.connection_status()->text(), QStringLiteral("화면 점검 모드"));
+    EXPECT_EQ(window.connection_status()->objectName(), QStringLiteral("statusPill"));
+    EXPECT_EQ(window.size(), QSize(1180, 760));
+    EXPECT_EQ(window.minimumSize(), QSize(960, 680));
+}
+
+TEST_F(MainWindowTest, EscapeMovesFocusAndKeepsTheText)
+{
+    auto* field = new QLineEdit;
+    window.pages()[0]->layout()->addWidget(field);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    field->setFocus();
+    field->setText(QStringLiteral("김민수"));
+    QTest::keyClicks(field, QStringLiteral("ab"));
+    ASSERT_TRUE(field->hasFocus());
+    QTest::keyClick(field, Qt::Key_Escape);
+    EXPECT_FALSE(field->hasFocus());
+    EXPECT_EQ(QApplication::focusWidget(), &window);
+    EXPECT_EQ(field->text(), QStringLiteral("김민수ab"));
+}
+
+TEST(BrandSymbol, ScaledToTheDisplayRatio)
+{
+    const std::pair<double, int> cases[] = {{1.0, 48}, {1.25, 60}, {2.0, 96}};
+    for (const auto& [ratio, edge] : cases) {
+        const QPixmap pixmap = brand_symbol_pixmap(brand_image(), ratio);
+        EXPECT_EQ(pixmap.size(), QSize(edge, edge)) << ratio;
+        EXPECT_EQ(pixmap.deviceIndependentSize(), QSizeF(48, 48)) << ratio;
+    }
+    EXPECT_TRUE(brand_symbol_pixmap(QStringLiteral("/nonexistent/brand.png"), 1.0).isNull());
+}
+
+}  // namespace
+}  // namespace orvane::ui
