@@ -21,9 +21,9 @@ constexpr const char* EMPTY_STATE_NAME = "emptyState";
 class DataTableBehaviour : public QObject {
 public:
     DataTableBehaviour(QTableWidget* table, QLabel* empty_state)
-        : QObject(empty_state), table_(table), empty_(empty_state)
+        : QObject(empty_state), table_(table), viewport_(table->viewport()), empty_(empty_state)
     {
-        table->viewport()->installEventFilter(this);
+        viewport_->installEventFilter(this);
         QAbstractItemModel* model = table->model();
         connect(model, &QAbstractItemModel::rowsInserted, this, [this] { update_empty_state(); });
         connect(model, &QAbstractItemModel::rowsRemoved, this, [this] { update_empty_state(); });
@@ -37,7 +37,7 @@ public:
 
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (watched == table_->viewport() && event->type() == QEvent::Resize) {
+        if (watched == viewport_ && event->type() == QEvent::Resize) {
             update_empty_state();
         }
         return QObject::eventFilter(watched, event);
@@ -46,7 +46,7 @@ public:
 private:
     void update_empty_state()
     {
-        empty_->setGeometry(table_->viewport()->rect());
+        empty_->setGeometry(viewport_->rect());
         empty_->setVisible(table_->rowCount() == 0);
     }
 
@@ -76,6 +76,7 @@ private:
     }
 
     QTableWidget* table_;
+    QWidget* viewport_;
     QLabel* empty_;
     std::set<int> money_columns_;
 };
