@@ -9,8 +9,12 @@
 // The stores are split by file behind this one class: repository.cpp holds
 // the core below; each register store adds its own file.
 
+#include "common/dates.h"
 #include "common/hex.h"
+#include "domain/calculation.h"
+#include "domain/entities.h"
 #include "storage/crypto.h"
+#include "storage/models.h"
 #include "storage/sqlite.h"
 
 #include <cstdint>
@@ -21,6 +25,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <vector>
 
 namespace orvane::storage {
 
@@ -92,6 +97,87 @@ public:
     // Empties every table but schema_metadata in one transaction, leaving the
     // one "app_data_reset" audit row.
     void reset_all_data() const;
+
+    // ---- Instructor store (repository_instructors.cpp) -------------------
+
+    // Validates the profile, converts it to the stored form and creates it.
+    std::int64_t create_instructor_profile(const domain::InstructorProfile& profile) const;
+    // One transaction: the row and "instructor_created" / "created".
+    std::int64_t create_instructor(const InstructorCreate& value) const;
+    // Skips instructors already registered (same resident digits and
+    // occupation); returns the ids created, in input order.
+    std::vector<std::int64_t> create_instructor_profiles_bulk(std::span<const domain::InstructorProfile> profiles) const;
+    // Replaces every stored field; "instructor_not_found" for an unknown id.
+    void update_instructor_profile(std::int64_t instructor_id, const domain::InstructorProfile& profile) const;
+    // Connection-level: the row alone, no audit event; returns the new id.
+    std::int64_t insert_instructor(Connection& connection, const InstructorCreate& value) const;
+
+    std::optional<InstructorRecord> get_instructor(std::int64_t instructor_id) const;
+    // Ordered by id (registration order).
+    std::vector<InstructorRecord> list_instructors() const;
+    InstructorDeleteImpact instructor_delete_impact(std::int64_t instructor_id) const;
+    // Removes the instructor's ledger rows and unlinks its notice rows.
+    void delete_instructor(std::int64_t instructor_id) const;
+    void retire_instructor(std::int64_t instructor_id, const Date& contract_end) const;
+
+    // ---- Payment ledger store (repository_ledger.cpp) --------------------
+
+    // All elements of one month; returns the new line ids in input order.
+    std::vector<std::int64_t> save_monthly_payments_bulk(std::span<const domain::MonthlyPayment> payments) const;
+    void delete_monthly_payment(std::int64_t payment_id) const;
+    // Newest month first, then by instructor.
+    std::vector<MonthlyPaymentRecord> list_all_monthly_payments() const;
+    // The sum of the month's lines under the highest line id; absent without lines.
+    std::optional<MonthlyPaymentRecord> get_monthly_payment(std::int64_t instructor_id,
+                                                            const domain::YearMonth& year_month) const;
+
+    std::int64_t save_manual_insurance_payment(const ManualInsurancePaymentInput& input) const;
+    void delete_manual_insurance_payment(std::int64_t payment_id) const;
+    // Newest month first, then newest entry first.
+    std::vector<ManualInsurancePaymentRecord> list_manual_insurance_payments() const;
+
+    // `source` "excel" or "manual"; creates or replaces one balance per
+    // entry and returns the balance ids in input order.
+    std::vector<std::int64_t> save_opening_balances_bulk(std::span<const OpeningBalanceEntry> values,
+                                                         std::string_view source) const;
+    std::int64_t save_opening_balance(std::int64_t instructor_id, const domain::YearMonth& as_of_month,
+                                      std::int64_t employment_balance, std::int64_t industrial_balance,
+                                      std::string_view source = "manual") const;
+    void delete_opening_balance(std::int64_t instructor_id) const;
+    std::optional<OpeningBalanceRecord> get_opening_balance(std::int64_t instructor_id) const;
+    // Ordered by instructor id.
+    std::vector<OpeningBalanceRecord> list_opening_balances() const;
+
+    // A payment line, a manual entry, or a notice row of an imported batch.
+    bool has_insurance_history(std::int64_t instructor_id) const;
+    static bool has_insurance_history(Connection& connection, std::int64_t instructor_id);
+
+    // Connection-level guards: "month_is_closed"; "transaction_not_after_opening_balance".
+    static void ensure_month_open(Connection& connection, const domain::YearMonth& target);
+    static void ensure_after_opening_balance(Connection& connection, std::int64_t instructor_id,
+                                             const domain::YearMonth& target);
+
+    // ---- Expense rates, business rule, report records (repository_rates.cpp)
+
+    // Closes the open-ended latest period at the month before `effective_from`.
+    std::int64_t add_expense_rate(const domain::ExpenseRate& rate, const domain::YearMonth& effective_from,
+                                  std::string_view note = "") const;
+    // Retired periods included, by start month.
+    std::vector<ExpenseRateRecord> list_expense_rates() const;
+    domain::ExpenseRatePeriod get_effective_expense_rate(const domain::YearMonth& target) const;
+    domain::MonthlyReportCalculation calculate_monthly_report(std::int64_t instructor_id,
+                                                              const domain::YearMonth& target) const;
+
+    // Connection-level: the business-rule row, created on first use; returns its id.
+    static std::int64_t ensure_business_rule_v1_in_transaction(Connection& connection,
+                                                               const domain::YearMonth& effective_from);
+    // Connection-level: creates or overwrites the month's report row with its
+    // audit event; returns the row id.
+    static std::int64_t insert_monthly_report(Connection& connection, const MonthlyReportInsert& report);
+
+    // `kind` "monthly_report", `year_month` "YYYY-MM".
+    bool has_work_acknowledgement(std::string_view kind, std::string_view year_month) const;
+    void acknowledge_work(std::string_view kind, std::string_view year_month) const;
 
 private:
     std::filesystem::path database_path_;

@@ -1,0 +1,52 @@
+#pragma once
+
+// The one place where an instructor's five sensitive fields pass through the
+// protector: protected on the way to SQL, unprotected on the way back.
+
+#include "common/hex.h"
+#include "storage/crypto.h"
+#include "storage/models.h"
+
+#include <array>
+#include <string>
+#include <string_view>
+
+namespace orvane::storage {
+
+class Statement;
+
+inline constexpr std::size_t PROTECTED_FIELD_COUNT = 5;
+
+// The protected columns, in table order.
+inline constexpr std::array<std::string_view, PROTECTED_FIELD_COUNT> PROTECTED_INSTRUCTOR_COLUMNS = {
+    "name_encrypted",
+    "resident_number_encrypted",
+    "birth_date_encrypted",
+    "employment_worker_ledger_no_encrypted",
+    "industrial_worker_ledger_no_encrypted",
+};
+
+struct ProtectedInstructorFields {
+    // In the order of PROTECTED_INSTRUCTOR_COLUMNS.
+    std::array<Bytes, PROTECTED_FIELD_COUNT> blobs;
+    int encryption_version = 0;
+};
+
+ProtectedInstructorFields protect_instructor_fields(const DataProtector& protector, const InstructorCreate& value);
+
+// Every column of an instructor row, as the row readers below expect them.
+inline constexpr std::string_view INSTRUCTOR_SELECT_COLUMNS =
+    "id, name_encrypted, resident_number_encrypted, birth_date_encrypted, "
+    "employment_worker_ledger_no_encrypted, industrial_worker_ledger_no_encrypted, encryption_version, "
+    "course, occupation_code, qualification_date, contract_start, contract_end, employment_insured, "
+    "industrial_insured, status, created_at, updated_at, employment_loss_reported";
+
+// The current row of a statement selecting INSTRUCTOR_SELECT_COLUMNS. A field
+// that cannot be unprotected throws the protector's DataProtectionError.
+InstructorRecord read_instructor_record(const Statement& row, const DataProtector& protector);
+
+// Only the resident number of the current row (columns
+// resident_number_encrypted and encryption_version).
+std::string read_resident_number(const Statement& row, const DataProtector& protector);
+
+}  // namespace orvane::storage
