@@ -4,8 +4,11 @@
 
 #include "common/coded_error.h"
 #include "common/hex.h"
+#include "storage/paths.h"
 
 #include <cstdint>
+#include <filesystem>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -30,5 +33,53 @@ public:
     virtual Bytes protect(std::string_view plaintext) const = 0;
     virtual std::string unprotect(std::span<const std::uint8_t> ciphertext, int version) const = 0;
 };
+
+inline constexpr int DPAPI_FORMAT_VERSION = 1;
+
+// Windows DPAPI in the current user's scope: only the same Windows user can
+// unprotect. Anywhere else the constructor fails with "dpapi_unavailable".
+// It holds no key and no state: crypt32 is linked, not loaded.
+class WindowsDpapiProtector final : public DataProtector {
+public:
+    WindowsDpapiProtector();
+
+    int version() const override { return DPAPI_FORMAT_VERSION; }
+    Bytes protect(std::string_view plaintext) const override;
+    std::string unprotect(std::span<const std::uint8_t> ciphertext, int version) const override;
+};
+
+#ifndef _WIN32
+
+inline constexpr int USER_KEY_FORMAT_VERSION = 1;
+
+// The stand-in for DPAPI on other systems: AES-256-GCM under a random key in
+// a file only the current user can read. The first `protect` creates the
+// file (never overwriting one); a key file that is unreadable, not the
+// user's or readable by group or others makes `protect` fail with
+// "protect_failed" and `unprotect` (also when the file is missing) with
+// "protected_data_unavailable". Bytes: 0x01, a 12-byte nonce, the ciphertext
+// of the UTF-8 text, the 16-byte tag; additional data "orvane-field-v1".
+class UserKeyFileProtector final : public DataProtector {
+public:
+    explicit UserKeyFileProtector(std::filesystem::path key_file);
+
+    int version() const override { return USER_KEY_FORMAT_VERSION; }
+    Bytes protect(std::string_view plaintext) const override;
+    std::string unprotect(std::span<const std::uint8_t> ciphertext, int version) const override;
+
+    const std::filesystem::path& key_file() const { return key_file_; }
+
+private:
+    std::filesystem::path key_file_;
+};
+
+// `$XDG_CONFIG_HOME`, else `~/.config`, then Kestrine/Orvane/field-protection.key.
+// Fails with "protected_data_unavailable" when neither is known.
+std::filesystem::path default_user_key_file(const Environment& environment = process_environment);
+
+#endif
+
+// DPAPI on Windows, the user key file elsewhere.
+std::shared_ptr<const DataProtector> create_default_protector();
 
 }  // namespace orvane::storage

@@ -1,0 +1,212 @@
+#include "storage/crypto.h"
+
+#include "common/text.h"
+#include "platform/crypto.h"
+#include "platform/files.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+#include <system_error>
+#include <vector>
+
+namespace orvane::storage {
+namespace {
+
+constexpr std::uint8_t FORMAT_BYTE = 0x01;
+constexpr std::string_view ADDITIONAL_DATA = "orvane-field-v1";
+constexpr std::size_t KEY_SIZE = platform::AES256_KEY_SIZE;
+constexpr std::size_t NONCE_OFFSET = 1;
+constexpr std::size_t CIPHERTEXT_OFFSET = NONCE_OFFSET + platform::GCM_NONCE_SIZE;
+constexpr std::size_t OVERHEAD = CIPHERTEXT_OFFSET + platform::GCM_TAG_SIZE;
+
+std::span<const std::uint8_t> additional_data()
+{
+    return {reinterpret_cast<const std::uint8_t*>(ADDITIONAL_DATA.data()), ADDITIONAL_DATA.size()};
+}
+
+enum class KeyRead { loaded, missing, refused };
+
+class Descriptor {
+public:
+    explicit Descriptor(int fd) : fd_(fd) {}
+    ~Descriptor()
+    {
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int get() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+// Loads the key only from a regular file of exactly the key's size that
+// belongs to this user and that nobody else may read.
+KeyRead read_private_key(const std::filesystem::path& path, platform::SecretBytes& key)
+{
+    Descriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
+    if (file.get() < 0) {
+        return errno == ENOENT ? KeyRead::missing : KeyRead::refused;
+    }
+    struct stat info {};
+    if (::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != ::geteuid() ||
+        (info.st_mode & 077) != 0 || info.st_size != static_cast<off_t>(KEY_SIZE)) {
+        return KeyRead::refused;
+    }
+    std::size_t got = 0;
+    while (got < KEY_SIZE) {
+        const ssize_t n = ::read(file.get(), key.data() + got, KEY_SIZE - got);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            key.wipe();
+            return KeyRead::refused;
+        }
+        got += static_cast<std::size_t>(n);
+    }
+    return KeyRead::loaded;
+}
+
+// Creates each missing folder of the chain as private to the user; folders
+// that exist are left as they are.
+bool make_private_folders(const std::filesystem::path& folder)
+{
+    std::vector<std::filesystem::path> missing;
+    for (auto current = folder; !current.empty(); current = current.parent_path()) {
+        std::error_code error;
+        if (std::filesystem::exists(current, error)) {
+            break;
+        }
+        missing.push_back(current);
+        if (current == current.parent_path()) {
+            break;
+        }
+    }
+    for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
+        if (::mkdir(it->c_str(), 0700) != 0 && errno != EEXIST) {
+            return false;
+        }
+    }
+    std::error_code error;
+    return std::filesystem::is_directory(folder, error);
+}
+
+// Writes a fresh key through a synced temporary file and claims the key
+// file's name only if it is still free: when two processes race, the one
+// that comes second keeps the first one's key.
+void create_key_file(const std::filesystem::path& path)
+{
+    if (!make_private_folders(path.parent_path())) {
+        throw DataProtectionError("protect_failed");
+    }
+    platform::SecretBytes key(KEY_SIZE);
+    const auto temporary = platform::temporary_sibling(path);
+    try {
+        platform::random_bytes(key.span());
+        platform::write_new_file_synced(temporary, key.span(), platform::FileAccess::owner_only);
+    } catch (const std::exception&) {
+        throw DataProtectionError("protect_failed");
+    }
+    try {
+        platform::move_file_no_replace(temporary, path);
+    } catch (const platform::FileExistsError&) {
+        std::error_code ignored;
+        std::filesystem::remove(temporary, ignored);
+    } catch (const platform::FileError&) {
+        std::error_code ignored;
+        std::filesystem::remove(temporary, ignored);
+        throw DataProtectionError("protect_failed");
+    }
+}
+
+}  // namespace
+
+UserKeyFileProtector::UserKeyFileProtector(std::filesystem::path key_file) : key_file_(std::move(key_file)) {}
+
+Bytes UserKeyFileProtector::protect(std::string_view plaintext) const
+{
+    platform::SecretBytes key(KEY_SIZE);
+    KeyRead read = read_private_key(key_file_, key);
+    if (read == KeyRead::missing) {
+        create_key_file(key_file_);
+        read = read_private_key(key_file_, key);
+    }
+    if (read != KeyRead::loaded) {
+        throw DataProtectionError("protect_failed");
+    }
+
+    Bytes sealed(OVERHEAD + plaintext.size());
+    sealed[0] = FORMAT_BYTE;
+    const auto nonce = std::span(sealed).subspan<NONCE_OFFSET, platform::GCM_NONCE_SIZE>();
+    const auto ciphertext = std::span(sealed).subspan(CIPHERTEXT_OFFSET, plaintext.size());
+    const auto tag = std::span(sealed).last<platform::GCM_TAG_SIZE>();
+    const std::span<const std::uint8_t> message(reinterpret_cast<const std::uint8_t*>(plaintext.data()),
+                                                plaintext.size());
+    try {
+        platform::random_bytes(nonce);
+        const auto written = platform::aes256_gcm_seal(std::span<const std::uint8_t, KEY_SIZE>(key.data(), KEY_SIZE),
+                                                       nonce, additional_data(), message, ciphertext, tag);
+        if (written != plaintext.size()) {
+            throw DataProtectionError("protect_failed");
+        }
+    } catch (const platform::CryptoError&) {
+        throw DataProtectionError("protect_failed");
+    }
+    return sealed;
+}
+
+std::string UserKeyFileProtector::unprotect(std::span<const std::uint8_t> ciphertext, int version) const
+{
+    if (version != USER_KEY_FORMAT_VERSION) {
+        throw DataProtectionError("unsupported_protection_version");
+    }
+    if (ciphertext.size() < OVERHEAD || ciphertext[0] != FORMAT_BYTE) {
+        throw DataProtectionError("invalid_protected_data");
+    }
+    platform::SecretBytes key(KEY_SIZE);
+    if (read_private_key(key_file_, key) != KeyRead::loaded) {
+        throw DataProtectionError("protected_data_unavailable");
+    }
+    const std::size_t size = ciphertext.size() - OVERHEAD;
+    platform::SecretBytes plaintext(size);
+    try {
+        const auto written = platform::aes256_gcm_open(
+            std::span<const std::uint8_t, KEY_SIZE>(key.data(), KEY_SIZE),
+            ciphertext.subspan<NONCE_OFFSET, platform::GCM_NONCE_SIZE>(), additional_data(),
+            ciphertext.subspan(CIPHERTEXT_OFFSET, size), ciphertext.last<platform::GCM_TAG_SIZE>(), plaintext.span());
+        if (written != size) {
+            throw DataProtectionError("protected_data_unavailable");
+        }
+    } catch (const platform::CryptoError&) {
+        // Another user's key, or damaged bytes.
+        throw DataProtectionError("protected_data_unavailable");
+    }
+    std::string text(reinterpret_cast<const char*>(plaintext.data()), size);
+    if (!text::is_valid_utf8(text)) {
+        throw DataProtectionError("invalid_protected_data");
+    }
+    return text;
+}
+
+std::filesystem::path default_user_key_file(const Environment& environment)
+{
+    std::filesystem::path config;
+    if (auto xdg = environment("XDG_CONFIG_HOME"); xdg && xdg->is_absolute()) {
+        config = *xdg;
+    } else if (auto home = environment("HOME"); home && !home->empty()) {
+        config = *home / ".config";
+    } else {
+        throw DataProtectionError("protected_data_unavailable");
+    }
+    return config / "Kestrine" / "Orvane" / "field-protection.key";
+}
+
+}  // namespace orvane::storage

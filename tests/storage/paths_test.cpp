@@ -1,0 +1,94 @@
+#include "storage/paths.h"
+
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <map>
+
+namespace orvane::storage {
+namespace {
+
+Environment environment_of(std::map<std::string, std::string> values)
+{
+    return [values](std::string_view name) -> std::optional<std::filesystem::path> {
+        const auto it = values.find(std::string(name));
+        return it == values.end() ? std::nullopt : std::optional<std::filesystem::path>(it->second);
+    };
+}
+
+std::string root_for(const std::map<std::string, std::string>& values, FolderRule rule)
+{
+    try {
+        return resolve_app_data_paths(std::nullopt, environment_of(values), rule).root.string();
+    } catch (const StoragePathError& error) {
+        return error.code();
+    }
+}
+
+TEST(AppDataPaths, LayoutUnderTheBaseFolder)
+{
+    const auto paths = resolve_app_data_paths(std::filesystem::path("/base"), environment_of({}));
+    EXPECT_EQ(paths.root, "/base/Kestrine/Orvane");
+    EXPECT_EQ(paths.data_dir, "/base/Kestrine/Orvane/data");
+    EXPECT_EQ(paths.database, "/base/Kestrine/Orvane/data/data.db");
+    EXPECT_EQ(paths.backups_dir, "/base/Kestrine/Orvane/backups");
+    EXPECT_EQ(paths.app_lock(), "/base/Kestrine/Orvane/data/app-lock.json");
+}
+
+TEST(AppDataPaths, WindowsKnowsOnlyLocalAppData)
+{
+    const std::string unavailable = "local_app_data_unavailable";
+    const std::map<std::string, std::string> others = {{"XDG_DATA_HOME", "/xdg"}, {"HOME", "/home/u"}};
+    EXPECT_EQ(root_for(others, FolderRule::windows), unavailable);
+    auto empty = others;
+    empty["LOCALAPPDATA"] = "";
+    EXPECT_EQ(root_for(empty, FolderRule::windows), unavailable);
+    auto set = others;
+    set["LOCALAPPDATA"] = "/local";
+    EXPECT_EQ(root_for(set, FolderRule::windows), "/local/Kestrine/Orvane");
+}
+
+TEST(AppDataPaths, OtherSystemsFallBackToTheXdgDataFolder)
+{
+    const auto rule = FolderRule::other_systems;
+    EXPECT_EQ(root_for({{"LOCALAPPDATA", "/local"}, {"XDG_DATA_HOME", "/xdg"}}, rule), "/local/Kestrine/Orvane");
+    EXPECT_EQ(root_for({{"LOCALAPPDATA", ""}, {"XDG_DATA_HOME", "/xdg"}, {"HOME", "/home/u"}}, rule),
+              "/xdg/Kestrine/Orvane");
+    EXPECT_EQ(root_for({{"XDG_DATA_HOME", ""}, {"HOME", "/home/u"}}, rule), "/home/u/.local/share/Kestrine/Orvane");
+    EXPECT_EQ(root_for({{"XDG_DATA_HOME", "relative/data"}, {"HOME", "/home/u"}}, rule),
+              "/home/u/.local/share/Kestrine/Orvane");
+    EXPECT_EQ(root_for({{"HOME", ""}}, rule), "local_app_data_unavailable");
+    EXPECT_EQ(root_for({}, rule), "local_app_data_unavailable");
+}
+
+TEST(AppDataPaths, ResolvingCreatesNothingAndEnsuringCreatesBothFolders)
+{
+    orvane::testing::TempDir dir;
+    const auto paths = resolve_app_data_paths(std::nullopt, environment_of({{"LOCALAPPDATA", dir.path().string()}}));
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+
+    ensure_directories(paths);
+    ensure_directories(paths);
+    EXPECT_TRUE(std::filesystem::is_directory(paths.data_dir));
+    EXPECT_TRUE(std::filesystem::is_directory(paths.backups_dir));
+    EXPECT_FALSE(std::filesystem::exists(paths.database));
+}
+
+TEST(AppDataPaths, EnsuringFailsWithItsCodeWhenAFileIsInTheWay)
+{
+    orvane::testing::TempDir dir;
+    std::filesystem::create_directories(dir / "Kestrine");
+    std::ofstream(dir / "Kestrine" / "Orvane") << "not a folder";
+    const auto paths = resolve_app_data_paths(dir.path(), environment_of({}));
+    try {
+        ensure_directories(paths);
+        FAIL() << "no error";
+    } catch (const StoragePathError& error) {
+        EXPECT_EQ(error.code(), "local_app_data_unavailable");
+    }
+}
+
+}  // namespace
+}  // namespace orvane::storage
