@@ -135,9 +135,9 @@ std::vector<PastedPaymentRow> parse_pasted_payment_rows(std::string_view pasted)
 }
 
 std::vector<MatchedPastedRow> match_pasted_rows(std::span<const PastedPaymentRow> rows,
-                                                std::span<const PasteCandidate> instructors)
+                                                std::span<const storage::InstructorRecord> instructors)
 {
-    std::unordered_map<std::string, std::vector<const PasteCandidate*>> by_name;
+    std::unordered_map<std::string, std::vector<const storage::InstructorRecord*>> by_name;
     for (const auto& instructor : instructors)
         by_name[compact_name(instructor.name)].push_back(&instructor);
 
@@ -151,7 +151,7 @@ std::vector<MatchedPastedRow> match_pasted_rows(std::span<const PastedPaymentRow
             if (namesakes.size() == 1) {
                 id = namesakes.front()->id;
             } else if (row.course) {
-                const PasteCandidate* only = nullptr;
+                const storage::InstructorRecord* only = nullptr;
                 int count = 0;
                 for (const auto* candidate : namesakes) {
                     if (candidate->course == *row.course) {

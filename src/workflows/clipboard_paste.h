@@ -4,6 +4,8 @@
 // comma-separated lines, and the registered instructor each row belongs to.
 // Nothing here stores anything: the payment page decides what to save.
 
+#include "storage/models.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -32,13 +34,6 @@ struct MatchedPastedRow {
     std::optional<std::int64_t> instructor_id;
 };
 
-// What matching needs to know of a registered instructor.
-struct PasteCandidate {
-    std::int64_t id = 0;
-    std::string name;
-    std::string course;
-};
-
 // Lines of four columns (name, gross, employment, industrial) or five (name,
 // course, gross, employment, industrial). The first bad line ends the parse
 // with its DomainError and nothing is returned.
@@ -48,6 +43,6 @@ std::vector<PastedPaymentRow> parse_pasted_payment_rows(std::string_view text);
 // (white space ignored), or among namesakes the single one with the pasted
 // course; otherwise no instructor.
 std::vector<MatchedPastedRow> match_pasted_rows(std::span<const PastedPaymentRow> rows,
-                                                std::span<const PasteCandidate> instructors);
+                                                std::span<const storage::InstructorRecord> instructors);
 
 }  // namespace orvane::workflows

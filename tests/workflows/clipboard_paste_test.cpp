@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
 
 using namespace orvane::workflows;
 
@@ -68,8 +69,11 @@ TEST(ClipboardPaste, LayoutsAmountsAndLineNumbers)
 
 TEST(ClipboardPaste, MatchingByCompactNameThenCourse)
 {
-    const std::vector<PasteCandidate> instructors{
+    std::vector<orvane::storage::InstructorRecord> instructors;
+    const std::tuple<std::int64_t, const char*, const char*> registered[] = {
         {1, "김민지", "코딩"}, {2, "김 민지", "미술"}, {3, "홍길동", "코딩"}, {4, "박서준", "체육"}, {5, "박서준", "체육"}};
+    for (const auto& [id, name, course] : registered)
+        instructors.push_back({.id = id, .name = name, .course = course});
     const std::vector<PastedPaymentRow> rows{
         {1, "김민지", "미술"}, {2, "김민지", std::nullopt}, {3, "홍 길동", "미술"},
         {4, "김민지", "음악"}, {5, "박서준", "체육"}, {6, "없는사람", std::nullopt}, {7, "김민지", " 미술"},
