@@ -1,0 +1,23 @@
+#include "workflows/insurance_type.h"
+
+#include "domain/errors.h"
+
+namespace orvane::workflows {
+
+std::string_view insurance_type_text(InsuranceType type)
+{
+    return type == InsuranceType::EMPLOYMENT ? "employment" : "industrial";
+}
+
+InsuranceType insurance_type_from_text(std::string_view text)
+{
+    if (text == "employment") {
+        return InsuranceType::EMPLOYMENT;
+    }
+    if (text == "industrial") {
+        return InsuranceType::INDUSTRIAL;
+    }
+    throw domain::DomainError("invalid_insurance_type");
+}
+
+}  // namespace orvane::workflows

@@ -1,0 +1,32 @@
+#pragma once
+
+// Where each insurance's notices and deductions are stored, and the one rule
+// for what a stored notice row says the worker owes. Every reader of stored
+// notice rows (balances, histories, the monthly check, the summaries) builds
+// its SQL from these fragments, so the rule exists exactly once.
+
+#include "workflows/insurance_type.h"
+
+#include <string_view>
+
+namespace orvane::workflows {
+
+struct NoticeTable {
+    InsuranceType insurance;
+    std::string_view notices;           // the table of notice rows
+    std::string_view deduction_column;  // the column of monthly_payments
+    // SQL expression over one row of `notices`: the adjusted amount when the
+    // user set one, else the employment worker premium or half the industrial
+    // total. The halving is per row and integer division rounds it down
+    // because stored amounts are never negative.
+    std::string_view worker_amount;
+};
+
+const NoticeTable& notice_table(InsuranceType insurance);
+
+// A join condition that keeps a notice row only while its batch counts:
+// `<notices> n JOIN import_batches b ON ...`.
+inline constexpr std::string_view ACTIVE_BATCH_JOIN =
+    " JOIN import_batches b ON b.id = n.import_batch_id AND b.status = 'imported' ";
+
+}  // namespace orvane::workflows
