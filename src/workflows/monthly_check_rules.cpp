@@ -102,45 +102,30 @@ void add_insurance_findings(FindingList& findings, const MonthlyCheckFacts& fact
                             std::int64_t difference_threshold)
 {
     const InsuranceType insurance = INSURANCE_TYPES[index];
-    const MonthlyInsuranceFacts& notices = facts.insurances[index];
-
-    if (notices.active_batch_count == 0) {
+    if (facts.batches[index].active_batch_count == 0) {
         findings.add("C4", std::nullopt, insurance);
     } else {
-        for (const auto& [instructor_id, deducted] : facts.deductions) {
-            if (deducted[index] > 0 && !notices.notice_worker_amounts.contains(instructor_id)) {
-                findings.add("C3", instructor_id, insurance, deducted[index]);
+        for (const auto& [instructor_id, money] : facts.figures) {
+            if (money.has_payment && money.deducted[index] > 0 && !money.has_notice[index]) {
+                findings.add("C3", instructor_id, insurance, money.deducted[index]);
             }
         }
-        if (notices.unmatched_count > 0) {
+        if (facts.batches[index].unmatched_count > 0) {
             findings.add("C5", std::nullopt, insurance);
         }
-        for (const auto& [instructor_id, amount] : notices.notice_worker_amounts) {
-            if (!facts.deductions.contains(instructor_id)) {
+        for (const auto& [instructor_id, money] : facts.figures) {
+            if (money.has_notice[index] && !money.has_payment) {
                 findings.add("C6", instructor_id, insurance);
             }
         }
     }
-
-    std::set<std::int64_t> involved;
-    for (const auto& entry : facts.deductions) {
-        involved.insert(entry.first);
-    }
-    for (const auto& entry : notices.notice_worker_amounts) {
-        involved.insert(entry.first);
-    }
-    for (const auto& entry : notices.manual_amounts) {
-        involved.insert(entry.first);
-    }
-    const auto sum_of = [](const std::map<std::int64_t, std::int64_t>& sums, std::int64_t id) {
-        const auto found = sums.find(id);
-        return found == sums.end() ? std::int64_t{0} : found->second;
-    };
-    for (const std::int64_t instructor_id : involved) {
-        const auto deducted = facts.deductions.find(instructor_id);
-        const std::int64_t difference = (deducted == facts.deductions.end() ? 0 : deducted->second[index]) -
-                                        (sum_of(notices.notice_worker_amounts, instructor_id) +
-                                         sum_of(notices.manual_amounts, instructor_id));
+    // Differences are worth a look whether or not the notice has arrived:
+    // before it does, every large deduction stands unexplained.
+    for (const auto& [instructor_id, money] : facts.figures) {
+        if (!money.has_payment && !money.has_notice[index] && !money.has_manual[index]) {
+            continue;
+        }
+        const std::int64_t difference = money.deducted[index] - money.paid(index);
         if (std::llabs(difference) >= difference_threshold) {
             findings.add("C9", instructor_id, insurance, difference);
         }
@@ -168,7 +153,9 @@ MonthlyCheckResult evaluate_monthly_check(const MonthlyCheckFacts& facts, std::i
     FindingList findings(facts.instructors);
 
     for (const auto& instructor : facts.instructors) {
-        if (expects_payment(instructor, bounds) && !facts.deductions.contains(instructor.id) &&
+        const auto money = facts.figures.find(instructor.id);
+        const bool paid = money != facts.figures.end() && money->second.has_payment;
+        if (expects_payment(instructor, bounds) && !paid &&
             !facts.opened_at_or_after_target.contains(instructor.id)) {
             findings.add("C1", instructor.id);
         }
@@ -178,7 +165,9 @@ MonthlyCheckResult evaluate_monthly_check(const MonthlyCheckFacts& facts, std::i
             findings.add("C7", instructor.id);
         }
     }
-    if (!facts.deductions.empty() && !facts.report_recorded) {
+    const bool any_payment = std::any_of(facts.figures.begin(), facts.figures.end(),
+                                         [](const auto& entry) { return entry.second.has_payment; });
+    if (any_payment && !facts.report_recorded) {
         findings.add("C2");
     }
     for (std::size_t index = 0; index < INSURANCE_TYPES.size(); ++index) {

@@ -24,6 +24,24 @@ storage::InstructorRecord instructor(std::int64_t id, std::string name)
     return record;
 }
 
+void pay(MonthlyCheckFacts& facts, std::int64_t id, std::int64_t employment, std::int64_t industrial)
+{
+    facts.figures[id].has_payment = true;
+    facts.figures[id].deducted = {employment, industrial};
+}
+
+void notice(MonthlyCheckFacts& facts, std::int64_t id, std::size_t index, std::int64_t worker_amount)
+{
+    facts.figures[id].has_notice[index] = true;
+    facts.figures[id].notice_paid[index] = worker_amount;
+}
+
+void manual(MonthlyCheckFacts& facts, std::int64_t id, std::size_t index, std::int64_t amount)
+{
+    facts.figures[id].has_manual[index] = true;
+    facts.figures[id].manual_paid[index] = amount;
+}
+
 // March 2025, with both notices imported and fully linked and a report on
 // record, so that each test adds only what it is about.
 MonthlyCheckFacts quiet_month()
@@ -31,8 +49,8 @@ MonthlyCheckFacts quiet_month()
     MonthlyCheckFacts facts;
     facts.target = domain::YearMonth(2025, 3);
     facts.report_recorded = true;
-    facts.insurances[EMPLOYMENT].active_batch_count = 1;
-    facts.insurances[INDUSTRIAL].active_batch_count = 1;
+    facts.batches[EMPLOYMENT].active_batch_count = 1;
+    facts.batches[INDUSTRIAL].active_batch_count = 1;
     return facts;
 }
 
@@ -72,9 +90,9 @@ TEST(MonthlyCheckRules, QuietMonthHasNoFindings)
 {
     MonthlyCheckFacts facts = quiet_month();
     facts.instructors = {instructor(1, "가")};
-    facts.deductions[1] = {5000, 1000};
-    facts.insurances[EMPLOYMENT].notice_worker_amounts[1] = 5000;
-    facts.insurances[INDUSTRIAL].notice_worker_amounts[1] = 1000;
+    pay(facts, 1, 5000, 1000);
+    notice(facts, 1, EMPLOYMENT, 5000);
+    notice(facts, 1, INDUSTRIAL, 1000);
     EXPECT_TRUE(findings_of(facts).empty());
 }
 
@@ -102,7 +120,7 @@ TEST(MonthlyCheckRules, MissingPaymentFollowsContractQualificationAndOpeningBala
         {"contract ends on the first day", [](auto& i, auto&) { i.contract_end = "2025-03-01"; }, true},
         {"ended status", [](auto& i, auto&) { i.status = "ended"; }, false},
         {"inactive status", [](auto& i, auto&) { i.status = "inactive"; }, false},
-        {"paid with zero deductions", [](auto&, auto& f) { f.deductions[1] = {0, 0}; }, false},
+        {"paid with zero deductions", [](auto&, auto& f) { pay(f, 1, 0, 0); }, false},
         {"opening balance as of the month", [](auto&, auto& f) { f.opened_at_or_after_target.insert(1); }, false},
     };
     for (const Case& c : cases) {
@@ -127,7 +145,7 @@ TEST(MonthlyCheckRules, ContractEndedButNotRetired)
     retired.contract_end = "2025-01-31";
     retired.status = "ended";
     facts.instructors = {ended_last_month, ends_this_month, retired};
-    facts.deductions[2] = {0, 0};
+    pay(facts, 2, 0, 0);
     EXPECT_EQ(findings_of(facts), (std::vector<Summary>{{"C7", 1, std::nullopt, std::nullopt}}));
 }
 
@@ -137,7 +155,7 @@ TEST(MonthlyCheckRules, ReportNotGeneratedOnlyWhenThereArePayments)
     facts.report_recorded = false;
     EXPECT_TRUE(codes_of(facts).empty());
     facts.instructors = {instructor(1, "가")};
-    facts.deductions[1] = {0, 0};
+    pay(facts, 1, 0, 0);
     EXPECT_EQ(codes_of(facts), std::vector<std::string>{"C2"});
     facts.report_recorded = true;
     EXPECT_TRUE(codes_of(facts).empty());
@@ -147,9 +165,9 @@ TEST(MonthlyCheckRules, WithoutABatchOnlyC4AndTheDifferencesRemain)
 {
     MonthlyCheckFacts facts = quiet_month();
     facts.instructors = {instructor(1, "가"), instructor(2, "나")};
-    facts.insurances[EMPLOYMENT] = {};
-    facts.deductions[1] = {10000, 0};
-    facts.deductions[2] = {9999, 0};
+    facts.batches[EMPLOYMENT] = {};
+    pay(facts, 1, 10000, 0);
+    pay(facts, 2, 9999, 0);
     EXPECT_EQ(findings_of(facts), (std::vector<Summary>{
                                       {"C9", 1, InsuranceType::EMPLOYMENT, 10000},
                                       {"C4", std::nullopt, InsuranceType::EMPLOYMENT, std::nullopt},
@@ -160,13 +178,12 @@ TEST(MonthlyCheckRules, NoticeFindingsOfAnImportedMonth)
 {
     MonthlyCheckFacts facts = quiet_month();
     facts.instructors = {instructor(1, "가"), instructor(2, "나"), instructor(3, "다"), instructor(4, "라")};
-    auto& employment = facts.insurances[EMPLOYMENT];
-    facts.deductions[1] = {3000, 0};  // deducted, not in the notice: C3
-    facts.deductions[2] = {3000, 0};  // deducted and in the notice: nothing
-    employment.notice_worker_amounts[2] = 3000;
-    facts.deductions[3] = {0, 0};  // nothing deducted and not in the notice: nothing
-    employment.notice_worker_amounts[4] = 0;  // in the notice without a payment row: C6
-    employment.unmatched_count = 2;
+    pay(facts, 1, 3000, 0);  // deducted, not in the notice: C3
+    pay(facts, 2, 3000, 0);  // deducted and in the notice: nothing
+    notice(facts, 2, EMPLOYMENT, 3000);
+    pay(facts, 3, 0, 0);  // nothing deducted and not in the notice: nothing
+    notice(facts, 4, EMPLOYMENT, 0);  // in the notice without a payment row: C6
+    facts.batches[EMPLOYMENT].unmatched_count = 2;
     EXPECT_EQ(findings_of(facts), (std::vector<Summary>{
                                       {"C1", 4, std::nullopt, std::nullopt},
                                       {"C3", 1, InsuranceType::EMPLOYMENT, 3000},
@@ -198,13 +215,13 @@ TEST(MonthlyCheckRules, DifferenceThreshold)
         MonthlyCheckFacts facts = quiet_month();
         facts.instructors = {instructor(1, "가")};
         if (c.deducted > 0) {
-            facts.deductions[1] = {c.deducted, 0};
+            pay(facts, 1, c.deducted, 0);
         }
         if (c.notice >= 0) {
-            facts.insurances[EMPLOYMENT].notice_worker_amounts[1] = c.notice;
+            notice(facts, 1, EMPLOYMENT, c.notice);
         }
         if (c.manual >= 0) {
-            facts.insurances[EMPLOYMENT].manual_amounts[1] = c.manual;
+            manual(facts, 1, EMPLOYMENT, c.manual);
         }
         std::optional<std::int64_t> c9;
         for (const auto& finding : findings_of(facts)) {
@@ -217,7 +234,7 @@ TEST(MonthlyCheckRules, DifferenceThreshold)
     }
     MonthlyCheckFacts facts = quiet_month();
     facts.instructors = {instructor(1, "가")};
-    facts.deductions[1] = {0, 500};
+    pay(facts, 1, 0, 500);
     EXPECT_EQ(findings_of(facts, 500).back(), (Summary{"C9", 1, InsuranceType::INDUSTRIAL, 500}));
 }
 
@@ -230,9 +247,9 @@ TEST(MonthlyCheckRules, SortsBySeverityCodeNameAndInsurance)
     auto ended = instructor(4, "다");
     ended.contract_end = "2024-12-31";
     facts.instructors = {instructor(1, "나"), instructor(2, "가"), unpaid, ended};
-    facts.deductions[1] = {40000, 40000};
-    facts.deductions[2] = {500, 500};
-    facts.deductions[4] = {0, 0};
+    pay(facts, 1, 40000, 40000);
+    pay(facts, 2, 500, 500);
+    pay(facts, 4, 0, 0);
 
     const MonthlyCheckResult result = evaluate_monthly_check(facts, NOTICE_DIFFERENCE_ALERT_WON);
     std::vector<std::string> order;

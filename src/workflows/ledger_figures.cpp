@@ -1,0 +1,122 @@
+#include "workflows/ledger_figures.h"
+
+#include "workflows/notice_tables.h"
+
+#include <optional>
+#include <type_traits>
+#include <variant>
+
+namespace orvane::workflows {
+
+namespace {
+
+// Which rows are read and what they are grouped by. Both texts are constants
+// of this file; the one value they refer to is bound as ?1.
+struct Scope {
+    std::string_view group_by;  // SQL over the row alias n
+    std::string_view filter;    // SQL over n, or empty for every row
+    std::variant<std::monostate, std::int64_t, std::string> value;
+};
+
+std::string where(const Scope& scope, std::string_view first_condition = {})
+{
+    std::string clause;
+    for (const std::string_view condition : {first_condition, scope.filter}) {
+        if (!condition.empty()) {
+            clause += clause.empty() ? " WHERE " : " AND ";
+            clause += condition;
+        }
+    }
+    return clause;
+}
+
+storage::Statement prepare(storage::Connection& connection, const std::string& sql, const Scope& scope)
+{
+    storage::Statement statement = connection.prepare(sql);
+    if (const auto* id = std::get_if<std::int64_t>(&scope.value)) {
+        statement.bind(1, *id);
+    } else if (const auto* text = std::get_if<std::string>(&scope.value)) {
+        statement.bind(1, *text);
+    }
+    return statement;
+}
+
+template <typename Key>
+Key key_of(const storage::Statement& statement)
+{
+    if constexpr (std::is_same_v<Key, std::string>) {
+        return statement.column_text("k");
+    } else {
+        return statement.column_int("k");
+    }
+}
+
+template <typename Key>
+std::map<Key, LedgerFigures> read_figures(storage::Connection& connection, const Scope& scope)
+{
+    std::map<Key, LedgerFigures> figures;
+    const std::string group = std::string(scope.group_by);
+
+    auto payments = prepare(connection,
+                            "SELECT " + group +
+                                " AS k, SUM(n.employment_deduction) AS employment, "
+                                "SUM(n.industrial_deduction) AS industrial FROM monthly_payments n" +
+                                where(scope) + " GROUP BY k",
+                            scope);
+    while (payments.step()) {
+        LedgerFigures& entry = figures[key_of<Key>(payments)];
+        entry.has_payment = true;
+        entry.deducted = {payments.column_int("employment"), payments.column_int("industrial")};
+    }
+
+    for (const InsuranceType insurance : INSURANCE_TYPES) {
+        const NoticeTable& table = notice_table(insurance);
+        const std::size_t index = insurance_index(insurance);
+        auto notices = prepare(connection,
+                               "SELECT " + group + " AS k, SUM(" + std::string(table.worker_amount) +
+                                   ") AS amount FROM " + std::string(table.notices) + " n" +
+                                   std::string(ACTIVE_BATCH_JOIN) + where(scope, "n.instructor_id IS NOT NULL") +
+                                   " GROUP BY k",
+                               scope);
+        while (notices.step()) {
+            LedgerFigures& entry = figures[key_of<Key>(notices)];
+            entry.has_notice[index] = true;
+            entry.notice_paid[index] = notices.column_int("amount");
+        }
+    }
+
+    auto manual = prepare(connection,
+                          "SELECT " + group +
+                              " AS k, n.insurance_type AS insurance, SUM(n.paid_amount) AS amount "
+                              "FROM manual_insurance_payments n" +
+                              where(scope) + " GROUP BY k, insurance",
+                          scope);
+    while (manual.step()) {
+        LedgerFigures& entry = figures[key_of<Key>(manual)];
+        const std::size_t index = insurance_index(insurance_type_from_text(manual.column_text("insurance")));
+        entry.has_manual[index] = true;
+        entry.manual_paid[index] = manual.column_int("amount");
+    }
+    return figures;
+}
+
+}  // namespace
+
+std::map<std::int64_t, LedgerFigures> ledger_figures_by_instructor(storage::Connection& connection)
+{
+    return read_figures<std::int64_t>(connection, {"n.instructor_id", {}, std::monostate{}});
+}
+
+std::map<std::int64_t, LedgerFigures> ledger_figures_by_instructor(storage::Connection& connection,
+                                                                   const domain::YearMonth& month)
+{
+    return read_figures<std::int64_t>(connection, {"n.instructor_id", "n.year_month = ?1", month.text()});
+}
+
+std::map<std::string, LedgerFigures> ledger_figures_by_month(storage::Connection& connection,
+                                                             std::int64_t instructor_id)
+{
+    return read_figures<std::string>(connection, {"n.year_month", "n.instructor_id = ?1", instructor_id});
+}
+
+}  // namespace orvane::workflows

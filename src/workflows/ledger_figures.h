@@ -1,0 +1,47 @@
+#pragma once
+
+// What was deducted and what counts as paid, per instructor or per month,
+// read with a fixed handful of grouped queries. Balances, histories and the
+// monthly check all read their money through here, so "paid" means the same
+// everywhere: the worker amounts of active linked notice rows plus every
+// manual entry of either type.
+
+#include "domain/values.h"
+#include "storage/sqlite.h"
+#include "workflows/insurance_type.h"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <string>
+
+namespace orvane::workflows {
+
+// The position of an insurance in INSURANCE_TYPES, for the arrays below.
+constexpr std::size_t insurance_index(InsuranceType insurance)
+{
+    return insurance == InsuranceType::EMPLOYMENT ? 0 : 1;
+}
+
+struct LedgerFigures {
+    std::array<std::int64_t, 2> deducted{};     // Σ deduction columns of the payment rows
+    std::array<std::int64_t, 2> notice_paid{};  // Σ worker amounts of active linked notice rows
+    std::array<std::int64_t, 2> manual_paid{};  // Σ manual entries, both entry types
+    bool has_payment = false;
+    std::array<bool, 2> has_notice{};
+    std::array<bool, 2> has_manual{};
+
+    std::int64_t paid(std::size_t index) const { return notice_paid[index] + manual_paid[index]; }
+};
+
+// All months, per instructor.
+std::map<std::int64_t, LedgerFigures> ledger_figures_by_instructor(storage::Connection& connection);
+// One month, per instructor.
+std::map<std::int64_t, LedgerFigures> ledger_figures_by_instructor(storage::Connection& connection,
+                                                                   const domain::YearMonth& month);
+// One instructor, per month text "YYYY-MM".
+std::map<std::string, LedgerFigures> ledger_figures_by_month(storage::Connection& connection,
+                                                             std::int64_t instructor_id);
+
+}  // namespace orvane::workflows
