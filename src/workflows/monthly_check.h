@@ -86,7 +86,7 @@ struct MonthlyCheckResult {
 
 // Reads only. A missing expense rate becomes finding C8; any other failure
 // (an overlapping rate, unreadable protected fields) propagates.
-MonthlyCheckResult run_monthly_check(storage::InsuranceRepository& repository, const domain::YearMonth& target,
+MonthlyCheckResult run_monthly_check(const storage::InsuranceRepository& repository, const domain::YearMonth& target,
                                      std::int64_t difference_threshold = NOTICE_DIFFERENCE_ALERT_WON);
 
 }  // namespace orvane::workflows

@@ -15,7 +15,7 @@ struct NoticeTable {
     InsuranceType insurance;
     std::string_view notices;           // the table of notice rows
     std::string_view deduction_column;  // the column of monthly_payments
-    // SQL expression over one row of `notices`: the adjusted amount when the
+    // SQL expression over one row of `notices` (aliased n): the adjusted amount when the
     // user set one, else the employment worker premium or half the industrial
     // total. The halving is per row and integer division rounds it down
     // because stored amounts are never negative.

@@ -1,0 +1,128 @@
+#include "workflows/balances.h"
+
+#include "domain/errors.h"
+#include "storage/repository.h"
+#include "workflows/ledger_figures.h"
+
+#include <algorithm>
+#include <unordered_map>
+
+namespace orvane::workflows {
+
+namespace {
+
+constexpr std::size_t EMPLOYMENT = insurance_index(InsuranceType::EMPLOYMENT);
+constexpr std::size_t INDUSTRIAL = insurance_index(InsuranceType::INDUSTRIAL);
+
+struct OpeningBalance {
+    domain::YearMonth as_of_month;
+    std::array<std::int64_t, 2> balance{};
+
+    // A carried-in surplus counts as an extra deduction, a shortfall as an
+    // extra payment of its size.
+    std::int64_t deducted(std::size_t index) const { return std::max<std::int64_t>(balance[index], 0); }
+    std::int64_t paid(std::size_t index) const { return std::max<std::int64_t>(-balance[index], 0); }
+};
+
+OpeningBalance opening_from(const storage::Statement& row)
+{
+    return {domain::YearMonth::parse(row.column_text("as_of_month")),
+            {row.column_int("employment_balance"), row.column_int("industrial_balance")}};
+}
+
+std::unordered_map<std::int64_t, OpeningBalance> read_opening_balances(storage::Connection& connection)
+{
+    std::unordered_map<std::int64_t, OpeningBalance> balances;
+    auto rows = connection.prepare(
+        "SELECT instructor_id, as_of_month, employment_balance, industrial_balance FROM opening_balances");
+    while (rows.step()) {
+        balances.emplace(rows.column_int("instructor_id"), opening_from(rows));
+    }
+    return balances;
+}
+
+}  // namespace
+
+std::vector<InstructorBalance> summarize_instructor_balances(const storage::InsuranceRepository& repository)
+{
+    const std::vector<storage::InstructorRecord> instructors = repository.list_instructors();
+    storage::Connection connection = repository.connect();
+    const auto figures = ledger_figures_by_instructor(connection);
+    const auto openings = read_opening_balances(connection);
+
+    std::vector<InstructorBalance> balances;
+    balances.reserve(instructors.size());
+    const LedgerFigures none;
+    for (const storage::InstructorRecord& instructor : instructors) {
+        const auto found = figures.find(instructor.id);
+        const LedgerFigures& money = found == figures.end() ? none : found->second;
+        InstructorBalance balance{
+            .instructor_id = instructor.id,
+            .name = instructor.name,
+            .course = instructor.course,
+            .status = instructor.status,
+            .employment_insured = instructor.employment_insured,
+            .industrial_insured = instructor.industrial_insured,
+            .employment_deducted = money.deducted[EMPLOYMENT],
+            .employment_paid = money.paid(EMPLOYMENT),
+            .industrial_deducted = money.deducted[INDUSTRIAL],
+            .industrial_paid = money.paid(INDUSTRIAL),
+        };
+        if (const auto opening = openings.find(instructor.id); opening != openings.end()) {
+            const OpeningBalance& carried = opening->second;
+            balance.employment_deducted += carried.deducted(EMPLOYMENT);
+            balance.employment_paid += carried.paid(EMPLOYMENT);
+            balance.industrial_deducted += carried.deducted(INDUSTRIAL);
+            balance.industrial_paid += carried.paid(INDUSTRIAL);
+            balance.opening_as_of_month = carried.as_of_month;
+            balance.opening_employment_balance = carried.balance[EMPLOYMENT];
+            balance.opening_industrial_balance = carried.balance[INDUSTRIAL];
+        }
+        balances.push_back(std::move(balance));
+    }
+    return balances;
+}
+
+std::vector<InstructorInsuranceHistoryRow> list_instructor_insurance_history(
+    const storage::InsuranceRepository& repository, std::int64_t instructor_id)
+{
+    storage::Connection connection = repository.connect();
+    auto exists = connection.prepare("SELECT id FROM instructors WHERE id = ?1");
+    exists.bind(1, instructor_id);
+    if (!exists.step()) {
+        throw domain::DomainError("instructor_not_found");
+    }
+
+    const auto months = ledger_figures_by_month(connection, instructor_id);
+    std::vector<InstructorInsuranceHistoryRow> history;
+    history.reserve(months.size() + 1);
+    for (auto month = months.rbegin(); month != months.rend(); ++month) {
+        const LedgerFigures& money = month->second;
+        history.push_back({
+            .year_month = domain::YearMonth::parse(month->first),
+            .employment_deducted = money.deducted[EMPLOYMENT],
+            .employment_paid = money.paid(EMPLOYMENT),
+            .industrial_deducted = money.deducted[INDUSTRIAL],
+            .industrial_paid = money.paid(INDUSTRIAL),
+        });
+    }
+
+    auto opening = connection.prepare(
+        "SELECT instructor_id, as_of_month, employment_balance, industrial_balance FROM opening_balances "
+        "WHERE instructor_id = ?1");
+    opening.bind(1, instructor_id);
+    if (opening.step()) {
+        const OpeningBalance carried = opening_from(opening);
+        history.push_back({
+            .year_month = carried.as_of_month,
+            .employment_deducted = carried.deducted(EMPLOYMENT),
+            .employment_paid = carried.paid(EMPLOYMENT),
+            .industrial_deducted = carried.deducted(INDUSTRIAL),
+            .industrial_paid = carried.paid(INDUSTRIAL),
+            .is_opening = true,
+        });
+    }
+    return history;
+}
+
+}  // namespace orvane::workflows

@@ -1,0 +1,60 @@
+#include "workflows/reminders.h"
+
+#include "domain/values.h"
+#include "storage/repository.h"
+
+namespace orvane::workflows {
+
+namespace {
+
+constexpr std::string_view SEPARATOR = " · ";
+constexpr int AFTER_SCHOOL_INSTRUCTOR = 951;
+
+std::optional<Reminder> instructor_reminder(const storage::InstructorRecord& instructor,
+                                            const std::string& current_month)
+{
+    // Only after-school instructors are filed with the agency one by one.
+    if (instructor.occupation_code != AFTER_SCHOOL_INSTRUCTOR) {
+        return std::nullopt;
+    }
+    const std::string who = instructor.name + std::string(SEPARATOR) + instructor.course;
+    if (!instructor.employment_insured) {
+        if (instructor.status != "active") {
+            return std::nullopt;
+        }
+        return Reminder{std::string(KIND_ACQUISITION), "고용보험 취득신고", who, instructor.id};
+    }
+    if (instructor.contract_end && instructor.contract_end->substr(0, 7) <= current_month &&
+        !instructor.employment_loss_reported) {
+        return Reminder{std::string(KIND_LOSS), "고용보험 상실신고", who + " (계약종료 " + *instructor.contract_end + ")",
+                        instructor.id};
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::vector<Reminder> collect_reminders(const storage::InsuranceRepository& repository, const Date& today)
+{
+    const std::vector<storage::InstructorRecord> instructors = repository.list_instructors();
+    if (instructors.empty()) {
+        return {};
+    }
+    const domain::YearMonth current(static_cast<int>(today.year()), static_cast<int>(unsigned(today.month())));
+    const std::string current_month = current.text();
+
+    std::vector<Reminder> reminders;
+    for (const storage::InstructorRecord& instructor : instructors) {
+        if (auto reminder = instructor_reminder(instructor, current_month)) {
+            reminders.push_back(std::move(*reminder));
+        }
+    }
+    const std::string previous = current.previous().text();
+    if (!repository.has_work_acknowledgement(storage::WORK_KIND_MONTHLY_REPORT, previous)) {
+        reminders.push_back({std::string(KIND_MONTHLY_REPORT), "월보수 신고 확인",
+                             previous + " 월보수 신고를 공단에 제출했으면 완료로 표시하세요.", std::nullopt, previous});
+    }
+    return reminders;
+}
+
+}  // namespace orvane::workflows
