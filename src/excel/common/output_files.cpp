@@ -1,0 +1,159 @@
+#include "excel/common/output_files.h"
+
+#include "common/text.h"
+#include "excel/common/excel_format_error.h"
+#include "platform/files.h"
+
+#include <algorithm>
+#include <functional>
+
+namespace orvane::excel {
+
+namespace {
+
+bool is_forbidden_name_character(char32_t c)
+{
+    return c < 0x20 || c == U'<' || c == U'>' || c == U':' || c == U'"' || c == U'/' || c == U'\\' || c == U'|'
+        || c == U'?' || c == U'*';
+}
+
+std::u32string strip_spaces_and_dots(std::u32string s)
+{
+    const auto is_edge = [](char32_t c) { return c == U' ' || c == U'.'; };
+    while (!s.empty() && is_edge(s.back()))
+        s.pop_back();
+    std::size_t start = 0;
+    while (start < s.size() && is_edge(s[start]))
+        ++start;
+    return s.substr(start);
+}
+
+std::u32string replace_double_dots(std::u32string s)
+{
+    const std::u32string pair = U"..";
+    while (s.find(pair) != std::u32string::npos) {
+        std::u32string next;
+        for (std::size_t i = 0; i < s.size();) {
+            if (s.compare(i, 2, pair) == 0) {
+                next.push_back(U'_');
+                i += 2;
+            } else {
+                next.push_back(s[i++]);
+            }
+        }
+        s = std::move(next);
+    }
+    return s;
+}
+
+bool is_reserved_stem(const std::u32string& s)
+{
+    std::string stem;
+    for (const char32_t c : s.substr(0, s.find(U'.'))) {
+        if (c >= 0x80)
+            return false;
+        stem.push_back(static_cast<char>(c >= U'a' && c <= U'z' ? c - U'a' + U'A' : c));
+    }
+    return std::find(_WIN_RESERVED_NAMES.begin(), _WIN_RESERVED_NAMES.end(), stem) != _WIN_RESERVED_NAMES.end();
+}
+
+void save_through_temporary(const std::filesystem::path& output,
+                            const std::function<void(const std::filesystem::path&)>& write_temporary)
+{
+    const std::filesystem::path folder = output.parent_path();
+    if (!folder.empty())
+        std::filesystem::create_directories(folder);
+    const std::filesystem::path temporary = temporary_save_path(output);
+    std::error_code ignored;
+    // A leftover of an earlier run with the same process id is ours to clear.
+    std::filesystem::remove(temporary, ignored);
+    try {
+        write_temporary(temporary);
+        platform::replace_file(temporary, output);
+    } catch (...) {
+        std::filesystem::remove(temporary, ignored);
+        throw;
+    }
+}
+
+}  // namespace
+
+void set_string_cell(xlsx::Sheet& sheet, std::uint32_t row, std::uint32_t column, std::string_view text)
+{
+    if (text.empty())
+        sheet.set_value(row, column, xlsx::CellValue{});
+    else
+        sheet.set_value(row, column, xlsx::CellValue::of_text(std::string(text)));
+}
+
+void set_string_cell(xlsx::NewSheet& sheet, std::uint32_t row, std::uint32_t column, std::string_view text,
+                     std::optional<xlsx::FormatId> format)
+{
+    sheet.set_text(row, column, std::string(text), format);
+}
+
+std::string sanitize_filename_part(std::string_view text, std::string_view fallback, std::size_t max_len)
+{
+    std::u32string s = text::decode_utf8(text::trim(text)).value_or(U"");
+    for (char32_t& c : s)
+        if (is_forbidden_name_character(c))
+            c = U'_';
+    s = strip_spaces_and_dots(replace_double_dots(std::move(s)));
+    if (s.empty())
+        return std::string(fallback);
+    if (is_reserved_stem(s))
+        s.insert(s.begin(), U'_');
+    if (s.size() > max_len)
+        s = strip_spaces_and_dots(s.substr(0, max_len));
+    // Only the end is cut here; a leading space or dot cannot reappear.
+    if (s.empty())
+        return std::string(fallback);
+    return text::encode_utf8(s);
+}
+
+std::filesystem::path resolve_output_child(const std::filesystem::path& folder, std::string_view file_name)
+{
+    const bool drive_prefix = file_name.size() >= 2 && file_name[1] == ':'
+                           && ((file_name[0] >= 'A' && file_name[0] <= 'Z') || (file_name[0] >= 'a' && file_name[0] <= 'z'));
+    if (drive_prefix || file_name == "." || file_name.find_first_of(std::string_view("/\\:\0", 4)) != std::string_view::npos)
+        throw ExcelFormatError("unsafe_output_filename");
+    std::error_code error;
+    const std::filesystem::path base = std::filesystem::weakly_canonical(std::filesystem::absolute(folder), error);
+    if (error)
+        throw ExcelFormatError("unsafe_output_filename");
+    const std::filesystem::path child = std::filesystem::weakly_canonical(base / std::string(file_name), error);
+    if (error || child.parent_path() != base || child == base)
+        throw ExcelFormatError("unsafe_output_filename");
+    return child;
+}
+
+std::filesystem::path temporary_save_path(const std::filesystem::path& output)
+{
+    std::filesystem::path name(".");
+    name += output.filename().native();
+    name += "." + std::to_string(platform::current_process_id()) + ".tmp.xlsx";
+    return output.parent_path() / name;
+}
+
+void atomic_save_workbook(const xlsx::Workbook& workbook, const std::filesystem::path& output)
+{
+    save_through_temporary(output, [&](const std::filesystem::path& temporary) {
+        const Bytes bytes = xlsx::save_workbook(workbook);
+        platform::write_new_file_synced(temporary, bytes);
+    });
+}
+
+void atomic_save_workbook(const xlsx::NewWorkbook& workbook, const std::filesystem::path& output)
+{
+    save_through_temporary(output, [&](const std::filesystem::path& temporary) {
+        // libxlsxwriter writes without syncing; its bytes are written again
+        // through the synced path so that the replace never exposes a file
+        // whose data is not on disk yet.
+        xlsx::write_new_workbook(workbook, temporary);
+        const Bytes bytes = platform::read_file(temporary);
+        std::filesystem::remove(temporary);
+        platform::write_new_file_synced(temporary, bytes);
+    });
+}
+
+}  // namespace orvane::excel

@@ -1,0 +1,46 @@
+#pragma once
+
+// Writing workbooks out: text cells that stay text, safe file-name parts,
+// confinement of an output file to its folder, and saving that leaves the
+// complete file or none.
+
+#include "excel/xlsx/new_workbook.h"
+#include "excel/xlsx/workbook.h"
+
+#include <array>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace orvane::excel {
+
+// The Windows device names a file-name stem must not be.
+constexpr std::array<std::string_view, 22> _WIN_RESERVED_NAMES{
+    "CON",  "PRN",  "AUX",  "NUL",  "COM1", "COM2", "COM3", "COM4", "COM5", "COM6", "COM7",
+    "COM8", "COM9", "LPT1", "LPT2", "LPT3", "LPT4", "LPT5", "LPT6", "LPT7", "LPT8", "LPT9",
+};
+
+// Stores `text` as a text cell whatever it looks like ("=1+1" and "007" stay
+// text); an empty text leaves the cell's style without a value.
+void set_string_cell(xlsx::Sheet& sheet, std::uint32_t row, std::uint32_t column, std::string_view text);
+void set_string_cell(xlsx::NewSheet& sheet, std::uint32_t row, std::uint32_t column, std::string_view text,
+                     std::optional<xlsx::FormatId> format = {});
+
+// A person's name or the like made safe to stand inside a Windows file name.
+std::string sanitize_filename_part(std::string_view text, std::string_view fallback = "강사", std::size_t max_len = 80);
+
+// The absolute path of `file_name` directly inside `folder` (links resolved),
+// or "unsafe_output_filename" for a name with a separator, a drive prefix,
+// a colon or a NUL, or one that resolves anywhere else.
+std::filesystem::path resolve_output_child(const std::filesystem::path& folder, std::string_view file_name);
+
+// The temporary sibling a save goes through: ".<name>.<process id>.tmp.xlsx".
+std::filesystem::path temporary_save_path(const std::filesystem::path& output);
+
+// Saves through the temporary sibling and moves it over `output` in one
+// replace; on any failure the temporary is removed, `output` is untouched and
+// the error passes on unchanged.
+void atomic_save_workbook(const xlsx::Workbook& workbook, const std::filesystem::path& output);
+void atomic_save_workbook(const xlsx::NewWorkbook& workbook, const std::filesystem::path& output);
+
+}  // namespace orvane::excel

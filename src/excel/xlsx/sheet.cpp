@@ -1,0 +1,226 @@
+#include "excel/xlsx/sheet.h"
+
+#include "excel/xlsx/shared_strings.h"
+
+#include <algorithm>
+#include <bit>
+
+namespace orvane::excel::xlsx {
+
+std::uint64_t cell_key(std::uint32_t row, std::uint32_t column)
+{
+    return (static_cast<std::uint64_t>(row) << 32) | column;
+}
+
+Sheet::Sheet(std::string name, SheetSource source, SharedStrings& strings)
+    : name_(std::move(name)), source_(std::move(source)), strings_(&strings)
+{
+}
+
+const Row* Sheet::find_row(std::uint32_t row) const
+{
+    const auto it = std::lower_bound(rows_.begin(), rows_.end(), row,
+                                     [](const Row& r, std::uint32_t number) { return r.number < number; });
+    return (it != rows_.end() && it->number == row) ? &*it : nullptr;
+}
+
+const Cell* Sheet::find_cell(std::uint32_t row, std::uint32_t column) const
+{
+    const Row* r = find_row(row);
+    if (!r)
+        return nullptr;
+    const auto it = std::lower_bound(r->cells.begin(), r->cells.end(), column,
+                                     [](const Cell& c, std::uint32_t col) { return c.column < col; });
+    return (it != r->cells.end() && it->column == column) ? &*it : nullptr;
+}
+
+CellValue Sheet::value(const Cell& cell) const
+{
+    switch (cell.kind) {
+    case CellKind::empty:
+        return {};
+    case CellKind::boolean:
+        return CellValue::of_boolean(cell.payload != 0);
+    case CellKind::integer:
+        return CellValue::of_integer(static_cast<std::int64_t>(cell.payload));
+    case CellKind::real:
+        return CellValue::of_real(std::bit_cast<double>(cell.payload));
+    case CellKind::text:
+    case CellKind::error:
+    case CellKind::decimal:
+        return {cell.kind, false, 0, 0, strings_->at(static_cast<std::uint32_t>(cell.payload))};
+    case CellKind::date_time:
+    case CellKind::date:
+    case CellKind::time:
+    case CellKind::duration:
+        return CellValue::of_serial(cell.kind, std::bit_cast<double>(cell.payload));
+    }
+    return {};
+}
+
+CellValue Sheet::value(std::uint32_t row, std::uint32_t column) const
+{
+    const Cell* cell = find_cell(row, column);
+    return cell ? value(*cell) : CellValue{};
+}
+
+std::vector<CellValue> Sheet::row_values(std::uint32_t row, std::uint32_t first_column,
+                                         std::uint32_t last_column) const
+{
+    std::vector<CellValue> values;
+    if (last_column < first_column)
+        return values;
+    values.resize(last_column - first_column + 1);
+    if (const Row* r = find_row(row)) {
+        for (const Cell& cell : r->cells)
+            if (cell.column >= first_column && cell.column <= last_column)
+                values[cell.column - first_column] = value(cell);
+    }
+    return values;
+}
+
+std::uint32_t Sheet::style(std::uint32_t row, std::uint32_t column) const
+{
+    const Cell* cell = find_cell(row, column);
+    return cell ? cell->style : 0;
+}
+
+FormulaKind Sheet::formula_kind(std::uint32_t row, std::uint32_t column) const
+{
+    const Cell* cell = find_cell(row, column);
+    return cell ? cell->formula : FormulaKind::none;
+}
+
+const Formula* Sheet::formula(std::uint32_t row, std::uint32_t column) const
+{
+    const auto it = formulas_.find(cell_key(row, column));
+    return it == formulas_.end() ? nullptr : &it->second;
+}
+
+RowProperties Sheet::row_properties(std::uint32_t row) const
+{
+    const Row* r = find_row(row);
+    return r ? r->properties : RowProperties{};
+}
+
+Row& Sheet::row_at(std::uint32_t row)
+{
+    if (rows_.empty() || rows_.back().number < row) {
+        rows_.push_back(Row{row, {}, std::nullopt, {}, {}});
+        return rows_.back();
+    }
+    const auto it = std::lower_bound(rows_.begin(), rows_.end(), row,
+                                     [](const Row& r, std::uint32_t number) { return r.number < number; });
+    if (it != rows_.end() && it->number == row)
+        return *it;
+    return *rows_.insert(it, Row{row, {}, std::nullopt, {}, {}});
+}
+
+Cell& Sheet::cell_for_loading(Row& row, std::uint32_t column)
+{
+    if (row.cells.empty() || row.cells.back().column < column) {
+        row.cells.push_back(Cell{column, 0, 0, CellKind::empty, FormulaKind::none});
+        return row.cells.back();
+    }
+    const auto it = std::lower_bound(row.cells.begin(), row.cells.end(), column,
+                                     [](const Cell& c, std::uint32_t col) { return c.column < col; });
+    if (it != row.cells.end() && it->column == column) {
+        // A repeated cell replaces the earlier one, as spreadsheet programs read it.
+        formulas_.erase(cell_key(row.number, column));
+        *it = Cell{column, 0, 0, CellKind::empty, FormulaKind::none};
+        return *it;
+    }
+    return *row.cells.insert(it, Cell{column, 0, 0, CellKind::empty, FormulaKind::none});
+}
+
+Row& Sheet::row_for_loading(std::uint32_t row)
+{
+    return row_at(row);
+}
+
+Cell& Sheet::cell_at(std::uint32_t row, std::uint32_t column)
+{
+    Row& r = row_at(row);
+    const auto it = std::lower_bound(r.cells.begin(), r.cells.end(), column,
+                                     [](const Cell& c, std::uint32_t col) { return c.column < col; });
+    if (it != r.cells.end() && it->column == column)
+        return *it;
+    note_used(row, column);
+    return *r.cells.insert(it, Cell{column, r.style.value_or(0), 0, CellKind::empty, FormulaKind::none});
+}
+
+Cell* Sheet::mutable_cell(std::uint32_t row, std::uint32_t column)
+{
+    return const_cast<Cell*>(find_cell(row, column));
+}
+
+void Sheet::note_used(std::uint32_t row, std::uint32_t column)
+{
+    max_row_ = std::max(max_row_, row);
+    max_column_ = std::max(max_column_, column);
+}
+
+void Sheet::add_merged_range(const CellRange& range)
+{
+    merged_.push_back(range);
+    note_used(range.last_row, range.last_column);
+}
+
+void Sheet::add_formula(std::uint32_t row, std::uint32_t column, Formula formula)
+{
+    formulas_[cell_key(row, column)] = std::move(formula);
+}
+
+void Sheet::set_value(std::uint32_t row, std::uint32_t column, const CellValue& value)
+{
+    Cell& cell = cell_at(row, column);
+    modified_ = true;
+    if (cell.formula != FormulaKind::none) {
+        formulas_.erase(cell_key(row, column));
+        cell.formula = FormulaKind::none;
+    }
+    cell.kind = value.kind;
+    switch (value.kind) {
+    case CellKind::empty:
+        cell.payload = 0;
+        break;
+    case CellKind::boolean:
+        cell.payload = value.boolean ? 1 : 0;
+        break;
+    case CellKind::integer:
+        cell.payload = static_cast<std::uint64_t>(value.integer);
+        break;
+    case CellKind::text:
+    case CellKind::error:
+    case CellKind::decimal:
+        cell.payload = strings_->add(value.text);
+        break;
+    case CellKind::real:
+    case CellKind::date_time:
+    case CellKind::date:
+    case CellKind::time:
+    case CellKind::duration:
+        cell.payload = std::bit_cast<std::uint64_t>(value.number);
+        break;
+    }
+}
+
+void Sheet::clear_value(std::uint32_t row, std::uint32_t column)
+{
+    if (mutable_cell(row, column))
+        set_value(row, column, CellValue{});
+}
+
+void Sheet::set_style(std::uint32_t row, std::uint32_t column, std::uint32_t style)
+{
+    cell_at(row, column).style = style;
+    modified_ = true;
+}
+
+void Sheet::set_row_properties(std::uint32_t row, const RowProperties& properties)
+{
+    row_at(row).properties = properties;
+    modified_ = true;
+}
+
+}  // namespace orvane::excel::xlsx

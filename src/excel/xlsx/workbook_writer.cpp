@@ -1,0 +1,512 @@
+#include "excel/xlsx/package_parts.h"
+#include "excel/xlsx/serial_date.h"
+#include "excel/xlsx/workbook.h"
+#include "excel/xlsx/xml_escape.h"
+#include "excel/xlsx/zip_archive.h"
+
+#include <zip.h>
+
+#include <algorithm>
+#include <bit>
+#include <charconv>
+#include <cstring>
+#include <deque>
+#include <map>
+#include <unordered_map>
+
+namespace orvane::excel::xlsx {
+
+namespace {
+
+constexpr std::string_view SHARED_STRINGS_TYPE =
+    "http://schemas.openxmlformats.org/officeDocument/2006/relationships/sharedStrings";
+constexpr std::string_view SHARED_STRINGS_CONTENT_TYPE =
+    "application/vnd.openxmlformats-officedocument.spreadsheetml.sharedStrings+xml";
+constexpr std::string_view SPREADSHEET_NAMESPACE = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
+
+// Texts of the edited sheets mapped to shared-string indices: a text already
+// in the stored table keeps its index, any other is appended once.
+class StringIndex {
+public:
+    explicit StringIndex(const SharedStrings& strings) : strings_(strings)
+    {
+        for (std::uint32_t i = 0; i < strings.stored_count(); ++i)
+            index_.emplace(strings.at(i), i);
+    }
+
+    std::uint32_t index_of(std::uint32_t pooled)
+    {
+        if (pooled < strings_.stored_count())
+            return pooled;
+        const std::string& text = strings_.at(pooled);
+        const auto [it, added] = index_.emplace(text, strings_.stored_count() + static_cast<std::uint32_t>(added_.size()));
+        if (added)
+            added_.push_back(&text);
+        return it->second;
+    }
+
+    const std::vector<const std::string*>& added() const { return added_; }
+
+private:
+    const SharedStrings& strings_;
+    std::unordered_map<std::string, std::uint32_t> index_;
+    std::vector<const std::string*> added_;
+};
+
+void append_number(std::string& out, double value)
+{
+    char buffer[32];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    out.append(buffer, result.ptr);
+}
+
+void append_integer(std::string& out, std::int64_t value)
+{
+    char buffer[24];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    out.append(buffer, result.ptr);
+}
+
+double stored_serial(const Cell& cell, bool date1904)
+{
+    const double serial = std::bit_cast<double>(cell.payload);
+    const bool calendar = cell.kind == CellKind::date_time || cell.kind == CellKind::date;
+    return (calendar && date1904) ? serial - DATE_1904_OFFSET : serial;
+}
+
+class SheetDataWriter {
+public:
+    SheetDataWriter(const Workbook& workbook, const Sheet& sheet, StringIndex& strings)
+        : workbook_(workbook), sheet_(sheet), strings_(strings)
+    {
+    }
+
+    std::uint64_t shared_string_cells = 0;
+
+    std::string write()
+    {
+        std::string out = "<sheetData>";
+        for (const Row& row : sheet_.rows())
+            write_row(out, row);
+        out += "</sheetData>";
+        return out;
+    }
+
+private:
+    void write_row(std::string& out, const Row& row)
+    {
+        out += "<row r=\"";
+        append_integer(out, row.number);
+        out.push_back('"');
+        if (row.style) {
+            out += " s=\"";
+            append_integer(out, *row.style);
+            out += "\" customFormat=\"1\"";
+        }
+        if (row.properties.height) {
+            out += " ht=\"";
+            append_number(out, *row.properties.height);
+            out.push_back('"');
+            if (row.properties.custom_height)
+                out += " customHeight=\"1\"";
+        }
+        if (row.properties.hidden)
+            out += " hidden=\"1\"";
+        out += row.other_attributes;
+        if (row.cells.empty()) {
+            out += "/>";
+            return;
+        }
+        out.push_back('>');
+        for (const Cell& cell : row.cells)
+            write_cell(out, row.number, cell);
+        out += "</row>";
+    }
+
+    void write_cell(std::string& out, std::uint32_t row, const Cell& cell)
+    {
+        out += "<c r=\"";
+        out += format_cell_reference(row, cell.column);
+        out.push_back('"');
+        if (cell.style) {
+            out += " s=\"";
+            append_integer(out, cell.style);
+            out.push_back('"');
+        }
+        const Formula* formula = cell.formula == FormulaKind::none ? nullptr : sheet_.formula(row, cell.column);
+        const char* type = nullptr;
+        std::string value;
+        switch (cell.kind) {
+        case CellKind::empty:
+            break;
+        case CellKind::boolean:
+            type = "b";
+            value = cell.payload ? "1" : "0";
+            break;
+        case CellKind::integer:
+            append_integer(value, static_cast<std::int64_t>(cell.payload));
+            break;
+        case CellKind::real:
+        case CellKind::date_time:
+        case CellKind::date:
+        case CellKind::time:
+        case CellKind::duration:
+            append_number(value, stored_serial(cell, workbook_.uses_1904_dates()));
+            break;
+        case CellKind::decimal:
+            value = workbook_.strings().at(static_cast<std::uint32_t>(cell.payload));
+            break;
+        case CellKind::error:
+            type = "e";
+            append_xml_text(value, workbook_.strings().at(static_cast<std::uint32_t>(cell.payload)));
+            break;
+        case CellKind::text:
+            if (formula) {
+                type = "str";
+                append_xml_text(value, workbook_.strings().at(static_cast<std::uint32_t>(cell.payload)));
+            } else {
+                type = "s";
+                append_integer(value, strings_.index_of(static_cast<std::uint32_t>(cell.payload)));
+                ++shared_string_cells;
+            }
+            break;
+        }
+        if (type) {
+            out += " t=\"";
+            out += type;
+            out.push_back('"');
+        }
+        if (!formula && cell.kind == CellKind::empty) {
+            out += "/>";
+            return;
+        }
+        out.push_back('>');
+        if (formula)
+            write_formula(out, *formula);
+        if (cell.kind != CellKind::empty) {
+            out += "<v>";
+            out += value;
+            out += "</v>";
+        }
+        out += "</c>";
+    }
+
+    static void write_formula(std::string& out, const Formula& formula)
+    {
+        out += "<f";
+        if (formula.kind == FormulaKind::shared)
+            out += " t=\"shared\"";
+        else if (formula.kind == FormulaKind::array)
+            out += " t=\"array\"";
+        if (!formula.reference.empty()) {
+            out += " ref=\"";
+            append_xml_attribute(out, formula.reference);
+            out.push_back('"');
+        }
+        if (!formula.shared_index.empty()) {
+            out += " si=\"";
+            append_xml_attribute(out, formula.shared_index);
+            out.push_back('"');
+        }
+        if (formula.text.empty()) {
+            out += "/>";
+            return;
+        }
+        out.push_back('>');
+        append_xml_text(out, formula.text);
+        out += "</f>";
+    }
+
+    const Workbook& workbook_;
+    const Sheet& sheet_;
+    StringIndex& strings_;
+};
+
+std::string dimension_element(const Sheet& sheet)
+{
+    return "<dimension ref=\"" + format_cell_range(CellRange{1, 1, sheet.max_row(), sheet.max_column()}) + "\"/>";
+}
+
+struct Splice {
+    std::int64_t begin;
+    std::int64_t end;
+    std::string text;
+};
+
+std::string apply_splices(const std::string& document, std::vector<Splice> splices)
+{
+    std::sort(splices.begin(), splices.end(), [](const Splice& a, const Splice& b) { return a.begin != b.begin ? a.begin < b.begin : a.end < b.end; });
+    std::string out;
+    out.reserve(document.size());
+    std::int64_t position = 0;
+    for (const Splice& splice : splices) {
+        if (splice.begin < position || splice.end < splice.begin || splice.end > static_cast<std::int64_t>(document.size()))
+            throw XlsxError("part layout unexpected");
+        out.append(document, static_cast<std::size_t>(position), static_cast<std::size_t>(splice.begin - position));
+        out += splice.text;
+        position = splice.end;
+    }
+    out.append(document, static_cast<std::size_t>(position), std::string::npos);
+    return out;
+}
+
+std::string rewrite_sheet(const std::string& document, const Sheet& sheet, const std::string& sheet_data)
+{
+    const SheetSource& source = sheet.source();
+    if (!source.utf8 || source.sheet_data_begin < 0 || source.sheet_data_end < source.sheet_data_begin)
+        throw XlsxError("sheet part cannot be rewritten");
+    std::vector<Splice> splices{{source.sheet_data_begin, source.sheet_data_end, sheet_data}};
+    if (source.dimension_begin >= 0 && source.dimension_end >= source.dimension_begin)
+        splices.push_back({source.dimension_begin, source.dimension_end, dimension_element(sheet)});
+    else if (source.dimension_insert_at >= 0)
+        splices.push_back({source.dimension_insert_at, source.dimension_insert_at, dimension_element(sheet)});
+    return apply_splices(document, std::move(splices));
+}
+
+std::string shared_string_items(const std::vector<const std::string*>& texts)
+{
+    std::string out;
+    for (const std::string* text : texts) {
+        const bool keep_space = !text->empty()
+                             && (text->front() == ' ' || text->back() == ' ' || text->front() == '\n'
+                                 || text->back() == '\n' || text->front() == '\t' || text->back() == '\t');
+        out += keep_space ? "<si><t xml:space=\"preserve\">" : "<si><t>";
+        append_xml_text(out, *text);
+        out += "</t></si>";
+    }
+    return out;
+}
+
+// Replaces the value of attribute `name` in a start tag, when it is there.
+void set_attribute_value(std::string& tag, std::string_view name, std::uint64_t value)
+{
+    const std::string key = " " + std::string(name) + "=\"";
+    const std::size_t at = tag.find(key);
+    if (at == std::string::npos)
+        return;
+    const std::size_t begin = at + key.size();
+    const std::size_t end = tag.find('"', begin);
+    if (end == std::string::npos)
+        return;
+    tag.replace(begin, end - begin, std::to_string(value));
+}
+
+std::string append_shared_strings(const std::string& document, const PackageSource& package,
+                                  const std::vector<const std::string*>& added, std::uint64_t total_cells,
+                                  std::uint64_t unique_count)
+{
+    const std::int64_t begin = package.shared_strings_start_tag_begin;
+    const std::int64_t end = package.shared_strings_start_tag_end;
+    if (!package.shared_strings_utf8 || begin < 0 || end <= begin)
+        throw XlsxError("shared strings cannot be rewritten");
+    std::string start_tag = document.substr(static_cast<std::size_t>(begin), static_cast<std::size_t>(end - begin));
+    set_attribute_value(start_tag, "count", total_cells);
+    set_attribute_value(start_tag, "uniqueCount", unique_count);
+    const std::string items = shared_string_items(added);
+    if (package.shared_strings_end_tag_begin >= 0) {
+        return apply_splices(document, {{begin, end, start_tag},
+                                        {package.shared_strings_end_tag_begin, package.shared_strings_end_tag_begin, items}});
+    }
+    // An empty table written as one self-closing tag.
+    const std::size_t name_end = start_tag.find_first_of(" \t\r\n/>", 1);
+    const std::string qualified_name = start_tag.substr(1, name_end - 1);
+    const std::size_t slash = start_tag.rfind('/');
+    start_tag.erase(slash, 1);
+    return apply_splices(document, {{begin, end, start_tag + items + "</" + qualified_name + ">"}});
+}
+
+std::string new_shared_strings_part(const std::vector<const std::string*>& added, std::uint64_t total_cells)
+{
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<sst xmlns=\""
+         + std::string(SPREADSHEET_NAMESPACE) + "\" count=\"" + std::to_string(total_cells) + "\" uniqueCount=\""
+         + std::to_string(added.size()) + "\">" + shared_string_items(added) + "</sst>";
+}
+
+// Inserts `element` before the root's end tag (the document's last "</").
+std::string insert_before_root_end(const std::string& document, const std::string& element)
+{
+    const std::size_t at = document.rfind("</");
+    if (at == std::string::npos)
+        throw XlsxError("part has no root end tag");
+    std::string out = document;
+    out.insert(at, element);
+    return out;
+}
+
+std::string unused_relationship_id(const std::vector<Relationship>& relationships)
+{
+    for (std::uint32_t n = static_cast<std::uint32_t>(relationships.size()) + 1;; ++n) {
+        const std::string id = "rId" + std::to_string(n);
+        bool taken = false;
+        for (const Relationship& relationship : relationships)
+            taken = taken || relationship.id == id;
+        if (!taken)
+            return id;
+    }
+}
+
+std::string relative_target(std::string_view from_part, std::string_view to_part)
+{
+    const std::size_t slash = from_part.rfind('/');
+    const std::string_view folder = slash == std::string_view::npos ? "" : from_part.substr(0, slash + 1);
+    if (to_part.starts_with(folder))
+        return std::string(to_part.substr(folder.size()));
+    return "/" + std::string(to_part);
+}
+
+// An in-memory ZIP archive being written.
+class ArchiveWriter {
+public:
+    ArchiveWriter()
+    {
+        zip_error_t error;
+        zip_error_init(&error);
+        buffer_ = zip_source_buffer_create(nullptr, 0, 0, &error);
+        if (buffer_)
+            archive_ = zip_open_from_source(buffer_, ZIP_TRUNCATE, &error);
+        zip_error_fini(&error);
+        if (!archive_) {
+            if (buffer_)
+                zip_source_free(buffer_);
+            throw XlsxError("archive not created");
+        }
+        zip_source_keep(buffer_);
+    }
+
+    ~ArchiveWriter()
+    {
+        if (archive_)
+            zip_discard(archive_);
+        zip_source_free(buffer_);
+    }
+
+    ArchiveWriter(const ArchiveWriter&) = delete;
+    ArchiveWriter& operator=(const ArchiveWriter&) = delete;
+
+    void copy_entry(const ZipArchive& source, std::size_t index, const std::string& name)
+    {
+        zip_source_t* data = zip_source_zip(archive_, source.handle(), index, ZIP_FL_COMPRESSED, 0, -1);
+        add(name, data);
+    }
+
+    void add_data(const std::string& name, std::string content)
+    {
+        contents_.push_back(std::move(content));
+        const std::string& kept = contents_.back();
+        zip_source_t* data = zip_source_buffer(archive_, kept.data(), kept.size(), 0);
+        const zip_int64_t index = add(name, data);
+        if (zip_set_file_compression(archive_, static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE, 6) != 0)
+            throw XlsxError("archive entry not compressed");
+    }
+
+    Bytes finish()
+    {
+        if (zip_close(archive_) != 0)
+            throw XlsxError("archive not written");
+        archive_ = nullptr;
+        zip_stat_t stat;
+        zip_stat_init(&stat);
+        if (zip_source_stat(buffer_, &stat) != 0 || zip_source_open(buffer_) != 0)
+            throw XlsxError("archive not readable");
+        Bytes bytes(static_cast<std::size_t>(stat.size));
+        const zip_int64_t got = zip_source_read(buffer_, bytes.data(), bytes.size());
+        zip_source_close(buffer_);
+        if (got < 0 || static_cast<std::uint64_t>(got) != stat.size)
+            throw XlsxError("archive not readable");
+        return bytes;
+    }
+
+private:
+    zip_int64_t add(const std::string& name, zip_source_t* data)
+    {
+        if (!data)
+            throw XlsxError("archive entry not created");
+        const zip_int64_t index = zip_file_add(archive_, name.c_str(), data, ZIP_FL_ENC_UTF_8);
+        if (index < 0) {
+            zip_source_free(data);
+            throw XlsxError("archive entry not added");
+        }
+        return index;
+    }
+
+    zip_source_t* buffer_ = nullptr;
+    zip_t* archive_ = nullptr;
+    std::deque<std::string> contents_;
+};
+
+}  // namespace
+
+Bytes save_workbook(const Workbook& workbook)
+{
+    try {
+        const PackageSource& package = workbook.package();
+        const ZipArchive source(std::span<const std::uint8_t>(package.bytes->data(), package.bytes->size()));
+
+        StringIndex strings(workbook.strings());
+        std::map<std::string, std::string> replaced;
+        std::uint64_t shared_string_cells = 0;
+        for (const Sheet& sheet : workbook.sheets()) {
+            if (!sheet.modified()) {
+                shared_string_cells += sheet.source().shared_string_cells;
+                continue;
+            }
+            const auto index = source.find(sheet.source().part_name);
+            if (!index)
+                throw XlsxError("sheet part missing");
+            SheetDataWriter writer(workbook, sheet, strings);
+            const std::string sheet_data = writer.write();
+            shared_string_cells += writer.shared_string_cells;
+            replaced[sheet.source().part_name] = rewrite_sheet(source.inflate(*index), sheet, sheet_data);
+        }
+
+        std::vector<std::pair<std::string, std::string>> created;
+        if (!strings.added().empty()) {
+            const std::uint64_t unique_count = workbook.strings().stored_count() + strings.added().size();
+            if (!package.shared_strings_part.empty()) {
+                const auto index = source.find(package.shared_strings_part);
+                if (!index)
+                    throw XlsxError("shared strings part missing");
+                replaced[package.shared_strings_part] = append_shared_strings(
+                    source.inflate(*index), package, strings.added(), shared_string_cells, unique_count);
+            } else {
+                std::string part_name = "xl/sharedStrings.xml";
+                for (int n = 2; source.find(part_name); ++n)
+                    part_name = "xl/sharedStrings" + std::to_string(n) + ".xml";
+                const auto rels_index = source.find(package.workbook_relationships_part);
+                const auto types_index = source.find("[Content_Types].xml");
+                if (!rels_index || !types_index)
+                    throw XlsxError("package parts missing");
+                const std::string rels = source.inflate(*rels_index);
+                std::string relationship = "<Relationship Id=\"" + unused_relationship_id(read_relationships(rels))
+                                         + "\" Type=\"" + std::string(SHARED_STRINGS_TYPE) + "\" Target=\"";
+                append_xml_attribute(relationship, relative_target(package.workbook_part, part_name));
+                relationship += "\"/>";
+                replaced[package.workbook_relationships_part] = insert_before_root_end(rels, relationship);
+                std::string override_element = "<Override PartName=\"/";
+                append_xml_attribute(override_element, part_name);
+                override_element += "\" ContentType=\"" + std::string(SHARED_STRINGS_CONTENT_TYPE) + "\"/>";
+                replaced["[Content_Types].xml"] = insert_before_root_end(source.inflate(*types_index), override_element);
+                created.emplace_back(part_name, new_shared_strings_part(strings.added(), shared_string_cells));
+            }
+        }
+
+        ArchiveWriter writer;
+        const auto& entries = source.entries();
+        for (std::size_t i = 0; i < entries.size(); ++i) {
+            const auto it = replaced.find(entries[i].name);
+            if (it == replaced.end())
+                writer.copy_entry(source, i, entries[i].name);
+            else
+                writer.add_data(entries[i].name, std::move(it->second));
+        }
+        for (auto& [name, content] : created)
+            writer.add_data(name, std::move(content));
+        return writer.finish();
+    } catch (const XlsxError&) {
+        throw;
+    } catch (const std::exception& error) {
+        throw XlsxError(error.what());
+    }
+}
+
+}  // namespace orvane::excel::xlsx

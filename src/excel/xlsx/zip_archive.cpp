@@ -1,0 +1,100 @@
+#include "excel/xlsx/zip_archive.h"
+
+#include <zip.h>
+
+namespace orvane::excel::xlsx {
+
+namespace {
+
+constexpr std::size_t INFLATE_PIECE = 64 * 1024;
+
+struct ZipFileCloser {
+    void operator()(zip_file_t* file) const { zip_fclose(file); }
+};
+
+}  // namespace
+
+ZipArchive::ZipArchive(std::span<const std::uint8_t> bytes)
+{
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t* source = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &error);
+    if (!source) {
+        zip_error_fini(&error);
+        throw ZipError("zip source failed");
+    }
+    archive_ = zip_open_from_source(source, ZIP_RDONLY, &error);
+    zip_error_fini(&error);
+    if (!archive_) {
+        zip_source_free(source);
+        throw ZipError("not a zip archive");
+    }
+    const zip_int64_t count = zip_get_num_entries(archive_, 0);
+    if (count < 0) {
+        zip_discard(archive_);
+        throw ZipError("zip entries unreadable");
+    }
+    entries_.reserve(static_cast<std::size_t>(count));
+    for (zip_int64_t i = 0; i < count; ++i) {
+        zip_stat_t stat;
+        zip_stat_init(&stat);
+        if (zip_stat_index(archive_, static_cast<zip_uint64_t>(i), 0, &stat) != 0 || !stat.name) {
+            zip_discard(archive_);
+            throw ZipError("zip entry unreadable");
+        }
+        ZipEntry entry;
+        entry.name = stat.name;
+        entry.encrypted = (stat.valid & ZIP_STAT_ENCRYPTION_METHOD) && stat.encryption_method != ZIP_EM_NONE;
+        entry.compressed_size = (stat.valid & ZIP_STAT_COMP_SIZE) ? stat.comp_size : 0;
+        entry.uncompressed_size = (stat.valid & ZIP_STAT_SIZE) ? stat.size : 0;
+        entries_.push_back(std::move(entry));
+    }
+}
+
+ZipArchive::~ZipArchive()
+{
+    zip_discard(archive_);
+}
+
+std::optional<std::size_t> ZipArchive::find(std::string_view name) const
+{
+    for (std::size_t i = 0; i < entries_.size(); ++i)
+        if (entries_[i].name == name)
+            return i;
+    return std::nullopt;
+}
+
+void ZipArchive::inflate(std::size_t index, const std::function<void(std::span<const char>)>& sink) const
+{
+    const ZipEntry& entry = entries_.at(index);
+    if (entry.encrypted)
+        throw ZipError("zip entry encrypted");
+    std::unique_ptr<zip_file_t, ZipFileCloser> file(zip_fopen_index(archive_, index, 0));
+    if (!file)
+        throw ZipError("zip entry unreadable");
+    std::vector<char> piece(INFLATE_PIECE);
+    std::uint64_t produced = 0;
+    for (;;) {
+        const zip_int64_t got = zip_fread(file.get(), piece.data(), piece.size());
+        if (got < 0)
+            throw ZipError("zip entry corrupt");
+        if (got == 0)
+            break;
+        produced += static_cast<std::uint64_t>(got);
+        if (produced > entry.uncompressed_size)
+            throw ZipError("zip entry longer than declared");
+        sink(std::span<const char>(piece.data(), static_cast<std::size_t>(got)));
+    }
+    if (produced != entry.uncompressed_size)
+        throw ZipError("zip entry shorter than declared");
+}
+
+std::string ZipArchive::inflate(std::size_t index) const
+{
+    std::string out;
+    out.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(entries_.at(index).uncompressed_size, 1u << 30)));
+    inflate(index, [&out](std::span<const char> piece) { out.append(piece.data(), piece.size()); });
+    return out;
+}
+
+}  // namespace orvane::excel::xlsx

@@ -1,0 +1,207 @@
+#include "excel/common/excel_format_error.h"
+#include "excel/common/limits.h"
+#include "excel/common/safe_workbook.h"
+#include "support/temp_dir.h"
+#include "xlsx_fixtures.h"
+
+#include <gtest/gtest.h>
+
+namespace orvane::excel {
+namespace {
+
+using testing::RawZipEntry;
+using testing::SheetPart;
+using testing::workbook_entries;
+using testing::worksheet_xml;
+
+std::string code_of_loading(const std::filesystem::path& path)
+{
+    try {
+        load_safe_workbook(path);
+    } catch (const ExcelFormatError& error) {
+        return error.code();
+    }
+    return "loaded";
+}
+
+class SafeWorkbookTest : public ::testing::Test {
+protected:
+    std::string load(const std::vector<RawZipEntry>& entries, const std::string& name = "book.xlsx")
+    {
+        const auto path = dir_ / name;
+        testing::write_bytes(path, testing::build_zip(entries));
+        return code_of_loading(path);
+    }
+
+    static std::vector<RawZipEntry> one_sheet(const std::string& sheet_data, const std::string& after = "")
+    {
+        return workbook_entries({{"sheet", worksheet_xml(sheet_data, after)}});
+    }
+
+    orvane::testing::TempDir dir_;
+};
+
+TEST_F(SafeWorkbookTest, RefusesFilesByExistenceThenNameThenSize)
+{
+    EXPECT_EQ(code_of_loading(dir_ / "notice.xls"), "input_file_unavailable");
+    testing::write_bytes(dir_ / "notice.xls", testing::build_zip(one_sheet("")));
+    EXPECT_EQ(code_of_loading(dir_ / "notice.xls"), "xlsx_extension_required");
+    testing::write_bytes(dir_ / ".xlsx", testing::build_zip(one_sheet("")));
+    EXPECT_EQ(code_of_loading(dir_ / ".xlsx"), "xlsx_extension_required");
+    testing::write_bytes(dir_ / "a.XLSX", {});
+    EXPECT_EQ(code_of_loading(dir_ / "a.XLSX"), "input_file_size_invalid");
+    testing::write_bytes(dir_ / "upper.XLSX", testing::build_zip(one_sheet("")));
+    EXPECT_EQ(code_of_loading(dir_ / "upper.XLSX"), "loaded");
+    EXPECT_EQ(code_of_loading(dir_.path()), "input_file_unavailable");
+}
+
+TEST_F(SafeWorkbookTest, AcceptsExactlyTheSizeLimit)
+{
+    // A stored padding entry grows the file byte for byte.
+    auto entries = one_sheet("");
+    entries.push_back({"pad.bin", ""});
+    const std::size_t base = testing::build_zip(entries).size();
+    entries.back().data.assign(MAX_INPUT_BYTES - base, 'x');
+    ASSERT_EQ(testing::build_zip(entries).size(), MAX_INPUT_BYTES);
+    EXPECT_EQ(load(entries), "loaded");
+    entries.back().data.push_back('x');
+    EXPECT_EQ(load(entries), "input_file_size_invalid");
+}
+
+TEST_F(SafeWorkbookTest, RefusesContainersInTheirOrder)
+{
+    EXPECT_EQ(load({}), "invalid_xlsx_container") << "an empty archive is only its end record";
+    {
+        const auto path = dir_ / "text.xlsx";
+        testing::write_bytes(path, Bytes{'n', 'o', 't', ' ', 'z', 'i', 'p'});
+        EXPECT_EQ(code_of_loading(path), "invalid_xlsx_container");
+    }
+
+    auto entries = one_sheet("");
+    while (entries.size() < MAX_ZIP_ENTRIES)
+        entries.push_back({"pad/" + std::to_string(entries.size()), ""});
+    EXPECT_EQ(load(entries), "loaded");
+    entries.push_back({"pad/last", ""});
+    EXPECT_EQ(load(entries), "xlsx_too_many_entries");
+
+    auto encrypted = one_sheet("");
+    encrypted.push_back({"secret.bin", "abc", 0, std::nullopt, 0x0001});
+    EXPECT_EQ(load(encrypted), "encrypted_xlsx_not_supported");
+
+    auto huge = one_sheet("");
+    huge.push_back({"huge.bin", std::string(600'000, 'z'), 8, MAX_UNCOMPRESSED_BYTES});
+    EXPECT_EQ(load(huge), "xlsx_uncompressed_size_exceeded") << "declared sizes add up past the limit";
+
+    auto no_types = one_sheet("");
+    no_types.erase(no_types.begin());
+    EXPECT_EQ(load(no_types), "invalid_xlsx_container");
+}
+
+TEST_F(SafeWorkbookTest, ComparesTheCompressionRatioExactly)
+{
+    // Stored parts count 1:1; an unreferenced padding entry declares the rest.
+    auto entries = one_sheet("");
+    std::uint64_t stored = 0;
+    for (const auto& entry : entries)
+        stored += entry.data.size();
+    const std::uint64_t padding = 1000;
+    const std::uint64_t declared = 200 * (stored + padding) - stored;
+    entries.push_back({"pad.bin", std::string(padding, 'p'), 8, declared});
+    EXPECT_EQ(load(entries), "loaded");
+    entries.back().declared_size = declared + 1;
+    EXPECT_EQ(load(entries), "xlsx_compression_ratio_exceeded");
+
+    // Nothing compressed at all: no ratio to compare, the next checks decide.
+    std::vector<RawZipEntry> empty_entries{{"[Content_Types].xml", "", 8, 10}};
+    EXPECT_EQ(load(empty_entries), "xlsx_open_failed");
+}
+
+TEST_F(SafeWorkbookTest, RefusesEntityDeclarationsAndExternalDocumentTypes)
+{
+    const std::string head = R"(<?xml version="1.0"?>)";
+    const std::string body = R"(<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><sheetData/></worksheet>)";
+    const std::vector<std::pair<std::string, std::string>> refused{
+        {"internal entity", R"(<!DOCTYPE worksheet [<!ENTITY a "b">]>)"},
+        {"external entity", R"(<!DOCTYPE worksheet [<!ENTITY a SYSTEM "file:///etc/passwd">]>)"},
+        {"parameter entity", R"(<!DOCTYPE worksheet [<!ENTITY % p "x">]>)"},
+        {"external DTD", R"(<!DOCTYPE worksheet SYSTEM "http://example.invalid/x.dtd">)"},
+        {"billion laughs", R"(<!DOCTYPE worksheet [<!ENTITY a "aaaaaaaaaa"><!ENTITY b "&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;"><!ENTITY c "&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;">]>)"},
+    };
+    for (const auto& [label, doctype] : refused)
+        EXPECT_EQ(load(workbook_entries({{"sheet", head + doctype + body}})), "xlsx_open_failed") << label;
+    EXPECT_EQ(load(workbook_entries({{"sheet", head + "<!DOCTYPE worksheet>" + body}})), "loaded");
+    EXPECT_EQ(load(workbook_entries({{"sheet", head + "<!DOCTYPE worksheet [<!ELEMENT worksheet ANY>]>" + body}})),
+              "loaded");
+    EXPECT_EQ(load(workbook_entries({{"sheet", "<worksheet><sheetData>"}})), "xlsx_open_failed");
+    const auto entity_in_strings = workbook_entries({{"sheet", worksheet_xml("")}},
+                                         head + R"(<!DOCTYPE sst [<!ENTITY x "y">]><sst><si><t>&x;</t></si></sst>)");
+    EXPECT_EQ(load(entity_in_strings), "xlsx_open_failed");
+}
+
+TEST_F(SafeWorkbookTest, CountsSheetsBeforeLookingAtThem)
+{
+    std::vector<SheetPart> sheets;
+    for (int i = 1; i <= 10; ++i)
+        sheets.push_back({"s" + std::to_string(i), worksheet_xml("")});
+    EXPECT_EQ(load(workbook_entries(sheets)), "loaded");
+    sheets.push_back({"s11", worksheet_xml(R"(<row r="1"><c r="A1"><f>1+1</f></c></row>)")});
+    EXPECT_EQ(load(workbook_entries(sheets)), "xlsx_too_many_sheets");
+}
+
+TEST_F(SafeWorkbookTest, RefusesSheetsPastTheRowAndColumnLimits)
+{
+    const std::vector<std::pair<std::string, std::string>> cases{
+        {"A100000", "loaded"}, {"A100001", "xlsx_dimensions_exceeded"},
+        {"GR1", "loaded"},     {"GS1", "xlsx_dimensions_exceeded"},
+    };
+    for (const auto& [reference, expected] : cases) {
+        const std::string row = reference.substr(reference.find_first_of("0123456789"));
+        EXPECT_EQ(load(one_sheet("<row r=\"" + row + "\"><c r=\"" + reference + "\" s=\"0\"/></row>")), expected)
+            << reference;
+    }
+    EXPECT_EQ(load(one_sheet("", R"(<mergeCells count="1"><mergeCell ref="A1:GS2"/></mergeCells>)")),
+              "xlsx_dimensions_exceeded")
+        << "cells covered by a merged range count";
+}
+
+TEST_F(SafeWorkbookTest, RefusesEveryKindOfFormulaButNotTextThatLooksLikeOne)
+{
+    const std::vector<std::pair<std::string, std::string>> cases{
+        {"ordinary", R"(<row r="1"><c r="A1"><f>1+1</f><v>2</v></c></row>)"},
+        {"shared", R"(<row r="1"><c r="A1"><f t="shared" ref="A1:A2" si="0">B1</f><v>0</v></c></row>)"
+                   R"(<row r="2"><c r="A2"><f t="shared" si="0"/><v>0</v></c></row>)"},
+        {"array", R"(<row r="1"><c r="A1"><f t="array" ref="A1">SUM(B1:B2)</f><v>0</v></c></row>)"},
+    };
+    for (const auto& [label, data] : cases)
+        EXPECT_EQ(load(one_sheet(data)), "xlsx_formula_forbidden") << label;
+    EXPECT_EQ(load(one_sheet(R"(<row r="1"><c r="A1" t="inlineStr"><is><t>=1+1</t></is></c></row>)")), "loaded");
+}
+
+TEST_F(SafeWorkbookTest, ChecksSheetsInOrderSizeBeforeFormula)
+{
+    const SheetPart too_large{"big", worksheet_xml(R"(<row r="100001"><c r="A100001"><v>1</v></c></row>)")};
+    const SheetPart formula{"formula", worksheet_xml(R"(<row r="1"><c r="A1"><f>1</f></c></row>)")};
+    EXPECT_EQ(load(workbook_entries({too_large, formula})), "xlsx_dimensions_exceeded");
+    EXPECT_EQ(load(workbook_entries({formula, too_large})), "xlsx_formula_forbidden");
+}
+
+TEST_F(SafeWorkbookTest, RequiresOneSheetOfTheExpectedName)
+{
+    const auto path = dir_ / "book.xlsx";
+    testing::write_bytes(path, testing::build_zip(workbook_entries({{"sheet", worksheet_xml("")}})));
+    const xlsx::Workbook workbook = load_safe_workbook(path);
+    EXPECT_EQ(require_single_sheet(workbook).name(), "sheet");
+    EXPECT_THROW(require_single_sheet(workbook, "Sheet"), ExcelFormatError);
+
+    testing::write_bytes(path, testing::build_zip(workbook_entries({{"sheet", worksheet_xml("")}, {"other", worksheet_xml("")}})));
+    const xlsx::Workbook two = load_safe_workbook(path);
+    try {
+        require_single_sheet(two);
+        FAIL() << "two sheets accepted";
+    } catch (const ExcelFormatError& error) {
+        EXPECT_EQ(error.code(), "worksheet_signature_changed");
+    }
+}
+
+}  // namespace
+}  // namespace orvane::excel

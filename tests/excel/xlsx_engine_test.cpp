@@ -1,0 +1,174 @@
+#include "excel/xlsx/workbook.h"
+#include "excel/xlsx/zip_archive.h"
+#include "xlsx_fixtures.h"
+
+#include <gtest/gtest.h>
+
+namespace orvane::excel::xlsx {
+namespace {
+
+using orvane::testing::build_zip;
+using orvane::testing::workbook_entries;
+using orvane::testing::worksheet_xml;
+
+const std::string STYLES = R"(<?xml version="1.0"?><styleSheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">)"
+                           R"(<numFmts count="3"><numFmt numFmtId="164" formatCode="yyyy&quot;년&quot; m&quot;월&quot;"/>)"
+                           R"(<numFmt numFmtId="165" formatCode="#,##0&quot;원&quot;"/><numFmt numFmtId="166" formatCode="[h]:mm"/></numFmts>)"
+                           R"(<cellXfs count="6"><xf numFmtId="0"/><xf numFmtId="14"/><xf numFmtId="164"/><xf numFmtId="165"/>)"
+                           R"(<xf numFmtId="166"/><xf numFmtId="21"/></cellXfs></styleSheet>)";
+
+const std::string STRINGS = R"(<?xml version="1.0"?><sst xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" count="3" uniqueCount="2">)"
+                            R"(<si><t>근로자명</t></si><si><r><t>합</t></r><r><rPr><b/></rPr><t xml:space="preserve"> 계</t></r>)"
+                            R"(<rPh sb="0" eb="1"><t>phonetic</t></rPh></si></sst>)";
+
+std::shared_ptr<const Bytes> container(const std::vector<orvane::testing::RawZipEntry>& entries)
+{
+    return std::make_shared<const Bytes>(build_zip(entries));
+}
+
+Workbook load_sheet(const std::string& sheet_data, const std::string& after = "")
+{
+    return load_workbook(container(workbook_entries({{"sheet", worksheet_xml(sheet_data, after)}}, STRINGS, STYLES)));
+}
+
+TEST(XlsxEngine, ReadsEachValueKind)
+{
+    const Workbook workbook = load_sheet(
+        R"(<row r="1"><c r="A1" t="s"><v>0</v></c><c r="B1" t="s"><v>1</v></c><c r="C1" t="inlineStr"><is><t>=1+1</t></is></c>)"
+        R"(<c r="D1" t="b"><v>1</v></c><c r="E1" t="e"><v>#N/A</v></c><c r="F1"><v>12345678901</v></c><c r="G1"><v>1.5</v></c>)"
+        R"(<c r="H1"><v>12.0</v></c><c r="I1"><v>1E3</v></c></row>)"
+        R"(<row r="2"><c r="A2" s="1"><v>45292</v></c><c r="B2" s="2"><v>45292.5</v></c><c r="C2" s="5"><v>0.25</v></c>)"
+        R"(<c r="D2" s="4"><v>1.5</v></c><c r="E2" s="3"><v>1000</v></c><c r="F2" t="d"><v>2024-01-05</v></c>)"
+        R"(<c r="G2" s="3"/></row>)");
+    const Sheet& sheet = workbook.sheets().at(0);
+    EXPECT_EQ(sheet.value(1, 1), CellValue::of_text("근로자명"));
+    EXPECT_EQ(sheet.value(1, 2), CellValue::of_text("합 계")) << "rich-text runs joined, phonetic runs left out";
+    EXPECT_EQ(sheet.value(1, 3), CellValue::of_text("=1+1"));
+    EXPECT_EQ(sheet.formula_kind(1, 3), FormulaKind::none);
+    EXPECT_EQ(sheet.value(1, 4), CellValue::of_boolean(true));
+    EXPECT_EQ(sheet.value(1, 5), CellValue::of_error("#N/A"));
+    EXPECT_EQ(sheet.value(1, 6), CellValue::of_integer(12345678901));
+    EXPECT_EQ(sheet.value(1, 7), CellValue::of_real(1.5));
+    EXPECT_EQ(sheet.value(1, 8), CellValue::of_real(12.0)) << "a point makes a real";
+    EXPECT_EQ(sheet.value(1, 9), CellValue::of_real(1000.0)) << "an exponent makes a real";
+    EXPECT_EQ(sheet.value(2, 1), CellValue::of_serial(CellKind::date_time, 45292));
+    EXPECT_EQ(sheet.value(2, 2), CellValue::of_serial(CellKind::date_time, 45292.5)) << "custom code with quoted text";
+    EXPECT_EQ(sheet.value(2, 3), CellValue::of_serial(CellKind::time, 0.25));
+    EXPECT_EQ(sheet.value(2, 4), CellValue::of_serial(CellKind::duration, 1.5));
+    EXPECT_EQ(sheet.value(2, 5), CellValue::of_integer(1000)) << "quoted 원 is not a date letter";
+    EXPECT_EQ(sheet.value(2, 6).kind, CellKind::date);
+    EXPECT_EQ(sheet.value(2, 7), CellValue{});
+    EXPECT_EQ(sheet.style(2, 7), 3u);
+}
+
+TEST(XlsxEngine, CountsTheUsedRangeFromCellsAndMerges)
+{
+    const Workbook workbook = load_sheet(R"(<row r="3" ht="30" customHeight="1" hidden="1"><c r="B3" s="3"/></row>)"
+                                         R"(<row r="9" ht="20"/>)",
+                                         R"(<mergeCells count="1"><mergeCell ref="A1:D2"/></mergeCells>)");
+    const Sheet& sheet = workbook.sheets().at(0);
+    EXPECT_EQ(sheet.max_row(), 3u) << "row properties alone do not use a row";
+    EXPECT_EQ(sheet.max_column(), 4u);
+    ASSERT_EQ(sheet.merged_ranges().size(), 1u);
+    EXPECT_EQ(sheet.merged_ranges()[0], (CellRange{1, 1, 2, 4}));
+    const RowProperties row3 = sheet.row_properties(3);
+    EXPECT_EQ(row3.height, 30.0);
+    EXPECT_TRUE(row3.custom_height);
+    EXPECT_TRUE(row3.hidden);
+
+    const Workbook empty = load_sheet("");
+    EXPECT_EQ(empty.sheets()[0].max_row(), 1u);
+    EXPECT_EQ(empty.sheets()[0].max_column(), 1u);
+}
+
+TEST(XlsxEngine, KeepsStoppingCellsPastTheLimitsButReadsThePartToTheEnd)
+{
+    const std::string data = R"(<row r="1"><c r="A1"><v>1</v></c></row><row r="5"><c r="A5"><v>1</v></c></row>)";
+    const auto bytes = container(workbook_entries({{"sheet", worksheet_xml(data)}}));
+    const Workbook workbook = load_workbook(bytes, LoadLimits{4, 10});
+    EXPECT_TRUE(workbook.sheets()[0].exceeded_limits());
+    EXPECT_EQ(workbook.sheets()[0].max_row(), 5u);
+    const auto broken = container(workbook_entries({{"sheet", worksheet_xml(data + "<row r=\"6\"><c r=\"A6\"><v>x</v></c></row>")}}));
+    EXPECT_THROW(load_workbook(broken, LoadLimits{4, 10}), XlsxError) << "a malformed number after the limit is still found";
+}
+
+TEST(XlsxEngine, RefusesMalformedParts)
+{
+    const std::vector<std::string> broken{
+        R"(<row r="1"><c r="A1" t="s"><v>7</v></c></row>)",
+        R"(<row r="1"><c r="1A"><v>1</v></c></row>)",
+        R"(<row r="1"><c r="A1" t="q"><v>1</v></c></row>)",
+        R"(<row r="1"><c r="A1"><v>abc</v></c></row>)",
+        R"(<row r="1"><c r="A1"><v>1</v></c>)",
+    };
+    for (const std::string& data : broken)
+        EXPECT_THROW(load_sheet(data), XlsxError) << data;
+}
+
+TEST(XlsxEngine, SavesEditsAndKeepsEverythingElse)
+{
+    const std::string sheet1 = R"(<?xml version="1.0" encoding="UTF-8"?>)"
+                               R"(<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><sheetPr><tabColor rgb="FF00FF00"/></sheetPr>)"
+                               R"(<dimension ref="A1:B2"/><sheetViews><sheetView workbookViewId="0"/></sheetViews>)"
+                               R"(<sheetData><row r="1"><c r="A1" t="s"><v>0</v></c><c r="B1" s="3"><v>5</v></c></row>)"
+                               R"(<row r="2" ht="25" customHeight="1" x14ac:dyDescent="0.25" xmlns:x14ac="urn:x"><c r="A2" s="3"/></row></sheetData>)"
+                               R"(<mergeCells count="1"><mergeCell ref="A1:B1"/></mergeCells><pageMargins left="0.7" right="0.7" top="0.75" bottom="0.75" header="0.3" footer="0.3"/></worksheet>)";
+    const std::string sheet2 = worksheet_xml(R"(<row r="1"><c r="A1" t="s"><v>1</v></c></row>)");
+    const auto original = container(workbook_entries({{"first", sheet1}, {"second", sheet2}}, STRINGS, STYLES));
+    Workbook workbook = load_workbook(original);
+    Sheet& sheet = workbook.sheets()[0];
+    sheet.set_value(2, 1, CellValue::of_text("=SUM(A1)"));
+    sheet.set_value(4, 3, CellValue::of_text("근로자명"));
+    sheet.set_value(1, 2, CellValue::of_integer(1234567));
+    sheet.set_row_properties(4, RowProperties{18.0, true, true});
+
+    const auto saved = std::make_shared<const Bytes>(save_workbook(workbook));
+    const Workbook reloaded = load_workbook(saved);
+    const Sheet& first = reloaded.sheets()[0];
+    EXPECT_EQ(first.value(2, 1), CellValue::of_text("=SUM(A1)"));
+    EXPECT_EQ(first.formula_kind(2, 1), FormulaKind::none);
+    EXPECT_EQ(first.style(2, 1), 3u) << "an edit keeps the cell's style";
+    EXPECT_EQ(first.value(4, 3), CellValue::of_text("근로자명"));
+    EXPECT_EQ(first.value(1, 2), CellValue::of_integer(1234567));
+    EXPECT_EQ(first.row_properties(2).height, 25.0);
+    EXPECT_EQ(first.row_properties(4).hidden, true);
+    EXPECT_EQ(first.max_row(), 4u);
+    EXPECT_EQ(first.max_column(), 3u);
+    EXPECT_EQ(first.merged_ranges().size(), 1u);
+    EXPECT_EQ(reloaded.sheets()[1].value(1, 1), CellValue::of_text("합 계"));
+    EXPECT_EQ(reloaded.strings().stored_count(), 3u) << "one new text appended, a known one reused";
+
+    const ZipArchive before(*original);
+    const ZipArchive after(*saved);
+    ASSERT_EQ(before.entries().size(), after.entries().size());
+    for (std::size_t i = 0; i < before.entries().size(); ++i) {
+        const std::string& name = before.entries()[i].name;
+        EXPECT_EQ(after.entries()[i].name, name);
+        if (name != "xl/worksheets/sheet1.xml" && name != "xl/sharedStrings.xml") {
+            EXPECT_EQ(after.inflate(i), before.inflate(i)) << name;
+        }
+    }
+    const std::string rewritten = after.inflate(*after.find("xl/worksheets/sheet1.xml"));
+    EXPECT_NE(rewritten.find(R"(<sheetPr><tabColor rgb="FF00FF00"/></sheetPr><dimension ref="A1:C4"/><sheetViews>)"), std::string::npos);
+    EXPECT_NE(rewritten.find(R"(</sheetData><mergeCells count="1"><mergeCell ref="A1:B1"/></mergeCells><pageMargins)"), std::string::npos);
+    EXPECT_NE(rewritten.find(R"(x14ac:dyDescent="0.25")"), std::string::npos);
+    const std::string strings = after.inflate(*after.find("xl/sharedStrings.xml"));
+    EXPECT_NE(strings.find(R"(uniqueCount="3")"), std::string::npos);
+    EXPECT_NE(strings.find("<si><t>=SUM(A1)</t></si></sst>"), std::string::npos);
+}
+
+TEST(XlsxEngine, CreatesTheSharedStringTableWhenTheWorkbookHasNone)
+{
+    const auto original = container(workbook_entries({{"sheet", worksheet_xml(R"(<row r="1"><c r="A1"><v>1</v></c></row>)")}}));
+    Workbook workbook = load_workbook(original);
+    workbook.sheets()[0].set_value(2, 1, CellValue::of_text("새 문자열"));
+    const auto saved = std::make_shared<const Bytes>(save_workbook(workbook));
+    const Workbook reloaded = load_workbook(saved);
+    EXPECT_EQ(reloaded.sheets()[0].value(2, 1), CellValue::of_text("새 문자열"));
+    EXPECT_EQ(reloaded.package().shared_strings_part, "xl/sharedStrings.xml");
+    const ZipArchive after(*saved);
+    EXPECT_NE(after.inflate(*after.find("[Content_Types].xml")).find("/xl/sharedStrings.xml"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace orvane::excel::xlsx
