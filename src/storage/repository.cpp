@@ -47,6 +47,12 @@ void InsuranceRepository::initialize() const
             throw DatabaseError(error.value(), "database_folder_unavailable");
         }
     }
+    {
+        // A database of a later version is refused before the configured
+        // connection switches its journal to WAL, so it stays byte for byte.
+        Connection probe = Connection::open(database_path_, BUSY_TIMEOUT_MS);
+        refuse_unsupported_version(read_user_version(probe));
+    }
     Connection connection = connect();
     initialize_schema(connection);
 }
@@ -68,9 +74,7 @@ Connection InsuranceRepository::connect() const
 int InsuranceRepository::schema_version() const
 {
     Connection connection = connect();
-    auto statement = connection.prepare("PRAGMA user_version");
-    statement.step();
-    return static_cast<int>(statement.column_int("user_version"));
+    return read_user_version(connection);
 }
 
 std::int64_t InsuranceRepository::append_audit_event(Connection& connection, std::string_view event_type,

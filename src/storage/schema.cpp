@@ -470,13 +470,6 @@ const Step STEPS[] = {
     {8, "PRAGMA user_version = 8", false, step_8_statements},
 };
 
-int read_user_version(Connection& connection)
-{
-    auto statement = connection.prepare("PRAGMA user_version");
-    statement.step();
-    return static_cast<int>(statement.column_int("user_version"));
-}
-
 void apply_step(Connection& connection, const Step& step)
 {
     if (step.foreign_keys_off) {
@@ -510,15 +503,27 @@ bool has_foreign_key_violation(Connection& connection)
 
 }  // namespace
 
+int read_user_version(Connection& connection)
+{
+    auto statement = connection.prepare("PRAGMA user_version");
+    statement.step();
+    return static_cast<int>(statement.column_int("user_version"));
+}
+
+void refuse_unsupported_version(int version)
+{
+    if (version < 0 || version > SCHEMA_VERSION) {
+        throw SchemaError("unsupported_schema_version");
+    }
+}
+
 void initialize_schema(Connection& connection)
 {
     const int version = read_user_version(connection);
     if (version == SCHEMA_VERSION) {
         return;
     }
-    if (version < 0 || version > SCHEMA_VERSION) {
-        throw SchemaError("unsupported_schema_version");
-    }
+    refuse_unsupported_version(version);
     for (const Step& step : STEPS) {
         if (step.target <= version) {
             continue;

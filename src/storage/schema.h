@@ -19,6 +19,13 @@ public:
     using CodedError::CodedError;
 };
 
+// PRAGMA user_version of the database behind `connection`.
+int read_user_version(Connection& connection);
+
+// Throws SchemaError "unsupported_schema_version" for a version this program
+// cannot bring to SCHEMA_VERSION (a later one, or a negative one).
+void refuse_unsupported_version(int version);
+
 // Brings the database behind `connection` (in autocommit mode) to
 // SCHEMA_VERSION, one committed transaction per step, or returns at once when
 // it is there already. A database of a later version is refused untouched.

@@ -198,10 +198,11 @@ std::vector<std::string> fixture_rows(int version)
     return rows;
 }
 
-void build_fixture(const std::filesystem::path& path, int version, const std::vector<std::string>& extra = {})
+void build_fixture(const std::filesystem::path& path, int version, const std::vector<std::string>& extra = {},
+                   const std::string& journal_mode = "WAL")
 {
     auto connection = Connection::open(path, 1000);
-    connection.execute("PRAGMA journal_mode = WAL");
+    connection.execute("PRAGMA journal_mode = " + journal_mode);
     for (const auto& sql : fixture_ddl(version)) {
         connection.execute(sql);
     }
@@ -353,15 +354,21 @@ std::string file_bytes(const std::filesystem::path& path)
 
 TEST_F(MigrationTest, LaterVersionIsRefusedAndLeftByteIdentical)
 {
-    build_fixture(path, 7, {"PRAGMA user_version = 9"});
-    const auto before = file_bytes(path);
-    try {
-        repository.initialize();
-        FAIL() << "a later version was opened";
-    } catch (const SchemaError& error) {
-        EXPECT_EQ(error.code(), "unsupported_schema_version");
+    // Also a file in rollback-journal mode, which a configured connection
+    // would switch to WAL.
+    for (const std::string journal_mode : {"WAL", "DELETE"}) {
+        std::filesystem::remove(path);
+        build_fixture(path, 7, {"PRAGMA user_version = 9"}, journal_mode);
+        const auto before = file_bytes(path);
+        try {
+            repository.initialize();
+            ADD_FAILURE() << "a later version was opened";
+        } catch (const SchemaError& error) {
+            EXPECT_EQ(error.code(), "unsupported_schema_version");
+        }
+        EXPECT_TRUE(file_bytes(path) == before) << "the " << journal_mode << " file changed";
+        EXPECT_FALSE(std::filesystem::exists(path.string() + "-wal"));
     }
-    EXPECT_EQ(file_bytes(path), before);
 }
 
 TEST_F(MigrationTest, FailedStepKeepsEarlierStepsAndTheNextStartContinues)
