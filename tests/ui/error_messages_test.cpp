@@ -2,6 +2,8 @@
 
 #include "common/coded_error.h"
 #include "domain/errors.h"
+#include "storage/paths.h"
+#include "storage/schema.h"
 #include "ui/common/repository_page.h"
 
 #include <gtest/gtest.h>
@@ -43,6 +45,8 @@ TEST(FriendlyError, AnythingElseGivesTheGenericText)
     EXPECT_EQ(friendly_error(domain::DomainError("Month_is_closed")), GENERIC);
     EXPECT_EQ(friendly_error(domain::DomainError(std::string(65, 'a'))), GENERIC);
     EXPECT_EQ(friendly_error(domain::DomainError("")), GENERIC);
+    EXPECT_EQ(friendly_error(storage::StoragePathError("local_app_data_unavailable")), GENERIC);
+    EXPECT_EQ(friendly_error(storage::SchemaError("unsupported_schema_version")), GENERIC);
     EXPECT_EQ(friendly_error(std::make_exception_ptr(42)), GENERIC);
     EXPECT_EQ(friendly_error(std::make_exception_ptr(domain::DomainError("invalid_date"))),
               QStringLiteral("날짜를 YYYY-MM-DD 형식으로 입력하세요."));

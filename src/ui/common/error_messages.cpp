@@ -1,6 +1,8 @@
 #include "ui/common/error_messages.h"
 
 #include "common/coded_error.h"
+#include "storage/paths.h"
+#include "storage/schema.h"
 
 #include <algorithm>
 #include <string>
@@ -136,6 +138,12 @@ std::optional<std::string_view> error_message(std::string_view code)
 
 std::string error_code_of(const std::exception& error)
 {
+    // Start-up failures are coded for the error stream, but on screen they
+    // read as the generic text like any other failure of the installation.
+    if (dynamic_cast<const storage::StoragePathError*>(&error) != nullptr ||
+        dynamic_cast<const storage::SchemaError*>(&error) != nullptr) {
+        return {};
+    }
     if (const auto* coded = dynamic_cast<const CodedError*>(&error)) {
         return coded->code();
     }
