@@ -1,7 +1,9 @@
-#include <cstdio>
+#include "app/application.h"
 
-int main()
+#include <string>
+#include <vector>
+
+int main(int argc, char** argv)
 {
-    std::printf("Orvane %s\n", ORVANE_VERSION);
-    return 0;
+    return orvane::app::run(std::vector<std::string>(argv, argv + argc));
 }

@@ -1,0 +1,278 @@
+#include "app/application.h"
+
+#include "app/resources.h"
+#include "backup/app_lock.h"
+#include "backup/backup_crypto.h"
+#include "backup/backup_error.h"
+#include "storage/crypto.h"
+#include "storage/paths.h"
+#include "storage/schema.h"
+#include "storage/sqlite.h"
+#include "ui/common/wait_cursor.h"
+#include "ui/theme.h"
+
+#include <QFont>
+#include <QFontDatabase>
+#include <QIcon>
+#include <QMessageBox>
+#include <QTemporaryDir>
+
+#include <xlsxwriter.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <stdexcept>
+#include <string_view>
+
+namespace orvane::app {
+
+namespace {
+
+constexpr std::string_view SMOKE_TEST_PASSWORD = "smoke-test-key";  // 14 ASCII characters; guards nothing
+constexpr std::int64_t SMOKE_TEST_ITERATIONS = 10000;
+
+bool wants_smoke_test(const std::vector<std::string>& argv)
+{
+    return std::find(argv.begin(), argv.end(), SMOKE_TEST_ARGUMENT) != argv.end();
+}
+
+// Only the code reaches the error stream: raw failure texts may carry paths.
+std::string failure_code(const std::exception& error)
+{
+    if (const auto* coded = dynamic_cast<const CodedError*>(&error)) {
+        if (is_code_shaped(coded->code())) {
+            return coded->code();
+        }
+    }
+    return "unexpected_failure";
+}
+
+bool display_available()
+{
+#ifdef _WIN32
+    return true;
+#else
+    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+    if (platform.startsWith("offscreen") || platform.startsWith("minimal")) {
+        return false;
+    }
+    return !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+#endif
+}
+
+void report_start_up_failure(const std::vector<std::string>& argv, const std::string& code)
+{
+    std::fprintf(stderr, "orvane: start-up failed: %s\n", code.c_str());
+    if (!display_available()) {
+        return;
+    }
+    QtArguments arguments(argv);
+    std::unique_ptr<QApplication> owned;
+    if (QCoreApplication::instance() == nullptr) {
+        owned = std::make_unique<QApplication>(arguments.count, arguments.pointers.data());
+    }
+    QMessageBox::critical(nullptr, QStringLiteral("Orvane 시작 오류"),
+                          QStringLiteral("Orvane을 시작하지 못했습니다. 데이터 폴더와 설치 상태를 확인하세요.\n"
+                                         "오류 코드: %1")
+                              .arg(QString::fromStdString(code)));
+}
+
+int run_self_test(Application& application)
+{
+    _verify_excel_runtime();
+    _verify_storage_runtime();
+    application.window->show();
+    QCoreApplication::processEvents();
+    application.window->close();
+    return 0;
+}
+
+}  // namespace
+
+QtArguments::QtArguments(const std::vector<std::string>& argv) : values(argv)
+{
+    if (values.empty()) {
+        values.emplace_back(ui::APP_DISPLAY_NAME);
+    }
+    for (std::string& value : values) {
+        pointers.push_back(value.data());
+    }
+    count = static_cast<int>(values.size());
+    pointers.push_back(nullptr);
+}
+
+std::unique_ptr<storage::InsuranceRepository> create_default_repository()
+{
+    const storage::AppDataPaths paths = storage::resolve_app_data_paths();
+    storage::ensure_directories(paths);
+    auto repository = std::make_unique<storage::InsuranceRepository>(paths.database, storage::create_default_protector());
+    repository->initialize();
+    return repository;
+}
+
+QString configure_application_font()
+{
+    QString family = QString::fromUtf8(FALLBACK_FONT_FAMILY);
+    const int font_id = QFontDatabase::addApplicationFont(resource_path(QStringLiteral("PretendardVariable.ttf")));
+    if (font_id >= 0) {
+        const QStringList families = QFontDatabase::applicationFontFamilies(font_id);
+        if (!families.isEmpty()) {
+            family = families.front();
+        }
+    }
+    QFont font(family);
+    font.setPointSizeF(APPLICATION_FONT_POINTS);
+    font.setFamilies({family, QString::fromUtf8(FALLBACK_FONT_FAMILY), QStringLiteral("Malgun Gothic")});
+    font.setWeight(QFont::Normal);
+    font.setHintingPreference(QFont::PreferNoHinting);
+    font.setStyleStrategy(QFont::PreferAntialias);
+#if QT_VERSION >= QT_VERSION_CHECK(6, 7, 0)
+    // Tabular figures keep the digits of amounts in columns.
+    font.setFeature(QFont::Tag("tnum"), 1);
+#endif
+    QApplication::setFont(font);
+    return family;
+}
+
+Application create_application(const std::vector<std::string>& argv, storage::InsuranceRepository* repository,
+                               ui::Dialogs& dialogs)
+{
+    Application application;
+    application.qt = qobject_cast<QApplication*>(QCoreApplication::instance());
+    if (application.qt == nullptr) {
+        application.arguments = std::make_unique<QtArguments>(argv);
+        application.owned_application =
+            std::make_unique<QApplication>(application.arguments->count, application.arguments->pointers.data());
+        application.qt = application.owned_application.get();
+    }
+    QApplication::setApplicationName(QString::fromLatin1(ui::APP_DISPLAY_NAME));
+    QApplication::setOrganizationName(QString::fromLatin1(ORGANISATION_NAME));
+    QApplication::setWindowIcon(QIcon(resource_path(QStringLiteral("app-icon.ico"))));
+    const QString family = configure_application_font();
+    QApplication::setPalette(ui::build_palette());
+    application.qt->setStyleSheet(ui::build_stylesheet(family));
+    application.window =
+        std::make_unique<ui::MainWindow>(repository, dialogs, resource_path(QStringLiteral("brand-robot.png")));
+    return application;
+}
+
+bool request_app_unlock(const storage::InsuranceRepository& repository, ui::MainWindow& window)
+{
+    const backup::AppLockStore lock(repository.database_path().parent_path() / "app-lock.json");
+    if (!lock.is_enabled()) {
+        return true;
+    }
+    const QString title = QStringLiteral("앱 잠금 해제");
+    for (;;) {
+        const auto password = window.dialogs().ask_text(
+            &window, title, QStringLiteral("앱 비밀번호를 입력하세요. 취소하면 앱이 종료됩니다."), ui::TextEcho::password);
+        if (!password) {
+            return false;
+        }
+        bool matches = false;
+        try {
+            const QByteArray utf8 = password->toUtf8();
+            const ui::WaitCursor busy;
+            matches = lock.verify(std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())));
+        } catch (const std::exception&) {
+            window.dialogs().critical(&window, QStringLiteral("앱 잠금 오류"),
+                                      QStringLiteral("앱 비밀번호 설정을 확인할 수 없습니다. 설정 파일을 점검하세요."));
+            return false;
+        }
+        if (matches) {
+            return true;
+        }
+        window.dialogs().warn(&window, title, QStringLiteral("비밀번호가 맞지 않습니다."));
+    }
+}
+
+void _verify_excel_runtime()
+{
+    // The writer only puts the workbook on disk when it is closed; it goes
+    // into a scratch folder that disappears with the check.
+    QTemporaryDir scratch;
+    if (!scratch.isValid()) {
+        throw std::runtime_error("scratch folder unavailable");
+    }
+    const QByteArray path = (scratch.path() + QStringLiteral("/smoke-test.xlsx")).toUtf8();
+    lxw_workbook* workbook = workbook_new(path.constData());
+    if (workbook == nullptr) {
+        throw std::runtime_error("workbook writer unavailable");
+    }
+    lxw_worksheet* sheet = workbook_add_worksheet(workbook, nullptr);
+    const bool written = sheet != nullptr && worksheet_write_string(sheet, 0, 0, "smoke-test", nullptr) == LXW_NO_ERROR;
+    if (workbook_close(workbook) != LXW_NO_ERROR || !written) {
+        throw std::runtime_error("workbook writer failed");
+    }
+}
+
+void _verify_storage_runtime()
+{
+    {
+        storage::Connection connection = storage::Connection::open_in_memory();
+        storage::initialize_schema(connection);
+    }
+
+#ifdef _WIN32
+    const std::shared_ptr<const storage::DataProtector> protector = storage::create_default_protector();
+#else
+    // The stand-in protector keeps its key in the user's configuration; the
+    // self-test must not create one there, so it works with a key of its own.
+    QTemporaryDir scratch;
+    if (!scratch.isValid()) {
+        throw storage::DataProtectionError("protect_failed");
+    }
+    const auto protector = std::make_shared<const storage::UserKeyFileProtector>(
+        std::filesystem::path(scratch.path().toStdString()) / "field-protection.key");
+#endif
+    constexpr std::string_view field_text = "storage-smoke-test";
+    const Bytes protected_text = protector->protect(field_text);
+    if (protector->unprotect(protected_text, protector->version()) != field_text) {
+        throw storage::DataProtectionError("protected_data_unavailable");
+    }
+
+    constexpr std::string_view backup_text = "backup-smoke-test";
+    const Bytes plaintext(backup_text.begin(), backup_text.end());
+    const Bytes container = backup::seal_backup(plaintext, SMOKE_TEST_PASSWORD, SMOKE_TEST_ITERATIONS);
+    if (backup::open_backup(container, SMOKE_TEST_PASSWORD) != plaintext) {
+        throw backup::BackupError("backup_authentication_failed");
+    }
+}
+
+int run(const std::vector<std::string>& argv)
+{
+    ui::QtDialogs dialogs;
+    return run(argv, dialogs);
+}
+
+int run(const std::vector<std::string>& argv, ui::Dialogs& dialogs)
+{
+    const bool smoke_test = wants_smoke_test(argv);
+    std::unique_ptr<storage::InsuranceRepository> repository;
+    if (!smoke_test) {
+        try {
+            repository = create_default_repository();
+        } catch (const std::exception& error) {
+            report_start_up_failure(argv, failure_code(error));
+            return 1;
+        }
+    }
+    Application application = create_application(argv, repository.get(), dialogs);
+    if (smoke_test) {
+        try {
+            return run_self_test(application);
+        } catch (const std::exception& error) {
+            std::fprintf(stderr, "orvane: self-test failed: %s\n", failure_code(error).c_str());
+            return 1;
+        }
+    }
+    if (!request_app_unlock(*repository, *application.window)) {
+        application.window->close();
+        return 0;
+    }
+    application.window->show();
+    return application.qt->exec();
+}
+
+}  // namespace orvane::app

@@ -1,0 +1,67 @@
+#pragma once
+
+#include "storage/repository.h"
+#include "ui/common/dialogs.h"
+#include "ui/main_window.h"
+
+#include <QApplication>
+#include <QString>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace orvane::app {
+
+inline constexpr const char* ORGANISATION_NAME = "Kestrine";
+inline constexpr const char* FALLBACK_FONT_FAMILY = "맑은 고딕";
+inline constexpr double APPLICATION_FONT_POINTS = 10.5;
+inline constexpr const char* SMOKE_TEST_ARGUMENT = "--smoke-test";
+
+// The argument list in the form QApplication keeps pointers into for its
+// whole life.
+struct QtArguments {
+    explicit QtArguments(const std::vector<std::string>& argv);
+    std::vector<std::string> values;
+    std::vector<char*> pointers;
+    int count = 0;
+};
+
+// The prepared Qt application and the main window. Members are destroyed in
+// reverse order: the window first, the arguments last.
+struct Application {
+    std::unique_ptr<QtArguments> arguments;
+    std::unique_ptr<QApplication> owned_application;  // null when one was already running
+    QApplication* qt = nullptr;
+    std::unique_ptr<ui::MainWindow> window;
+};
+
+// Start-up from process entry to the end of the event loop; the process's
+// exit status. With "--smoke-test" anywhere in `argv` the self-test runs
+// instead and touches no user data.
+int run(const std::vector<std::string>& argv);
+// The same with the dialogs a test answers in place of the user.
+int run(const std::vector<std::string>& argv, ui::Dialogs& dialogs);
+
+// The repository on the database in the data folder, created or migrated.
+std::unique_ptr<storage::InsuranceRepository> create_default_repository();
+
+// Prepares the Qt application (reusing a running one), its names, icon, font,
+// palette and style sheet, and builds the window. `repository` may be null.
+Application create_application(const std::vector<std::string>& argv, storage::InsuranceRepository* repository,
+                               ui::Dialogs& dialogs);
+
+// Registers the bundled font and makes it the application font; the family
+// the style sheet should name.
+QString configure_application_font();
+
+// The launch-password gate: true to go on, false when the program should end
+// (the user cancelled, or the lock file cannot be read).
+bool request_app_unlock(const storage::InsuranceRepository& repository, ui::MainWindow& window);
+
+// The self-test's checks of what the program cannot do without; each throws
+// on failure.
+void _verify_excel_runtime();
+void _verify_storage_runtime();
+
+}  // namespace orvane::app

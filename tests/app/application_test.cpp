@@ -1,0 +1,187 @@
+#include "app/application.h"
+
+#include "backup/app_lock.h"
+#include "recording_dialogs.h"
+#include "storage/sqlite.h"
+#include "support/temp_dir.h"
+
+#include <QMainWindow>
+#include <QProcess>
+#include <QProcessEnvironment>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+
+namespace orvane::app {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Counts every time a main window is shown.
+class ShowCounter : public QObject {
+public:
+    ShowCounter() { qApp->installEventFilter(this); }
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show && qobject_cast<QMainWindow*>(watched) != nullptr) {
+            ++shown;
+        }
+        return false;
+    }
+    int shown = 0;
+};
+
+// Points the data folder and the user configuration at a fresh folder for
+// one test, and puts the former values back afterwards.
+class StartUpTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        remember("LOCALAPPDATA");
+        remember("XDG_CONFIG_HOME");
+        ::setenv("LOCALAPPDATA", (scratch / "local").c_str(), 1);
+        ::setenv("XDG_CONFIG_HOME", (scratch / "config").c_str(), 1);
+        fs::create_directories(scratch / "local");
+    }
+
+    void TearDown() override
+    {
+        for (const auto& [name, value] : saved_) {
+            if (value) {
+                ::setenv(name.c_str(), value->c_str(), 1);
+            } else {
+                ::unsetenv(name.c_str());
+            }
+        }
+    }
+
+    fs::path data_dir() const { return scratch / "local" / "Kestrine" / "Orvane" / "data"; }
+
+    void set_lock(const char* password) const
+    {
+        fs::create_directories(data_dir());
+        backup::AppLockStore(data_dir() / "app-lock.json").set_password(password, 10000);
+    }
+
+    orvane::testing::TempDir scratch;
+    ui::testing::RecordingDialogs dialogs;
+
+private:
+    void remember(const std::string& name)
+    {
+        const char* value = std::getenv(name.c_str());
+        saved_.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
+    }
+    std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
+
+TEST_F(StartUpTest, FirstStartCreatesTheFoldersAndAVersionEightDatabase)
+{
+    const auto repository = create_default_repository();
+    EXPECT_TRUE(fs::is_directory(data_dir()));
+    EXPECT_TRUE(fs::is_directory(scratch / "local" / "Kestrine" / "Orvane" / "backups"));
+    EXPECT_EQ(repository->database_path(), data_dir() / "data.db");
+    storage::Connection connection = repository->connect();
+    storage::Statement version = connection.prepare("PRAGMA user_version");
+    ASSERT_TRUE(version.step());
+    EXPECT_EQ(version.column_int("user_version"), 8);
+}
+
+TEST_F(StartUpTest, SmokeTestRunsWithoutTouchingTheDataFolder)
+{
+    ShowCounter counter;
+    EXPECT_EQ(run({"orvane", "--smoke-test"}, dialogs), 0);
+    EXPECT_TRUE(fs::is_empty(scratch / "local"));
+    EXPECT_FALSE(fs::exists(scratch / "config")) << "no field-protection key is made for the user";
+    EXPECT_EQ(counter.shown, 1);
+    EXPECT_TRUE(dialogs.asked.empty());
+}
+
+TEST_F(StartUpTest, CancellingTheLaunchPromptEndsWithoutShowingTheWindow)
+{
+    set_lock("1234");
+    ShowCounter counter;
+    EXPECT_EQ(run({"orvane"}, dialogs), 0);
+    ASSERT_EQ(dialogs.asked.size(), 1u);
+    EXPECT_EQ(dialogs.asked[0].kind, QStringLiteral("text"));
+    EXPECT_EQ(dialogs.asked[0].title, QStringLiteral("앱 잠금 해제"));
+    EXPECT_EQ(dialogs.asked[0].text, QStringLiteral("앱 비밀번호를 입력하세요. 취소하면 앱이 종료됩니다."));
+    EXPECT_FALSE(dialogs.asked[0].parent_visible);
+    EXPECT_EQ(counter.shown, 0);
+}
+
+TEST_F(StartUpTest, WrongPasswordWarnsAndAsksAgain)
+{
+    set_lock("1234");
+    dialogs.text_answers = {QStringLiteral("4321"), QStringLiteral("")};
+    EXPECT_EQ(run({"orvane"}, dialogs), 0);
+    std::vector<QString> kinds;
+    for (const auto& asked : dialogs.asked) {
+        kinds.push_back(asked.kind);
+    }
+    EXPECT_EQ(kinds, (std::vector<QString>{QStringLiteral("text"), QStringLiteral("warn"), QStringLiteral("text"),
+                                           QStringLiteral("warn"), QStringLiteral("text")}));
+    EXPECT_EQ(dialogs.asked[1].text, QStringLiteral("비밀번호가 맞지 않습니다."));
+}
+
+TEST_F(StartUpTest, RightPasswordUnlocksAndNoLockNeedsNoPassword)
+{
+    const auto repository = create_default_repository();
+    ui::MainWindow window(repository.get(), dialogs);
+    EXPECT_TRUE(request_app_unlock(*repository, window));
+    EXPECT_TRUE(dialogs.asked.empty());
+
+    set_lock("비밀번호");
+    dialogs.text_answers = {QStringLiteral("비밀번호")};
+    EXPECT_TRUE(request_app_unlock(*repository, window));
+    EXPECT_EQ(dialogs.asked.size(), 1u);
+}
+
+TEST_F(StartUpTest, UnreadableLockFileShowsTheCriticalBoxAndEnds)
+{
+    fs::create_directories(data_dir());
+    std::ofstream(data_dir() / "app-lock.json") << "not json";
+    dialogs.text_answers = {QStringLiteral("1234")};
+    ShowCounter counter;
+    EXPECT_EQ(run({"orvane"}, dialogs), 0);
+    ASSERT_EQ(dialogs.asked.size(), 2u);
+    EXPECT_EQ(dialogs.asked[1].kind, QStringLiteral("critical"));
+    EXPECT_EQ(dialogs.asked[1].title, QStringLiteral("앱 잠금 오류"));
+    EXPECT_EQ(dialogs.asked[1].text, QStringLiteral("앱 비밀번호 설정을 확인할 수 없습니다. 설정 파일을 점검하세요."));
+    EXPECT_EQ(counter.shown, 0);
+}
+
+TEST(Program, MissingDataFolderFailsWithItsCode)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("LOCALAPPDATA"), QString());
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), QString());
+    environment.remove(QStringLiteral("HOME"));
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    QProcess program;
+    program.setProcessEnvironment(environment);
+    program.start(QString::fromLocal8Bit(std::getenv("ORVANE_PROGRAM")), {});
+    ASSERT_TRUE(program.waitForFinished(60000));
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 1);
+    EXPECT_EQ(program.readAllStandardError().trimmed(), QByteArray("orvane: start-up failed: local_app_data_unavailable"));
+}
+
+TEST(Program, SmokeTestExitsZero)
+{
+    orvane::testing::TempDir scratch;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("LOCALAPPDATA"), QString::fromStdString(scratch.path().string()));
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    QProcess program;
+    program.setProcessEnvironment(environment);
+    program.start(QString::fromLocal8Bit(std::getenv("ORVANE_PROGRAM")), {QStringLiteral("--smoke-test")});
+    ASSERT_TRUE(program.waitForFinished(60000));
+    EXPECT_EQ(program.exitCode(), 0) << program.readAllStandardError().toStdString();
+    EXPECT_TRUE(fs::is_empty(scratch.path()));
+}
+
+}  // namespace
+}  // namespace orvane::app
