@@ -1,0 +1,142 @@
+// Starts the program's window without a display and writes one PNG per page
+// and window size, to review the look from a terminal. By default the window
+// works on a fresh data folder that disappears afterwards; --data points it
+// at a prepared one (the LOCALAPPDATA folder that holds Kestrine/Orvane).
+
+#include "app/application.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Nobody is there to answer: every question is cancelled.
+class UnansweredDialogs : public orvane::ui::Dialogs {
+public:
+    bool confirm(QWidget*, const QString&, const QString&, orvane::ui::ConfirmTone) override { return false; }
+    std::optional<QString> ask_text(QWidget*, const QString&, const QString&, orvane::ui::TextEcho) override
+    {
+        return std::nullopt;
+    }
+    std::optional<QString> open_file(QWidget*, const QString&, const QString&, const QString&) override
+    {
+        return std::nullopt;
+    }
+    std::optional<QString> save_file(QWidget*, const QString&, const QString&, const QString&) override
+    {
+        return std::nullopt;
+    }
+    std::optional<QString> choose_folder(QWidget*, const QString&, const QString&) override { return std::nullopt; }
+    void inform(QWidget*, const QString&, const QString&) override {}
+    void warn(QWidget*, const QString&, const QString&) override {}
+    void critical(QWidget*, const QString&, const QString&) override {}
+};
+
+struct Options {
+    QString out;
+    QString data;
+    std::vector<QSize> sizes;
+};
+
+std::optional<QSize> parse_size(const QString& text)
+{
+    const QStringList parts = text.split(QLatin1Char('x'));
+    bool width_ok = false;
+    bool height_ok = false;
+    if (parts.size() != 2) {
+        return std::nullopt;
+    }
+    const int width = parts[0].toInt(&width_ok);
+    const int height = parts[1].toInt(&height_ok);
+    if (!width_ok || !height_ok || width <= 0 || height <= 0) {
+        return std::nullopt;
+    }
+    return QSize(width, height);
+}
+
+std::optional<Options> parse_options(int argc, char** argv)
+{
+    Options options;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        const std::string flag = argv[i];
+        const QString value = QString::fromLocal8Bit(argv[i + 1]);
+        if (flag == "--out") {
+            options.out = value;
+        } else if (flag == "--data") {
+            options.data = value;
+        } else if (flag == "--size") {
+            const auto size = parse_size(value);
+            if (!size) {
+                return std::nullopt;
+            }
+            options.sizes.push_back(*size);
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (options.out.isEmpty() || argc % 2 == 0) {
+        return std::nullopt;
+    }
+    if (options.sizes.empty()) {
+        options.sizes = {QSize(1180, 760), QSize(960, 680)};
+    }
+    return options;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    const auto options = parse_options(argc, argv);
+    if (!options) {
+        std::fprintf(stderr,
+                     "usage: screenshot --out <folder> [--data <LOCALAPPDATA folder>] [--size WIDTHxHEIGHT ...]\n");
+        return 2;
+    }
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QTemporaryDir scratch;
+    if (!scratch.isValid()) {
+        std::fprintf(stderr, "screenshot: no temporary folder\n");
+        return 1;
+    }
+    if (options->data.isEmpty()) {
+        // A fresh data folder and a key of its own, so nothing of the user's
+        // is read or created.
+        qputenv("LOCALAPPDATA", QDir(scratch.path()).filePath(QStringLiteral("local")).toLocal8Bit());
+        qputenv("XDG_CONFIG_HOME", QDir(scratch.path()).filePath(QStringLiteral("config")).toLocal8Bit());
+    } else {
+        qputenv("LOCALAPPDATA", options->data.toLocal8Bit());
+    }
+
+    try {
+        const auto repository = orvane::app::create_default_repository();
+        UnansweredDialogs dialogs;
+        orvane::app::Application application =
+            orvane::app::create_application({argv[0]}, repository.get(), dialogs);
+        orvane::ui::MainWindow& window = *application.window;
+        window.show();
+        QDir().mkpath(options->out);
+        for (const QSize& size : options->sizes) {
+            window.resize(size);
+            for (int index = 0; index < orvane::ui::PAGE_COUNT; ++index) {
+                window.show_page(index);
+                QCoreApplication::processEvents();
+                const QString name =
+                    QStringLiteral("page-%1-%2x%3.png").arg(index).arg(size.width()).arg(size.height());
+                if (!window.grab().save(QDir(options->out).filePath(name))) {
+                    std::fprintf(stderr, "screenshot: cannot write %s\n", qPrintable(name));
+                    return 1;
+                }
+            }
+        }
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "screenshot: start-up failed: %s\n", error.what());
+        return 1;
+    }
+    return 0;
+}
