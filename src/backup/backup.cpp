@@ -1,0 +1,406 @@
+#include "backup/backup.h"
+
+#include "backup/backup_crypto.h"
+#include "backup/backup_payload.h"
+#include "backup/database_image.h"
+#include "common/dates.h"
+#include "common/text.h"
+#include "platform/crypto.h"
+#include "platform/files.h"
+#include "storage/schema.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <exception>
+#include <system_error>
+
+namespace orvane::backup {
+
+namespace {
+
+using storage::Connection;
+using UuidBytes = std::array<std::uint8_t, BACKUP_ID_SIZE>;
+
+constexpr const char* SELECT_PROTECTED =
+    "SELECT id, encryption_version, name_encrypted, resident_number_encrypted, birth_date_encrypted, "
+    "employment_worker_ledger_no_encrypted, industrial_worker_ledger_no_encrypted FROM instructors ORDER BY id";
+constexpr const char* UPDATE_PROTECTED =
+    "UPDATE instructors SET name_encrypted = ?1, resident_number_encrypted = ?2, birth_date_encrypted = ?3, "
+    "employment_worker_ledger_no_encrypted = ?4, industrial_worker_ledger_no_encrypted = ?5, "
+    "encryption_version = ?6 WHERE id = ?7";
+
+struct ProtectedRow {
+    std::int64_t id = 0;
+    std::int64_t encryption_version = 0;
+    std::array<Bytes, PROTECTED_COLUMNS.size()> values;
+};
+
+struct PortableImage {
+    Bytes image;
+    int schema_version = 0;
+};
+
+struct KeptCopy {
+    std::filesystem::path path;
+    Bytes image;
+};
+
+// Removes a temporary file when the scope ends, whatever happened; a file
+// that was moved away or never made is no error.
+class TemporaryFile {
+  public:
+    explicit TemporaryFile(std::filesystem::path path) : path_(std::move(path)) {}
+    ~TemporaryFile()
+    {
+        std::error_code ignored;
+        std::filesystem::remove(path_, ignored);
+    }
+    TemporaryFile(const TemporaryFile&) = delete;
+    TemporaryFile& operator=(const TemporaryFile&) = delete;
+
+    const std::filesystem::path& path() const { return path_; }
+
+  private:
+    std::filesystem::path path_;
+};
+
+UuidBytes random_uuid4()
+{
+    UuidBytes bytes{};
+    platform::random_bytes(bytes);
+    bytes[6] = static_cast<std::uint8_t>((bytes[6] & 0x0F) | 0x40);
+    bytes[8] = static_cast<std::uint8_t>((bytes[8] & 0x3F) | 0x80);
+    return bytes;
+}
+
+std::string upper_hex(std::span<const std::uint8_t> bytes)
+{
+    std::string text = to_hex(bytes);
+    std::transform(text.begin(), text.end(), text.begin(), [](char c) { return c >= 'a' && c <= 'f' ? c - 32 : c; });
+    return text;
+}
+
+bool has_backup_extension(const std::filesystem::path& path)
+{
+    std::string extension = path.extension().string();
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](char c) { return c >= 'A' && c <= 'Z' ? c + 32 : c; });
+    return extension == BACKUP_EXTENSION;
+}
+
+bool path_exists(const std::filesystem::path& path)
+{
+    std::error_code error;
+    return std::filesystem::exists(path, error);
+}
+
+// Creates `folder` with its parents. The error carries no path, unlike filesystem_error.
+void create_folder(const std::filesystem::path& folder)
+{
+    if (folder.empty())
+        return;
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    if (error)
+        throw platform::FileError("folder_create_failed");
+}
+
+std::filesystem::path companion(const std::filesystem::path& database, const char* suffix)
+{
+    std::filesystem::path path = database;
+    path += suffix;
+    return path;
+}
+
+// A sibling of `target` named "." + its name + "." + 32 hex digits + `suffix`.
+std::filesystem::path temporary_beside(const std::filesystem::path& target, const char* suffix)
+{
+    const UuidBytes id = random_uuid4();
+    return target.parent_path() / ("." + target.filename().string() + "." + to_hex(id) + suffix);
+}
+
+std::vector<ProtectedRow> read_protected_rows(Connection& connection)
+{
+    std::vector<ProtectedRow> rows;
+    auto statement = connection.prepare(SELECT_PROTECTED);
+    while (statement.step()) {
+        ProtectedRow row;
+        row.id = statement.column_int("id");
+        row.encryption_version = statement.column_int("encryption_version");
+        for (std::size_t i = 0; i < PROTECTED_COLUMNS.size(); ++i)
+            row.values[i] = statement.column_blob(PROTECTED_COLUMNS[i]);
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+void write_protected_rows(Connection& connection, const std::vector<ProtectedRow>& rows)
+{
+    storage::TransactionScope scope(connection);
+    auto statement = connection.prepare(UPDATE_PROTECTED);
+    for (const ProtectedRow& row : rows) {
+        statement.reset();
+        for (std::size_t i = 0; i < PROTECTED_COLUMNS.size(); ++i)
+            statement.bind(static_cast<int>(i + 1), row.values[i]);
+        statement.bind(6, row.encryption_version).bind(7, row.id).run();
+    }
+    scope.commit();
+}
+
+// Runs `work`; a BackupError passes through, every other failure becomes `code`.
+template <typename Work> auto as_backup_error(const char* code, Work&& work) -> decltype(work())
+{
+    try {
+        return work();
+    } catch (const BackupError&) {
+        throw;
+    } catch (const std::exception&) {
+        throw BackupError(code);
+    }
+}
+
+PortableImage portable_database(const storage::InsuranceRepository& repository)
+{
+    return as_backup_error("backup_creation_failed", [&] {
+        Connection live = repository.connect();
+        const int version = validate_database(live, false);
+        Connection memory = copy_into_memory(live);
+        live.close();
+
+        std::vector<ProtectedRow> rows = read_protected_rows(memory);
+        const storage::DataProtector& protector = repository.protector();
+        for (ProtectedRow& row : rows) {
+            for (Bytes& value : row.values) {
+                const std::string clear = protector.unprotect(value, static_cast<int>(row.encryption_version));
+                value.assign(PORTABLE_VALUE_PREFIX.begin(), PORTABLE_VALUE_PREFIX.end());
+                value.insert(value.end(), clear.begin(), clear.end());
+            }
+        }
+        write_protected_rows(memory, rows);
+        return PortableImage{serialize_image(memory), version};
+    });
+}
+
+Bytes load_portable_database(const storage::DataProtector& protector, std::span<const std::uint8_t> image,
+                             int metadata_version)
+{
+    return as_backup_error("backup_restore_failed", [&] {
+        Connection memory = load_image(image);
+        if (validate_database(memory, true) != metadata_version)
+            throw BackupError("backup_payload_invalid");
+
+        std::vector<ProtectedRow> rows = read_protected_rows(memory);
+        for (ProtectedRow& row : rows) {
+            for (Bytes& value : row.values) {
+                if (value.size() < PORTABLE_VALUE_PREFIX.size() ||
+                    !std::equal(PORTABLE_VALUE_PREFIX.begin(), PORTABLE_VALUE_PREFIX.end(), value.begin()))
+                    throw BackupError("backup_payload_invalid");
+                const std::string clear(value.begin() + static_cast<std::ptrdiff_t>(PORTABLE_VALUE_PREFIX.size()),
+                                        value.end());
+                if (!text::is_valid_utf8(clear))
+                    throw BackupError("backup_payload_invalid");
+                value = protector.protect(clear);
+            }
+            row.encryption_version = protector.version();
+        }
+        write_protected_rows(memory, rows);
+
+        storage::initialize_schema(memory);
+        validate_database(memory, false);
+        return serialize_image(memory);
+    });
+}
+
+// Writes `bytes` as a new file `target` through a synced temporary sibling.
+// Never replaces a file: one that exists, or appears before the move, is
+// "backup_target_exists".
+void write_new_file(const std::filesystem::path& target, std::span<const std::uint8_t> bytes)
+{
+    create_folder(target.parent_path());
+    if (path_exists(target))
+        throw BackupError("backup_target_exists");
+    const TemporaryFile temporary(temporary_beside(target, ".tmp"));
+    try {
+        platform::write_new_file_synced(temporary.path(), bytes);
+        platform::move_file_no_replace(temporary.path(), target);
+    } catch (const platform::FileExistsError&) {
+        throw BackupError("backup_target_exists");
+    } catch (const std::exception&) {
+        throw BackupError("backup_write_failed");
+    }
+}
+
+std::string kept_copy_name()
+{
+    const LocalDateTime now = now_local();
+    char stamp[32];
+    std::snprintf(stamp, sizeof stamp, "%04d%02u%02u_%02d%02d%02d", static_cast<int>(now.date.year()),
+                  static_cast<unsigned>(now.date.month()), static_cast<unsigned>(now.date.day()), now.hour, now.minute,
+                  now.second);
+    const UuidBytes id = random_uuid4();
+    return "pre_restore_" + std::string(stamp) + "_" + to_hex(id).substr(0, 8) + ".db";
+}
+
+// A validated copy of the current database in the backups folder, or absent
+// when there is no database. Database errors pass as they are: nothing has
+// been replaced yet.
+std::optional<KeptCopy> preserve_current_database(const storage::InsuranceRepository& repository,
+                                                  const std::filesystem::path& backups_dir)
+{
+    if (!path_exists(repository.database_path()))
+        return std::nullopt;
+    Connection live = repository.connect();
+    validate_database(live, false);
+    Connection memory = copy_into_memory(live);
+    live.close();
+    KeptCopy kept{backups_dir / kept_copy_name(), serialize_image(memory)};
+    write_new_file(kept.path, kept.image);
+    return kept;
+}
+
+void replace_database(const std::filesystem::path& target, std::span<const std::uint8_t> image,
+                      const std::function<void(RestoreStep)>& before_step)
+{
+    auto step = [&](RestoreStep s) {
+        if (before_step)
+            before_step(s);
+    };
+    try {
+        create_folder(target.parent_path());
+        const TemporaryFile temporary(temporary_beside(target, ".restore.tmp"));
+        step(RestoreStep::write_temporary);
+        platform::write_new_file_synced(temporary.path(), image);
+
+        step(RestoreStep::validate_temporary);
+        {
+            Connection check = [&] {
+                try {
+                    return Connection::open(temporary.path(), storage::BUSY_TIMEOUT_MS);
+                } catch (const storage::DatabaseError&) {
+                    throw BackupError("backup_database_invalid");
+                }
+            }();
+            validate_database(check, false);
+        }
+
+        step(RestoreStep::move);
+        // A journal left beside the target belongs to the old file and must
+        // never be applied to the new one.
+        for (const char* suffix : {"-wal", "-shm"}) {
+            std::error_code error;
+            std::filesystem::remove(companion(target, suffix), error);
+            if (error)
+                throw platform::FileError("file_remove_failed");
+        }
+        platform::replace_file(temporary.path(), target);
+    } catch (const BackupError&) {
+        throw;
+    } catch (const std::exception&) {
+        throw BackupError("backup_restore_failed");
+    }
+}
+
+void remove_database_files(const std::filesystem::path& database)
+{
+    for (const char* suffix : {"", "-wal", "-shm"}) {
+        std::error_code error;
+        std::filesystem::remove(companion(database, suffix), error);
+        if (error)
+            throw platform::FileError("file_remove_failed");
+    }
+}
+
+} // namespace
+
+BackupResult create_backup(const storage::InsuranceRepository& repository, const std::filesystem::path& output_path,
+                           std::string_view password, std::optional<std::int64_t> iterations)
+{
+    if (!has_backup_extension(output_path))
+        throw BackupError("backup_extension_invalid");
+    PortableImage portable = portable_database(repository);
+    const UuidBytes backup_id = random_uuid4();
+    Bytes payload = encode_payload(backup_id, storage::utc_now_text(), portable.schema_version, portable.image);
+    portable.image = Bytes();
+    const Bytes container = seal_backup(payload, password, iterations.value_or(PBKDF2_ITERATIONS));
+    payload = Bytes();
+
+    write_new_file(output_path, container);
+    const platform::Sha256Digest digest = platform::sha256(container);
+    try {
+        repository.record_backup(backup_id, BACKUP_FORMAT_VERSION, portable.schema_version, digest);
+    } catch (...) {
+        // An unrecorded backup file is not left behind.
+        std::error_code ignored;
+        std::filesystem::remove(output_path, ignored);
+        throw;
+    }
+    return BackupResult{output_path, to_hex(backup_id), upper_hex(digest), static_cast<std::int64_t>(container.size()),
+                        portable.schema_version};
+}
+
+RestoreResult restore_backup(const storage::InsuranceRepository& repository, const storage::AppDataPaths& paths,
+                             const std::filesystem::path& backup_path, std::string_view password,
+                             const std::function<void(RestoreStep)>& before_step)
+{
+    auto step = [&](RestoreStep s) {
+        if (before_step)
+            before_step(s);
+    };
+    std::error_code error;
+    if (!has_backup_extension(backup_path) || !std::filesystem::is_regular_file(backup_path, error))
+        throw BackupError("invalid_backup");
+    Bytes payload;
+    {
+        Bytes container;
+        try {
+            container = platform::read_file(backup_path);
+        } catch (const platform::FileError&) {
+            throw BackupError("invalid_backup");
+        }
+        payload = open_backup(container, password);
+    }
+    const DecodedPayload decoded = decode_payload(payload);
+
+    // Up to here nothing on disk has changed.
+    step(RestoreStep::build_image);
+    const Bytes image = load_portable_database(repository.protector(), decoded.image, decoded.source_schema_version);
+    payload = Bytes();
+
+    storage::ensure_directories(paths);
+    const std::filesystem::path& database = repository.database_path();
+    step(RestoreStep::keep_copy);
+    const std::optional<KeptCopy> kept = preserve_current_database(repository, paths.backups_dir);
+
+    // Until the move, the former database is untouched and needs no rollback.
+    bool replaced = false;
+    try {
+        replace_database(database, image, before_step);
+        replaced = true;
+        step(RestoreStep::initialize);
+        repository.initialize();
+        step(RestoreStep::audit);
+        repository.record_restore();
+    } catch (...) {
+        const std::exception_ptr failure = std::current_exception();
+        try {
+            if (replaced && kept)
+                replace_database(database, kept->image, {});
+            else if (replaced)
+                remove_database_files(database);
+        } catch (...) {
+            throw BackupError("backup_restore_rollback_failed");
+        }
+        try {
+            std::rethrow_exception(failure);
+        } catch (const BackupError&) {
+            throw;
+        } catch (...) {
+            throw BackupError("backup_restore_failed");
+        }
+    }
+
+    return RestoreResult{decoded.backup_id, decoded.source_schema_version, repository.schema_version(),
+                         kept ? std::optional(kept->path) : std::nullopt};
+}
+
+} // namespace orvane::backup

@@ -1,0 +1,73 @@
+#pragma once
+
+// Password backups of the whole database and their restore.
+//
+// A backup copies the live database into memory, replaces every protected
+// instructor field by a portable clear form, and seals the image under the
+// user's password, so that any user on any computer can restore it. A
+// restore validates and re-protects the image in memory, keeps a copy of the
+// current database in the backups folder, and only then replaces the
+// database file; a failure after the replacement puts the kept copy back.
+
+#include "storage/paths.h"
+#include "storage/repository.h"
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace orvane::backup {
+
+inline constexpr std::string_view BACKUP_EXTENSION = ".vrnbak";
+// "KSTR-PORTABLE" and a zero byte: marks a protected column carried in clear inside a backup.
+inline constexpr std::string_view PORTABLE_VALUE_PREFIX{"KSTR-PORTABLE\0", 14};
+inline constexpr std::array<std::string_view, 5> PROTECTED_COLUMNS = {
+    "name_encrypted",
+    "resident_number_encrypted",
+    "birth_date_encrypted",
+    "employment_worker_ledger_no_encrypted",
+    "industrial_worker_ledger_no_encrypted",
+};
+
+struct BackupResult {
+    std::filesystem::path output_path;
+    std::string backup_id; // 32 lower-case hex digits
+    std::string sha256;    // 64 upper-case hex digits of the container file
+    std::int64_t size = 0; // bytes of the container file
+    int source_schema_version = 0;
+};
+
+struct RestoreResult {
+    std::string backup_id;
+    int source_schema_version = 0;
+    int restored_schema_version = 0;
+    std::optional<std::filesystem::path> preserved_database; // absent when there was no database
+};
+
+// Writes a new backup file (never over an existing one) and records it in
+// the database. `iterations` absent means the container's default.
+BackupResult create_backup(const storage::InsuranceRepository& repository, const std::filesystem::path& output_path,
+                           std::string_view password, std::optional<std::int64_t> iterations = std::nullopt);
+
+// The points of a restore, in order, at which `before_step` is called.
+enum class RestoreStep {
+    build_image,
+    keep_copy,
+    write_temporary,
+    validate_temporary,
+    move,
+    initialize,
+    audit,
+};
+
+// Replaces the repository's database by the backup's. `before_step`, when
+// given, runs before each step; tests make a step fail through it.
+RestoreResult restore_backup(const storage::InsuranceRepository& repository, const storage::AppDataPaths& paths,
+                             const std::filesystem::path& backup_path, std::string_view password,
+                             const std::function<void(RestoreStep)>& before_step = {});
+
+} // namespace orvane::backup

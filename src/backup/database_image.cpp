@@ -1,0 +1,111 @@
+#include "backup/database_image.h"
+
+#include "backup/backup_error.h"
+#include "storage/schema.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
+namespace orvane::backup {
+
+namespace {
+
+// "SQLite format 3" and its terminating zero: the first 16 bytes of every database file.
+constexpr char SQLITE_HEADER[16] = "SQLite format 3";
+constexpr std::size_t MIN_IMAGE_SIZE = 100;
+constexpr std::size_t WRITE_VERSION_OFFSET = 18;
+constexpr std::size_t READ_VERSION_OFFSET = 19;
+constexpr std::uint8_t ROLLBACK_JOURNAL_FORMAT = 1;
+
+struct SqliteFree {
+    void operator()(void* memory) const noexcept { sqlite3_free(memory); }
+};
+
+std::int64_t pragma_int(storage::Connection& connection, const char* sql, const char* column)
+{
+    auto statement = connection.prepare(sql);
+    if (!statement.step())
+        throw BackupError("backup_database_invalid");
+    return statement.column_int(column);
+}
+
+} // namespace
+
+int validate_database(storage::Connection& connection, bool allow_migration)
+{
+    std::int64_t application_id = 0;
+    std::int64_t version = 0;
+    bool intact = false;
+    bool keys_hold = false;
+    try {
+        application_id = pragma_int(connection, "PRAGMA application_id", "application_id");
+        version = pragma_int(connection, "PRAGMA user_version", "user_version");
+        auto integrity = connection.prepare("PRAGMA integrity_check");
+        intact = integrity.step() && integrity.column_text("integrity_check") == "ok";
+        auto foreign_keys = connection.prepare("PRAGMA foreign_key_check");
+        keys_hold = !foreign_keys.step();
+    } catch (const storage::DatabaseError&) {
+        throw BackupError("backup_database_invalid");
+    }
+    if (application_id != storage::APPLICATION_ID || !intact || !keys_hold)
+        throw BackupError("backup_database_invalid");
+    const bool supported =
+        allow_migration ? version >= 1 && version <= storage::SCHEMA_VERSION : version == storage::SCHEMA_VERSION;
+    if (!supported)
+        throw BackupError("backup_schema_unsupported");
+    return static_cast<int>(version);
+}
+
+storage::Connection copy_into_memory(storage::Connection& source)
+{
+    storage::Connection memory = storage::Connection::open_in_memory();
+    sqlite3_backup* backup = sqlite3_backup_init(memory.handle(), "main", source.handle(), "main");
+    if (backup == nullptr)
+        storage::throw_database_error(memory.handle(), sqlite3_errcode(memory.handle()));
+    const int stepped = sqlite3_backup_step(backup, -1);
+    const int finished = sqlite3_backup_finish(backup);
+    if (stepped != SQLITE_DONE)
+        storage::throw_database_error(memory.handle(), stepped == SQLITE_OK ? SQLITE_ERROR : stepped);
+    if (finished != SQLITE_OK)
+        storage::throw_database_error(memory.handle(), finished);
+    return memory;
+}
+
+Bytes serialize_image(storage::Connection& memory)
+{
+    sqlite3_int64 size = 0;
+    const std::unique_ptr<unsigned char, SqliteFree> data(sqlite3_serialize(memory.handle(), "main", &size, 0));
+    if (!data || size < static_cast<sqlite3_int64>(MIN_IMAGE_SIZE))
+        storage::throw_database_error(memory.handle(), SQLITE_NOMEM);
+    Bytes image(data.get(), data.get() + size);
+    image[WRITE_VERSION_OFFSET] = ROLLBACK_JOURNAL_FORMAT;
+    image[READ_VERSION_OFFSET] = ROLLBACK_JOURNAL_FORMAT;
+    return image;
+}
+
+storage::Connection load_image(std::span<const std::uint8_t> image)
+{
+    if (image.size() < MIN_IMAGE_SIZE || std::memcmp(image.data(), SQLITE_HEADER, sizeof SQLITE_HEADER) != 0)
+        throw BackupError("backup_database_invalid");
+    try {
+        storage::Connection memory = storage::Connection::open_in_memory();
+        // SQLite takes ownership of the buffer (and may grow it) from here on.
+        auto* buffer = static_cast<unsigned char*>(sqlite3_malloc64(image.size()));
+        if (buffer == nullptr)
+            throw BackupError("backup_database_invalid");
+        std::copy(image.begin(), image.end(), buffer);
+        const auto size = static_cast<sqlite3_int64>(image.size());
+        if (sqlite3_deserialize(memory.handle(), "main", buffer, size, size,
+                                SQLITE_DESERIALIZE_FREEONCLOSE | SQLITE_DESERIALIZE_RESIZEABLE) != SQLITE_OK) {
+            throw BackupError("backup_database_invalid");
+        }
+        return memory;
+    } catch (const storage::DatabaseError&) {
+        throw BackupError("backup_database_invalid");
+    }
+}
+
+} // namespace orvane::backup

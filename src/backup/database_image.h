@@ -1,0 +1,30 @@
+#pragma once
+
+// Whole-database images for backups, kept copies and restores: validation,
+// copying a live database into memory, and moving an in-memory database to
+// and from bytes.
+
+#include "common/hex.h"
+#include "storage/sqlite.h"
+
+#include <span>
+
+namespace orvane::backup {
+
+// Checks application id, integrity and foreign keys and returns the schema
+// version: exactly the current one, or with `allow_migration` any from 1 up.
+// "backup_database_invalid" or "backup_schema_unsupported" otherwise.
+int validate_database(storage::Connection& connection, bool allow_migration);
+
+// A new in-memory database holding a copy of `source` (SQLite's online backup).
+storage::Connection copy_into_memory(storage::Connection& source);
+
+// The bytes of an in-memory database, marked as a rollback-journal database
+// so that the image loads in memory and opens as a plain file.
+Bytes serialize_image(storage::Connection& memory);
+
+// A new in-memory database loaded from `image`; "backup_database_invalid"
+// when the bytes are not a database image.
+storage::Connection load_image(std::span<const std::uint8_t> image);
+
+} // namespace orvane::backup

@@ -1,0 +1,378 @@
+#include "backup/backup.h"
+
+#include "backup/backup_crypto.h"
+#include "backup/backup_payload.h"
+#include "backup_fixture.h"
+#include "platform/crypto.h"
+#include "platform/files.h"
+#include "storage/sqlite.h"
+
+#include <gtest/gtest.h>
+
+#include <regex>
+
+namespace orvane::backup {
+namespace {
+
+using testing::DataFolder;
+using testing::InstructorFields;
+using testing::SAMPLE_INSTRUCTORS;
+
+// The iteration count is not what these tests are about.
+constexpr std::int64_t FAST = MIN_PBKDF2_ITERATIONS;
+const std::string PASSWORD = "백업 암호 2025";
+
+std::string code_of(const std::function<void()>& action)
+{
+    try {
+        action();
+    } catch (const CodedError& error) {
+        return error.code();
+    }
+    return "no error";
+}
+
+std::int64_t count(const storage::InsuranceRepository& repository, const std::string& sql)
+{
+    storage::Connection connection = repository.connect();
+    auto statement = connection.prepare(sql);
+    statement.step();
+    return statement.column_int("n");
+}
+
+std::string last_audit_event(const storage::InsuranceRepository& repository)
+{
+    storage::Connection connection = repository.connect();
+    auto statement = connection.prepare("SELECT event_type FROM audit_events ORDER BY id DESC LIMIT 1");
+    return statement.step() ? statement.column_text("event_type") : "";
+}
+
+// Seals `image` as a backup file the way an earlier or a tampered program might have.
+void write_crafted_backup(const std::filesystem::path& path, const Bytes& image, int metadata_version)
+{
+    const std::array<std::uint8_t, BACKUP_ID_SIZE> id{1, 2, 3};
+    const Bytes payload = encode_payload(id, "2020-01-01T00:00:00+00:00", metadata_version, image);
+    platform::write_new_file_synced(path, seal_backup(payload, PASSWORD, FAST));
+}
+
+// The bytes of a database file as a rollback-journal image.
+Bytes image_of_file(const std::filesystem::path& database)
+{
+    {
+        storage::Connection connection = storage::Connection::open(database, 1000);
+        connection.execute("PRAGMA journal_mode = DELETE");
+    }
+    return platform::read_file(database);
+}
+
+class BackupTest : public ::testing::Test {
+  protected:
+    orvane::testing::TempDir dir;
+    DataFolder home{dir / "home", 0x11, 2};
+    std::filesystem::path backup_file = dir / "out" / "backup.vrnbak";
+
+    void SetUp() override { home.create(SAMPLE_INSTRUCTORS, "하늘초등학교"); }
+};
+
+TEST_F(BackupTest, BackupRestoresUnderAnotherUserWithFieldsProtectedAnew)
+{
+    const BackupResult backup = create_backup(home.repository(), backup_file, PASSWORD, FAST);
+    const Bytes container = platform::read_file(backup_file);
+    EXPECT_EQ(backup.output_path, backup_file);
+    EXPECT_TRUE(std::regex_match(backup.backup_id, std::regex("[0-9a-f]{12}4[0-9a-f]{3}[89ab][0-9a-f]{15}")));
+    EXPECT_TRUE(std::regex_match(backup.sha256, std::regex("[0-9A-F]{64}")));
+    EXPECT_EQ(backup.sha256, [&] {
+        std::string hex = to_hex(platform::sha256(container));
+        for (char& c : hex)
+            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        return hex;
+    }());
+    EXPECT_EQ(backup.size, static_cast<std::int64_t>(container.size()));
+    EXPECT_EQ(backup.source_schema_version, 8);
+    EXPECT_EQ(count(home.repository(), "SELECT count(*) AS n FROM backup_history WHERE hex(backup_id) = upper('" +
+                                           backup.backup_id + "') AND hex(file_fingerprint) = '" + backup.sha256 + "'"),
+              1);
+    EXPECT_EQ(last_audit_event(home.repository()), "backup_created");
+
+    // Inside the container the fields are in portable clear form; the row keeps its stored version.
+    const DecodedPayload payload = [&] {
+        static Bytes plaintext;
+        plaintext = open_backup(container, PASSWORD);
+        return decode_payload(plaintext);
+    }();
+    EXPECT_EQ(payload.backup_id, backup.backup_id);
+    {
+        const orvane::testing::TempDir scratch;
+        platform::write_new_file_synced(scratch / "image.db", payload.image);
+        storage::Connection image = storage::Connection::open(scratch / "image.db", 1000);
+        auto row = image.prepare("SELECT name_encrypted, encryption_version FROM instructors ORDER BY id");
+        ASSERT_TRUE(row.step());
+        const Bytes name = row.column_blob("name_encrypted");
+        EXPECT_EQ(std::string(name.begin(), name.end()), std::string(PORTABLE_VALUE_PREFIX) + "김하늘");
+        EXPECT_EQ(row.column_int("encryption_version"), 2);
+    }
+
+    DataFolder elsewhere(dir / "elsewhere", 0x22, 1);
+    const RestoreResult restore = restore_backup(elsewhere.repository(), elsewhere.paths(), backup_file, PASSWORD);
+    EXPECT_EQ(restore.backup_id, backup.backup_id);
+    EXPECT_EQ(restore.source_schema_version, 8);
+    EXPECT_EQ(restore.restored_schema_version, 8);
+    EXPECT_FALSE(restore.preserved_database);
+
+    const auto restored = elsewhere.instructors();
+    ASSERT_EQ(restored.size(), SAMPLE_INSTRUCTORS.size());
+    for (std::size_t i = 0; i < restored.size(); ++i) {
+        EXPECT_EQ(restored[i].first, SAMPLE_INSTRUCTORS[i]);
+        EXPECT_EQ(restored[i].second, 1);
+    }
+    EXPECT_EQ(elsewhere.repository().get_setting("organization_name"), "하늘초등학교");
+    EXPECT_EQ(count(elsewhere.repository(), "SELECT count(*) AS n FROM monthly_payments"), 2);
+    EXPECT_EQ(last_audit_event(elsewhere.repository()), "backup_restored");
+    // The former user's key opens nothing in the restored database.
+    EXPECT_EQ(code_of([&] { DataFolder(dir / "elsewhere", 0x11, 1).instructors(); }), "protected_data_unavailable");
+    EXPECT_EQ(std::filesystem::directory_iterator(elsewhere.paths().backups_dir),
+              std::filesystem::directory_iterator());
+}
+
+TEST_F(BackupTest, RestoreOverADatabaseKeepsACopyOfIt)
+{
+    create_backup(home.repository(), backup_file, PASSWORD, FAST);
+    home.add_instructor({"박나중", "000101-3000000", "2000-01-01", "", ""});
+    home.repository().set_setting("organization_name", "바뀐 이름");
+    const std::string before = testing::database_content(home.paths().database);
+
+    const RestoreResult restore = restore_backup(home.repository(), home.paths(), backup_file, PASSWORD);
+    ASSERT_TRUE(restore.preserved_database);
+    EXPECT_EQ(restore.preserved_database->parent_path(), home.paths().backups_dir);
+    EXPECT_TRUE(std::regex_match(restore.preserved_database->filename().string(),
+                                 std::regex("pre_restore_[0-9]{8}_[0-9]{6}_[0-9a-f]{8}\\.db")));
+    EXPECT_EQ(testing::database_content(*restore.preserved_database), before);
+
+    EXPECT_EQ(home.instructors().size(), SAMPLE_INSTRUCTORS.size());
+    EXPECT_EQ(home.repository().get_setting("organization_name"), "하늘초등학교");
+    // Nothing is left but the database, its kept copy and the backup itself.
+    std::vector<std::filesystem::path> files;
+    for (const auto& [path, bytes] : testing::file_tree(dir.path()))
+        files.push_back(path);
+    EXPECT_EQ(files, (std::vector<std::filesystem::path>{
+                         std::filesystem::relative(home.paths().backups_dir / restore.preserved_database->filename(),
+                                                   dir.path()),
+                         std::filesystem::relative(home.paths().database, dir.path()), "out/backup.vrnbak"}));
+}
+
+TEST_F(BackupTest, CreationRefusesBadExtensionsAndExistingFiles)
+{
+    EXPECT_EQ(code_of([&] { create_backup(home.repository(), dir / "backup.zip", PASSWORD, FAST); }),
+              "backup_extension_invalid");
+    EXPECT_EQ(code_of([&] { create_backup(home.repository(), dir / "vrnbak", PASSWORD, FAST); }),
+              "backup_extension_invalid");
+    EXPECT_EQ(code_of([&] { create_backup(home.repository(), dir / "short.vrnbak", "1234567", FAST); }),
+              "backup_password_too_short");
+    EXPECT_FALSE(std::filesystem::exists(dir / "short.vrnbak"));
+
+    const BackupResult upper = create_backup(home.repository(), dir / "UPPER.VRNBAK", PASSWORD, FAST);
+    EXPECT_EQ(upper.output_path, dir / "UPPER.VRNBAK");
+
+    platform::write_new_file_synced(dir / "taken.vrnbak", Bytes{'k', 'e', 'e', 'p'});
+    EXPECT_EQ(code_of([&] { create_backup(home.repository(), dir / "taken.vrnbak", PASSWORD, FAST); }),
+              "backup_target_exists");
+    EXPECT_EQ(platform::read_file(dir / "taken.vrnbak"), (Bytes{'k', 'e', 'e', 'p'}));
+    EXPECT_EQ(count(home.repository(), "SELECT count(*) AS n FROM backup_history"), 1);
+    // No temporary file is left beside the targets.
+    EXPECT_EQ(testing::file_tree(dir / "out").size(), 0u);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), std::filesystem::directory_iterator()),
+              3); // home, UPPER.VRNBAK, taken.vrnbak
+}
+
+TEST_F(BackupTest, RefusedRestoresChangeNothingOnDisk)
+{
+    create_backup(home.repository(), backup_file, PASSWORD, FAST);
+    std::filesystem::copy_file(backup_file, dir / "out" / "backup.txt");
+    Bytes tampered = platform::read_file(backup_file);
+    tampered.back() ^= 1;
+    platform::write_new_file_synced(dir / "out" / "tampered.vrnbak", tampered);
+    std::filesystem::create_directories(dir / "out" / "folder.vrnbak");
+    const auto before = testing::file_tree(dir.path());
+
+    const std::pair<std::filesystem::path, std::string> cases[] = {
+        {backup_file, "backup_authentication_failed"}, // with the wrong password below
+        {dir / "out" / "tampered.vrnbak", "backup_authentication_failed"},
+        {dir / "out" / "backup.txt", "invalid_backup"},
+        {dir / "out" / "missing.vrnbak", "invalid_backup"},
+        {dir / "out" / "folder.vrnbak", "invalid_backup"},
+    };
+    for (const auto& [path, code] : cases) {
+        const std::string password = path == backup_file ? "wrong password" : PASSWORD;
+        EXPECT_EQ(code_of([&] { restore_backup(home.repository(), home.paths(), path, password); }), code) << path;
+    }
+    EXPECT_EQ(code_of([&] { restore_backup(home.repository(), home.paths(), backup_file, "short"); }),
+              "backup_password_too_short");
+    EXPECT_EQ(testing::file_tree(dir.path()), before);
+}
+
+// A schema-5 database with one instructor in portable form, as an earlier
+// release would have put it into a backup.
+Bytes schema_5_image(const std::filesystem::path& path)
+{
+    storage::Connection connection = storage::Connection::open(path, 1000);
+    connection.execute(
+        "CREATE TABLE schema_metadata (key TEXT NOT NULL PRIMARY KEY, value TEXT NOT NULL) STRICT;"
+        "CREATE TABLE instructors (id INTEGER PRIMARY KEY, name_encrypted BLOB NOT NULL, "
+        "resident_number_encrypted BLOB NOT NULL, birth_date_encrypted BLOB NOT NULL, "
+        "employment_worker_ledger_no_encrypted BLOB NOT NULL, industrial_worker_ledger_no_encrypted BLOB NOT NULL, "
+        "encryption_version INTEGER NOT NULL, course TEXT NOT NULL, occupation_code INTEGER NOT NULL, "
+        "qualification_date TEXT NOT NULL, contract_start TEXT NOT NULL, contract_end TEXT, "
+        "employment_insured INTEGER NOT NULL, industrial_insured INTEGER NOT NULL, status TEXT NOT NULL, "
+        "created_at TEXT NOT NULL, updated_at TEXT NOT NULL) STRICT;"
+        "CREATE TABLE monthly_payments (id INTEGER PRIMARY KEY, instructor_id INTEGER NOT NULL REFERENCES "
+        "instructors(id), year_month TEXT NOT NULL, gross_payment_amount INTEGER NOT NULL, employment_deduction "
+        "INTEGER NOT NULL, industrial_deduction INTEGER NOT NULL, created_at TEXT NOT NULL, updated_at TEXT NOT "
+        "NULL, UNIQUE (instructor_id, year_month)) STRICT;"
+        "CREATE INDEX idx_monthly_payments_month ON monthly_payments (year_month);"
+        "CREATE TABLE manual_insurance_payments (id INTEGER PRIMARY KEY, instructor_id INTEGER NOT NULL REFERENCES "
+        "instructors(id), year_month TEXT NOT NULL, insurance_type TEXT NOT NULL, entry_type TEXT NOT NULL, "
+        "paid_amount INTEGER NOT NULL, created_at TEXT NOT NULL, updated_at TEXT NOT NULL, "
+        "UNIQUE (instructor_id, year_month, insurance_type, entry_type)) STRICT;"
+        "CREATE INDEX idx_manual_insurance_payments_month ON manual_insurance_payments (year_month);"
+        "CREATE TABLE audit_events (id INTEGER PRIMARY KEY, event_type TEXT NOT NULL, entity_type TEXT NOT NULL, "
+        "entity_id INTEGER, occurred_at TEXT NOT NULL, detail_code TEXT NOT NULL) STRICT;"
+        "INSERT INTO schema_metadata VALUES ('schema_version', '5');"
+        "PRAGMA application_id = 1263752274; PRAGMA user_version = 5;");
+    auto portable = [](std::string_view clear) {
+        const std::string value = std::string(PORTABLE_VALUE_PREFIX) + std::string(clear);
+        return "x'" + to_hex(std::span(reinterpret_cast<const std::uint8_t*>(value.data()), value.size())) + "'";
+    };
+    connection.execute("INSERT INTO instructors VALUES (7, " + portable("최가을") + ", " + portable("77") + ", " +
+                       portable("2020-01-01") + ", " + portable("") + ", " + portable("L") +
+                       ", 1, 'Art', 981, '2020-01-01', '2024-03-01', NULL, 1, 1, 'active', 'c', 'u');"
+                       "INSERT INTO monthly_payments VALUES (3, 7, '2024-03', 100, 1, 1, 'c', 'u');");
+    connection.close();
+    return image_of_file(path);
+}
+
+TEST_F(BackupTest, EarlierSchemaIsMigratedAndItsVersionMustMatchTheMetadata)
+{
+    const Bytes image = schema_5_image(dir / "v5.db");
+    write_crafted_backup(dir / "v5.vrnbak", image, 5);
+    write_crafted_backup(dir / "v5-says-8.vrnbak", image, 8);
+
+    EXPECT_EQ(code_of([&] { restore_backup(home.repository(), home.paths(), dir / "v5-says-8.vrnbak", PASSWORD); }),
+              "backup_payload_invalid");
+
+    const RestoreResult restore = restore_backup(home.repository(), home.paths(), dir / "v5.vrnbak", PASSWORD);
+    EXPECT_EQ(restore.source_schema_version, 5);
+    EXPECT_EQ(restore.restored_schema_version, 8);
+    const auto restored = home.instructors();
+    ASSERT_EQ(restored.size(), 1u);
+    EXPECT_EQ(restored[0].first, (InstructorFields{"최가을", "77", "2020-01-01", "", "L"}));
+    EXPECT_EQ(restored[0].second, 2);
+    // The 981 rule of the instructor rebuild has run.
+    EXPECT_EQ(count(home.repository(), "SELECT count(*) AS n FROM instructors WHERE qualification_date IS NULL"), 1);
+}
+
+TEST_F(BackupTest, MalformedImagesAreRefusedBeforeAnythingChanges)
+{
+    // The live file holds fields protected for this user, not portable ones.
+    const Bytes protected_image = image_of_file(home.paths().database);
+    write_crafted_backup(dir / "protected.vrnbak", protected_image, 8);
+    Bytes foreign_id = protected_image;
+    foreign_id[68] ^= 0xFF; // application_id
+    write_crafted_backup(dir / "foreign.vrnbak", foreign_id, 8);
+    write_crafted_backup(dir / "short.vrnbak", Bytes(protected_image.begin(), protected_image.begin() + 99), 8);
+    Bytes corrupt = protected_image;
+    std::fill(corrupt.begin() + 4096, corrupt.begin() + 4200, 0xEE);
+    write_crafted_backup(dir / "corrupt.vrnbak", corrupt, 8);
+    const auto before = testing::file_tree(home.paths().root);
+
+    const std::pair<const char*, const char*> cases[] = {
+        {"protected.vrnbak", "backup_payload_invalid"},
+        {"foreign.vrnbak", "backup_database_invalid"},
+        {"short.vrnbak", "backup_database_invalid"},
+        {"corrupt.vrnbak", "backup_database_invalid"},
+    };
+    for (const auto& [name, code] : cases)
+        EXPECT_EQ(code_of([&] { restore_backup(home.repository(), home.paths(), dir / name, PASSWORD); }), code)
+            << name;
+    EXPECT_EQ(testing::file_tree(home.paths().root), before);
+}
+
+class RestoreFaultTest : public BackupTest, public ::testing::WithParamInterface<RestoreStep> {};
+
+TEST_P(RestoreFaultTest, AFailureAtAnyStepLeavesTheFormerDatabase)
+{
+    create_backup(home.repository(), backup_file, PASSWORD, FAST);
+    home.add_instructor({"박나중", "000101-3000000", "2000-01-01", "", ""});
+    const std::string content_before = testing::database_content(home.paths().database);
+    const Bytes bytes_before = platform::read_file(home.paths().database);
+
+    const RestoreStep failing = GetParam();
+    std::string code;
+    try {
+        restore_backup(home.repository(), home.paths(), backup_file, PASSWORD, [&](RestoreStep step) {
+            if (step == failing)
+                throw platform::FileError("injected_failure");
+        });
+        ADD_FAILURE() << "the restore went through";
+    } catch (const BackupError& error) {
+        code = error.code();
+    } catch (const platform::FileError&) {
+        code = "passed through";
+    }
+    const bool before_replacement = failing == RestoreStep::build_image || failing == RestoreStep::keep_copy;
+    EXPECT_EQ(code, before_replacement ? "passed through" : "backup_restore_failed");
+
+    EXPECT_EQ(testing::database_content(home.paths().database), content_before);
+    if (failing <= RestoreStep::move) {
+        EXPECT_EQ(platform::read_file(home.paths().database), bytes_before);
+    }
+    // No temporary file anywhere: only the database and, once it was made, the kept copy.
+    const auto files = testing::file_tree(home.paths().root);
+    EXPECT_EQ(files.count("data/data.db"), 1u);
+    EXPECT_EQ(files.size(), failing >= RestoreStep::write_temporary ? 2u : 1u);
+    EXPECT_EQ(home.instructors().size(), SAMPLE_INSTRUCTORS.size() + 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryStep, RestoreFaultTest,
+                         ::testing::Values(RestoreStep::build_image, RestoreStep::keep_copy,
+                                           RestoreStep::write_temporary, RestoreStep::validate_temporary,
+                                           RestoreStep::move, RestoreStep::initialize, RestoreStep::audit));
+
+TEST_F(BackupTest, AFailedRollbackSaysSoAndTheKeptCopyHoldsTheFormerDatabase)
+{
+    create_backup(home.repository(), backup_file, PASSWORD, FAST);
+    const std::string before = testing::database_content(home.paths().database);
+    const std::filesystem::path database = home.paths().database;
+    EXPECT_EQ(code_of([&] {
+                  restore_backup(home.repository(), home.paths(), backup_file, PASSWORD, [&](RestoreStep step) {
+                      if (step != RestoreStep::initialize)
+                          return;
+                      // A folder in the database's place: neither the step nor the rollback can write there.
+                      std::filesystem::remove(database);
+                      std::filesystem::create_directories(database / "occupied");
+                      throw std::runtime_error("injected_failure");
+                  });
+              }),
+              "backup_restore_rollback_failed");
+    const auto kept = testing::file_tree(home.paths().backups_dir);
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(testing::database_content(home.paths().backups_dir / kept.begin()->first), before);
+}
+
+TEST_F(BackupTest, AFailedRestoreOnAFreshMachineLeavesNoDatabase)
+{
+    create_backup(home.repository(), backup_file, PASSWORD, FAST);
+    for (const RestoreStep failing : {RestoreStep::validate_temporary, RestoreStep::initialize, RestoreStep::audit}) {
+        DataFolder fresh(dir / "fresh", 0x33, 1);
+        EXPECT_EQ(code_of([&] {
+                      restore_backup(fresh.repository(), fresh.paths(), backup_file, PASSWORD, [&](RestoreStep step) {
+                          if (step == failing)
+                              throw std::runtime_error("injected_failure");
+                      });
+                  }),
+                  "backup_restore_failed");
+        EXPECT_EQ(testing::file_tree(fresh.paths().root).size(), 0u) << static_cast<int>(failing);
+    }
+}
+
+} // namespace
+} // namespace orvane::backup
