@@ -34,9 +34,9 @@ TEST_F(InstructorStoreTest, CreatedInstructorReadsBackWithEmptyLedgerNumbersStor
     EXPECT_EQ(record->status, "active");
     EXPECT_EQ(record->created_at, record->updated_at);
 
-    EXPECT_EQ(query_value("SELECT MIN(length(employment_worker_ledger_no_encrypted),"
+    EXPECT_GT(query_value("SELECT MIN(length(employment_worker_ledger_no_encrypted),"
                           " length(industrial_worker_ledger_no_encrypted)) AS value FROM instructors"),
-              1);
+              0);
     EXPECT_EQ(audit_rows(), (std::vector<AuditRow>{{"instructor_created", "instructor", id, "created"}}));
     EXPECT_EQ(repo().get_instructor(id + 1), std::nullopt);
 }
@@ -155,6 +155,19 @@ TEST_F(InstructorStoreTest, ListIsInRegistrationOrderAndFailsWhollyOnAnUnreadabl
 
     execute("UPDATE instructors SET encryption_version = 2 WHERE id = " + std::to_string(first));
     EXPECT_CODE(repo().get_instructor(first), "unsupported_protection_version");
+}
+
+TEST_F(InstructorStoreTest, AnotherUsersKeyCannotReadTheRegister)
+{
+    add_instructor();
+    const InsuranceRepository other(repo().database_path(),
+                                    std::make_shared<UserKeyFileProtector>(dir_ / "other-key" / "field.key"));
+    other.create_instructor_profile(make_profile("나", "800202-1111111"));
+
+    EXPECT_CODE(other.list_instructors(), "protected_data_unavailable");
+    EXPECT_CODE(other.create_instructor_profiles_bulk(std::vector{make_profile("다", "700303-2222222")}),
+                "protected_data_unavailable");
+    EXPECT_EQ(row_count("instructors"), 2);
 }
 
 TEST_F(InstructorStoreTest, RetireEndsTheContractOnOrAfterItsStart)

@@ -1,6 +1,6 @@
 #include "store_fixture.h"
 
-#include "test_protector.h"
+#include "storage/crypto.h"
 
 #include <ostream>
 
@@ -46,7 +46,7 @@ domain::YearMonth month(const std::string& text) { return domain::YearMonth::par
 
 void StoreTest::SetUp()
 {
-    repository_.emplace(dir_ / "data" / "data.db", reversible_protector());
+    repository_.emplace(dir_ / "data" / "data.db", std::make_shared<UserKeyFileProtector>(dir_ / "key" / "field.key"));
     repo().initialize();
 }
 
