@@ -2,17 +2,17 @@
 #include "excel/common/limits.h"
 #include "excel/common/safe_workbook.h"
 #include "support/temp_dir.h"
-#include "xlsx_fixtures.h"
+#include "excel_fixtures/raw_workbooks.h"
 
 #include <gtest/gtest.h>
 
 namespace orvane::excel {
 namespace {
 
-using testing::RawZipEntry;
-using testing::SheetPart;
-using testing::workbook_entries;
-using testing::worksheet_xml;
+using fixtures::RawZipEntry;
+using fixtures::SheetPart;
+using fixtures::workbook_entries;
+using fixtures::worksheet_xml;
 
 std::string code_of_loading(const std::filesystem::path& path)
 {
@@ -29,7 +29,7 @@ protected:
     std::string load(const std::vector<RawZipEntry>& entries, const std::string& name = "book.xlsx")
     {
         const auto path = dir_ / name;
-        testing::write_bytes(path, testing::build_zip(entries));
+        fixtures::write_bytes(path, fixtures::build_zip(entries));
         return code_of_loading(path);
     }
 
@@ -44,13 +44,13 @@ protected:
 TEST_F(SafeWorkbookTest, RefusesFilesByExistenceThenNameThenSize)
 {
     EXPECT_EQ(code_of_loading(dir_ / "notice.xls"), "input_file_unavailable");
-    testing::write_bytes(dir_ / "notice.xls", testing::build_zip(one_sheet("")));
+    fixtures::write_bytes(dir_ / "notice.xls", fixtures::build_zip(one_sheet("")));
     EXPECT_EQ(code_of_loading(dir_ / "notice.xls"), "xlsx_extension_required");
-    testing::write_bytes(dir_ / ".xlsx", testing::build_zip(one_sheet("")));
+    fixtures::write_bytes(dir_ / ".xlsx", fixtures::build_zip(one_sheet("")));
     EXPECT_EQ(code_of_loading(dir_ / ".xlsx"), "xlsx_extension_required");
-    testing::write_bytes(dir_ / "a.XLSX", {});
+    fixtures::write_bytes(dir_ / "a.XLSX", {});
     EXPECT_EQ(code_of_loading(dir_ / "a.XLSX"), "input_file_size_invalid");
-    testing::write_bytes(dir_ / "upper.XLSX", testing::build_zip(one_sheet("")));
+    fixtures::write_bytes(dir_ / "upper.XLSX", fixtures::build_zip(one_sheet("")));
     EXPECT_EQ(code_of_loading(dir_ / "upper.XLSX"), "loaded");
     EXPECT_EQ(code_of_loading(dir_.path()), "input_file_unavailable");
 }
@@ -60,9 +60,9 @@ TEST_F(SafeWorkbookTest, AcceptsExactlyTheSizeLimit)
     // A stored padding entry grows the file byte for byte.
     auto entries = one_sheet("");
     entries.push_back({"pad.bin", ""});
-    const std::size_t base = testing::build_zip(entries).size();
+    const std::size_t base = fixtures::build_zip(entries).size();
     entries.back().data.assign(MAX_INPUT_BYTES - base, 'x');
-    ASSERT_EQ(testing::build_zip(entries).size(), MAX_INPUT_BYTES);
+    ASSERT_EQ(fixtures::build_zip(entries).size(), MAX_INPUT_BYTES);
     EXPECT_EQ(load(entries), "loaded");
     entries.back().data.push_back('x');
     EXPECT_EQ(load(entries), "input_file_size_invalid");
@@ -73,7 +73,7 @@ TEST_F(SafeWorkbookTest, RefusesContainersInTheirOrder)
     EXPECT_EQ(load({}), "invalid_xlsx_container") << "an empty archive is only its end record";
     {
         const auto path = dir_ / "text.xlsx";
-        testing::write_bytes(path, Bytes{'n', 'o', 't', ' ', 'z', 'i', 'p'});
+        fixtures::write_bytes(path, Bytes{'n', 'o', 't', ' ', 'z', 'i', 'p'});
         EXPECT_EQ(code_of_loading(path), "invalid_xlsx_container");
     }
 
@@ -188,12 +188,12 @@ TEST_F(SafeWorkbookTest, ChecksSheetsInOrderSizeBeforeFormula)
 TEST_F(SafeWorkbookTest, RequiresOneSheetOfTheExpectedName)
 {
     const auto path = dir_ / "book.xlsx";
-    testing::write_bytes(path, testing::build_zip(workbook_entries({{"sheet", worksheet_xml("")}})));
+    fixtures::write_bytes(path, fixtures::build_zip(workbook_entries({{"sheet", worksheet_xml("")}})));
     const xlsx::Workbook workbook = load_safe_workbook(path);
     EXPECT_EQ(require_single_sheet(workbook).name(), "sheet");
     EXPECT_THROW(require_single_sheet(workbook, "Sheet"), ExcelFormatError);
 
-    testing::write_bytes(path, testing::build_zip(workbook_entries({{"sheet", worksheet_xml("")}, {"other", worksheet_xml("")}})));
+    fixtures::write_bytes(path, fixtures::build_zip(workbook_entries({{"sheet", worksheet_xml("")}, {"other", worksheet_xml("")}})));
     const xlsx::Workbook two = load_safe_workbook(path);
     try {
         require_single_sheet(two);

@@ -1,15 +1,15 @@
 #include "excel/xlsx/workbook.h"
 #include "excel/xlsx/zip_archive.h"
-#include "xlsx_fixtures.h"
+#include "excel_fixtures/raw_workbooks.h"
 
 #include <gtest/gtest.h>
 
 namespace orvane::excel::xlsx {
 namespace {
 
-using orvane::testing::build_zip;
-using orvane::testing::workbook_entries;
-using orvane::testing::worksheet_xml;
+using orvane::fixtures::build_zip;
+using orvane::fixtures::workbook_entries;
+using orvane::fixtures::worksheet_xml;
 
 const std::string STYLES = R"(<?xml version="1.0"?><styleSheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">)"
                            R"(<numFmts count="3"><numFmt numFmtId="164" formatCode="yyyy&quot;년&quot; m&quot;월&quot;"/>)"
@@ -21,7 +21,7 @@ const std::string STRINGS = R"(<?xml version="1.0"?><sst xmlns="http://schemas.o
                             R"(<si><t>근로자명</t></si><si><r><t>합</t></r><r><rPr><b/></rPr><t xml:space="preserve"> 계</t></r>)"
                             R"(<rPh sb="0" eb="1"><t>phonetic</t></rPh></si></sst>)";
 
-std::shared_ptr<const Bytes> container(const std::vector<orvane::testing::RawZipEntry>& entries)
+std::shared_ptr<const Bytes> container(const std::vector<orvane::fixtures::RawZipEntry>& entries)
 {
     return std::make_shared<const Bytes>(build_zip(entries));
 }

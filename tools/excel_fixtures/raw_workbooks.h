@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-namespace orvane::testing {
+namespace orvane::fixtures {
 
 struct RawZipEntry {
     std::string name;
@@ -40,4 +40,4 @@ std::vector<RawZipEntry> workbook_entries(const std::vector<SheetPart>& sheets,
 // that follow sheetData (mergeCells and the like).
 std::string worksheet_xml(const std::string& sheet_data, const std::string& after_sheet_data = "");
 
-}  // namespace orvane::testing
+}  // namespace orvane::fixtures

@@ -1,10 +1,10 @@
-#include "xlsx_fixtures.h"
+#include "excel_fixtures/raw_workbooks.h"
 
 #include <array>
 #include <fstream>
 #include <stdexcept>
 
-namespace orvane::testing {
+namespace orvane::fixtures {
 
 namespace {
 
@@ -168,4 +168,4 @@ std::string worksheet_xml(const std::string& sheet_data, const std::string& afte
          + sheet_data + "</sheetData>" + after_sheet_data + "</worksheet>";
 }
 
-}  // namespace orvane::testing
+}  // namespace orvane::fixtures
