@@ -98,13 +98,19 @@ void Connection::execute(std::string_view sql)
 Statement Connection::prepare(std::string_view sql)
 {
     sqlite3_stmt* statement = nullptr;
-    const int result =
-        sqlite3_prepare_v2(db_, sql.data(), static_cast<int>(sql.size()), &statement, nullptr);
+    const char* tail = nullptr;
+    const int result = sqlite3_prepare_v2(db_, sql.data(), static_cast<int>(sql.size()), &statement, &tail);
     if (result != SQLITE_OK) {
         sqlite3_finalize(statement);
         throw_database_error(db_, result);
     }
-    return Statement(db_, statement);
+    Statement prepared(db_, statement);
+    // A second statement would silently never run.
+    const std::string_view rest(tail, static_cast<std::size_t>(sql.data() + sql.size() - tail));
+    if (rest.find_first_not_of(" \t\r\n;") != std::string_view::npos) {
+        throw DatabaseError(SQLITE_MISUSE, "one_statement_expected");
+    }
+    return prepared;
 }
 
 std::int64_t Connection::last_insert_rowid() const { return sqlite3_last_insert_rowid(db_); }

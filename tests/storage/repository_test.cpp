@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <regex>
+#include <thread>
 #include <stdexcept>
 
 namespace orvane::storage {
@@ -224,6 +226,20 @@ TEST_F(RepositoryTest, NoConnectionOutlivesAnOperation)
     std::filesystem::copy_file(dir / "other.db", repository.database_path(),
                                std::filesystem::copy_options::overwrite_existing);
     EXPECT_EQ(repository.get_setting("organization_name"), std::optional<std::string>("restored"));
+}
+
+TEST_F(RepositoryTest, WriterWaitsForAnotherConnectionsLock)
+{
+    auto holder = repository.connect();
+    holder.execute("BEGIN IMMEDIATE");
+    std::thread release([&holder] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        holder.execute("COMMIT");
+    });
+    // Without the busy wait this would fail at once with "database is locked".
+    EXPECT_NO_THROW(repository.set_setting("organization_name", "waited"));
+    release.join();
+    EXPECT_EQ(repository.get_setting("organization_name"), std::optional<std::string>("waited"));
 }
 
 TEST(UtcNowText, WholeSecondsWithUtcOffset)

@@ -67,6 +67,8 @@ TEST(Sqlite, EngineErrorsAreDatabaseErrorsWithoutValues)
         EXPECT_NE(std::string(error.what()).find("UNIQUE"), std::string::npos);
     }
     EXPECT_THROW(connection.prepare("SELECT nonsense FROM"), DatabaseError);
+    EXPECT_THROW(connection.prepare("SELECT 1; DELETE FROM t"), DatabaseError);
+    EXPECT_NO_THROW(connection.prepare("SELECT 1;\n"));
 }
 
 TEST(Sqlite, TransactionScopeCommitsOnlyWhenTold)
