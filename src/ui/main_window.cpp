@@ -2,6 +2,7 @@
 
 #include "ui/icons.h"
 #include "ui/common/sections.h"
+#include "ui/pages/instructor_page.h"
 #include "ui/pages/placeholder_page.h"
 #include "ui/theme.h"
 
@@ -156,8 +157,12 @@ QWidget* MainWindow::build_workspace()
 
 void MainWindow::build_pages()
 {
-    for (const PageSlot& slot : PAGE_SLOTS) {
-        pages_.push_back(new PlaceholderPage(QString::fromUtf8(slot.button_label), repository_, dialogs_));
+    for (std::size_t index = 0; index < PAGE_SLOTS.size(); ++index) {
+        if (index == 1) {
+            pages_.push_back(new InstructorPage(repository_, dialogs_));
+            continue;
+        }
+        pages_.push_back(new PlaceholderPage(QString::fromUtf8(PAGE_SLOTS[index].button_label), repository_, dialogs_));
     }
     for (RepositoryPage* page : pages_) {
         auto* scroll = new QScrollArea;

@@ -1,0 +1,673 @@
+#include "ui/pages/instructor_page.h"
+
+#include "common/dates.h"
+#include "common/text.h"
+#include "domain/identity.h"
+#include "storage/repository.h"
+#include "ui/common/data_table.h"
+#include "ui/common/formatting.h"
+#include "ui/common/inputs.h"
+#include "ui/common/sections.h"
+#include "ui/common/status.h"
+#include "ui/pages/instructor_choices.h"
+#include "ui/theme.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QSignalBlocker>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace orvane::ui {
+
+namespace {
+
+constexpr int OCCUPATION_951 = 951;
+constexpr int OCCUPATION_981 = 981;
+
+enum Column { ID, NAME, BIRTH_DATE, COURSE, OCCUPATION, EMPLOYMENT_LEDGER, INDUSTRIAL_LEDGER, REPORTED, STATUS, MANAGE };
+
+QString qtext(const std::string& text)
+{
+    return QString::fromStdString(text);
+}
+
+std::string trimmed(const QLineEdit* editor)
+{
+    return text::trim(editor->text().toStdString());
+}
+
+QString today_text()
+{
+    return qtext(format_date(today_local()));
+}
+
+domain::YearMonth previous_month()
+{
+    const Date today = today_local();
+    return domain::YearMonth(static_cast<int>(today.year()), static_cast<int>(static_cast<unsigned>(today.month())))
+        .previous();
+}
+
+QLabel* body_text(const QString& text)
+{
+    auto* label = new QLabel(text);
+    label->setObjectName(QStringLiteral("bodyText"));
+    label->setWordWrap(true);
+    return label;
+}
+
+QLabel* section_hint(const QString& text)
+{
+    auto* label = new QLabel(text);
+    label->setObjectName(QStringLiteral("sectionHint"));
+    label->setWordWrap(true);
+    return label;
+}
+
+QPushButton* danger_button(const QString& text)
+{
+    auto* button = new QPushButton(text);
+    button->setObjectName(QStringLiteral("dangerButton"));
+    return button;
+}
+
+QLineEdit* read_only_field(const QString& placeholder)
+{
+    auto* field = new QLineEdit;
+    field->setReadOnly(true);
+    field->setPlaceholderText(placeholder);
+    return field;
+}
+
+QGridLayout* form_grid(QWidget* host)
+{
+    auto* grid = new QGridLayout(host);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setHorizontalSpacing(16);
+    grid->setVerticalSpacing(10);
+    return grid;
+}
+
+void add_pair(QGridLayout* grid, int row, int column, const QString& label, QWidget* field)
+{
+    grid->addWidget(new QLabel(label), row, column);
+    grid->addWidget(field, row, column + 1);
+}
+
+}  // namespace
+
+InstructorPage::InstructorPage(storage::InsuranceRepository* repository, Dialogs& dialogs, QWidget* parent)
+    : RepositoryPage(repository, dialogs, parent)
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(SECTION_GAP);
+    layout->addWidget(surface(QStringLiteral("강사 정보"), build_form()));
+    layout->addWidget(surface(QStringLiteral("등록 강사"), build_list()));
+    layout->addWidget(surface(QStringLiteral("도입 전 기초잔액"), build_opening_balance()));
+    layout->addStretch(1);
+
+    reset_form();
+    run_action([this] { refresh(); });
+}
+
+QWidget* InstructorPage::build_form()
+{
+    Controls& c = controls_;
+    auto* host = new QWidget;
+    QGridLayout* grid = form_grid(host);
+    grid->setColumnStretch(1, 1);
+    grid->setColumnStretch(3, 1);
+
+    c.name = new QLineEdit;
+    c.resident_number = new QLineEdit;
+    c.resident_number->setInputMask(QStringLiteral("000000-0000000;_"));
+    c.resident_number->setPlaceholderText(QStringLiteral("주민등록번호 13자리"));
+    add_pair(grid, 0, 0, QStringLiteral("성명"), c.name);
+    add_pair(grid, 0, 2, QStringLiteral("주민등록번호"), c.resident_number);
+
+    c.birth_date = read_only_field(QStringLiteral("주민등록번호에서 자동 계산"));
+    c.course = new QLineEdit;
+    add_pair(grid, 1, 0, QStringLiteral("생년월일"), c.birth_date);
+    add_pair(grid, 1, 2, QStringLiteral("강좌"), c.course);
+
+    c.occupation = new NoWheelComboBox;
+    c.occupation->addItem(QStringLiteral("방과후학교 강사 (951)"), OCCUPATION_951);
+    c.occupation->addItem(QStringLiteral("유치원·어린이집 정규과정 강사 (981)"), OCCUPATION_981);
+    c.qualification_date = _form_date(QStringLiteral("노무제공자 취득일"));
+    add_pair(grid, 2, 0, QStringLiteral("직종"), c.occupation);
+    add_pair(grid, 2, 2, QStringLiteral("노무제공자 취득일"), c.qualification_date);
+
+    c.contract_start = _form_date(QStringLiteral("계약 시작일"));
+    c.contract_end_used = new QCheckBox(QStringLiteral("계약 종료일 사용"));
+    c.contract_end = _form_date(QStringLiteral("계약 종료일"));
+    c.contract_end->setEnabled(false);
+    auto* contract_end_host = new QWidget;
+    auto* contract_end_row = new QHBoxLayout(contract_end_host);
+    contract_end_row->setContentsMargins(0, 0, 0, 0);
+    contract_end_row->setSpacing(8);
+    contract_end_row->addWidget(c.contract_end_used);
+    contract_end_row->addWidget(c.contract_end, 1);
+    add_pair(grid, 3, 0, QStringLiteral("계약 시작일"), c.contract_start);
+    add_pair(grid, 3, 2, QStringLiteral("계약 종료"), contract_end_host);
+
+    c.employment_insured = new QCheckBox(QStringLiteral("고용보험 취득신고"));
+    c.employment_loss_reported = new QCheckBox(QStringLiteral("고용보험 상실신고"));
+    add_pair(grid, 4, 0, QStringLiteral("고용보험 취득신고"), c.employment_insured);
+    add_pair(grid, 4, 2, QStringLiteral("고용보험 상실신고"), c.employment_loss_reported);
+
+    c.status = new NoWheelComboBox;
+    for (const InstructorStatusLabel& label : INSTRUCTOR_STATUS_LABELS) {
+        c.status->addItem(QString::fromUtf8(label.label.data(), static_cast<qsizetype>(label.label.size())),
+                          QString::fromLatin1(label.stored.data(), static_cast<qsizetype>(label.stored.size())));
+    }
+    c.employment_ledger_no = read_only_field(QStringLiteral("고용 공제내역 연결 시 자동 부여"));
+    add_pair(grid, 5, 0, QStringLiteral("상태"), c.status);
+    add_pair(grid, 5, 2, QStringLiteral("고용 근로자원부번호"), c.employment_ledger_no);
+
+    c.industrial_ledger_no = read_only_field(QStringLiteral("산재 공제내역 연결 시 자동 부여"));
+    add_pair(grid, 6, 0, QStringLiteral("산재 근로자원부번호"), c.industrial_ledger_no);
+
+    grid->addWidget(
+        section_hint(QStringLiteral("근로자원부번호는 고용·산재 공제내역에서 강사를 처음 연결하면 보험별로 자동 부여됩니다.")),
+        7, 0, 1, 4);
+
+    c.new_instructor = _secondary(QStringLiteral("새 강사 입력"));
+    c.save = _primary(QStringLiteral("강사 저장"));
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(c.new_instructor);
+    buttons->addWidget(c.save);
+    grid->addLayout(buttons, 8, 0, 1, 4);
+
+    connect(c.resident_number, &QLineEdit::textChanged, this, [this] { update_birth_date(); });
+    connect(c.occupation, &QComboBox::currentIndexChanged, this, [this] { sync_occupation_fields(); });
+    connect(c.contract_end_used, &QCheckBox::toggled, c.contract_end, &QWidget::setEnabled);
+    connect(c.new_instructor, &QPushButton::clicked, this, [this] { reset_form(); });
+    connect(c.save, &QPushButton::clicked, this, [this] { save(); });
+    return host;
+}
+
+QWidget* InstructorPage::build_list()
+{
+    Controls& c = controls_;
+    auto* host = new QWidget;
+    auto* layout = new QVBoxLayout(host);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(10);
+
+    c.search = new QLineEdit;
+    c.search->setPlaceholderText(QStringLiteral("강사 또는 강좌 검색"));
+    c.search->setAccessibleName(QStringLiteral("강사 또는 강좌 검색"));
+    c.view = new NoWheelComboBox;
+    c.view->setAccessibleName(QStringLiteral("강사 보기 설정"));
+    c.view->addItem(QStringLiteral("재직"), QStringLiteral("active"));
+    c.view->addItem(QStringLiteral("퇴직"), QStringLiteral("ended"));
+    c.view->addItem(QStringLiteral("전체"), QStringLiteral("all"));
+    c.delete_selected = danger_button(QStringLiteral("선택 강사 삭제"));
+    c.delete_selected->setAccessibleName(QStringLiteral("선택한 등록 강사 삭제"));
+    auto* filter_row = new QHBoxLayout;
+    filter_row->setSpacing(8);
+    filter_row->addWidget(c.search, 1);
+    filter_row->addWidget(new QLabel(QStringLiteral("보기 설정")));
+    filter_row->addWidget(c.view);
+    filter_row->addStretch(0);
+    filter_row->addWidget(c.delete_selected);
+    layout->addLayout(filter_row);
+
+    layout->addWidget(section_hint(QStringLiteral(
+        "선택한 강사를 삭제하면 그 강사의 지급·공제·수기 납부·기초잔액도 함께 지워집니다. 고지 파일은 남고 연결만 "
+        "끊깁니다. 이력을 남기려면 퇴직 처리하세요.")));
+
+    c.table = data_table({QStringLiteral("ID"), QStringLiteral("성명"), QStringLiteral("생년월일"),
+                          QStringLiteral("강좌"), QStringLiteral("직종"), QStringLiteral("고용 원부번호"),
+                          QStringLiteral("산재 원부번호"), QStringLiteral("취득신고"), QStringLiteral("상태"),
+                          QStringLiteral("관리")},
+                         QStringLiteral("등록된 강사가 없습니다.\n위 강사 정보를 채우고 저장하세요."));
+    layout->addWidget(c.table, 1);
+
+    connect(c.search, &QLineEdit::textChanged, this, [this] { apply_instructor_search(); });
+    connect(c.view, &QComboBox::currentIndexChanged, this, [this] { run_action([this] { refresh(); }); });
+    connect(c.delete_selected, &QPushButton::clicked, this, [this] { delete_selected_instructor(); });
+    connect(c.table, &QTableWidget::cellActivated, this, [this](int row, int column) { load_selected(row, column); });
+    return host;
+}
+
+QWidget* InstructorPage::build_opening_balance()
+{
+    Controls& c = controls_;
+    auto* host = new QWidget;
+    QGridLayout* grid = form_grid(host);
+    grid->setColumnStretch(1, 1);
+
+    grid->addWidget(body_text(QStringLiteral(
+                        "앱 사용을 시작하기 직전 달 말의 잔액을 입력하세요. 미납은 양수(+), 초과납부·환급 대상은 "
+                        "음수(-)입니다. 이후 공제·납부가 생기면 수정할 수 없습니다.")),
+                    0, 0, 1, 4);
+
+    c.opening_instructor = new NoWheelComboBox;
+    c.opening_instructor->setAccessibleName(QStringLiteral("기초잔액 강사"));
+    c.opening_month = month_edit();
+    c.opening_month->setAccessibleName(QStringLiteral("기초잔액 기준월"));
+    c.opening_month->setText(qtext(previous_month().text()));
+    add_pair(grid, 1, 0, QStringLiteral("강사"), c.opening_instructor);
+    add_pair(grid, 1, 2, QStringLiteral("기준월 말"), c.opening_month);
+
+    c.opening_employment = _signed_money_editor();
+    c.opening_employment->setAccessibleName(QStringLiteral("고용 기초잔액"));
+    c.opening_industrial = _signed_money_editor();
+    c.opening_industrial->setAccessibleName(QStringLiteral("산재 기초잔액"));
+    add_pair(grid, 2, 0, QStringLiteral("고용 기초잔액"), c.opening_employment);
+    add_pair(grid, 2, 2, QStringLiteral("산재 기초잔액"), c.opening_industrial);
+
+    c.opening_lock_hint = section_hint(QString());
+    grid->addWidget(c.opening_lock_hint, 3, 0, 1, 4);
+
+    c.opening_delete = danger_button(QStringLiteral("기초잔액 삭제"));
+    c.opening_save = _secondary(QStringLiteral("기초잔액 저장"));
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(c.opening_delete);
+    buttons->addWidget(c.opening_save);
+    grid->addLayout(buttons, 4, 0, 1, 4);
+
+    connect(c.opening_instructor, &QComboBox::currentIndexChanged, this,
+            [this] { run_action([this] { load_opening_balance(); }); });
+    connect(c.opening_save, &QPushButton::clicked, this, [this] { save_opening_balance(); });
+    connect(c.opening_delete, &QPushButton::clicked, this, [this] { delete_opening_balance(); });
+    return host;
+}
+
+void InstructorPage::update_birth_date()
+{
+    try {
+        const Date birth = domain::birth_date_from_resident_number(trimmed(controls_.resident_number));
+        controls_.birth_date->setText(qtext(format_date(birth)));
+    } catch (const std::exception&) {
+        controls_.birth_date->clear();
+    }
+}
+
+void InstructorPage::sync_occupation_fields()
+{
+    const Controls& c = controls_;
+    const bool early_childhood = c.occupation->currentData().toInt() == OCCUPATION_981;
+    c.qualification_date->setEnabled(!early_childhood);
+    c.employment_insured->setEnabled(!early_childhood);
+    c.employment_loss_reported->setEnabled(!early_childhood);
+    if (early_childhood) {
+        c.qualification_date->clear();
+        c.qualification_date->setPlaceholderText(QStringLiteral("981 직종은 입력하지 않음"));
+        c.employment_insured->setChecked(false);
+        c.employment_loss_reported->setChecked(false);
+        return;
+    }
+    c.qualification_date->setPlaceholderText(QStringLiteral("YYYY-MM-DD"));
+    if (!parse_date(trimmed(c.qualification_date))) {
+        c.qualification_date->setText(today_text());
+    }
+}
+
+domain::InstructorProfile InstructorPage::_profile() const
+{
+    const Controls& c = controls_;
+    domain::InstructorProfile profile;
+    profile.name = trimmed(c.name);
+    profile.course = trimmed(c.course);
+    profile.resident_number = trimmed(c.resident_number);
+    profile.birth_date = domain::birth_date_from_resident_number(profile.resident_number);
+    profile.occupation_code = domain::occupation_code_from_int(c.occupation->currentData().toInt());
+    const bool after_school = profile.occupation_code == domain::OccupationCode::AFTER_SCHOOL_INSTRUCTOR;
+    if (after_school) {
+        profile.qualification_date = _date_from_editor(c.qualification_date);
+    }
+    profile.contract_start = _date_from_editor(c.contract_start);
+    if (c.contract_end_used->isChecked()) {
+        profile.contract_end = _date_from_editor(c.contract_end);
+    }
+    profile.employment_worker_ledger_no = trimmed(c.employment_ledger_no);
+    profile.industrial_worker_ledger_no = trimmed(c.industrial_ledger_no);
+    profile.employment_insured = after_school && c.employment_insured->isChecked();
+    profile.employment_loss_reported = after_school && c.employment_loss_reported->isChecked();
+    // The form has no control for the industrial flag: an edited instructor
+    // keeps what is stored, a new one is insured.
+    bool industrial_insured = true;
+    if (selected_id_) {
+        if (const auto stored = require_repository().get_instructor(*selected_id_)) {
+            industrial_insured = stored->industrial_insured;
+        }
+    }
+    profile.industrial_insured = after_school && industrial_insured;
+    profile.status = domain::instructor_status_from_text(c.status->currentData().toString().toStdString());
+    return profile;
+}
+
+void InstructorPage::save()
+{
+    run_action([this] {
+        const storage::InsuranceRepository& repository = require_repository();
+        const domain::InstructorProfile profile = _profile();
+        if (selected_id_) {
+            repository.update_instructor_profile(*selected_id_, profile);
+        } else {
+            repository.create_instructor_profile(profile);
+        }
+        reset_form();
+        refresh();
+        set_status(status(), QStringLiteral("강사 정보를 저장했습니다."), StatusKind::success);
+    });
+}
+
+void InstructorPage::reset_form()
+{
+    const Controls& c = controls_;
+    selected_id_.reset();
+    c.name->clear();
+    c.resident_number->clear();
+    c.birth_date->clear();
+    c.course->clear();
+    c.employment_ledger_no->clear();
+    c.industrial_ledger_no->clear();
+    c.occupation->setCurrentIndex(0);
+    sync_occupation_fields();
+    c.qualification_date->setText(today_text());
+    c.contract_start->setText(today_text());
+    c.contract_end->setText(today_text());
+    c.contract_end_used->setChecked(false);
+    c.employment_insured->setChecked(false);
+    c.employment_loss_reported->setChecked(false);
+    c.status->setCurrentIndex(0);
+}
+
+void InstructorPage::refresh()
+{
+    if (repository() == nullptr) {
+        return;
+    }
+    const std::vector<storage::InstructorRecord> instructors = repository()->list_instructors();
+
+    QComboBox* opening = controls_.opening_instructor;
+    fill_instructor_combo(opening, instructors, chosen_instructor_id(opening));
+    if (opening->currentIndex() < 0 && opening->count() > 0) {
+        const QSignalBlocker blocker(opening);
+        opening->setCurrentIndex(0);
+    }
+    load_opening_balance();
+
+    const QString view = controls_.view->currentData().toString();
+    std::vector<storage::InstructorRecord> shown;
+    std::copy_if(instructors.begin(), instructors.end(), std::back_inserter(shown),
+                 [&view](const storage::InstructorRecord& instructor) {
+                     return view == QStringLiteral("all") || qtext(instructor.status) == view;
+                 });
+    fill_table(shown);
+    apply_instructor_search();
+}
+
+void InstructorPage::fill_table(const std::vector<storage::InstructorRecord>& instructors)
+{
+    QTableWidget* table = controls_.table;
+    const bool retired_view = controls_.view->currentData().toString() == QStringLiteral("ended");
+    table->setRowCount(0);
+    table->setRowCount(static_cast<int>(instructors.size()));
+    for (int row = 0; row < table->rowCount(); ++row) {
+        const storage::InstructorRecord& instructor = instructors[static_cast<std::size_t>(row)];
+        const auto ledger_text = [](const std::string& number) {
+            return number.empty() ? QStringLiteral("연결 전") : qtext(number);
+        };
+        table->setItem(row, ID, table_item(instructor.id, true));
+        table->setItem(row, NAME, table_item(qtext(instructor.name)));
+        table->setItem(row, BIRTH_DATE, table_item(qtext(instructor.birth_date)));
+        table->setItem(row, COURSE, table_item(qtext(instructor.course)));
+        table->setItem(row, OCCUPATION, table_item(instructor.occupation_code, true));
+        table->setItem(row, EMPLOYMENT_LEDGER, table_item(ledger_text(instructor.employment_worker_ledger_no)));
+        table->setItem(row, INDUSTRIAL_LEDGER, table_item(ledger_text(instructor.industrial_worker_ledger_no)));
+        table->setItem(row, REPORTED,
+                       table_item(instructor.employment_insured ? QStringLiteral("취득신고") : QStringLiteral("미신고")));
+        table->setItem(row, STATUS,
+                       table_item(instructor_status_label(domain::instructor_status_from_text(instructor.status))));
+        if (retired_view || instructor.status == "ended") {
+            table->setItem(row, MANAGE, table_item(QStringLiteral("퇴직 완료")));
+            continue;
+        }
+        QPushButton* retire = danger_button(QStringLiteral("퇴직 처리"));
+        retire->setAccessibleName(qtext(instructor.name) + QStringLiteral(" 강사 퇴직 처리"));
+        const std::int64_t id = instructor.id;
+        connect(retire, &QPushButton::clicked, this, [this, id] { retire_instructor(id); });
+        table->setCellWidget(row, MANAGE, retire);
+    }
+}
+
+void InstructorPage::apply_instructor_search()
+{
+    QTableWidget* table = controls_.table;
+    const QString query = _compact_search_text(controls_.search->text());
+    for (int row = 0; row < table->rowCount(); ++row) {
+        const QString haystack =
+            _compact_search_text(table->item(row, NAME)->text() + table->item(row, COURSE)->text());
+        table->setRowHidden(row, !query.isEmpty() && !haystack.contains(query));
+    }
+}
+
+void InstructorPage::on_activated()
+{
+    {
+        const QSignalBlocker blocker(controls_.search);
+        controls_.search->clear();
+    }
+    apply_instructor_search();
+}
+
+void InstructorPage::on_data_reset()
+{
+    reset_form();
+    run_action([this] { refresh(); });
+}
+
+void InstructorPage::load_opening_balance()
+{
+    const Controls& c = controls_;
+    const std::optional<std::int64_t> instructor_id = chosen_instructor_id(c.opening_instructor);
+    if (repository() == nullptr || !instructor_id) {
+        c.opening_employment->setValue(0);
+        c.opening_industrial->setValue(0);
+        c.opening_lock_hint->clear();
+        return;
+    }
+    const std::optional<storage::OpeningBalanceRecord> balance = repository()->get_opening_balance(*instructor_id);
+    const bool locked = repository()->has_insurance_history(*instructor_id);
+
+    c.opening_month->setEnabled(!locked);
+    c.opening_employment->setEnabled(!locked);
+    c.opening_industrial->setEnabled(!locked);
+    c.opening_save->setEnabled(!locked);
+    c.opening_delete->setEnabled(balance.has_value() && !locked);
+    if (!locked) {
+        c.opening_lock_hint->clear();
+    } else if (balance) {
+        c.opening_lock_hint->setText(QStringLiteral("후속 공제·납부내역이 있어 기초잔액이 잠겼습니다."));
+    } else {
+        c.opening_lock_hint->setText(QStringLiteral("이미 공제·납부내역이 있어 기초잔액을 새로 등록할 수 없습니다."));
+    }
+
+    if (!balance) {
+        c.opening_employment->setValue(0);
+        c.opening_industrial->setValue(0);
+        c.opening_month->setText(qtext(previous_month().text()));
+        return;
+    }
+    c.opening_month->setText(qtext(balance->as_of_month));
+    c.opening_employment->setValue(static_cast<int>(balance->employment_balance));
+    c.opening_industrial->setValue(static_cast<int>(balance->industrial_balance));
+}
+
+void InstructorPage::save_opening_balance()
+{
+    run_action([this] {
+        const storage::InsuranceRepository& repository = require_repository();
+        const std::optional<std::int64_t> instructor_id = chosen_instructor_id(controls_.opening_instructor);
+        if (!instructor_id) {
+            throw PageError("instructor_required");
+        }
+        const std::int64_t employment = controls_.opening_employment->value();
+        const std::int64_t industrial = controls_.opening_industrial->value();
+        if (employment == 0 && industrial == 0) {
+            throw PageError("opening_balance_zero");
+        }
+        const domain::YearMonth as_of = selected_month(controls_.opening_month);
+        const QString question = QStringLiteral(
+                                     "%1월 말 기준으로 기초잔액을 저장하시겠습니까?\n고용 %2원 · 산재 %3원\n"
+                                     "이후 월의 공제·납부를 입력하면 기초잔액은 잠깁니다.")
+                                     .arg(qtext(as_of.text()), format_amount(employment), format_amount(industrial));
+        if (!dialogs().confirm(this, QStringLiteral("기초잔액 저장 확인"), question)) {
+            set_status(status(), QStringLiteral("기초잔액 저장을 취소했습니다."));
+            return;
+        }
+        repository.save_opening_balance(*instructor_id, as_of, employment, industrial);
+        refresh();
+        set_status(status(), QStringLiteral("도입 전 기초잔액을 저장했습니다."), StatusKind::success);
+    });
+}
+
+void InstructorPage::delete_opening_balance()
+{
+    run_action([this] {
+        const storage::InsuranceRepository& repository = require_repository();
+        const std::optional<std::int64_t> instructor_id = chosen_instructor_id(controls_.opening_instructor);
+        if (!instructor_id) {
+            throw PageError("instructor_required");
+        }
+        if (!dialogs().confirm(this, QStringLiteral("기초잔액 삭제 확인"),
+                               QStringLiteral("선택한 강사의 기초잔액을 삭제하시겠습니까?"))) {
+            return;
+        }
+        repository.delete_opening_balance(*instructor_id);
+        refresh();
+        set_status(status(), QStringLiteral("기초잔액을 삭제했습니다."), StatusKind::success);
+    });
+}
+
+void InstructorPage::load_selected(int row, int)
+{
+    run_action([this, row] {
+        const QTableWidgetItem* id_item = controls_.table->item(row, ID);
+        if (id_item == nullptr) {
+            return;
+        }
+        const std::optional<storage::InstructorRecord> instructor =
+            require_repository().get_instructor(id_item->text().toLongLong());
+        if (!instructor) {
+            return;
+        }
+        const Controls& c = controls_;
+        selected_id_ = instructor->id;
+        c.name->setText(qtext(instructor->name));
+        c.resident_number->setText(qtext(instructor->resident_number));
+        c.birth_date->setText(qtext(instructor->birth_date));
+        c.course->setText(qtext(instructor->course));
+        c.occupation->setCurrentIndex(c.occupation->findData(instructor->occupation_code));
+        sync_occupation_fields();
+        c.qualification_date->setText(qtext(instructor->qualification_date.value_or(std::string())));
+        c.contract_start->setText(qtext(instructor->contract_start));
+        c.contract_end_used->setChecked(instructor->contract_end.has_value());
+        if (instructor->contract_end) {
+            c.contract_end->setText(qtext(*instructor->contract_end));
+        }
+        c.employment_insured->setChecked(instructor->employment_insured);
+        c.employment_loss_reported->setChecked(instructor->employment_loss_reported);
+        c.employment_ledger_no->setText(qtext(instructor->employment_worker_ledger_no));
+        c.industrial_ledger_no->setText(qtext(instructor->industrial_worker_ledger_no));
+        c.status->setCurrentIndex(c.status->findData(qtext(instructor->status)));
+        set_status(status(), QStringLiteral("선택한 강사를 편집합니다."));
+    });
+}
+
+void InstructorPage::forget_if_editing(std::int64_t instructor_id)
+{
+    if (selected_id_ == instructor_id) {
+        reset_form();
+    }
+}
+
+void InstructorPage::retire_instructor(std::int64_t instructor_id)
+{
+    run_action([this, instructor_id] {
+        const storage::InsuranceRepository& repository = require_repository();
+        const std::optional<storage::InstructorRecord> instructor = repository.get_instructor(instructor_id);
+        if (!instructor) {
+            set_status(status(), QStringLiteral("퇴직 처리할 강사를 찾을 수 없습니다."), StatusKind::error);
+            return;
+        }
+        Date retirement = today_local();
+        if (instructor->contract_end) {
+            if (const auto stored_end = parse_date(*instructor->contract_end)) {
+                retirement = *stored_end;
+            }
+        }
+        const QString question = QStringLiteral(
+                                     "%1 강사를 %2 기준으로 퇴직 처리하시겠습니까?\n"
+                                     "지급·공제·신고·고지 이력은 안전하게 보존됩니다.")
+                                     .arg(qtext(instructor->name), qtext(format_date(retirement)));
+        if (!dialogs().confirm(this, QStringLiteral("강사 퇴직 처리 확인"), question)) {
+            set_status(status(), QStringLiteral("강사 퇴직 처리를 취소했습니다."));
+            return;
+        }
+        repository.retire_instructor(instructor_id, retirement);
+        forget_if_editing(instructor_id);
+        refresh();
+        set_status(status(), QStringLiteral("강사를 퇴직 처리했습니다. 보기 설정에서 퇴직 강사를 조회할 수 있습니다."),
+                   StatusKind::success);
+    });
+}
+
+QString InstructorPage::_delete_confirm_text(const QString& name, const storage::InstructorDeleteImpact& impact)
+{
+    const QString question = QStringLiteral("%1 강사를 삭제하시겠습니까?").arg(name);
+    if (!impact.has_history()) {
+        return question;
+    }
+    const QStringList lines = {
+        question,
+        QString(),
+        QStringLiteral("지급·공제 %1건").arg(format_amount(impact.payment_count)),
+        QStringLiteral("수기 납부·반납 %1건").arg(format_amount(impact.manual_payment_count)),
+        impact.has_opening_balance ? QStringLiteral("기초잔액: 있음") : QStringLiteral("기초잔액: 없음"),
+        QStringLiteral("고지 연결 %1행").arg(format_amount(impact.linked_notice_count)),
+        QString(),
+        QStringLiteral("고지 파일은 남고 이 강사와의 연결만 끊깁니다."),
+        QStringLiteral("되돌리려면 백업을 복원하세요."),
+    };
+    return lines.join(QLatin1Char('\n'));
+}
+
+void InstructorPage::delete_selected_instructor()
+{
+    run_action([this] {
+        const storage::InsuranceRepository& repository = require_repository();
+        const int row = controls_.table->currentRow();
+        if (row < 0 || controls_.table->item(row, ID) == nullptr) {
+            set_status(status(), QStringLiteral("삭제할 강사를 목록에서 선택하세요."), StatusKind::error);
+            return;
+        }
+        const std::optional<storage::InstructorRecord> instructor =
+            repository.get_instructor(controls_.table->item(row, ID)->text().toLongLong());
+        if (!instructor) {
+            set_status(status(), QStringLiteral("삭제할 강사를 찾을 수 없습니다."), StatusKind::error);
+            return;
+        }
+        const storage::InstructorDeleteImpact impact = repository.instructor_delete_impact(instructor->id);
+        if (!dialogs().confirm(this, QStringLiteral("강사 삭제 확인"),
+                               _delete_confirm_text(qtext(instructor->name), impact))) {
+            set_status(status(), QStringLiteral("강사 삭제를 취소했습니다."));
+            return;
+        }
+        repository.delete_instructor(instructor->id);
+        forget_if_editing(instructor->id);
+        refresh();
+        set_status(status(), QStringLiteral("강사를 삭제했습니다."), StatusKind::success);
+    });
+}
+
+}  // namespace orvane::ui

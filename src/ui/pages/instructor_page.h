@@ -1,0 +1,96 @@
+#pragma once
+
+#include "domain/entities.h"
+#include "storage/models.h"
+#include "ui/common/repository_page.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTableWidget>
+
+#include <cstdint>
+#include <optional>
+
+namespace orvane::ui {
+
+// The register of instructors: one at a time through the form, in bulk from
+// the registration form, retired or deleted from the list, and the balances
+// each carried in from before the program was used.
+class InstructorPage : public RepositoryPage {
+    Q_OBJECT
+public:
+    // The controls a user works with, for tests that play the user.
+    struct Controls {
+        // form
+        QLineEdit* name = nullptr;
+        QLineEdit* resident_number = nullptr;
+        QLineEdit* birth_date = nullptr;
+        QLineEdit* course = nullptr;
+        QComboBox* occupation = nullptr;
+        QLineEdit* qualification_date = nullptr;
+        QLineEdit* contract_start = nullptr;
+        QCheckBox* contract_end_used = nullptr;
+        QLineEdit* contract_end = nullptr;
+        QCheckBox* employment_insured = nullptr;
+        QCheckBox* employment_loss_reported = nullptr;
+        QComboBox* status = nullptr;
+        QLineEdit* employment_ledger_no = nullptr;
+        QLineEdit* industrial_ledger_no = nullptr;
+        QPushButton* new_instructor = nullptr;
+        QPushButton* save = nullptr;
+        // list
+        QLineEdit* search = nullptr;
+        QComboBox* view = nullptr;
+        QPushButton* delete_selected = nullptr;
+        QTableWidget* table = nullptr;
+        // opening balance
+        QComboBox* opening_instructor = nullptr;
+        QLineEdit* opening_month = nullptr;
+        QSpinBox* opening_employment = nullptr;
+        QSpinBox* opening_industrial = nullptr;
+        QLabel* opening_lock_hint = nullptr;
+        QPushButton* opening_delete = nullptr;
+        QPushButton* opening_save = nullptr;
+    };
+
+    InstructorPage(storage::InsuranceRepository* repository, Dialogs& dialogs, QWidget* parent = nullptr);
+
+    const Controls& controls() const { return controls_; }
+    std::optional<std::int64_t> selected_id() const { return selected_id_; }
+
+    void update_birth_date();
+    void sync_occupation_fields();
+    domain::InstructorProfile _profile() const;
+
+    void save();
+    void reset_form();
+    void refresh();
+    void apply_instructor_search();
+    void on_activated() override;
+    void on_data_reset() override;
+
+    void load_opening_balance();
+    void save_opening_balance();
+    void delete_opening_balance();
+
+    void load_selected(int row, int column);
+    void retire_instructor(std::int64_t instructor_id);
+    void delete_selected_instructor();
+    static QString _delete_confirm_text(const QString& name, const storage::InstructorDeleteImpact& impact);
+
+private:
+    QWidget* build_form();
+    QWidget* build_list();
+    QWidget* build_opening_balance();
+    void fill_table(const std::vector<storage::InstructorRecord>& instructors);
+    void forget_if_editing(std::int64_t instructor_id);
+
+    Controls controls_;
+    std::optional<std::int64_t> selected_id_;
+};
+
+}  // namespace orvane::ui

@@ -1,0 +1,384 @@
+#include "ui/pages/instructor_page.h"
+
+#include "page_fixture.h"
+
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace orvane::ui {
+namespace {
+
+using testing::error;
+using testing::neutral;
+using testing::status_line;
+using testing::success;
+using testing::today_text;
+
+class InstructorPageTest : public testing::PageTest {
+protected:
+    InstructorPage& page()
+    {
+        if (!page_) {
+            page_.emplace(&repo(), dialogs_);
+            page_->resize(1100, 1600);
+            page_->show();
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(&*page_));
+        }
+        return *page_;
+    }
+    const InstructorPage::Controls& ui() { return page().controls(); }
+
+    void fill_form(const QString& name, const QString& resident, const QString& course)
+    {
+        ui().name->setText(name);
+        ui().resident_number->setText(resident);
+        ui().course->setText(course);
+    }
+
+    int row_of(const QString& name)
+    {
+        for (int row = 0; row < ui().table->rowCount(); ++row) {
+            if (ui().table->item(row, 1)->text() == name) {
+                return row;
+            }
+        }
+        return -1;
+    }
+
+    // Enter on a row activates it, as a double-click does.
+    void activate_row(int row)
+    {
+        ui().table->setCurrentCell(row, 1);
+        ui().table->setFocus();
+        QTest::keyClick(ui().table, Qt::Key_Return);
+    }
+
+    QString manage_text(int row)
+    {
+        if (auto* button = qobject_cast<QPushButton*>(ui().table->cellWidget(row, 9))) {
+            return button->text();
+        }
+        return ui().table->item(row, 9)->text();
+    }
+
+    std::optional<InstructorPage> page_;
+};
+
+TEST_F(InstructorPageTest, NewInstructorIsStoredFromTheFormWithDerivedBirthDate)
+{
+    fill_form(QStringLiteral("김하늘"), QStringLiteral("9001011234567"), QStringLiteral("방과후 영어"));
+    EXPECT_EQ(ui().birth_date->text(), QStringLiteral("1990-01-01"));
+    ui().qualification_date->setText(QStringLiteral("2025-03-02"));
+    ui().contract_start->setText(QStringLiteral("2025-03-01"));
+    ui().employment_insured->setChecked(true);
+    ui().save->click();
+
+    EXPECT_EQ(status_line(page().status()), success("강사 정보를 저장했습니다."));
+    const auto stored = repo().list_instructors();
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(stored[0].name, "김하늘");
+    EXPECT_EQ(stored[0].resident_number, "900101-1234567");
+    EXPECT_EQ(stored[0].birth_date, "1990-01-01");
+    EXPECT_EQ(stored[0].qualification_date, "2025-03-02");
+    EXPECT_FALSE(stored[0].contract_end.has_value());
+    EXPECT_TRUE(stored[0].employment_insured);
+    EXPECT_TRUE(stored[0].industrial_insured) << "a new 951 instructor is insured for industrial accidents";
+    EXPECT_EQ(ui().name->text(), QString()) << "the form is cleared after saving";
+    ASSERT_EQ(ui().table->rowCount(), 1);
+    EXPECT_EQ(ui().table->item(0, 5)->text(), QStringLiteral("연결 전"));
+    EXPECT_EQ(ui().table->item(0, 7)->text(), QStringLiteral("취득신고"));
+    EXPECT_EQ(ui().table->item(0, 8)->text(), QStringLiteral("재직"));
+}
+
+TEST_F(InstructorPageTest, UnderivableResidentNumberEmptiesBirthDateAndRefusesTheSave)
+{
+    fill_form(QStringLiteral("김하늘"), QStringLiteral("9001011234567"), QStringLiteral("영어"));
+    ASSERT_EQ(ui().birth_date->text(), QStringLiteral("1990-01-01"));
+    ui().resident_number->setText(QStringLiteral("9013011234567"));
+    EXPECT_EQ(ui().birth_date->text(), QString());
+    ui().save->click();
+    EXPECT_EQ(status_line(page().status()),
+              error("주민등록번호를 확인하세요. 생년월일은 주민등록번호에서 자동으로 계산합니다."));
+    EXPECT_TRUE(repo().list_instructors().empty());
+    EXPECT_EQ(ui().name->text(), QStringLiteral("김하늘")) << "a failed save leaves the form as it was";
+}
+
+TEST_F(InstructorPageTest, OccupationSwitchAndWhatA981InstructorStores)
+{
+    ui().employment_insured->setChecked(true);
+    ui().employment_loss_reported->setChecked(true);
+    ui().occupation->setCurrentIndex(1);
+    EXPECT_FALSE(ui().qualification_date->isEnabled());
+    EXPECT_FALSE(ui().employment_insured->isEnabled());
+    EXPECT_FALSE(ui().employment_loss_reported->isEnabled());
+    EXPECT_FALSE(ui().employment_insured->isChecked());
+    EXPECT_FALSE(ui().employment_loss_reported->isChecked());
+    EXPECT_EQ(ui().qualification_date->text(), QStringLiteral("--"));
+    EXPECT_EQ(ui().qualification_date->placeholderText(), QStringLiteral("981 직종은 입력하지 않음"));
+
+    fill_form(QStringLiteral("이수민"), QStringLiteral("9505052234567"), QStringLiteral("유아 체육"));
+    ui().save->click();
+    ASSERT_EQ(status_line(page().status()), success("강사 정보를 저장했습니다."));
+    const auto stored = repo().list_instructors();
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(stored[0].occupation_code, 981);
+    EXPECT_FALSE(stored[0].qualification_date.has_value());
+    EXPECT_FALSE(stored[0].employment_insured);
+    EXPECT_FALSE(stored[0].employment_loss_reported);
+    EXPECT_FALSE(stored[0].industrial_insured);
+
+    ui().occupation->setCurrentIndex(1);
+    ui().occupation->setCurrentIndex(0);
+    EXPECT_TRUE(ui().qualification_date->isEnabled());
+    EXPECT_TRUE(ui().employment_insured->isEnabled());
+    EXPECT_EQ(ui().qualification_date->text().toStdString(), today_text());
+    EXPECT_EQ(ui().qualification_date->placeholderText(), QStringLiteral("YYYY-MM-DD"));
+}
+
+TEST_F(InstructorPageTest, EditingKeepsTheStoredIndustrialFlag)
+{
+    storage::InstructorCreate value;
+    value.name = "박서준";
+    value.resident_number = "880303-1234567";
+    value.birth_date = "1988-03-03";
+    value.course = "코딩";
+    value.qualification_date = "2025-03-01";
+    value.contract_start = "2025-03-01";
+    value.contract_end = "2026-02-28";
+    value.industrial_insured = false;
+    const std::int64_t id = repo().create_instructor(value);
+    page().refresh();
+
+    activate_row(row_of(QStringLiteral("박서준")));
+    ASSERT_EQ(page().selected_id(), id);
+    EXPECT_EQ(status_line(page().status()), neutral("선택한 강사를 편집합니다."));
+    EXPECT_EQ(ui().birth_date->text(), QStringLiteral("1988-03-03"));
+    EXPECT_TRUE(ui().contract_end_used->isChecked());
+    EXPECT_TRUE(ui().contract_end->isEnabled());
+    EXPECT_EQ(ui().contract_end->text(), QStringLiteral("2026-02-28"));
+
+    ui().course->setText(QStringLiteral("코딩 심화"));
+    ui().save->click();
+    ASSERT_EQ(status_line(page().status()), success("강사 정보를 저장했습니다."));
+    const auto stored = repo().get_instructor(id);
+    ASSERT_TRUE(stored.has_value());
+    EXPECT_EQ(stored->course, "코딩 심화");
+    EXPECT_FALSE(stored->industrial_insured);
+    EXPECT_EQ(repo().list_instructors().size(), 1u) << "an edit updates, it does not create";
+    EXPECT_FALSE(page().selected_id().has_value());
+}
+
+TEST_F(InstructorPageTest, ViewsAndTheManageColumn)
+{
+    add_instructor("재직강사", "영어", "900101-1234567");
+    add_instructor("퇴직강사", "수학", "910202-1234567", "ended");
+    add_instructor("비활성강사", "과학", "920303-1234567", "inactive");
+    page().refresh();
+    ASSERT_EQ(ui().table->rowCount(), 1);
+    EXPECT_EQ(manage_text(0), QStringLiteral("퇴직 처리"));
+    EXPECT_EQ(ui().table->cellWidget(0, 9)->accessibleName(), QStringLiteral("재직강사 강사 퇴직 처리"));
+
+    ui().view->setCurrentIndex(1);
+    ASSERT_EQ(ui().table->rowCount(), 1);
+    EXPECT_EQ(ui().table->item(0, 1)->text(), QStringLiteral("퇴직강사"));
+    EXPECT_EQ(manage_text(0), QStringLiteral("퇴직 완료"));
+
+    ui().view->setCurrentIndex(2);
+    ASSERT_EQ(ui().table->rowCount(), 3);
+    EXPECT_EQ(manage_text(row_of(QStringLiteral("퇴직강사"))), QStringLiteral("퇴직 완료"));
+    EXPECT_EQ(manage_text(row_of(QStringLiteral("비활성강사"))), QStringLiteral("퇴직 처리"));
+    EXPECT_EQ(ui().table->item(row_of(QStringLiteral("비활성강사")), 8)->text(), QStringLiteral("비활성"));
+}
+
+TEST_F(InstructorPageTest, RetiringWithoutContractEndUsesToday)
+{
+    const std::int64_t id = add_instructor("김하늘");
+    page().refresh();
+    auto* retire = qobject_cast<QPushButton*>(ui().table->cellWidget(0, 9));
+    ASSERT_NE(retire, nullptr);
+
+    retire->click();
+    EXPECT_EQ(status_line(page().status()), neutral("강사 퇴직 처리를 취소했습니다."));
+    EXPECT_EQ(repo().get_instructor(id)->status, "active");
+
+    dialogs_.confirm_answers.push_back(true);
+    qobject_cast<QPushButton*>(ui().table->cellWidget(0, 9))->click();
+    ASSERT_EQ(dialogs_.asked.size(), 2u);
+    EXPECT_EQ(dialogs_.asked[1].title, QStringLiteral("강사 퇴직 처리 확인"));
+    EXPECT_EQ(dialogs_.asked[1].text.toStdString(), "김하늘 강사를 " + today_text() +
+                                                        " 기준으로 퇴직 처리하시겠습니까?\n"
+                                                        "지급·공제·신고·고지 이력은 안전하게 보존됩니다.");
+    EXPECT_EQ(status_line(page().status()),
+              success("강사를 퇴직 처리했습니다. 보기 설정에서 퇴직 강사를 조회할 수 있습니다."));
+    const auto stored = repo().get_instructor(id);
+    EXPECT_EQ(stored->status, "ended");
+    EXPECT_EQ(stored->contract_end, today_text());
+    EXPECT_EQ(ui().table->rowCount(), 0) << "the active view no longer lists a retired instructor";
+}
+
+TEST_F(InstructorPageTest, DeleteAsksWithTheImpactAndRemovesOnYes)
+{
+    const std::int64_t quiet = add_instructor("김하늘", "영어", "900101-1234567");
+    const std::int64_t busy = add_instructor("박서준", "수학", "910202-1234567");
+    add_payment(busy, "2025-04", 300000, 2700, 1200);
+    page().refresh();
+
+    ui().delete_selected->click();
+    EXPECT_EQ(status_line(page().status()), error("삭제할 강사를 목록에서 선택하세요."));
+    EXPECT_TRUE(dialogs_.asked.empty());
+
+    ui().table->setCurrentCell(row_of(QStringLiteral("김하늘")), 1);
+    ui().delete_selected->click();
+    ASSERT_EQ(dialogs_.asked.size(), 1u);
+    EXPECT_EQ(dialogs_.asked[0].title, QStringLiteral("강사 삭제 확인"));
+    EXPECT_EQ(dialogs_.asked[0].text, QStringLiteral("김하늘 강사를 삭제하시겠습니까?"));
+    EXPECT_EQ(status_line(page().status()), neutral("강사 삭제를 취소했습니다."));
+    EXPECT_TRUE(repo().get_instructor(quiet).has_value());
+
+    dialogs_.confirm_answers.push_back(true);
+    ui().table->setCurrentCell(row_of(QStringLiteral("박서준")), 1);
+    ui().delete_selected->click();
+    EXPECT_EQ(dialogs_.asked.back().text, QStringLiteral("박서준 강사를 삭제하시겠습니까?\n\n지급·공제 1건\n"
+                                                         "수기 납부·반납 0건\n기초잔액: 없음\n고지 연결 0행\n\n"
+                                                         "고지 파일은 남고 이 강사와의 연결만 끊깁니다.\n"
+                                                         "되돌리려면 백업을 복원하세요."));
+    EXPECT_EQ(status_line(page().status()), success("강사를 삭제했습니다."));
+    EXPECT_FALSE(repo().get_instructor(busy).has_value());
+    EXPECT_TRUE(repo().list_all_monthly_payments().empty());
+    EXPECT_EQ(ui().table->rowCount(), 1);
+}
+
+TEST_F(InstructorPageTest, DeleteQuestionCountsUseSeparators)
+{
+    storage::InstructorDeleteImpact impact;
+    impact.payment_count = 1234;
+    impact.has_opening_balance = true;
+    EXPECT_EQ(InstructorPage::_delete_confirm_text(QStringLiteral("김"), impact).split(QLatin1Char('\n')).mid(2, 4),
+              (QStringList{QStringLiteral("지급·공제 1,234건"), QStringLiteral("수기 납부·반납 0건"),
+                           QStringLiteral("기초잔액: 있음"), QStringLiteral("고지 연결 0행")}));
+}
+
+TEST_F(InstructorPageTest, OpeningBalanceSavesAfterTheQuestionAndLocksWithHistory)
+{
+    const std::int64_t id = add_instructor("김하늘");
+    page().refresh();
+    ASSERT_EQ(ui().opening_instructor->currentText(), QStringLiteral("김하늘 · 방과후 영어"));
+    EXPECT_TRUE(ui().opening_save->isEnabled());
+    EXPECT_FALSE(ui().opening_delete->isEnabled()) << "nothing stored yet";
+
+    ui().opening_save->click();
+    EXPECT_EQ(status_line(page().status()),
+              error("두 보험의 기초잔액이 모두 0원이면 별도로 등록하지 않아도 됩니다."));
+    EXPECT_TRUE(dialogs_.asked.empty()) << "zero balances are refused before any question";
+
+    ui().opening_month->setText(QStringLiteral("2025-02"));
+    ui().opening_employment->setValue(-1500);
+    ui().opening_industrial->setValue(12000);
+    dialogs_.confirm_answers.push_back(true);
+    ui().opening_save->click();
+    ASSERT_EQ(dialogs_.asked.size(), 1u);
+    EXPECT_EQ(dialogs_.asked[0].text, QStringLiteral("2025-02월 말 기준으로 기초잔액을 저장하시겠습니까?\n"
+                                                     "고용 -1,500원 · 산재 12,000원\n"
+                                                     "이후 월의 공제·납부를 입력하면 기초잔액은 잠깁니다."));
+    EXPECT_EQ(status_line(page().status()), success("도입 전 기초잔액을 저장했습니다."));
+    const auto stored = repo().get_opening_balance(id);
+    ASSERT_TRUE(stored.has_value());
+    EXPECT_EQ(stored->as_of_month, "2025-02");
+    EXPECT_EQ(stored->employment_balance, -1500);
+    EXPECT_EQ(stored->industrial_balance, 12000);
+    EXPECT_TRUE(ui().opening_delete->isEnabled());
+    EXPECT_EQ(ui().opening_lock_hint->text(), QString());
+
+    add_payment(id, "2025-03", 100000, 900, 400);
+    page().refresh();
+    EXPECT_FALSE(ui().opening_save->isEnabled());
+    EXPECT_FALSE(ui().opening_delete->isEnabled());
+    EXPECT_FALSE(ui().opening_employment->isEnabled());
+    EXPECT_FALSE(ui().opening_month->isEnabled());
+    EXPECT_EQ(ui().opening_lock_hint->text(), QStringLiteral("후속 공제·납부내역이 있어 기초잔액이 잠겼습니다."));
+    EXPECT_EQ(ui().opening_employment->value(), -1500);
+}
+
+TEST_F(InstructorPageTest, HistoryWithoutBalanceLocksNewEntries)
+{
+    const std::int64_t first = add_instructor("김하늘", "영어", "900101-1234567");
+    const std::int64_t second = add_instructor("박서준", "수학", "910202-1234567");
+    add_payment(second, "2025-04", 100000);
+    page().refresh();
+    EXPECT_TRUE(ui().opening_save->isEnabled());
+    EXPECT_EQ(ui().opening_lock_hint->text(), QString());
+
+    ui().opening_instructor->setCurrentIndex(ui().opening_instructor->findData(qlonglong{second}));
+    EXPECT_FALSE(ui().opening_save->isEnabled());
+    EXPECT_FALSE(ui().opening_delete->isEnabled());
+    EXPECT_EQ(ui().opening_lock_hint->text(),
+              QStringLiteral("이미 공제·납부내역이 있어 기초잔액을 새로 등록할 수 없습니다."));
+    EXPECT_FALSE(repo().get_opening_balance(first).has_value());
+}
+
+TEST_F(InstructorPageTest, DeletingAnOpeningBalanceAsksFirst)
+{
+    const std::int64_t id = add_instructor("김하늘");
+    repo().save_opening_balance(id, domain::YearMonth(2025, 2), 3000, 0);
+    page().refresh();
+    EXPECT_EQ(ui().opening_month->text(), QStringLiteral("2025-02"));
+    EXPECT_EQ(ui().opening_employment->value(), 3000);
+
+    ui().opening_delete->click();
+    EXPECT_EQ(dialogs_.asked.back().text, QStringLiteral("선택한 강사의 기초잔액을 삭제하시겠습니까?"));
+    EXPECT_TRUE(repo().get_opening_balance(id).has_value());
+    EXPECT_EQ(status_line(page().status()), neutral("준비됨")) << "declining ends silently";
+
+    dialogs_.confirm_answers.push_back(true);
+    ui().opening_delete->click();
+    EXPECT_EQ(status_line(page().status()), success("기초잔액을 삭제했습니다."));
+    EXPECT_FALSE(repo().get_opening_balance(id).has_value());
+    EXPECT_EQ(ui().opening_employment->value(), 0);
+}
+
+TEST_F(InstructorPageTest, SearchOverNameAndCourse)
+{
+    add_instructor("김하늘", "방과후 영어", "900101-1234567");
+    add_instructor("박서준", "창의 수학", "910202-1234567");
+    page().refresh();
+    ui().search->setText(QStringLiteral("창의수"));
+    EXPECT_TRUE(ui().table->isRowHidden(row_of(QStringLiteral("김하늘"))));
+    EXPECT_FALSE(ui().table->isRowHidden(row_of(QStringLiteral("박서준"))));
+    ui().search->setText(QStringLiteral("김 하"));
+    EXPECT_FALSE(ui().table->isRowHidden(row_of(QStringLiteral("김하늘"))));
+    EXPECT_TRUE(ui().table->isRowHidden(row_of(QStringLiteral("박서준"))));
+
+    page().on_activated();
+    EXPECT_EQ(ui().search->text(), QString());
+    EXPECT_FALSE(ui().table->isRowHidden(0));
+    EXPECT_FALSE(ui().table->isRowHidden(1));
+}
+
+TEST_F(InstructorPageTest, DataResetClearsFormAndList)
+{
+    add_instructor("김하늘");
+    page().refresh();
+    activate_row(0);
+    ASSERT_TRUE(page().selected_id().has_value());
+    repo().reset_all_data();
+    page().on_data_reset();
+    EXPECT_FALSE(page().selected_id().has_value());
+    EXPECT_EQ(ui().name->text(), QString());
+    EXPECT_EQ(ui().table->rowCount(), 0);
+    EXPECT_EQ(ui().opening_instructor->count(), 0);
+}
+
+TEST(InstructorPageWithoutStorage, ActionsSayStorageIsNotConnected)
+{
+    testing::RecordingDialogs dialogs;
+    InstructorPage page(nullptr, dialogs);
+    page.controls().save->click();
+    EXPECT_EQ(status_line(page.status()), error("로컬 저장소에 연결되지 않았습니다."));
+    page.controls().opening_save->click();
+    EXPECT_EQ(status_line(page.status()), error("로컬 저장소에 연결되지 않았습니다."));
+}
+
+}  // namespace
+}  // namespace orvane::ui

@@ -1,0 +1,79 @@
+#include "page_fixture.h"
+
+#include "common/dates.h"
+#include "domain/identity.h"
+#include "storage/test_protector.h"
+
+#include <ostream>
+
+namespace orvane::ui::testing {
+
+PageTest::PageTest()
+{
+    repository_.emplace(dir_ / "data.db", storage::testing::reversible_protector());
+    repository_->initialize();
+}
+
+std::int64_t PageTest::add_instructor(const std::string& name, const std::string& course,
+                                      const std::string& resident_number, const std::string& status)
+{
+    storage::InstructorCreate value;
+    value.name = name;
+    value.resident_number = resident_number;
+    value.birth_date = format_date(domain::birth_date_from_resident_number(resident_number));
+    value.course = course;
+    value.qualification_date = "2025-03-01";
+    value.contract_start = "2025-03-01";
+    if (status == "ended") {
+        value.contract_end = "2025-12-31";
+    }
+    value.status = status;
+    return repo().create_instructor(value);
+}
+
+void PageTest::add_payment(std::int64_t instructor_id, const std::string& month, std::int64_t gross,
+                           std::int64_t employment, std::int64_t industrial)
+{
+    const domain::MonthlyPayment payment{
+        .instructor_id = instructor_id,
+        .year_month = domain::YearMonth::parse(month),
+        .gross_payment = domain::WonAmount(gross),
+        .employment_deduction = domain::WonAmount(employment),
+        .industrial_deduction = domain::WonAmount(industrial),
+    };
+    repo().save_monthly_payments_bulk(std::span(&payment, 1));
+}
+
+StatusLine status_line(const QLabel* label)
+{
+    return {label->text(), label->objectName()};
+}
+
+void PrintTo(const StatusLine& line, std::ostream* out)
+{
+    *out << line.kind.toStdString() << ": " << line.text.toStdString();
+}
+
+StatusLine success(const char* text)
+{
+    return {QString::fromUtf8(text), QStringLiteral("statusSuccess")};
+}
+StatusLine neutral(const char* text)
+{
+    return {QString::fromUtf8(text), QStringLiteral("statusNeutral")};
+}
+StatusLine error(const char* text)
+{
+    return {QString::fromUtf8(text), QStringLiteral("statusError")};
+}
+StatusLine warning(const char* text)
+{
+    return {QString::fromUtf8(text), QStringLiteral("statusWarning")};
+}
+
+std::string today_text()
+{
+    return format_date(today_local());
+}
+
+}  // namespace orvane::ui::testing

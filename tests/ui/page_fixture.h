@@ -1,0 +1,56 @@
+#pragma once
+
+// A fresh register behind a repository and scripted dialogs, for page tests
+// that play the user and then look at what was stored.
+
+#include "recording_dialogs.h"
+#include "storage/repository.h"
+#include "support/temp_dir.h"
+
+#include <QLabel>
+#include <QString>
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace orvane::ui::testing {
+
+class PageTest : public ::testing::Test {
+protected:
+    PageTest();
+
+    // A 951 instructor with a contract from 2025-03-01, stored directly.
+    std::int64_t add_instructor(const std::string& name, const std::string& course = "방과후 영어",
+                                const std::string& resident_number = "900101-1234567",
+                                const std::string& status = "active");
+    void add_payment(std::int64_t instructor_id, const std::string& month, std::int64_t gross,
+                     std::int64_t employment = 0, std::int64_t industrial = 0);
+
+    storage::InsuranceRepository& repo() { return *repository_; }
+
+    orvane::testing::TempDir dir_;
+    std::optional<storage::InsuranceRepository> repository_;
+    RecordingDialogs dialogs_;
+};
+
+// The status line's text and kind ("statusSuccess", ...), for one assertion.
+struct StatusLine {
+    QString text;
+    QString kind;
+
+    friend bool operator==(const StatusLine&, const StatusLine&) = default;
+};
+StatusLine status_line(const QLabel* label);
+void PrintTo(const StatusLine& line, std::ostream* out);
+
+StatusLine success(const char* text);
+StatusLine neutral(const char* text);
+StatusLine error(const char* text);
+StatusLine warning(const char* text);
+
+std::string today_text();
+
+}  // namespace orvane::ui::testing
