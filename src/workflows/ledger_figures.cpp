@@ -10,12 +10,13 @@ namespace orvane::workflows {
 
 namespace {
 
-// Which rows are read and what they are grouped by. Both texts are constants
-// of this file; the one value they refer to is bound as ?1.
+// Which rows are read and what they are grouped by. The texts are constants
+// of this file; the values they refer to are bound as ?1 (and ?2 for a range).
 struct Scope {
-    std::string_view group_by;  // SQL over the row alias n
+    std::string_view group_by;  // SQL over the row alias n, selected as k (and k2)
+    std::string_view group_keys;
     std::string_view filter;    // SQL over n, or empty for every row
-    std::variant<std::monostate, std::int64_t, std::string> value;
+    std::variant<std::monostate, std::int64_t, std::string, std::pair<std::string, std::string>> value;
 };
 
 std::string where(const Scope& scope, std::string_view first_condition = {})
@@ -37,6 +38,9 @@ storage::Statement prepare(storage::Connection& connection, const std::string& s
         statement.bind(1, *id);
     } else if (const auto* text = std::get_if<std::string>(&scope.value)) {
         statement.bind(1, *text);
+    } else if (const auto* range = std::get_if<std::pair<std::string, std::string>>(&scope.value)) {
+        statement.bind(1, range->first);
+        statement.bind(2, range->second);
     }
     return statement;
 }
@@ -46,6 +50,8 @@ Key key_of(const storage::Statement& statement)
 {
     if constexpr (std::is_same_v<Key, std::string>) {
         return statement.column_text("k");
+    } else if constexpr (std::is_same_v<Key, MonthAndInstructor>) {
+        return {statement.column_text("k"), statement.column_int("k2")};
     } else {
         return statement.column_int("k");
     }
@@ -56,16 +62,18 @@ std::map<Key, LedgerFigures> read_figures(storage::Connection& connection, const
 {
     std::map<Key, LedgerFigures> figures;
     const std::string group = std::string(scope.group_by);
+    const std::string keys = " GROUP BY " + std::string(scope.group_keys);
 
     auto payments = prepare(connection,
                             "SELECT " + group +
-                                " AS k, SUM(n.employment_deduction) AS employment, "
+                                ", SUM(n.gross_payment_amount) AS gross, SUM(n.employment_deduction) AS employment, "
                                 "SUM(n.industrial_deduction) AS industrial FROM monthly_payments n" +
-                                where(scope) + " GROUP BY k",
+                                where(scope) + keys,
                             scope);
     while (payments.step()) {
         LedgerFigures& entry = figures[key_of<Key>(payments)];
         entry.has_payment = true;
+        entry.gross = payments.column_int("gross");
         entry.deducted = {payments.column_int("employment"), payments.column_int("industrial")};
     }
 
@@ -73,10 +81,9 @@ std::map<Key, LedgerFigures> read_figures(storage::Connection& connection, const
         const NoticeTable& table = notice_table(insurance);
         const std::size_t index = insurance_index(insurance);
         auto notices = prepare(connection,
-                               "SELECT " + group + " AS k, SUM(" + std::string(table.worker_amount) +
+                               "SELECT " + group + ", SUM(" + std::string(table.worker_amount) +
                                    ") AS amount FROM " + std::string(table.notices) + " n" +
-                                   std::string(ACTIVE_BATCH_JOIN) + where(scope, "n.instructor_id IS NOT NULL") +
-                                   " GROUP BY k",
+                                   std::string(ACTIVE_BATCH_JOIN) + where(scope, "n.instructor_id IS NOT NULL") + keys,
                                scope);
         while (notices.step()) {
             LedgerFigures& entry = figures[key_of<Key>(notices)];
@@ -87,9 +94,9 @@ std::map<Key, LedgerFigures> read_figures(storage::Connection& connection, const
 
     auto manual = prepare(connection,
                           "SELECT " + group +
-                              " AS k, n.insurance_type AS insurance, SUM(n.paid_amount) AS amount "
+                              ", n.insurance_type AS insurance, SUM(n.paid_amount) AS amount "
                               "FROM manual_insurance_payments n" +
-                              where(scope) + " GROUP BY k, insurance",
+                              where(scope) + keys + ", insurance",
                           scope);
     while (manual.step()) {
         LedgerFigures& entry = figures[key_of<Key>(manual)];
@@ -104,19 +111,28 @@ std::map<Key, LedgerFigures> read_figures(storage::Connection& connection, const
 
 std::map<std::int64_t, LedgerFigures> ledger_figures_by_instructor(storage::Connection& connection)
 {
-    return read_figures<std::int64_t>(connection, {"n.instructor_id", {}, std::monostate{}});
+    return read_figures<std::int64_t>(connection, {"n.instructor_id AS k", "k", {}, std::monostate{}});
 }
 
 std::map<std::int64_t, LedgerFigures> ledger_figures_by_instructor(storage::Connection& connection,
                                                                    const domain::YearMonth& month)
 {
-    return read_figures<std::int64_t>(connection, {"n.instructor_id", "n.year_month = ?1", month.text()});
+    return read_figures<std::int64_t>(connection, {"n.instructor_id AS k", "k", "n.year_month = ?1", month.text()});
 }
 
 std::map<std::string, LedgerFigures> ledger_figures_by_month(storage::Connection& connection,
                                                              std::int64_t instructor_id)
 {
-    return read_figures<std::string>(connection, {"n.year_month", "n.instructor_id = ?1", instructor_id});
+    return read_figures<std::string>(connection, {"n.year_month AS k", "k", "n.instructor_id = ?1", instructor_id});
+}
+
+std::map<MonthAndInstructor, LedgerFigures> ledger_figures_by_month_and_instructor(storage::Connection& connection,
+                                                                                 const domain::YearMonth& start,
+                                                                                 const domain::YearMonth& end)
+{
+    return read_figures<MonthAndInstructor>(
+        connection, {"n.year_month AS k, n.instructor_id AS k2", "k, k2", "n.year_month BETWEEN ?1 AND ?2",
+                     std::pair(start.text(), end.text())});
 }
 
 }  // namespace orvane::workflows

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <utility>
 
 namespace orvane::workflows {
 
@@ -25,6 +26,7 @@ constexpr std::size_t insurance_index(InsuranceType insurance)
 }
 
 struct LedgerFigures {
+    std::int64_t gross = 0;                     // Σ gross payments of the payment rows
     std::array<std::int64_t, 2> deducted{};     // Σ deduction columns of the payment rows
     std::array<std::int64_t, 2> notice_paid{};  // Σ worker amounts of active linked notice rows
     std::array<std::int64_t, 2> manual_paid{};  // Σ manual entries, both entry types
@@ -35,6 +37,9 @@ struct LedgerFigures {
     std::int64_t paid(std::size_t index) const { return notice_paid[index] + manual_paid[index]; }
 };
 
+// A month text "YYYY-MM" and an instructor id; ordered by month, then id.
+using MonthAndInstructor = std::pair<std::string, std::int64_t>;
+
 // All months, per instructor.
 std::map<std::int64_t, LedgerFigures> ledger_figures_by_instructor(storage::Connection& connection);
 // One month, per instructor.
@@ -43,5 +48,9 @@ std::map<std::int64_t, LedgerFigures> ledger_figures_by_instructor(storage::Conn
 // One instructor, per month text "YYYY-MM".
 std::map<std::string, LedgerFigures> ledger_figures_by_month(storage::Connection& connection,
                                                              std::int64_t instructor_id);
+// The months from `start` to `end` inclusive, per month and instructor.
+std::map<MonthAndInstructor, LedgerFigures> ledger_figures_by_month_and_instructor(storage::Connection& connection,
+                                                                                 const domain::YearMonth& start,
+                                                                                 const domain::YearMonth& end);
 
 }  // namespace orvane::workflows
