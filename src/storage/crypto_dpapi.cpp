@@ -117,13 +117,4 @@ std::string WindowsDpapiProtector::unprotect(std::span<const std::uint8_t>, int)
 
 #endif
 
-std::shared_ptr<const DataProtector> create_default_protector()
-{
-#ifdef _WIN32
-    return std::make_shared<WindowsDpapiProtector>();
-#else
-    return std::make_shared<UserKeyFileProtector>(default_user_key_file());
-#endif
-}
-
 }  // namespace orvane::storage

@@ -54,7 +54,7 @@ std::string code_check(const std::string& column)
            column + " NOT GLOB '*[^a-z0-9_]*')";
 }
 
-std::string fingerprint_check(const std::string& column, const std::string& length_rule)
+std::string blob_length_check(const std::string& column, const std::string& length_rule)
 {
     return "(typeof(" + column + ") = 'blob' AND length(" + column + ") " + length_rule + ")";
 }
@@ -177,7 +177,7 @@ std::string employment_notices_table()
         }
     }
     sql += ", worker_ledger_no_fingerprint BLOB NOT NULL CHECK " +
-           fingerprint_check("worker_ledger_no_fingerprint", ">= 16") +
+           blob_length_check("worker_ledger_no_fingerprint", ">= 16") +
            ", "
            "created_at TEXT NOT NULL, "
            "UNIQUE (import_batch_id, worker_ledger_no_fingerprint)) STRICT";
@@ -196,7 +196,7 @@ std::string industrial_notices_table()
            amount_column("insurance_total") +
            ", "
            "worker_ledger_no_fingerprint BLOB NOT NULL CHECK " +
-           fingerprint_check("worker_ledger_no_fingerprint", ">= 16") +
+           blob_length_check("worker_ledger_no_fingerprint", ">= 16") +
            ", "
            "created_at TEXT NOT NULL, "
            "UNIQUE (import_batch_id, worker_ledger_no_fingerprint)) STRICT";
@@ -245,7 +245,7 @@ std::vector<std::string> step_1_statements()
         "id INTEGER PRIMARY KEY, "
         "insurance_type TEXT NOT NULL CHECK (insurance_type IN ('employment', 'industrial')), "
         "year_month TEXT NOT NULL CHECK " + year_month_check("year_month") + ", "
-        "file_fingerprint BLOB NOT NULL CHECK " + fingerprint_check("file_fingerprint", ">= 16") + ", " +
+        "file_fingerprint BLOB NOT NULL CHECK " + blob_length_check("file_fingerprint", ">= 16") + ", " +
         amount_column("row_count") + ", " + amount_column("matched_count") + ", " +
         amount_column("unmatched_count") +
         ", "
@@ -281,7 +281,7 @@ std::vector<std::string> step_1_statements()
         amount_column("total_expense_amount") + ", " + amount_column("total_report_amount") +
         ", "
         "template_version INTEGER NOT NULL CHECK (template_version >= 1), "
-        "output_fingerprint BLOB NOT NULL CHECK " + fingerprint_check("output_fingerprint", ">= 16") + ", "
+        "output_fingerprint BLOB NOT NULL CHECK " + blob_length_check("output_fingerprint", ">= 16") + ", "
         "CHECK (total_expense_amount + total_report_amount = total_gross_amount)) STRICT",
 
         "CREATE TABLE monthly_closings ("
@@ -342,11 +342,11 @@ std::vector<std::string> step_2_statements()
     return {
         "CREATE TABLE backup_history ("
         "id INTEGER PRIMARY KEY, "
-        "backup_id BLOB NOT NULL UNIQUE CHECK " + fingerprint_check("backup_id", "= 16") + ", "
+        "backup_id BLOB NOT NULL UNIQUE CHECK " + blob_length_check("backup_id", "= 16") + ", "
         "created_at TEXT NOT NULL, "
         "container_version INTEGER NOT NULL CHECK (container_version >= 1), "
         "source_schema_version INTEGER NOT NULL CHECK (source_schema_version >= 1), "
-        "file_fingerprint BLOB NOT NULL UNIQUE CHECK " + fingerprint_check("file_fingerprint", "= 32") + ") STRICT",
+        "file_fingerprint BLOB NOT NULL UNIQUE CHECK " + blob_length_check("file_fingerprint", "= 32") + ") STRICT",
     };
 }
 
