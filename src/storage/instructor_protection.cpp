@@ -23,7 +23,10 @@ constexpr std::array<std::string InstructorRecord::*, PROTECTED_FIELD_COUNT> REC
     &InstructorRecord::industrial_worker_ledger_no,
 };
 
-int stored_version(const Statement& row) { return static_cast<int>(row.column_int("encryption_version")); }
+int stored_version(const Statement& row)
+{
+    return static_cast<int>(row.column_int("encryption_version"));
+}
 
 }  // namespace
 

@@ -87,7 +87,7 @@ struct ManualInsurancePaymentRecord {
     std::int64_t instructor_id = 0;
     std::string year_month;
     std::string insurance_type;  // "employment" or "industrial"
-    std::string entry_type;      // "payment" or "personal_return"
+    std::string entry_type;     // "payment" or "personal_return"
     std::int64_t paid_amount = 0;
     std::string created_at;
     std::string updated_at;

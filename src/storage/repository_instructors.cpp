@@ -6,6 +6,7 @@
 #include "storage/instructor_form.h"
 #include "storage/instructor_protection.h"
 #include "storage/repository.h"
+#include "storage/store_statements.h"
 
 #include <set>
 
@@ -62,9 +63,9 @@ InstructorDeleteImpact delete_impact(Connection& connection, std::int64_t instru
     return InstructorDeleteImpact{
         .payment_count = count_rows(
             connection, "SELECT COUNT(*) AS row_count FROM monthly_payments WHERE instructor_id = ?1", instructor_id),
-        .manual_payment_count =
-            count_rows(connection, "SELECT COUNT(*) AS row_count FROM manual_insurance_payments WHERE instructor_id = ?1",
-                       instructor_id),
+        .manual_payment_count = count_rows(
+            connection, "SELECT COUNT(*) AS row_count FROM manual_insurance_payments WHERE instructor_id = ?1",
+            instructor_id),
         .has_opening_balance =
             count_rows(connection, "SELECT COUNT(*) AS row_count FROM opening_balances WHERE instructor_id = ?1",
                        instructor_id) > 0,
@@ -91,16 +92,10 @@ void recount_batch(Connection& connection, std::int64_t batch_id)
                      " FROM industrial_notices WHERE import_batch_id = ?1");
     counts.bind(1, batch_id);
     counts.step();
-    auto update = connection.prepare("UPDATE import_batches SET matched_count = ?2, unmatched_count = ?3 WHERE id = ?1");
+    auto update =
+        connection.prepare("UPDATE import_batches SET matched_count = ?2, unmatched_count = ?3 WHERE id = ?1");
     update.bind(1, batch_id).bind(2, counts.column_int("matched")).bind(3, counts.column_int("unmatched"));
     update.run();
-}
-
-void run_for_instructor(Connection& connection, std::string_view sql, std::int64_t instructor_id)
-{
-    auto statement = connection.prepare(sql);
-    statement.bind(1, instructor_id);
-    statement.run();
 }
 
 }  // namespace
@@ -154,8 +149,8 @@ InsuranceRepository::create_instructor_profiles_bulk(std::span<const domain::Ins
 
     return transaction([&](Connection& connection) {
         std::set<InstructorIdentity> registered;
-        auto stored =
-            connection.prepare("SELECT resident_number_encrypted, encryption_version, occupation_code FROM instructors");
+        auto stored = connection.prepare(
+            "SELECT resident_number_encrypted, encryption_version, occupation_code FROM instructors");
         while (stored.step()) {
             registered.insert(instructor_identity(read_resident_number(stored, protector()),
                                                   static_cast<int>(stored.column_int("occupation_code"))));
@@ -224,28 +219,28 @@ void InsuranceRepository::delete_instructor(std::int64_t instructor_id) const
 {
     transaction([&](Connection& connection) {
         const InstructorDeleteImpact impact = delete_impact(connection, instructor_id);
-        run_for_instructor(connection, "DELETE FROM monthly_payments WHERE instructor_id = ?1", instructor_id);
-        run_for_instructor(connection, "DELETE FROM manual_insurance_payments WHERE instructor_id = ?1",
-                               instructor_id);
-        run_for_instructor(connection, "DELETE FROM opening_balances WHERE instructor_id = ?1", instructor_id);
-        run_for_instructor(connection, "DELETE FROM match_decisions WHERE instructor_id = ?1", instructor_id);
+        run_with_id(connection, "DELETE FROM monthly_payments WHERE instructor_id = ?1", instructor_id);
+        run_with_id(connection, "DELETE FROM manual_insurance_payments WHERE instructor_id = ?1", instructor_id);
+        run_with_id(connection, "DELETE FROM opening_balances WHERE instructor_id = ?1", instructor_id);
+        run_with_id(connection, "DELETE FROM match_decisions WHERE instructor_id = ?1", instructor_id);
 
         std::vector<std::int64_t> batch_ids;
-        auto batches = connection.prepare("SELECT import_batch_id FROM employment_notices WHERE instructor_id = ?1"
-                                          " UNION SELECT import_batch_id FROM industrial_notices WHERE instructor_id = ?1"
-                                          " ORDER BY import_batch_id");
+        auto batches =
+            connection.prepare("SELECT import_batch_id FROM employment_notices WHERE instructor_id = ?1"
+                               " UNION SELECT import_batch_id FROM industrial_notices WHERE instructor_id = ?1"
+                               " ORDER BY import_batch_id");
         batches.bind(1, instructor_id);
         while (batches.step())
             batch_ids.push_back(batches.column_int("import_batch_id"));
 
-        run_for_instructor(connection, "UPDATE employment_notices SET instructor_id = NULL WHERE instructor_id = ?1",
-                               instructor_id);
-        run_for_instructor(connection, "UPDATE industrial_notices SET instructor_id = NULL WHERE instructor_id = ?1",
-                               instructor_id);
+        run_with_id(connection, "UPDATE employment_notices SET instructor_id = NULL WHERE instructor_id = ?1",
+                    instructor_id);
+        run_with_id(connection, "UPDATE industrial_notices SET instructor_id = NULL WHERE instructor_id = ?1",
+                    instructor_id);
         for (const std::int64_t batch_id : batch_ids)
             recount_batch(connection, batch_id);
 
-        run_for_instructor(connection, "DELETE FROM instructors WHERE id = ?1", instructor_id);
+        run_with_id(connection, "DELETE FROM instructors WHERE id = ?1", instructor_id);
         if (connection.changes() == 0)
             throw DomainError("instructor_not_found");
         append_audit_event(connection, "instructor_deleted", "instructor", instructor_id,
@@ -255,7 +250,8 @@ void InsuranceRepository::delete_instructor(std::int64_t instructor_id) const
 
 void InsuranceRepository::retire_instructor(std::int64_t instructor_id, const Date& contract_end) const
 {
-    if (!contract_end.ok() || contract_end.year() < std::chrono::year(1) || contract_end.year() > std::chrono::year(9999))
+    if (!contract_end.ok() || contract_end.year() < std::chrono::year(1) ||
+        contract_end.year() > std::chrono::year(9999))
         throw DomainError("invalid_contract_end");
     const std::string end_text = format_date(contract_end);
     transaction([&](Connection& connection) {

@@ -6,6 +6,7 @@
 
 #include "domain/errors.h"
 #include "storage/repository.h"
+#include "storage/store_statements.h"
 
 #include <map>
 #include <set>
@@ -33,8 +34,8 @@ std::string json_id_array(const std::set<std::int64_t>& ids)
 
 void ensure_instructors_exist(Connection& connection, const std::set<std::int64_t>& ids)
 {
-    auto statement = connection.prepare(
-        "SELECT COUNT(*) AS found FROM instructors WHERE id IN (SELECT value FROM json_each(?1))");
+    auto statement =
+        connection.prepare("SELECT COUNT(*) AS found FROM instructors WHERE id IN (SELECT value FROM json_each(?1))");
     statement.bind(1, json_id_array(ids));
     statement.step();
     if (statement.column_int("found") != static_cast<std::int64_t>(ids.size()))
@@ -71,14 +72,10 @@ std::optional<std::string> row_month(Connection& connection, std::string_view sq
     return statement.column_text("year_month");
 }
 
-void delete_row(Connection& connection, std::string_view sql, std::int64_t id)
+bool is_insurance_type(std::string_view value)
 {
-    auto statement = connection.prepare(sql);
-    statement.bind(1, id);
-    statement.run();
+    return value == "employment" || value == "industrial";
 }
-
-bool is_insurance_type(std::string_view value) { return value == "employment" || value == "industrial"; }
 
 bool is_opening_balance_amount(std::int64_t amount)
 {
@@ -99,7 +96,8 @@ void validate_opening_balances(std::span<const OpeningBalanceEntry> values, std:
     for (const auto& value : values) {
         if (value.instructor_id <= 0)
             throw DomainError("opening_balance_invalid");
-        if (!is_opening_balance_amount(value.employment_balance) || !is_opening_balance_amount(value.industrial_balance))
+        if (!is_opening_balance_amount(value.employment_balance) ||
+            !is_opening_balance_amount(value.industrial_balance))
             throw DomainError("opening_balance_amount_invalid");
         if (value.employment_balance == 0 && value.industrial_balance == 0)
             throw DomainError("opening_balance_zero");
@@ -250,7 +248,7 @@ void InsuranceRepository::delete_monthly_payment(std::int64_t payment_id) const
         if (!month)
             throw DomainError("monthly_payment_not_found");
         ensure_month_text_open(connection, *month);
-        delete_row(connection, "DELETE FROM monthly_payments WHERE id = ?1", payment_id);
+        run_with_id(connection, "DELETE FROM monthly_payments WHERE id = ?1", payment_id);
         append_audit_event(connection, "monthly_payment_deleted", "monthly_payment", payment_id, "cancelled");
     });
 }
@@ -323,7 +321,7 @@ void InsuranceRepository::delete_manual_insurance_payment(std::int64_t payment_i
         if (!month)
             throw DomainError("manual_payment_not_found");
         ensure_month_text_open(connection, *month);
-        delete_row(connection, "DELETE FROM manual_insurance_payments WHERE id = ?1", payment_id);
+        run_with_id(connection, "DELETE FROM manual_insurance_payments WHERE id = ?1", payment_id);
         append_audit_event(connection, "manual_payment_deleted", "manual_payment", payment_id, "cancelled");
     });
 }
@@ -408,8 +406,8 @@ std::vector<std::int64_t> InsuranceRepository::save_opening_balances_bulk(std::s
 }
 
 std::int64_t InsuranceRepository::save_opening_balance(std::int64_t instructor_id, const YearMonth& as_of_month,
-                                                       std::int64_t employment_balance,
-                                                       std::int64_t industrial_balance, std::string_view source) const
+                                                       std::int64_t employment_balance, std::int64_t industrial_balance,
+                                                       std::string_view source) const
 {
     const OpeningBalanceEntry entry{
         .instructor_id = instructor_id,
@@ -429,7 +427,7 @@ void InsuranceRepository::delete_opening_balance(std::int64_t instructor_id) con
         ensure_month_text_open(connection, existing->as_of_month);
         if (has_insurance_history(connection, instructor_id))
             throw DomainError("opening_balance_locked");
-        delete_row(connection, "DELETE FROM opening_balances WHERE id = ?1", existing->id);
+        run_with_id(connection, "DELETE FROM opening_balances WHERE id = ?1", existing->id);
         append_audit_event(connection, "opening_balance_deleted", "opening_balance", existing->id, "manual");
     });
 }

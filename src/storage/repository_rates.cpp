@@ -46,8 +46,8 @@ domain::ExpenseRatePeriod period_of(const ExpenseRateRecord& record)
         .id = record.id,
         .rate = domain::ExpenseRate::parse(record.rate),
         .effective_from = YearMonth::parse(record.effective_from_month),
-        .effective_to = record.effective_to_month ? std::optional(YearMonth::parse(*record.effective_to_month))
-                                                  : std::nullopt,
+        .effective_to =
+            record.effective_to_month ? std::optional(YearMonth::parse(*record.effective_to_month)) : std::nullopt,
         .used_in_report = record.used_in_report,
     };
 }

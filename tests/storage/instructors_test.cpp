@@ -194,16 +194,18 @@ TEST_F(InstructorStoreTest, DeleteWithHistoryRemovesTheLedgerAndLeavesNoticesUnm
     const std::int64_t other = add_instructor("나", "800202-1111111");
     repo().save_opening_balance(id, month("2025-02"), 5'000, -3'000);
     repo().save_monthly_payments_bulk(std::vector{make_payment(id, "2025-03", 1'000'000, 9'000, 7'000)});
-    repo().save_monthly_payments_bulk(std::vector{make_payment(id, "2025-04", 1'000'000, 9'000, 7'000),
-                                                  make_payment(other, "2025-04", 500'000)});
-    repo().save_manual_insurance_payment(
-        {.instructor_id = id, .year_month = month("2025-03"), .insurance_type = "employment",
-         .paid_amount = domain::WonAmount(9'000)});
+    repo().save_monthly_payments_bulk(
+        std::vector{make_payment(id, "2025-04", 1'000'000, 9'000, 7'000), make_payment(other, "2025-04", 500'000)});
+    repo().save_manual_insurance_payment({.instructor_id = id,
+                                          .year_month = month("2025-03"),
+                                          .insurance_type = "employment",
+                                          .paid_amount = domain::WonAmount(9'000)});
     const std::int64_t employment = add_notice_batch("employment", "2025-03", {id, id, other});
     const std::int64_t industrial = add_notice_batch("industrial", "2025-03", {id, std::nullopt});
     execute("INSERT INTO match_decisions (import_batch_id, source_row_key, instructor_id, match_method,"
             " confirmed_by_user, confirmed_at) VALUES (" +
-            std::to_string(employment) + ", 'row-1', " + std::to_string(id) + ", 'manual', 1, '2025-04-01T00:00:00+00:00')");
+            std::to_string(employment) + ", 'row-1', " + std::to_string(id) +
+            ", 'manual', 1, '2025-04-01T00:00:00+00:00')");
 
     const InstructorDeleteImpact impact = repo().instructor_delete_impact(id);
     EXPECT_EQ(impact.payment_count, 2);

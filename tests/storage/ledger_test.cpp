@@ -10,7 +10,7 @@ namespace {
 using domain::WonAmount;
 
 class LedgerStoreTest : public StoreTest {
-protected:
+  protected:
     std::int64_t manual_entry(std::int64_t instructor, const std::string& year_month,
                               const std::string& insurance = "employment", const std::string& entry = "payment",
                               std::int64_t amount = 10'000)
@@ -26,8 +26,10 @@ protected:
 TEST_F(LedgerStoreTest, LinesOfAMonthAddUpUnderTheHighestLineId)
 {
     const std::int64_t id = add_instructor();
-    const auto first = repo().save_monthly_payments_bulk(std::vector{make_payment(id, "2025-03", 1'000'000, 9'000, 7'000)});
-    const auto second = repo().save_monthly_payments_bulk(std::vector{make_payment(id, "2025-03", 200'000, 1'800, 1'400)});
+    const auto first =
+        repo().save_monthly_payments_bulk(std::vector{make_payment(id, "2025-03", 1'000'000, 9'000, 7'000)});
+    const auto second =
+        repo().save_monthly_payments_bulk(std::vector{make_payment(id, "2025-03", 200'000, 1'800, 1'400)});
 
     EXPECT_EQ(row_count("monthly_payments"), 2);
     const auto total = repo().get_monthly_payment(id, month("2025-03"));
@@ -80,7 +82,9 @@ TEST_F(LedgerStoreTest, RefusedBulkSavesStoreNothing)
         {"unknown instructor",
          {make_payment(id, "2025-03", 100), make_payment(id + 1, "2025-03", 100)},
          "instructor_not_found"},
-        {"no instructor id", {make_payment(id, "2025-03", 100), make_payment(0, "2025-03", 100)}, "invalid_instructor_id"},
+        {"no instructor id",
+         {make_payment(id, "2025-03", 100), make_payment(0, "2025-03", 100)},
+         "invalid_instructor_id"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -187,8 +191,8 @@ TEST_F(LedgerStoreTest, OpeningBalanceValuesAreCheckedBeforeTheDatabase)
         EXPECT_EQ(row_count("opening_balances"), 0);
     }
 
-    const auto ids =
-        repo().save_opening_balances_bulk(std::vector{entry(other, 0, -2'000'000'000), entry(id, 2'000'000'000, 0)}, "excel");
+    const auto ids = repo().save_opening_balances_bulk(
+        std::vector{entry(other, 0, -2'000'000'000), entry(id, 2'000'000'000, 0)}, "excel");
     ASSERT_EQ(ids.size(), 2u);
     EXPECT_EQ(repo().get_opening_balance(other)->id, ids[0]);
     EXPECT_EQ(repo().get_opening_balance(id)->employment_balance, 2'000'000'000);
@@ -252,7 +256,8 @@ TEST_F(LedgerStoreTest, InsuranceHistoryCountsOnlyNoticesOfImportedBatches)
     EXPECT_TRUE(repo().has_insurance_history(imported));
     EXPECT_TRUE(repo().has_insurance_history(manual_only));
     repo().save_opening_balance(replaced_only, month("2025-02"), 1, 0);
-    EXPECT_CODE(repo().save_opening_balance(imported, month("2025-02"), 1, 0), "opening_balance_requires_clean_history");
+    EXPECT_CODE(repo().save_opening_balance(imported, month("2025-02"), 1, 0),
+                "opening_balance_requires_clean_history");
 }
 
 TEST_F(LedgerStoreTest, AClosedMonthRefusesEveryWriteThatTouchesIt)

@@ -42,7 +42,10 @@ domain::MonthlyPayment make_payment(std::int64_t instructor_id, const std::strin
     };
 }
 
-domain::YearMonth month(const std::string& text) { return domain::YearMonth::parse(text); }
+domain::YearMonth month(const std::string& text)
+{
+    return domain::YearMonth::parse(text);
+}
 
 void StoreTest::SetUp()
 {
@@ -121,22 +124,25 @@ std::int64_t StoreTest::record_report(const std::string& year_month, std::int64_
 {
     return repo().transaction([&](Connection& connection) {
         InsuranceRepository::ensure_business_rule_v1_in_transaction(connection, month(year_month));
-        return InsuranceRepository::insert_monthly_report(
-            connection, MonthlyReportInsert{
-                            .year_month = month(year_month),
-                            .expense_rate_id = expense_rate_id,
-                            .applied_rate = domain::ExpenseRate::parse("0.3"),
-                            .instructor_count = 1,
-                            .total_gross_amount = domain::WonAmount(1'000'000),
-                            .total_expense_amount = domain::WonAmount(300'000),
-                            .total_report_amount = domain::WonAmount(700'000),
-                            .template_version = 1,
-                            .output_fingerprint = Bytes(32, 0xab),
-                        });
+        return InsuranceRepository::insert_monthly_report(connection,
+                                                          MonthlyReportInsert{
+                                                              .year_month = month(year_month),
+                                                              .expense_rate_id = expense_rate_id,
+                                                              .applied_rate = domain::ExpenseRate::parse("0.3"),
+                                                              .instructor_count = 1,
+                                                              .total_gross_amount = domain::WonAmount(1'000'000),
+                                                              .total_expense_amount = domain::WonAmount(300'000),
+                                                              .total_report_amount = domain::WonAmount(700'000),
+                                                              .template_version = 1,
+                                                              .output_fingerprint = Bytes(32, 0xab),
+                                                          });
     });
 }
 
-std::vector<AuditRow> StoreTest::audit_rows() { return audit_rows_after(0); }
+std::vector<AuditRow> StoreTest::audit_rows()
+{
+    return audit_rows_after(0);
+}
 
 std::vector<AuditRow> StoreTest::audit_rows_after(std::size_t skip)
 {

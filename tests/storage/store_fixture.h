@@ -19,14 +19,14 @@
 namespace orvane::storage::testing {
 
 // Expects `statement` to throw a CodedError (of any subsystem) with exactly `expected_code`.
-#define EXPECT_CODE(statement, expected_code)                                                                \
-    do {                                                                                                     \
-        try {                                                                                                \
-            statement;                                                                                       \
-            ADD_FAILURE() << "no error; expected " << (expected_code);                                       \
-        } catch (const ::orvane::CodedError& error_) {                                                       \
-            EXPECT_EQ(error_.code(), (expected_code));                                                       \
-        }                                                                                                    \
+#define EXPECT_CODE(statement, expected_code)                                                                          \
+    do {                                                                                                               \
+        try {                                                                                                          \
+            statement;                                                                                                 \
+            ADD_FAILURE() << "no error; expected " << (expected_code);                                                 \
+        } catch (const ::orvane::CodedError& error_) {                                                                 \
+            EXPECT_EQ(error_.code(), (expected_code));                                                                 \
+        }                                                                                                              \
     } while (false)
 
 struct AuditRow {
@@ -41,8 +41,9 @@ struct AuditRow {
 std::ostream& operator<<(std::ostream& out, const AuditRow& row);
 
 // A valid 951 profile; contract from 2025-03-01.
-domain::InstructorProfile make_profile(std::string name, std::string resident_number,
-                                       domain::OccupationCode occupation = domain::OccupationCode::AFTER_SCHOOL_INSTRUCTOR);
+domain::InstructorProfile
+make_profile(std::string name, std::string resident_number,
+             domain::OccupationCode occupation = domain::OccupationCode::AFTER_SCHOOL_INSTRUCTOR);
 
 domain::MonthlyPayment make_payment(std::int64_t instructor_id, const std::string& month, std::int64_t gross,
                                     std::int64_t employment = 0, std::int64_t industrial = 0);
@@ -50,7 +51,7 @@ domain::MonthlyPayment make_payment(std::int64_t instructor_id, const std::strin
 domain::YearMonth month(const std::string& text);
 
 class StoreTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override;
 
     std::int64_t add_instructor(const std::string& name = "김하늘", const std::string& resident = "900101-1234567");
@@ -77,7 +78,7 @@ protected:
     std::optional<InsuranceRepository> repository_;
     InsuranceRepository& repo() { return *repository_; }
 
-private:
+  private:
     int next_fingerprint_ = 1;
 };
 

@@ -21,7 +21,7 @@ using domain::ExpenseRate;
 using domain::WonAmount;
 
 class StoreInvariantsTest : public StoreTest {
-protected:
+  protected:
     DatabaseSnapshot snapshot()
     {
         Connection connection = repo().connect();
@@ -35,25 +35,34 @@ TEST_F(StoreInvariantsTest, EveryRefusedWriteLeavesEveryTableAsItWas)
     const std::int64_t clean = add_instructor("나", "800202-1111111");
     repo().save_opening_balance(locked, month("2024-12"), 1'000, -500);
     repo().save_monthly_payments_bulk(std::vector{make_payment(locked, "2025-01", 100)});
-    const std::int64_t march_line = repo().save_monthly_payments_bulk(std::vector{make_payment(clean, "2025-03", 100)}).at(0);
-    const std::int64_t march_entry = repo().save_manual_insurance_payment(
-        {.instructor_id = clean, .year_month = month("2025-03"), .insurance_type = "industrial",
-         .paid_amount = WonAmount(700)});
+    const std::int64_t march_line =
+        repo().save_monthly_payments_bulk(std::vector{make_payment(clean, "2025-03", 100)}).at(0);
+    const std::int64_t march_entry = repo().save_manual_insurance_payment({.instructor_id = clean,
+                                                                           .year_month = month("2025-03"),
+                                                                           .insurance_type = "industrial",
+                                                                           .paid_amount = WonAmount(700)});
     const std::int64_t rate = repo().add_expense_rate(ExpenseRate::parse("0.3"), month("2025-01"));
     record_report("2025-05", rate);
     add_notice_batch("employment", "2025-02", {locked, std::nullopt});
     repo().acknowledge_work("monthly_report", "2025-05");
     close_month("2025-03");
 
-    const InstructorCreate blank_course{.name = "다", .resident_number = "700303-2222222", .birth_date = "1970-03-03",
-                                        .course = "  ", .contract_start = "2025-03-01"};
+    const InstructorCreate blank_course{.name = "다",
+                                        .resident_number = "700303-2222222",
+                                        .birth_date = "1970-03-03",
+                                        .course = "  ",
+                                        .contract_start = "2025-03-01"};
     auto undated = make_profile("다", "700303-2222222");
     undated.qualification_date.reset();
     const auto good_report = [&](const std::string& year_month, std::int64_t reported) {
-        return MonthlyReportInsert{.year_month = month(year_month), .expense_rate_id = rate,
-                                   .applied_rate = ExpenseRate::parse("0.3"), .instructor_count = 1,
-                                   .total_gross_amount = WonAmount(1'000), .total_expense_amount = WonAmount(300),
-                                   .total_report_amount = WonAmount(reported), .template_version = 1,
+        return MonthlyReportInsert{.year_month = month(year_month),
+                                   .expense_rate_id = rate,
+                                   .applied_rate = ExpenseRate::parse("0.3"),
+                                   .instructor_count = 1,
+                                   .total_gross_amount = WonAmount(1'000),
+                                   .total_expense_amount = WonAmount(300),
+                                   .total_report_amount = WonAmount(reported),
+                                   .template_version = 1,
                                    .output_fingerprint = Bytes(32, 7)};
     };
     const auto in_transaction = [&](auto body) {
@@ -71,11 +80,13 @@ TEST_F(StoreInvariantsTest, EveryRefusedWriteLeavesEveryTableAsItWas)
         {"connection-level insert whose caller fails",
          [&] {
              in_transaction([&](Connection& connection) {
-                 repo().insert_instructor(connection, instructor_create_from_profile(make_profile("다", "700303-2222222")));
+                 repo().insert_instructor(connection,
+                                          instructor_create_from_profile(make_profile("다", "700303-2222222")));
                  throw std::runtime_error("caller_failed");
              });
          }},
-        {"update an unknown instructor", [&] { repo().update_instructor_profile(clean + 10, make_profile("다", "1")); }},
+        {"update an unknown instructor",
+         [&] { repo().update_instructor_profile(clean + 10, make_profile("다", "1")); }},
         {"delete an unknown instructor", [&] { repo().delete_instructor(clean + 10); }},
         {"retire before the contract start", [&] { repo().retire_instructor(clean, 2025y / February / 1d); }},
         {"lines naming an unknown instructor",
@@ -88,31 +99,39 @@ TEST_F(StoreInvariantsTest, EveryRefusedWriteLeavesEveryTableAsItWas)
              repo().save_monthly_payments_bulk(
                  std::vector{make_payment(clean, "2024-12", 100), make_payment(locked, "2024-12", 100)});
          }},
-        {"lines for a closed month", [&] { repo().save_monthly_payments_bulk(std::vector{make_payment(clean, "2025-03", 1)}); }},
+        {"lines for a closed month",
+         [&] { repo().save_monthly_payments_bulk(std::vector{make_payment(clean, "2025-03", 1)}); }},
         {"cancel a line of a closed month", [&] { repo().delete_monthly_payment(march_line); }},
         {"cancel an unknown line", [&] { repo().delete_monthly_payment(march_line + 10); }},
         {"manual entry before the opening balance",
          [&] {
-             repo().save_manual_insurance_payment({.instructor_id = locked, .year_month = month("2024-12"),
-                                                   .insurance_type = "employment", .paid_amount = WonAmount(1)});
+             repo().save_manual_insurance_payment({.instructor_id = locked,
+                                                   .year_month = month("2024-12"),
+                                                   .insurance_type = "employment",
+                                                   .paid_amount = WonAmount(1)});
          }},
         {"manual entry for an unknown instructor",
          [&] {
-             repo().save_manual_insurance_payment({.instructor_id = clean + 10, .year_month = month("2025-04"),
-                                                   .insurance_type = "employment", .paid_amount = WonAmount(1)});
+             repo().save_manual_insurance_payment({.instructor_id = clean + 10,
+                                                   .year_month = month("2025-04"),
+                                                   .insurance_type = "employment",
+                                                   .paid_amount = WonAmount(1)});
          }},
         {"cancel a manual entry of a closed month", [&] { repo().delete_manual_insurance_payment(march_entry); }},
         {"balances where a later one is locked",
          [&] {
              repo().save_opening_balances_bulk(
-                 std::vector{OpeningBalanceEntry{.instructor_id = clean, .as_of_month = month("2024-11"), .employment_balance = 1},
-                             OpeningBalanceEntry{.instructor_id = locked, .as_of_month = month("2024-11"), .employment_balance = 1}},
+                 std::vector{OpeningBalanceEntry{
+                                 .instructor_id = clean, .as_of_month = month("2024-11"), .employment_balance = 1},
+                             OpeningBalanceEntry{
+                                 .instructor_id = locked, .as_of_month = month("2024-11"), .employment_balance = 1}},
                  "excel");
          }},
         {"delete a locked balance", [&] { repo().delete_opening_balance(locked); }},
         {"delete a missing balance", [&] { repo().delete_opening_balance(clean); }},
         {"rate starting too early", [&] { repo().add_expense_rate(ExpenseRate::parse("0.4"), month("2025-01")); }},
-        {"rate cutting a used one short", [&] { repo().add_expense_rate(ExpenseRate::parse("0.4"), month("2025-04")); }},
+        {"rate cutting a used one short",
+         [&] { repo().add_expense_rate(ExpenseRate::parse("0.4"), month("2025-04")); }},
         {"report whose totals do not add up",
          [&] {
              in_transaction([&](Connection& connection) {
@@ -150,9 +169,9 @@ TEST_F(StoreInvariantsTest, NoNameResidentNumberBirthDateOrLedgerNumberLeavesThe
     first.industrial_worker_ledger_no = "66601234567";
     auto second = make_profile("성춘향", "770707-2777777");
     second.birth_date = 1977y / July / 7d;
-    const std::vector<std::string> sensitive = {"홍길동", "880808-1888888", "8808081888888", "880808", "1888888",
-                                                "1988-08-08", "55501234567", "66601234567", "성춘향",
-                                                "770707-2777777", "7707072777777", "1977-07-07"};
+    const std::vector<std::string> sensitive = {"홍길동",  "880808-1888888", "8808081888888", "880808",
+                                                "1888888", "1988-08-08",     "55501234567",   "66601234567",
+                                                "성춘향",  "770707-2777777", "7707072777777", "1977-07-07"};
 
     std::vector<std::string> errors;
     const auto attempt = [&](const std::function<void()>& write) {
@@ -178,11 +197,15 @@ TEST_F(StoreInvariantsTest, NoNameResidentNumberBirthDateOrLedgerNumberLeavesThe
     repo().save_monthly_payments_bulk(std::vector{make_payment(id, "2025-03", 880'808, 7'070, 1'888)});
     attempt([&] { repo().save_monthly_payments_bulk(std::vector{make_payment(id, "2025-02", 1)}); });
     attempt([&] { repo().save_opening_balance(id, month("2025-01"), 1, 0); });
-    repo().save_manual_insurance_payment(
-        {.instructor_id = id, .year_month = month("2025-03"), .insurance_type = "employment", .paid_amount = WonAmount(7'070)});
+    repo().save_manual_insurance_payment({.instructor_id = id,
+                                          .year_month = month("2025-03"),
+                                          .insurance_type = "employment",
+                                          .paid_amount = WonAmount(7'070)});
     attempt([&] {
-        repo().save_manual_insurance_payment(
-            {.instructor_id = id, .year_month = month("2025-03"), .insurance_type = "pension", .paid_amount = WonAmount(1)});
+        repo().save_manual_insurance_payment({.instructor_id = id,
+                                              .year_month = month("2025-03"),
+                                              .insurance_type = "pension",
+                                              .paid_amount = WonAmount(1)});
     });
     const std::int64_t rate = repo().add_expense_rate(ExpenseRate::parse("0.3"), month("2025-01"), "고시 반영");
     attempt([&] { repo().add_expense_rate(ExpenseRate::parse("0.4"), month("2024-01")); });
