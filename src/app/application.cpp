@@ -4,6 +4,9 @@
 #include "backup/app_lock.h"
 #include "backup/backup_crypto.h"
 #include "backup/backup_error.h"
+#include "excel/common/excel_format_error.h"
+#include "excel/common/safe_workbook.h"
+#include "excel/xlsx/new_workbook.h"
 #include "storage/crypto.h"
 #include "storage/paths.h"
 #include "storage/schema.h"
@@ -17,8 +20,6 @@
 #include <QMessageBox>
 #include <QTemporaryDir>
 
-#include <xlsxwriter.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -31,6 +32,12 @@ namespace {
 
 constexpr std::string_view SMOKE_TEST_PASSWORD = "smoke-test-key";  // 14 ASCII characters; guards nothing
 constexpr std::int64_t SMOKE_TEST_ITERATIONS = 10000;
+
+// UTF-16 goes into a path unchanged on Windows and as UTF-8 elsewhere.
+std::filesystem::path to_path(const QString& text)
+{
+    return std::filesystem::path(text.toStdU16String());
+}
 
 bool wants_smoke_test(const std::vector<std::string>& argv)
 {
@@ -189,21 +196,20 @@ bool request_app_unlock(const storage::InsuranceRepository& repository, ui::Main
 
 void _verify_excel_runtime()
 {
-    // The writer only puts the workbook on disk when it is closed; it goes
-    // into a scratch folder that disappears with the check.
+    // The workbook is written into a scratch folder that disappears with the
+    // check and read back through the same hardened loader user files go
+    // through, so both halves of the spreadsheet runtime are exercised.
     QTemporaryDir scratch;
     if (!scratch.isValid()) {
-        throw std::runtime_error("scratch folder unavailable");
+        throw excel::ExcelFormatError("xlsx_open_failed");
     }
-    const QByteArray path = (scratch.path() + QStringLiteral("/smoke-test.xlsx")).toUtf8();
-    lxw_workbook* workbook = workbook_new(path.constData());
-    if (workbook == nullptr) {
-        throw std::runtime_error("workbook writer unavailable");
-    }
-    lxw_worksheet* sheet = workbook_add_worksheet(workbook, nullptr);
-    const bool written = sheet != nullptr && worksheet_write_string(sheet, 0, 0, "smoke-test", nullptr) == LXW_NO_ERROR;
-    if (workbook_close(workbook) != LXW_NO_ERROR || !written) {
-        throw std::runtime_error("workbook writer failed");
+    excel::xlsx::NewWorkbook workbook;
+    workbook.add_sheet("smoke-test").set_text(1, 1, "smoke-test");
+    const std::filesystem::path path = to_path(scratch.path()) / "smoke-test.xlsx";
+    excel::xlsx::write_new_workbook(workbook, path);
+    const excel::xlsx::Workbook loaded = excel::load_safe_workbook(path);
+    if (loaded.sheets().size() != 1 || loaded.sheets().front().value(1, 1).text != "smoke-test") {
+        throw excel::ExcelFormatError("xlsx_open_failed");
     }
 }
 
@@ -224,7 +230,7 @@ void _verify_storage_runtime()
         throw storage::DataProtectionError("protect_failed");
     }
     const auto protector = std::make_shared<const storage::UserKeyFileProtector>(
-        std::filesystem::path(scratch.path().toStdString()) / "field-protection.key");
+        to_path(scratch.path()) / "field-protection.key");
 #endif
     constexpr std::string_view field_text = "storage-smoke-test";
     const Bytes protected_text = protector->protect(field_text);
