@@ -4,6 +4,7 @@
 // the notices and manual entries say was owed. Positive means the school
 // holds more than is owed; negative, less was deducted than required.
 
+#include "domain/settlement.h"
 #include "domain/values.h"
 
 #include <cstdint>
@@ -17,27 +18,7 @@ class InsuranceRepository;
 
 namespace orvane::workflows {
 
-struct InstructorBalance {
-    std::int64_t instructor_id = 0;
-    std::string name;
-    std::string course;
-    std::string status;
-    bool employment_insured = false;
-    bool industrial_insured = false;
-    std::int64_t employment_deducted = 0;
-    std::int64_t employment_paid = 0;
-    std::int64_t industrial_deducted = 0;
-    std::int64_t industrial_paid = 0;
-    std::optional<domain::YearMonth> opening_as_of_month;
-    std::int64_t opening_employment_balance = 0;
-    std::int64_t opening_industrial_balance = 0;
-
-    std::int64_t total_deducted() const { return employment_deducted + industrial_deducted; }
-    std::int64_t total_paid() const { return employment_paid + industrial_paid; }
-    std::int64_t employment_balance() const { return employment_deducted - employment_paid; }
-    std::int64_t industrial_balance() const { return industrial_deducted - industrial_paid; }
-    std::int64_t total_balance() const { return total_deducted() - total_paid(); }
-};
+using domain::InstructorBalance;
 
 // One month of an instructor's history, or the opening balance as its own
 // last row. The figures are the month's own, not running totals.

@@ -19,29 +19,8 @@ class InsuranceRepository;
 
 namespace orvane::workflows {
 
-struct SettlementStatementRow {
-    std::optional<domain::YearMonth> year_month;  // absent for the opening row
-    std::int64_t employment_deducted = 0;
-    std::int64_t employment_paid = 0;
-    std::int64_t industrial_deducted = 0;
-    std::int64_t industrial_paid = 0;
-
-    std::int64_t employment_difference() const { return employment_deducted - employment_paid; }
-    std::int64_t industrial_difference() const { return industrial_deducted - industrial_paid; }
-};
-
-// The row differences add up to the two balances.
-struct SettlementStatement {
-    std::int64_t instructor_id = 0;
-    std::string name;
-    std::string birth_date;  // "YYYY-MM-DD"
-    std::string course;
-    std::string status;      // the status label
-    std::vector<SettlementStatementRow> rows;  // opening row first, then months oldest first
-    std::int64_t employment_balance = 0;
-    std::int64_t industrial_balance = 0;
-    std::optional<domain::YearMonth> opening_as_of_month;
-};
+using domain::SettlementStatement;
+using domain::SettlementStatementRow;
 
 // One statement per id, in the given order. "statement_instructor_required"
 // for no ids; "instructor_not_found" when any id is unknown (then no
