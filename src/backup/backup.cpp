@@ -112,6 +112,17 @@ std::filesystem::path companion(const std::filesystem::path& database, const cha
     return path;
 }
 
+// Removes the files named `database` + each suffix; missing ones are no error.
+void remove_database_files(const std::filesystem::path& database, std::initializer_list<const char*> suffixes)
+{
+    for (const char* suffix : suffixes) {
+        std::error_code error;
+        std::filesystem::remove(companion(database, suffix), error);
+        if (error)
+            throw platform::FileError("file_remove_failed");
+    }
+}
+
 // A sibling of `target` named "." + its name + "." + 32 hex digits + `suffix`.
 std::filesystem::path temporary_beside(const std::filesystem::path& target, const char* suffix)
 {
@@ -286,27 +297,12 @@ void replace_database(const std::filesystem::path& target, std::span<const std::
         step(RestoreStep::move);
         // A journal left beside the target belongs to the old file and must
         // never be applied to the new one.
-        for (const char* suffix : {"-wal", "-shm"}) {
-            std::error_code error;
-            std::filesystem::remove(companion(target, suffix), error);
-            if (error)
-                throw platform::FileError("file_remove_failed");
-        }
+        remove_database_files(target, {"-wal", "-shm", "-journal"});
         platform::replace_file(temporary.path(), target);
     } catch (const BackupError&) {
         throw;
     } catch (const std::exception&) {
         throw BackupError("backup_restore_failed");
-    }
-}
-
-void remove_database_files(const std::filesystem::path& database)
-{
-    for (const char* suffix : {"", "-wal", "-shm"}) {
-        std::error_code error;
-        std::filesystem::remove(companion(database, suffix), error);
-        if (error)
-            throw platform::FileError("file_remove_failed");
     }
 }
 
@@ -386,7 +382,7 @@ RestoreResult restore_backup(const storage::InsuranceRepository& repository, con
             if (replaced && kept)
                 replace_database(database, kept->image, {});
             else if (replaced)
-                remove_database_files(database);
+                remove_database_files(database, {"", "-wal", "-shm", "-journal"});
         } catch (...) {
             throw BackupError("backup_restore_rollback_failed");
         }

@@ -11,11 +11,6 @@ namespace {
 
 constexpr std::uint8_t MARKER = 0xB7;
 
-storage::AppDataPaths paths_under(const std::filesystem::path& base)
-{
-    return storage::resolve_app_data_paths(base);
-}
-
 } // namespace
 
 Bytes UserProtector::protect(std::string_view plaintext) const
@@ -43,9 +38,13 @@ const std::vector<InstructorFields> SAMPLE_INSTRUCTORS = {
     {"Lee \"Quote\" \\ Back", "851231-1234567", "1985-12-31", "E-77", ""},
 };
 
+DataFolder::DataFolder(const std::filesystem::path& base, std::shared_ptr<const storage::DataProtector> protector)
+    : paths_(storage::resolve_app_data_paths(base)), repository_(paths_.database, std::move(protector))
+{
+}
+
 DataFolder::DataFolder(const std::filesystem::path& base, std::uint8_t user_key, int protector_version)
-    : paths_(paths_under(base)),
-      repository_(paths_.database, std::make_shared<UserProtector>(user_key, protector_version))
+    : DataFolder(base, std::make_shared<UserProtector>(user_key, protector_version))
 {
 }
 

@@ -46,6 +46,7 @@ struct InstructorFields {
 // One user's data folder under a temporary root.
 class DataFolder {
   public:
+    DataFolder(const std::filesystem::path& base, std::shared_ptr<const storage::DataProtector> protector);
     DataFolder(const std::filesystem::path& base, std::uint8_t user_key, int protector_version = 1);
 
     const storage::AppDataPaths& paths() const { return paths_; }

@@ -112,7 +112,8 @@ TEST_F(BackupTest, BackupRestoresUnderAnotherUserWithFieldsProtectedAnew)
         EXPECT_EQ(row.column_int("encryption_version"), 2);
     }
 
-    DataFolder elsewhere(dir / "elsewhere", 0x22, 1);
+    // Another user of another computer: the real key-file protector with a key of its own.
+    DataFolder elsewhere(dir / "elsewhere", std::make_shared<storage::UserKeyFileProtector>(dir / "elsewhere.key"));
     const RestoreResult restore = restore_backup(elsewhere.repository(), elsewhere.paths(), backup_file, PASSWORD);
     EXPECT_EQ(restore.backup_id, backup.backup_id);
     EXPECT_EQ(restore.source_schema_version, 8);
@@ -129,7 +130,11 @@ TEST_F(BackupTest, BackupRestoresUnderAnotherUserWithFieldsProtectedAnew)
     EXPECT_EQ(count(elsewhere.repository(), "SELECT count(*) AS n FROM monthly_payments"), 2);
     EXPECT_EQ(last_audit_event(elsewhere.repository()), "backup_restored");
     // The former user's key opens nothing in the restored database.
-    EXPECT_EQ(code_of([&] { DataFolder(dir / "elsewhere", 0x11, 1).instructors(); }), "protected_data_unavailable");
+    EXPECT_EQ(code_of([&] {
+                  DataFolder(dir / "elsewhere", std::make_shared<storage::UserKeyFileProtector>(dir / "third.key"))
+                      .instructors();
+              }),
+              "protected_data_unavailable");
     EXPECT_EQ(std::filesystem::directory_iterator(elsewhere.paths().backups_dir),
               std::filesystem::directory_iterator());
 }
