@@ -41,7 +41,7 @@ struct StoredNoticeRow {
 };
 
 class LedgerTest : public ::testing::Test {
-protected:
+public:
     void SetUp() override;
 
     const storage::InsuranceRepository& repo() const { return *repository_; }

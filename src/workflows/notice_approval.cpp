@@ -1,0 +1,433 @@
+#include "workflows/notice_import.h"
+
+#include "domain/errors.h"
+#include "storage/repository.h"
+#include "workflows/notice_batches.h"
+#include "workflows/notice_keys.h"
+#include "workflows/notice_tables.h"
+
+#include <set>
+#include <span>
+#include <unordered_map>
+
+namespace orvane::workflows {
+
+namespace {
+
+using domain::DomainError;
+
+// The notice amounts that are stored, by column name; the parser's other
+// fields (names, dates, ledger numbers, averages) stay out of the database.
+template <typename Row>
+struct StoredAmount {
+    std::string_view column;
+    std::optional<std::int64_t> Row::*field;
+};
+
+using excel::EmploymentNoticeRow;
+using excel::IndustrialNoticeRow;
+
+constexpr StoredAmount<EmploymentNoticeRow> EMPLOYMENT_AMOUNTS[] = {
+    {"assessed_worker_unemployment", &EmploymentNoticeRow::assessed_worker_unemployment},
+    {"assessed_employer_unemployment", &EmploymentNoticeRow::assessed_employer_unemployment},
+    {"assessed_employer_stability_training", &EmploymentNoticeRow::assessed_employer_stability_training},
+    {"assessed_total", &EmploymentNoticeRow::assessed_total},
+    {"reassessed_worker_unemployment", &EmploymentNoticeRow::reassessed_worker_unemployment},
+    {"reassessed_employer_unemployment", &EmploymentNoticeRow::reassessed_employer_unemployment},
+    {"reassessed_employer_stability_training", &EmploymentNoticeRow::reassessed_employer_stability_training},
+    {"reassessed_total", &EmploymentNoticeRow::reassessed_total},
+    {"settlement_remuneration_total", &EmploymentNoticeRow::settlement_remuneration_total},
+    {"settlement_worker_unemployment", &EmploymentNoticeRow::settlement_worker_unemployment},
+    {"settlement_employer_unemployment", &EmploymentNoticeRow::settlement_employer_unemployment},
+    {"settlement_employer_stability_training", &EmploymentNoticeRow::settlement_employer_stability_training},
+    {"settlement_total", &EmploymentNoticeRow::settlement_total},
+    {"insurance_worker_unemployment", &EmploymentNoticeRow::insurance_worker_unemployment},
+    {"insurance_employer_unemployment", &EmploymentNoticeRow::insurance_employer_unemployment},
+    {"insurance_employer_stability_training", &EmploymentNoticeRow::insurance_employer_stability_training},
+    {"insurance_total", &EmploymentNoticeRow::insurance_total},
+};
+
+constexpr StoredAmount<IndustrialNoticeRow> INDUSTRIAL_AMOUNTS[] = {
+    {"assessed_premium", &IndustrialNoticeRow::assessed_premium},
+    {"reassessed_premium", &IndustrialNoticeRow::reassessed_premium},
+    {"settlement_remuneration_total", &IndustrialNoticeRow::settlement_remuneration_total},
+    {"settlement_premium", &IndustrialNoticeRow::settlement_premium},
+    {"insurance_total", &IndustrialNoticeRow::insurance_total},
+};
+
+// A preview row with the instructor it is to be stored under.
+struct ResolvedRow {
+    const NoticePreviewRow* row = nullptr;
+    std::optional<std::int64_t> instructor_id;
+    bool manual = false;
+};
+
+struct Resolution {
+    std::vector<ResolvedRow> rows;
+    std::int64_t matched_count = 0;
+};
+
+// The checks that need no database, in the order the user's mistakes are reported.
+Resolution resolve_rows(const NoticeImportPreview& preview, const std::map<std::string, std::int64_t>& manual_matches,
+                        const std::map<std::string, std::int64_t>& adjusted_paid_amounts,
+                        std::optional<std::int64_t> replace_batch_id)
+{
+    for (const auto& [key, instructor_id] : manual_matches) {
+        if (instructor_id <= 0) {
+            throw DomainError("invalid_manual_match_instructor_id");
+        }
+    }
+    if (replace_batch_id && *replace_batch_id <= 0) {
+        throw DomainError("invalid_replacement_batch_id");
+    }
+    std::set<std::string_view> keys;
+    for (const NoticePreviewRow& row : preview.rows) {
+        keys.insert(row.source_row_key);
+    }
+    for (const auto& entry : manual_matches) {
+        if (!keys.contains(entry.first)) {
+            throw DomainError("manual_match_source_row_unknown");
+        }
+    }
+    for (const auto& entry : adjusted_paid_amounts) {
+        if (!keys.contains(entry.first)) {
+            throw DomainError("notice_adjustment_source_row_unknown");
+        }
+    }
+    for (const auto& entry : adjusted_paid_amounts) {
+        domain::WonAmount{entry.second};  // "amount_must_be_nonnegative"
+    }
+
+    Resolution resolution;
+    std::set<std::int64_t> resolved_instructors;
+    for (const NoticePreviewRow& row : preview.rows) {
+        ResolvedRow resolved{.row = &row};
+        const auto manual = manual_matches.find(row.source_row_key);
+        if (row.match_status == MatchStatus::LEDGER_EXACT) {
+            if (manual != manual_matches.end()) {
+                throw DomainError("exact_ledger_match_cannot_be_overridden");
+            }
+            if (!row.matched_instructor_id) {
+                throw DomainError("preview_exact_match_stale");
+            }
+            resolved.instructor_id = row.matched_instructor_id;
+        } else if (manual != manual_matches.end()) {
+            resolved.instructor_id = manual->second;
+            resolved.manual = true;
+        }
+        if (resolved.instructor_id) {
+            if (!resolved_instructors.insert(*resolved.instructor_id).second) {
+                throw DomainError("notice_duplicate_instructor_match");
+            }
+            ++resolution.matched_count;
+        }
+        resolution.rows.push_back(resolved);
+    }
+    return resolution;
+}
+
+std::string_view ledger_column(InsuranceType insurance)
+{
+    return insurance == InsuranceType::EMPLOYMENT ? "employment_worker_ledger_no_encrypted"
+                                                  : "industrial_worker_ledger_no_encrypted";
+}
+
+// Every instructor's current ledger number of one insurance, unprotected,
+// with the reverse index that tells who holds a number.
+class CurrentLedgerNumbers {
+public:
+    CurrentLedgerNumbers(storage::Connection& connection, const storage::DataProtector& protector,
+                         InsuranceType insurance)
+    {
+        auto rows = connection.prepare("SELECT id, encryption_version, " + std::string(ledger_column(insurance)) +
+                                       " AS ledger FROM instructors");
+        while (rows.step()) {
+            const std::int64_t id = rows.column_int("id");
+            const int version = static_cast<int>(rows.column_int("encryption_version"));
+            std::string number = protector.unprotect(rows.column_blob("ledger"), version);
+            holders_[number].insert(id);
+            numbers_.emplace(id, std::move(number));
+        }
+    }
+
+    bool exists(std::int64_t id) const { return numbers_.contains(id); }
+    const std::string& number_of(std::int64_t id) const { return numbers_.at(id); }
+
+    // Instructors holding `number`; nobody holds the empty text.
+    std::set<std::int64_t> holders_of(const std::string& number) const
+    {
+        if (number.empty()) {
+            return {};
+        }
+        const auto found = holders_.find(number);
+        return found == holders_.end() ? std::set<std::int64_t>{} : found->second;
+    }
+
+    void relink(std::int64_t id, const std::string& number)
+    {
+        holders_[numbers_.at(id)].erase(id);
+        holders_[number].insert(id);
+        numbers_[id] = number;
+    }
+
+private:
+    std::unordered_map<std::int64_t, std::string> numbers_;
+    std::unordered_map<std::string, std::set<std::int64_t>> holders_;
+};
+
+void validate_current_matches(const Resolution& resolution, const CurrentLedgerNumbers& ledgers)
+{
+    for (const ResolvedRow& resolved : resolution.rows) {
+        if (!resolved.instructor_id) {
+            continue;
+        }
+        if (!ledgers.exists(*resolved.instructor_id)) {
+            throw DomainError(resolved.manual ? "manual_match_instructor_not_found" : "preview_exact_match_stale");
+        }
+        if (!resolved.manual &&
+            ledgers.holders_of(resolved.row->worker_ledger_no) != std::set<std::int64_t>{*resolved.instructor_id}) {
+            throw DomainError("preview_exact_match_stale");
+        }
+    }
+}
+
+constexpr std::string_view PROTECTED_COLUMNS[] = {
+    "name_encrypted",
+    "resident_number_encrypted",
+    "birth_date_encrypted",
+    "employment_worker_ledger_no_encrypted",
+    "industrial_worker_ledger_no_encrypted",
+};
+
+// Stores a newly linked ledger number on the instructor. One encryption
+// version covers all five protected columns of a row, so a row written under
+// an older format has its other four columns protected afresh too; setting
+// the version alone would leave them unreadable.
+void store_ledger_number(storage::Connection& connection, const storage::DataProtector& protector,
+                         InsuranceType insurance, std::int64_t instructor_id, const std::string& number)
+{
+    auto current = connection.prepare(
+        "SELECT encryption_version, name_encrypted, resident_number_encrypted, birth_date_encrypted, "
+        "employment_worker_ledger_no_encrypted, industrial_worker_ledger_no_encrypted FROM instructors WHERE id = ?1");
+    current.bind(1, instructor_id);
+    current.step();
+    const int stored_version = static_cast<int>(current.column_int("encryption_version"));
+
+    std::vector<Bytes> protected_values;
+    for (const std::string_view column : PROTECTED_COLUMNS) {
+        if (column == ledger_column(insurance)) {
+            protected_values.push_back(protector.protect(number));
+        } else if (stored_version == protector.version()) {
+            protected_values.push_back(current.column_blob(column));
+        } else {
+            protected_values.push_back(protector.protect(protector.unprotect(current.column_blob(column), stored_version)));
+        }
+    }
+    auto update = connection.prepare(
+        "UPDATE instructors SET name_encrypted = ?1, resident_number_encrypted = ?2, birth_date_encrypted = ?3, "
+        "employment_worker_ledger_no_encrypted = ?4, industrial_worker_ledger_no_encrypted = ?5, "
+        "encryption_version = ?6, updated_at = ?7 WHERE id = ?8");
+    for (int index = 0; index < 5; ++index) {
+        update.bind(index + 1, protected_values[static_cast<std::size_t>(index)]);
+    }
+    update.bind(6, protector.version()).bind(7, storage::utc_now_text()).bind(8, instructor_id).run();
+}
+
+void save_linked_ledger_numbers(storage::Connection& connection, const storage::DataProtector& protector,
+                                InsuranceType insurance, const Resolution& resolution, CurrentLedgerNumbers& ledgers)
+{
+    const std::string insurance_text(insurance_type_text(insurance));
+    for (const ResolvedRow& resolved : resolution.rows) {
+        if (!resolved.manual) {
+            continue;
+        }
+        const std::int64_t instructor_id = *resolved.instructor_id;
+        const std::string& number = resolved.row->worker_ledger_no;
+        const std::string previous = ledgers.number_of(instructor_id);
+        if (previous == number) {
+            continue;
+        }
+        if (!ledgers.holders_of(number).empty()) {
+            throw DomainError("worker_ledger_already_linked");
+        }
+        store_ledger_number(connection, protector, insurance, instructor_id, number);
+        ledgers.relink(instructor_id, number);
+        storage::InsuranceRepository::append_audit_event(connection, "instructor_ledger_linked", "instructor",
+                                                         instructor_id,
+                                                         previous.empty() ? insurance_text : insurance_text + "_relinked");
+    }
+}
+
+template <typename Row>
+void insert_notice_rows(storage::Connection& connection, std::span<const StoredAmount<Row>> amounts,
+                        std::string_view table, const NoticeImportPreview& preview, const Resolution& resolution,
+                        const std::map<std::string, std::int64_t>& adjusted_paid_amounts, std::int64_t batch_id,
+                        const std::string& now)
+{
+    std::string columns = "import_batch_id, instructor_id, year_month";
+    std::string values = "?1, ?2, ?3";
+    int position = 3;
+    for (const auto& amount : amounts) {
+        columns += ", " + std::string(amount.column);
+        values += ", ?" + std::to_string(++position);
+    }
+    columns += ", adjusted_worker_paid_amount, worker_ledger_no_fingerprint, created_at";
+    values += ", ?" + std::to_string(position + 1) + ", ?" + std::to_string(position + 2) + ", ?" +
+              std::to_string(position + 3);
+    auto insert_row =
+        connection.prepare("INSERT INTO " + std::string(table) + " (" + columns + ") VALUES (" + values + ")");
+    auto insert_decision = connection.prepare(
+        "INSERT INTO match_decisions (import_batch_id, source_row_key, instructor_id, match_method, "
+        "confirmed_by_user, confirmed_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6)");
+
+    const std::string month = preview.year_month.text();
+    for (const ResolvedRow& resolved : resolution.rows) {
+        const Row* row = std::get_if<Row>(&resolved.row->notice_row);
+        if (row == nullptr) {
+            throw DomainError("notice_preview_type_mismatch");
+        }
+        const auto fingerprint = notice_ledger_fingerprint(preview.file_fingerprint, resolved.row->worker_ledger_no);
+        const auto adjusted = adjusted_paid_amounts.find(resolved.row->source_row_key);
+
+        insert_row.reset();
+        insert_row.bind(1, batch_id).bind(2, resolved.instructor_id).bind(3, month);
+        int index = 3;
+        for (const auto& amount : amounts) {
+            insert_row.bind(++index, (row->*amount.field).value_or(0));
+        }
+        insert_row.bind(index + 1, adjusted == adjusted_paid_amounts.end() ? std::nullopt
+                                                                           : std::optional<std::int64_t>(adjusted->second));
+        insert_row.bind(index + 2, std::span<const std::uint8_t>(fingerprint)).bind(index + 3, now).run();
+
+        if (resolved.instructor_id) {
+            insert_decision.reset();
+            insert_decision.bind(1, batch_id)
+                .bind(2, resolved.row->source_row_key)
+                .bind(3, *resolved.instructor_id)
+                .bind(4, resolved.manual ? "manual" : "ledger_exact")
+                .bind(5, resolved.manual)
+                .bind(6, now)
+                .run();
+        }
+    }
+}
+
+// The stored rows must add up to the totals the file declares, so nothing
+// was lost or altered between the parser and the database.
+template <typename Row>
+void verify_stored_totals(storage::Connection& connection, std::span<const StoredAmount<Row>> amounts,
+                          std::string_view table, const NoticeImportPreview& preview, std::int64_t batch_id)
+{
+    std::string sums;
+    for (const auto& amount : amounts) {
+        sums += (sums.empty() ? "" : ", ") + std::string("COALESCE(SUM(") + std::string(amount.column) + "), 0) AS " +
+                std::string(amount.column);
+    }
+    auto query = connection.prepare("SELECT " + sums + " FROM " + std::string(table) + " WHERE import_batch_id = ?1");
+    query.bind(1, batch_id);
+    query.step();
+    for (const auto& amount : amounts) {
+        const auto declared = preview.declared_totals.find(std::string(amount.column));
+        const std::int64_t expected =
+            declared == preview.declared_totals.end() ? 0 : declared->second.value_or(0);
+        if (query.column_int(amount.column) != expected) {
+            throw DomainError("stored_notice_total_mismatch");
+        }
+    }
+}
+
+template <typename Row>
+void store_rows(storage::Connection& connection, std::span<const StoredAmount<Row>> amounts,
+                const NoticeImportPreview& preview, const Resolution& resolution,
+                const std::map<std::string, std::int64_t>& adjusted_paid_amounts, std::int64_t batch_id,
+                const std::string& now)
+{
+    const std::string_view table = notice_table(preview.insurance_type).notices;
+    insert_notice_rows(connection, amounts, table, preview, resolution, adjusted_paid_amounts, batch_id, now);
+    verify_stored_totals(connection, amounts, table, preview, batch_id);
+}
+
+}  // namespace
+
+ImportedNoticeBatch approve_notice_import(const storage::InsuranceRepository& repository,
+                                          const NoticeImportPreview& preview,
+                                          const std::map<std::string, std::int64_t>& manual_matches,
+                                          const std::map<std::string, std::int64_t>& adjusted_paid_amounts,
+                                          std::optional<std::int64_t> replace_batch_id)
+{
+    const Resolution resolution = resolve_rows(preview, manual_matches, adjusted_paid_amounts, replace_batch_id);
+    const auto row_count = static_cast<std::int64_t>(preview.rows.size());
+    const InsuranceType insurance = preview.insurance_type;
+    const std::string insurance_text(insurance_type_text(insurance));
+    const std::string month = preview.year_month.text();
+
+    return repository.transaction([&](storage::Connection& connection) {
+        storage::InsuranceRepository::ensure_month_open(connection, preview.year_month);
+
+        CurrentLedgerNumbers ledgers(connection, repository.protector(), insurance);
+        validate_current_matches(resolution, ledgers);
+        for (const ResolvedRow& resolved : resolution.rows) {
+            if (resolved.instructor_id) {
+                storage::InsuranceRepository::ensure_after_opening_balance(connection, *resolved.instructor_id,
+                                                                           preview.year_month);
+            }
+        }
+        save_linked_ledger_numbers(connection, repository.protector(), insurance, resolution, ledgers);
+
+        if (notice_file_already_imported(connection, insurance, preview.year_month, preview.file_fingerprint)) {
+            throw DomainError("notice_file_already_imported");
+        }
+        if (replace_batch_id) {
+            auto target = connection.prepare(
+                "SELECT id FROM import_batches WHERE id = ?1 AND insurance_type = ?2 AND year_month = ?3 "
+                "AND status = 'imported'");
+            target.bind(1, *replace_batch_id).bind(2, insurance_text).bind(3, month);
+            if (!target.step()) {
+                throw DomainError("notice_replacement_target_missing");
+            }
+        }
+
+        const std::string now = storage::utc_now_text();
+        auto insert_batch = connection.prepare(
+            "INSERT INTO import_batches (insurance_type, year_month, file_fingerprint, row_count, matched_count, "
+            "unmatched_count, status, imported_at, replaced_batch_id) "
+            "VALUES (?1, ?2, ?3, ?4, ?5, ?6, 'imported', ?7, ?8)");
+        insert_batch.bind(1, insurance_text)
+            .bind(2, month)
+            .bind(3, std::span<const std::uint8_t>(preview.file_fingerprint))
+            .bind(4, row_count)
+            .bind(5, resolution.matched_count)
+            .bind(6, row_count - resolution.matched_count)
+            .bind(7, now)
+            .bind(8, replace_batch_id)
+            .run();
+        const std::int64_t batch_id = connection.last_insert_rowid();
+
+        if (insurance == InsuranceType::EMPLOYMENT) {
+            store_rows<EmploymentNoticeRow>(connection, EMPLOYMENT_AMOUNTS, preview, resolution, adjusted_paid_amounts,
+                                            batch_id, now);
+        } else {
+            store_rows<IndustrialNoticeRow>(connection, INDUSTRIAL_AMOUNTS, preview, resolution, adjusted_paid_amounts,
+                                            batch_id, now);
+        }
+
+        if (replace_batch_id) {
+            connection.prepare("UPDATE import_batches SET status = 'replaced' WHERE id = ?1")
+                .bind(1, *replace_batch_id)
+                .run();
+            storage::InsuranceRepository::append_audit_event(connection, "notice_batch_replaced", "import_batch",
+                                                             *replace_batch_id, insurance_text);
+        }
+        storage::InsuranceRepository::append_audit_event(connection, "notice_batch_imported", "import_batch", batch_id,
+                                                         insurance_text);
+        return ImportedNoticeBatch{batch_id,
+                                   insurance,
+                                   preview.year_month,
+                                   row_count,
+                                   resolution.matched_count,
+                                   row_count - resolution.matched_count,
+                                   replace_batch_id};
+    });
+}
+
+}  // namespace orvane::workflows

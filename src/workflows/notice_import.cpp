@@ -1,0 +1,187 @@
+#include "workflows/notice_import.h"
+
+#include "domain/errors.h"
+#include "platform/files.h"
+#include "storage/repository.h"
+#include "workflows/notice_batches.h"
+#include "workflows/notice_keys.h"
+#include "workflows/notice_tables.h"
+
+#include <unordered_set>
+
+namespace orvane::workflows {
+
+namespace {
+
+struct ParsedNotice {
+    std::vector<NoticeRow> rows;
+    excel::DeclaredTotals declared_totals;
+};
+
+template <typename Notice>
+ParsedNotice parsed_from(Notice notice)
+{
+    ParsedNotice parsed{.declared_totals = std::move(notice.declared_totals)};
+    parsed.rows.reserve(notice.rows.size());
+    for (auto& row : notice.rows) {
+        parsed.rows.emplace_back(std::move(row));
+    }
+    return parsed;
+}
+
+ParsedNotice parse_notice(InsuranceType insurance, const std::filesystem::path& path)
+{
+    if (insurance == InsuranceType::EMPLOYMENT) {
+        return parsed_from(excel::parse_employment_notice(path));
+    }
+    return parsed_from(excel::parse_industrial_notice(path));
+}
+
+std::vector<MatchableInstructor> matchable_instructors(const storage::InsuranceRepository& repository,
+                                                       InsuranceType insurance)
+{
+    std::vector<MatchableInstructor> instructors;
+    for (auto& record : repository.list_instructors()) {
+        instructors.push_back({record.id, std::move(record.name),
+                               std::move(insurance == InsuranceType::EMPLOYMENT ? record.employment_worker_ledger_no
+                                                                                : record.industrial_worker_ledger_no)});
+    }
+    return instructors;
+}
+
+template <typename Row>
+NoticePreviewRow preview_row_from(const Row& row)
+{
+    return {.worker_name = row.worker_name, .birth_date = row.birth_date, .worker_ledger_no = row.worker_ledger_no};
+}
+
+InsuranceType batch_insurance(const storage::Statement& row)
+{
+    return insurance_type_from_text(row.column_text("insurance_type"));
+}
+
+}  // namespace
+
+std::int64_t notice_worker_paid_amount(InsuranceType insurance, const NoticeRow& row)
+{
+    if (insurance == InsuranceType::EMPLOYMENT) {
+        const auto* employment = std::get_if<excel::EmploymentNoticeRow>(&row);
+        if (employment == nullptr) {
+            throw domain::DomainError("notice_preview_type_mismatch");
+        }
+        return employment->insurance_worker_unemployment.value_or(0);
+    }
+    const auto* industrial = std::get_if<excel::IndustrialNoticeRow>(&row);
+    if (industrial == nullptr) {
+        throw domain::DomainError("notice_preview_type_mismatch");
+    }
+    // The worker carries half of the industrial premium.
+    return industrial->insurance_total.value_or(0) / 2;
+}
+
+NoticeImportPreview preview_notice_import(const storage::InsuranceRepository& repository, InsuranceType insurance,
+                                          const domain::YearMonth& year_month,
+                                          const std::filesystem::path& source_path)
+{
+    NoticeImportPreview preview{.insurance_type = insurance, .year_month = year_month, .source_path = source_path};
+    preview.file_fingerprint = platform::sha256(platform::read_file(source_path));
+
+    ParsedNotice parsed = parse_notice(insurance, source_path);
+    const NoticeMatcher matcher(matchable_instructors(repository, insurance));
+
+    std::unordered_set<std::string> seen_ledger_numbers;
+    preview.rows.reserve(parsed.rows.size());
+    std::int64_t row_number = 0;
+    for (NoticeRow& row : parsed.rows) {
+        ++row_number;
+        NoticePreviewRow preview_row = std::visit([](const auto& r) { return preview_row_from(r); }, row);
+        if (!seen_ledger_numbers.insert(preview_row.worker_ledger_no).second) {
+            throw domain::DomainError("notice_duplicate_worker_ledger");
+        }
+        NoticeRowMatch match = matcher.match(preview_row.worker_ledger_no, preview_row.worker_name);
+        preview_row.source_row_key = notice_source_row_key(preview.file_fingerprint, row_number);
+        preview_row.source_row_number = row_number;
+        preview_row.match_status = match.status;
+        preview_row.matched_instructor_id = match.matched_instructor_id;
+        preview_row.candidate_instructor_ids = std::move(match.candidate_instructor_ids);
+        preview_row.notice_row = std::move(row);
+        preview.rows.push_back(std::move(preview_row));
+    }
+
+    storage::Connection connection = repository.connect();
+    if (notice_file_already_imported(connection, insurance, year_month, preview.file_fingerprint)) {
+        throw domain::DomainError("notice_file_already_imported");
+    }
+    preview.active_batch_id = active_notice_batch_id(connection, insurance, year_month);
+    preview.declared_totals = std::move(parsed.declared_totals);
+    return preview;
+}
+
+CancelledNoticeBatch cancel_notice_import(const storage::InsuranceRepository& repository, InsuranceType insurance,
+                                          const domain::YearMonth& year_month, std::optional<std::int64_t> batch_id)
+{
+    const std::string insurance_text(insurance_type_text(insurance));
+    const std::string month = year_month.text();
+    return repository.transaction([&](storage::Connection& connection) {
+        storage::InsuranceRepository::ensure_month_open(connection, year_month);
+        if (!batch_id) {
+            batch_id = active_notice_batch_id(connection, insurance, year_month);
+            if (!batch_id) {
+                throw domain::DomainError("notice_batch_missing");
+            }
+        }
+
+        auto batch = connection.prepare(
+            "SELECT replaced_batch_id FROM import_batches WHERE id = ?1 AND insurance_type = ?2 "
+            "AND year_month = ?3 AND status = 'imported'");
+        batch.bind(1, *batch_id).bind(2, insurance_text).bind(3, month);
+        if (!batch.step()) {
+            throw domain::DomainError("notice_batch_missing");
+        }
+        const std::optional<std::int64_t> predecessor = batch.column_optional_int("replaced_batch_id");
+        if (predecessor) {
+            auto restorable = connection.prepare(
+                "SELECT id FROM import_batches WHERE id = ?1 AND insurance_type = ?2 AND year_month = ?3 "
+                "AND status = 'replaced'");
+            restorable.bind(1, *predecessor).bind(2, insurance_text).bind(3, month);
+            if (!restorable.step()) {
+                throw domain::DomainError("notice_restore_target_invalid");
+            }
+        }
+
+        connection.prepare("DELETE FROM match_decisions WHERE import_batch_id = ?1").bind(1, *batch_id).run();
+        connection.prepare("DELETE FROM " + std::string(notice_table(insurance).notices) + " WHERE import_batch_id = ?1")
+            .bind(1, *batch_id)
+            .run();
+        connection.prepare("DELETE FROM import_batches WHERE id = ?1").bind(1, *batch_id).run();
+        if (predecessor) {
+            connection.prepare("UPDATE import_batches SET status = 'imported' WHERE id = ?1").bind(1, *predecessor).run();
+        }
+        storage::InsuranceRepository::append_audit_event(connection, "notice_batch_cancelled", "import_batch",
+                                                         *batch_id, insurance_text);
+        return CancelledNoticeBatch{*batch_id, insurance, year_month, predecessor};
+    });
+}
+
+std::vector<ActiveNoticeBatch> list_active_notice_batches(const storage::InsuranceRepository& repository)
+{
+    storage::Connection connection = repository.connect();
+    auto rows = connection.prepare(
+        "SELECT id, insurance_type, year_month, row_count, matched_count, unmatched_count, imported_at "
+        "FROM import_batches WHERE status = 'imported' ORDER BY year_month DESC, id DESC");
+    std::vector<ActiveNoticeBatch> batches;
+    while (rows.step()) {
+        batches.push_back({
+            .batch_id = rows.column_int("id"),
+            .insurance_type = batch_insurance(rows),
+            .year_month = domain::YearMonth::parse(rows.column_text("year_month")),
+            .row_count = rows.column_int("row_count"),
+            .matched_count = rows.column_int("matched_count"),
+            .unmatched_count = rows.column_int("unmatched_count"),
+            .imported_at = rows.column_text("imported_at"),
+        });
+    }
+    return batches;
+}
+
+}  // namespace orvane::workflows
