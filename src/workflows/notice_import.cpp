@@ -7,11 +7,34 @@
 #include "workflows/notice_keys.h"
 #include "workflows/notice_tables.h"
 
+#include <array>
+#include <fstream>
 #include <unordered_set>
 
 namespace orvane::workflows {
 
 namespace {
+
+// Hashed in pieces: the file is whatever the user picked, and only the
+// workbook loader afterwards knows how large a notice may be.
+platform::Sha256Digest file_fingerprint(const std::filesystem::path& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    if (!file) {
+        throw platform::FileError("file_read_failed");
+    }
+    platform::Sha256 digest;
+    std::array<char, 64 * 1024> buffer{};
+    while (file) {
+        file.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+        const auto count = static_cast<std::size_t>(file.gcount());
+        digest.update(std::span(reinterpret_cast<const std::uint8_t*>(buffer.data()), count));
+    }
+    if (!file.eof()) {
+        throw platform::FileError("file_read_failed");
+    }
+    return digest.finish();
+}
 
 struct ParsedNotice {
     std::vector<NoticeRow> rows;
@@ -84,7 +107,7 @@ NoticeImportPreview preview_notice_import(const storage::InsuranceRepository& re
                                           const std::filesystem::path& source_path)
 {
     NoticeImportPreview preview{.insurance_type = insurance, .year_month = year_month, .source_path = source_path};
-    preview.file_fingerprint = platform::sha256(platform::read_file(source_path));
+    preview.file_fingerprint = file_fingerprint(source_path);
 
     ParsedNotice parsed = parse_notice(insurance, source_path);
     const NoticeMatcher matcher(matchable_instructors(repository, insurance));
