@@ -1,0 +1,273 @@
+#include "workflows/reporting.h"
+
+#include "common/hex.h"
+#include "domain/calculation.h"
+#include "domain/errors.h"
+#include "excel/monthly_report.h"
+#include "platform/crypto.h"
+#include "platform/files.h"
+
+#include <algorithm>
+#include <cctype>
+#include <map>
+#include <system_error>
+
+namespace orvane::workflows {
+
+namespace {
+
+namespace fs = std::filesystem;
+using domain::DomainError;
+using domain::WonAmount;
+
+// 32 lower-case hex digits of a random version-4 UUID.
+std::string random_uuid_hex()
+{
+    Bytes bytes = platform::random_bytes(16);
+    bytes[6] = static_cast<std::uint8_t>((bytes[6] & 0x0F) | 0x40);
+    bytes[8] = static_cast<std::uint8_t>((bytes[8] & 0x3F) | 0x80);
+    return to_hex(bytes);
+}
+
+std::string upper_hex(std::span<const std::uint8_t> bytes)
+{
+    std::string text = to_hex(bytes);
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::toupper(c); });
+    return text;
+}
+
+// The template must never be written: the output is refused when it names
+// the same file, through a link, a relative path or (where the file system
+// ignores case) another spelling.
+void ensure_output_is_not_template(const fs::path& template_path, const fs::path& output_path)
+{
+    if (fs::weakly_canonical(fs::absolute(template_path)) == fs::weakly_canonical(fs::absolute(output_path)))
+        throw DomainError("monthly_report_output_is_template");
+    std::error_code error;
+    if (fs::equivalent(template_path, output_path, error))
+        throw DomainError("monthly_report_output_is_template");
+}
+
+WonAmount checked_sum(WonAmount total, WonAmount amount)
+{
+    std::int64_t sum = 0;
+    if (__builtin_add_overflow(total.value(), amount.value(), &sum))
+        throw DomainError("monthly_report_total_overflow");
+    return WonAmount(sum);
+}
+
+std::string without_hyphens(std::string text)
+{
+    std::erase(text, '-');
+    return text;
+}
+
+// The files of one generation, and how far it got with them, so that a
+// failure at any point can put the output back as it was.
+class StagedReportFiles {
+  public:
+    explicit StagedReportFiles(const fs::path& output_path)
+        : output_(output_path), staged_(sibling(".staged.xlsx")), keeper_(sibling(".backup"))
+    {
+    }
+    StagedReportFiles(const StagedReportFiles&) = delete;
+    StagedReportFiles& operator=(const StagedReportFiles&) = delete;
+
+    const fs::path& staged() const { return staged_; }
+
+    // Moves an existing output aside under the keeper name.
+    void keep_previous_output()
+    {
+        std::error_code error;
+        const fs::file_status status = fs::symlink_status(output_, error);
+        // A folder in the way is never moved aside: the replace below fails on it.
+        if (!fs::exists(status) || fs::is_directory(status))
+            return;
+        keep_attempted_ = true;
+        platform::move_file_no_replace(output_, keeper_);
+    }
+
+    void move_staged_into_place()
+    {
+        move_attempted_ = true;
+        platform::replace_file(staged_, output_);
+    }
+
+    // After the commit the kept file is no longer needed; failing to remove
+    // it changes nothing that was recorded.
+    void discard_keeper() noexcept
+    {
+        std::error_code ignored;
+        fs::remove(keeper_, ignored);
+    }
+
+    // Puts the output back as it was. Judged by what is on disk, so a move
+    // that failed after renaming (a folder sync, say) is undone as well.
+    void undo() noexcept
+    {
+        std::error_code ignored;
+        const bool staged_left = fs::exists(fs::symlink_status(staged_, ignored));
+        fs::remove(staged_, ignored);
+        if (move_attempted_ && !staged_left)
+            fs::remove(output_, ignored);
+        if (keep_attempted_ && fs::exists(fs::symlink_status(keeper_, ignored))) {
+            try {
+                platform::replace_file(keeper_, output_);
+            } catch (...) {
+                // The earlier output stays under the keeper name rather than being lost.
+            }
+        }
+    }
+
+  private:
+    fs::path sibling(std::string_view suffix) const
+    {
+        return output_.parent_path() /
+               ("." + output_.filename().string() + "." + random_uuid_hex() + std::string(suffix));
+    }
+
+    fs::path output_;
+    fs::path staged_;
+    fs::path keeper_;
+    bool keep_attempted_ = false;
+    bool move_attempted_ = false;
+};
+
+void reached(const ReportGenerationHooks& hooks, ReportGenerationStep step)
+{
+    if (hooks.after_step)
+        hooks.after_step(step);
+}
+
+} // namespace
+
+std::vector<MonthlyReportSource> load_monthly_report_sources(const storage::InsuranceRepository& repository,
+                                                             const domain::YearMonth& target)
+{
+    std::map<std::int64_t, storage::InstructorRecord> instructors;
+    for (storage::InstructorRecord& record : repository.list_instructors())
+        instructors.emplace(record.id, std::move(record));
+
+    storage::Connection connection = repository.connect();
+    auto statement =
+        connection.prepare("SELECT instructor_id, SUM(gross_payment_amount) AS gross_payment FROM monthly_payments"
+                           " WHERE year_month = ?1 GROUP BY instructor_id ORDER BY instructor_id ASC");
+    statement.bind(1, target.text());
+
+    std::vector<MonthlyReportSource> sources;
+    while (statement.step()) {
+        const std::int64_t instructor_id = statement.column_int("instructor_id");
+        const auto found = instructors.find(instructor_id);
+        if (found == instructors.end())
+            throw DomainError("monthly_report_instructor_missing");
+        const storage::InstructorRecord& instructor = found->second;
+        const domain::OccupationCode occupation = domain::occupation_code_from_int(instructor.occupation_code);
+        std::optional<Date> qualification_date;
+        if (occupation == domain::OccupationCode::AFTER_SCHOOL_INSTRUCTOR && instructor.qualification_date)
+            qualification_date = parse_date(*instructor.qualification_date);
+        sources.push_back(MonthlyReportSource{
+            .name = instructor.name,
+            .resident_number = instructor.resident_number,
+            .occupation_code = occupation,
+            .qualification_date = qualification_date,
+            .gross_payment = WonAmount(statement.column_int("gross_payment")),
+            .instructor_id = instructor_id,
+            .birth_date = parse_date(instructor.birth_date),
+        });
+    }
+    return sources;
+}
+
+GeneratedMonthlyReport generate_monthly_report_from_storage(const storage::InsuranceRepository& repository,
+                                                            const domain::YearMonth& target,
+                                                            const fs::path& template_path, const fs::path& output_path)
+{
+    return generate_monthly_report(repository, target, load_monthly_report_sources(repository, target), template_path,
+                                   output_path);
+}
+
+GeneratedMonthlyReport generate_monthly_report(const storage::InsuranceRepository& repository,
+                                               const domain::YearMonth& target,
+                                               const std::vector<MonthlyReportSource>& sources,
+                                               const fs::path& template_path, const fs::path& output_path,
+                                               const ReportGenerationHooks& hooks)
+{
+    ensure_output_is_not_template(template_path, output_path);
+
+    const domain::ExpenseRatePeriod period = repository.get_effective_expense_rate(target);
+    if (!period.id)
+        throw DomainError("expense_rate_id_missing");
+
+    std::vector<excel::MonthlyReportRow> rows;
+    rows.reserve(sources.size());
+    WonAmount total_gross;
+    WonAmount total_expense;
+    WonAmount total_report;
+    for (const MonthlyReportSource& source : sources) {
+        const domain::MonthlyReportCalculation calculation =
+            domain::calculate_monthly_report(source.gross_payment, period.rate);
+        excel::MonthlyReportRow row{
+            .name = source.name,
+            .resident_number = without_hyphens(source.resident_number),
+            .occupation_code = source.occupation_code,
+            .qualification_date = source.qualification_date,
+            .report_amount = calculation.report_amount,
+        };
+        row.validate();
+        rows.push_back(std::move(row));
+        total_gross = checked_sum(total_gross, calculation.gross_payment);
+        total_expense = checked_sum(total_expense, calculation.expense_amount);
+        total_report = checked_sum(total_report, calculation.report_amount);
+    }
+
+    fs::create_directories(output_path.parent_path().empty() ? fs::path(".") : output_path.parent_path());
+    StagedReportFiles files(output_path);
+    GeneratedMonthlyReport result{
+        .output_path = output_path,
+        .instructor_count = static_cast<std::int64_t>(rows.size()),
+        .total_gross_amount = total_gross,
+        .total_expense_amount = total_expense,
+        .total_report_amount = total_report,
+    };
+    try {
+        excel::write_monthly_report(template_path, files.staged(), rows);
+        reached(hooks, ReportGenerationStep::staged_written);
+
+        const platform::Sha256Digest fingerprint = platform::sha256(platform::read_file(files.staged()));
+        result.output_sha256 = upper_hex(fingerprint);
+        reached(hooks, ReportGenerationStep::staged_fingerprinted);
+
+        result.report_id = repository.transaction([&](storage::Connection& connection) {
+            storage::InsuranceRepository::ensure_business_rule_v1_in_transaction(connection, target);
+            reached(hooks, ReportGenerationStep::business_rule_ensured);
+            const std::int64_t report_id = storage::InsuranceRepository::insert_monthly_report(
+                connection, storage::MonthlyReportInsert{
+                                .year_month = target,
+                                .expense_rate_id = *period.id,
+                                .applied_rate = period.rate,
+                                .instructor_count = result.instructor_count,
+                                .total_gross_amount = total_gross,
+                                .total_expense_amount = total_expense,
+                                .total_report_amount = total_report,
+                                .template_version = excel::TEMPLATE_VERSION,
+                                .output_fingerprint = Bytes(fingerprint.begin(), fingerprint.end()),
+                            });
+            reached(hooks, ReportGenerationStep::report_recorded);
+            files.keep_previous_output();
+            reached(hooks, ReportGenerationStep::previous_output_kept);
+            files.move_staged_into_place();
+            reached(hooks, ReportGenerationStep::staged_moved_into_place);
+            if (hooks.before_commit)
+                hooks.before_commit(connection);
+            return report_id;
+        });
+    } catch (...) {
+        files.undo();
+        throw;
+    }
+    // Committed: the new file is the recorded one and nothing may undo it now.
+    files.discard_keeper();
+    return result;
+}
+
+} // namespace orvane::workflows

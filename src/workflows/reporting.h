@@ -1,0 +1,78 @@
+#pragma once
+
+// The month's remuneration report: gathers every instructor paid in the
+// month, applies the expense rate in force, fills the agency form into a
+// staged file and then, in one transaction, records the report and moves the
+// file into place. The record and the file succeed or fail together.
+
+#include "common/dates.h"
+#include "domain/entities.h"
+#include "domain/values.h"
+#include "storage/repository.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace orvane::workflows {
+
+// One paid instructor of the month.
+struct MonthlyReportSource {
+    std::string name;
+    std::string resident_number; // as stored
+    domain::OccupationCode occupation_code = domain::OccupationCode::AFTER_SCHOOL_INSTRUCTOR;
+    std::optional<Date> qualification_date; // always absent for 981
+    domain::WonAmount gross_payment;        // the month's lines summed
+    std::optional<std::int64_t> instructor_id;
+    std::optional<Date> birth_date;
+};
+
+struct GeneratedMonthlyReport {
+    std::int64_t report_id = 0;
+    std::filesystem::path output_path; // as passed in
+    std::int64_t instructor_count = 0;
+    domain::WonAmount total_gross_amount;
+    domain::WonAmount total_expense_amount; // expense + report = gross
+    domain::WonAmount total_report_amount;
+    std::string output_sha256; // 64 upper-case hex digits
+};
+
+// The points of a generation at which the files or the database change,
+// each reached once its work is done.
+enum class ReportGenerationStep {
+    staged_written,
+    staged_fingerprinted,
+    business_rule_ensured,
+    report_recorded,
+    previous_output_kept,
+    staged_moved_into_place,
+};
+
+// A seam for tests: a hook that throws stands for the step before it failing.
+struct ReportGenerationHooks {
+    std::function<void(ReportGenerationStep)> after_step;
+    // Runs inside the transaction just before COMMIT.
+    std::function<void(storage::Connection&)> before_commit;
+};
+
+// Instructors with a payment line in the month, by id, whatever their status.
+std::vector<MonthlyReportSource> load_monthly_report_sources(const storage::InsuranceRepository& repository,
+                                                             const domain::YearMonth& target);
+
+GeneratedMonthlyReport generate_monthly_report_from_storage(const storage::InsuranceRepository& repository,
+                                                            const domain::YearMonth& target,
+                                                            const std::filesystem::path& template_path,
+                                                            const std::filesystem::path& output_path);
+
+// The generation proper, for any list of sources. On failure the output path
+// holds what it held before (or nothing), no staged or kept file is left and
+// no report record changed.
+GeneratedMonthlyReport
+generate_monthly_report(const storage::InsuranceRepository& repository, const domain::YearMonth& target,
+                        const std::vector<MonthlyReportSource>& sources, const std::filesystem::path& template_path,
+                        const std::filesystem::path& output_path, const ReportGenerationHooks& hooks = {});
+
+} // namespace orvane::workflows
