@@ -3,6 +3,7 @@
 #include "ui/icons.h"
 #include "ui/common/sections.h"
 #include "ui/pages/instructor_page.h"
+#include "ui/pages/payment_page.h"
 #include "ui/pages/placeholder_page.h"
 #include "ui/theme.h"
 
@@ -160,6 +161,10 @@ void MainWindow::build_pages()
     for (std::size_t index = 0; index < PAGE_SLOTS.size(); ++index) {
         if (index == 1) {
             pages_.push_back(new InstructorPage(repository_, dialogs_));
+            continue;
+        }
+        if (index == 2) {
+            pages_.push_back(new PaymentPage(repository_, dialogs_));
             continue;
         }
         pages_.push_back(new PlaceholderPage(QString::fromUtf8(PAGE_SLOTS[index].button_label), repository_, dialogs_));

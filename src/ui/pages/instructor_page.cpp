@@ -1,7 +1,6 @@
 #include "ui/pages/instructor_page.h"
 
 #include "common/dates.h"
-#include "common/text.h"
 #include "domain/identity.h"
 #include "storage/repository.h"
 #include "ui/common/data_table.h"
@@ -10,6 +9,7 @@
 #include "ui/common/sections.h"
 #include "ui/common/status.h"
 #include "ui/pages/instructor_choices.h"
+#include "ui/pages/page_widgets.h"
 #include "ui/theme.h"
 
 #include <QGridLayout>
@@ -28,16 +28,6 @@ constexpr int OCCUPATION_981 = 981;
 
 enum Column { ID, NAME, BIRTH_DATE, COURSE, OCCUPATION, EMPLOYMENT_LEDGER, INDUSTRIAL_LEDGER, REPORTED, STATUS, MANAGE };
 
-QString qtext(const std::string& text)
-{
-    return QString::fromStdString(text);
-}
-
-std::string trimmed(const QLineEdit* editor)
-{
-    return text::trim(editor->text().toStdString());
-}
-
 QString today_text()
 {
     return qtext(format_date(today_local()));
@@ -48,29 +38,6 @@ domain::YearMonth previous_month()
     const Date today = today_local();
     return domain::YearMonth(static_cast<int>(today.year()), static_cast<int>(static_cast<unsigned>(today.month())))
         .previous();
-}
-
-QLabel* body_text(const QString& text)
-{
-    auto* label = new QLabel(text);
-    label->setObjectName(QStringLiteral("bodyText"));
-    label->setWordWrap(true);
-    return label;
-}
-
-QLabel* section_hint(const QString& text)
-{
-    auto* label = new QLabel(text);
-    label->setObjectName(QStringLiteral("sectionHint"));
-    label->setWordWrap(true);
-    return label;
-}
-
-QPushButton* danger_button(const QString& text)
-{
-    auto* button = new QPushButton(text);
-    button->setObjectName(QStringLiteral("dangerButton"));
-    return button;
 }
 
 QLineEdit* read_only_field(const QString& placeholder)
@@ -283,7 +250,7 @@ QWidget* InstructorPage::build_opening_balance()
 void InstructorPage::update_birth_date()
 {
     try {
-        const Date birth = domain::birth_date_from_resident_number(trimmed(controls_.resident_number));
+        const Date birth = domain::birth_date_from_resident_number(trimmed_text(controls_.resident_number));
         controls_.birth_date->setText(qtext(format_date(birth)));
     } catch (const std::exception&) {
         controls_.birth_date->clear();
@@ -305,7 +272,7 @@ void InstructorPage::sync_occupation_fields()
         return;
     }
     c.qualification_date->setPlaceholderText(QStringLiteral("YYYY-MM-DD"));
-    if (!parse_date(trimmed(c.qualification_date))) {
+    if (!parse_date(trimmed_text(c.qualification_date))) {
         c.qualification_date->setText(today_text());
     }
 }
@@ -314,9 +281,9 @@ domain::InstructorProfile InstructorPage::_profile() const
 {
     const Controls& c = controls_;
     domain::InstructorProfile profile;
-    profile.name = trimmed(c.name);
-    profile.course = trimmed(c.course);
-    profile.resident_number = trimmed(c.resident_number);
+    profile.name = trimmed_text(c.name);
+    profile.course = trimmed_text(c.course);
+    profile.resident_number = trimmed_text(c.resident_number);
     profile.birth_date = domain::birth_date_from_resident_number(profile.resident_number);
     profile.occupation_code = domain::occupation_code_from_int(c.occupation->currentData().toInt());
     const bool after_school = profile.occupation_code == domain::OccupationCode::AFTER_SCHOOL_INSTRUCTOR;
@@ -327,8 +294,8 @@ domain::InstructorProfile InstructorPage::_profile() const
     if (c.contract_end_used->isChecked()) {
         profile.contract_end = _date_from_editor(c.contract_end);
     }
-    profile.employment_worker_ledger_no = trimmed(c.employment_ledger_no);
-    profile.industrial_worker_ledger_no = trimmed(c.industrial_ledger_no);
+    profile.employment_worker_ledger_no = trimmed_text(c.employment_ledger_no);
+    profile.industrial_worker_ledger_no = trimmed_text(c.industrial_ledger_no);
     profile.employment_insured = after_school && c.employment_insured->isChecked();
     profile.employment_loss_reported = after_school && c.employment_loss_reported->isChecked();
     // The form has no control for the industrial flag: an edited instructor
@@ -499,8 +466,8 @@ void InstructorPage::load_opening_balance()
         return;
     }
     c.opening_month->setText(qtext(balance->as_of_month));
-    c.opening_employment->setValue(static_cast<int>(balance->employment_balance));
-    c.opening_industrial->setValue(static_cast<int>(balance->industrial_balance));
+    c.opening_employment->setValue(amount_for_editor(balance->employment_balance));
+    c.opening_industrial->setValue(amount_for_editor(balance->industrial_balance));
 }
 
 void InstructorPage::save_opening_balance()

@@ -1,0 +1,55 @@
+#include "ui/pages/page_widgets.h"
+
+#include "common/text.h"
+#include "domain/errors.h"
+#include "ui/common/inputs.h"
+
+namespace orvane::ui {
+
+std::string trimmed_text(const QLineEdit* editor)
+{
+    return text::trim(editor->text().toStdString());
+}
+
+QLabel* body_text(const QString& text)
+{
+    auto* label = new QLabel(text);
+    label->setObjectName(QStringLiteral("bodyText"));
+    label->setWordWrap(true);
+    return label;
+}
+
+QLabel* section_hint(const QString& text)
+{
+    auto* label = new QLabel(text);
+    label->setObjectName(QStringLiteral("sectionHint"));
+    label->setWordWrap(true);
+    return label;
+}
+
+QPushButton* danger_button(const QString& text)
+{
+    auto* button = new QPushButton(text);
+    button->setObjectName(QStringLiteral("dangerButton"));
+    return button;
+}
+
+void set_text_colour(QWidget* widget, const QColor& colour)
+{
+    widget->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(colour.name().toUpper()));
+}
+
+void set_text_colour(QWidget* widget, const char* colour)
+{
+    set_text_colour(widget, QColor(QString::fromLatin1(colour)));
+}
+
+int amount_for_editor(std::int64_t amount)
+{
+    if (amount < -MONEY_EDITOR_LIMIT || amount > MONEY_EDITOR_LIMIT) {
+        throw domain::DomainError("invalid_amount");
+    }
+    return static_cast<int>(amount);
+}
+
+}  // namespace orvane::ui

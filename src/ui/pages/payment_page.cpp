@@ -1,0 +1,377 @@
+#include "ui/pages/payment_page.h"
+
+#include "domain/entities.h"
+#include "storage/repository.h"
+#include "ui/common/data_table.h"
+#include "ui/common/formatting.h"
+#include "ui/common/inputs.h"
+#include "ui/common/sections.h"
+#include "ui/common/status.h"
+#include "ui/pages/instructor_choices.h"
+#include "ui/pages/page_widgets.h"
+#include "ui/theme.h"
+#include "workflows/balances.h"
+#include "workflows/clipboard_paste.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QShortcut>
+#include <QSignalBlocker>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <unordered_map>
+
+namespace orvane::ui {
+
+namespace {
+
+enum InputColumn { INSTRUCTOR, GROSS, EMPLOYMENT, INDUSTRIAL, BALANCE_HINT, REMOVE };
+constexpr int HISTORY_CANCEL_COLUMN = 6;
+constexpr int REMOVE_COLUMN_WIDTH = 72;
+
+void show_hint(QLabel* hint, const QString& text, const char* colour)
+{
+    hint->setText(text);
+    set_text_colour(hint, colour);
+}
+
+}  // namespace
+
+PaymentPage::PaymentPage(storage::InsuranceRepository* repository, Dialogs& dialogs, QWidget* parent)
+    : RepositoryPage(repository, dialogs, parent)
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(SECTION_GAP);
+    layout->addWidget(help_card(
+        QStringLiteral("도움말"),
+        QStringLiteral("엑셀이나 급여대장에서 표를 복사해 입력 행을 채웁니다. 이 단계에서는 저장하지 않습니다."),
+        {QStringLiteral("열 순서대로 복사한다. 성명, 지급액, 고용공제, 산재공제. 동명이인이 있으면 성명, 강좌, "
+                        "지급액, 고용공제, 산재공제."),
+         QStringLiteral("복사한 표 넣기를 누르거나 Ctrl+V를 누른다."),
+         QStringLiteral("강사 칸이 비었으면 목록에서 고르고, 입력 행 모두 저장으로 확정한다.")}));
+    layout->addWidget(surface(QStringLiteral("월 지급·공제 행 입력"), build_input_section()));
+
+    controls_.history = data_table({QStringLiteral("대상월"), QStringLiteral("강사"), QStringLiteral("강좌"),
+                                    QStringLiteral("실제 지급액"), QStringLiteral("고용 공제"),
+                                    QStringLiteral("산재 공제"), QStringLiteral("반영 취소")},
+                                   QStringLiteral("저장된 지급자료가 없습니다.\n위에서 행을 입력하거나 작성한 "
+                                                  "엑셀을 불러오세요."));
+    layout->addWidget(surface(QStringLiteral("저장된 지급자료 전체 이력"), controls_.history), 1);
+
+    auto* paste = new QShortcut(QKeySequence::Paste, this);
+    paste->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(paste, &QShortcut::activated, this, [this] { paste_from_clipboard(); });
+
+    run_action([this] {
+        _refresh_balance_cache();
+        add_input_row();
+        refresh();
+    });
+}
+
+PaymentPage::~PaymentPage()
+{
+    // The month editor loses focus while the widget tree is torn down; its
+    // editingFinished must not reach a page that is already half destroyed.
+    controls_.month->disconnect(this);
+}
+
+QWidget* PaymentPage::build_input_section()
+{
+    Controls& c = controls_;
+    auto* host = new QWidget;
+    auto* layout = new QVBoxLayout(host);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(12);
+
+    c.month = month_edit();
+    auto* control_row = new QHBoxLayout;
+    control_row->setSpacing(8);
+    control_row->addWidget(new QLabel(QStringLiteral("지급월")));
+    control_row->addWidget(c.month);
+    control_row->addStretch(1);
+    layout->addLayout(control_row);
+
+    c.input_table = data_table({QStringLiteral("강사"), QStringLiteral("실제 지급액"), QStringLiteral("고용보험 공제액"),
+                                QStringLiteral("산재보험 공제액"), QStringLiteral("현재 잔액"), QStringLiteral("행 삭제")},
+                               QStringLiteral("성명·지급액·고용공제·산재공제 순으로 복사한 뒤 ‘복사한 표 넣기’를 "
+                                              "누르세요."));
+    c.input_table->setMinimumHeight(180);
+    c.input_table->horizontalHeader()->setSectionResizeMode(REMOVE, QHeaderView::Fixed);
+    c.input_table->setColumnWidth(REMOVE, REMOVE_COLUMN_WIDTH);
+    layout->addWidget(c.input_table, 1);
+
+    c.add_row = _secondary(QStringLiteral("행 추가"));
+    c.paste = _secondary(QStringLiteral("복사한 표 넣기"));
+    c.save_all = _primary(QStringLiteral("입력 행 모두 저장"));
+    auto* action_row = new QHBoxLayout;
+    action_row->setSpacing(8);
+    action_row->addWidget(c.add_row);
+    action_row->addWidget(c.paste);
+    action_row->addStretch(1);
+    action_row->addWidget(c.save_all);
+    layout->addLayout(action_row);
+
+    connect(c.month, &QLineEdit::editingFinished, this, [this] { run_action([this] { refresh(); }); });
+    connect(c.add_row, &QPushButton::clicked, this, [this] { run_action([this] { add_input_row(); }); });
+    connect(c.paste, &QPushButton::clicked, this, [this] { paste_from_clipboard(); });
+    connect(c.save_all, &QPushButton::clicked, this, [this] { save_rows(); });
+    return host;
+}
+
+std::vector<storage::InstructorRecord> PaymentPage::instructors() const
+{
+    return repository() != nullptr ? repository()->list_instructors() : std::vector<storage::InstructorRecord>{};
+}
+
+void PaymentPage::add_input_row(std::optional<std::int64_t> instructor_id, std::int64_t gross,
+                                std::int64_t employment, std::int64_t industrial)
+{
+    append_row(instructors(), {instructor_id, gross, employment, industrial});
+}
+
+void PaymentPage::append_row(std::span<const storage::InstructorRecord> instructors, const RowValues& values)
+{
+    QTableWidget* table = controls_.input_table;
+    InputRow row;
+    row.instructor = new NoWheelComboBox;
+    fill_instructor_combo(row.instructor, instructors, values.instructor_id);
+    row.gross = _money_editor(amount_for_editor(values.gross));
+    row.employment = _money_editor(amount_for_editor(values.employment));
+    row.industrial = _money_editor(amount_for_editor(values.industrial));
+    row.hint = new QLabel;
+    row.hint->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    show_hint(row.hint, QStringLiteral("—"), MUTED_TEXT);
+    row.remove = _secondary(QStringLiteral("행 삭제"));
+
+    const int index = table->rowCount();
+    table->insertRow(index);
+    table->setCellWidget(index, INSTRUCTOR, row.instructor);
+    table->setCellWidget(index, GROSS, row.gross);
+    table->setCellWidget(index, EMPLOYMENT, row.employment);
+    table->setCellWidget(index, INDUSTRIAL, row.industrial);
+    table->setCellWidget(index, BALANCE_HINT, row.hint);
+    table->setCellWidget(index, REMOVE, row.remove);
+
+    QComboBox* box = row.instructor;
+    connect(box, &QComboBox::currentIndexChanged, this, [this, box] { _update_row_balance_hint(box); });
+    connect(row.remove, &QPushButton::clicked, this, [this, box] { remove_input_row(box); });
+    input_rows_.push_back(row);
+    _update_row_balance_hint(box);
+}
+
+void PaymentPage::remove_input_row(const QComboBox* instructor_box)
+{
+    const auto found = std::find_if(input_rows_.begin(), input_rows_.end(),
+                                    [instructor_box](const InputRow& row) { return row.instructor == instructor_box; });
+    if (found == input_rows_.end()) {
+        return;
+    }
+    const int index = static_cast<int>(found - input_rows_.begin());
+    input_rows_.erase(found);
+    controls_.input_table->removeRow(index);
+}
+
+void PaymentPage::clear_input_rows()
+{
+    input_rows_.clear();
+    controls_.input_table->setRowCount(0);
+}
+
+void PaymentPage::replace_input_rows(const std::vector<RowValues>& rows)
+{
+    // Every amount is checked before the current rows are dropped.
+    for (const RowValues& values : rows) {
+        amount_for_editor(values.gross);
+        amount_for_editor(values.employment);
+        amount_for_editor(values.industrial);
+    }
+    const std::vector<storage::InstructorRecord> registered = instructors();
+    clear_input_rows();
+    for (const RowValues& values : rows) {
+        append_row(registered, values);
+    }
+}
+
+void PaymentPage::save_rows()
+{
+    run_action([this] {
+        const storage::InsuranceRepository& repository = require_repository();
+        const domain::YearMonth month = selected_month(controls_.month);
+        std::vector<domain::MonthlyPayment> payments;
+        payments.reserve(input_rows_.size());
+        for (const InputRow& row : input_rows_) {
+            const std::optional<std::int64_t> instructor_id = chosen_instructor_id(row.instructor);
+            if (!instructor_id) {
+                throw PageError("instructor_required");
+            }
+            payments.push_back({
+                .instructor_id = *instructor_id,
+                .year_month = month,
+                .gross_payment = domain::WonAmount(row.gross->value()),
+                .employment_deduction = domain::WonAmount(row.employment->value()),
+                .industrial_deduction = domain::WonAmount(row.industrial->value()),
+            });
+        }
+        repository.save_monthly_payments_bulk(payments);
+        clear_input_rows();
+        add_input_row();
+        _refresh_balance_cache();
+        _refresh_all_balance_hints();
+        refresh();
+        set_status(status(),
+                   QStringLiteral("월 지급·공제 %1개 행을 저장했습니다.")
+                       .arg(format_amount(static_cast<std::int64_t>(payments.size()))),
+                   StatusKind::success);
+    });
+}
+
+bool PaymentPage::_input_rows_need_replace_confirm() const
+{
+    if (input_rows_.size() != 1) {
+        return input_rows_.size() > 1;
+    }
+    const InputRow& row = input_rows_.front();
+    return row.gross->value() != 0 || row.employment->value() != 0 || row.industrial->value() != 0;
+}
+
+void PaymentPage::paste_from_clipboard()
+{
+    run_action([this] {
+        const QClipboard* clipboard = QGuiApplication::clipboard();
+        const QString text = clipboard != nullptr ? clipboard->text() : QString();
+        const std::vector<workflows::PastedPaymentRow> pasted =
+            workflows::parse_pasted_payment_rows(text.toStdString());
+        for (const workflows::PastedPaymentRow& row : pasted) {
+            amount_for_editor(row.gross_payment);
+            amount_for_editor(row.employment_deduction);
+            amount_for_editor(row.industrial_deduction);
+        }
+        if (_input_rows_need_replace_confirm()) {
+            const QString question = QStringLiteral("지금 입력 중인 %1행을 복사한 표로 바꿉니다. 아직 저장하지 않은 "
+                                                    "값은 사라집니다.")
+                                         .arg(input_rows_.size());
+            if (!dialogs().confirm(this, QStringLiteral("복사한 표 넣기 확인"), question)) {
+                set_status(status(), QStringLiteral("복사한 표 넣기를 취소했습니다."));
+                return;
+            }
+        }
+        const std::vector<workflows::MatchedPastedRow> matched = workflows::match_pasted_rows(pasted, instructors());
+        std::vector<RowValues> rows;
+        std::size_t unmatched = 0;
+        for (const workflows::MatchedPastedRow& match : matched) {
+            rows.push_back({match.instructor_id, match.row.gross_payment, match.row.employment_deduction,
+                            match.row.industrial_deduction});
+            unmatched += match.instructor_id ? 0 : 1;
+        }
+        replace_input_rows(rows);
+        QString message = QStringLiteral("클립보드에서 %1행을 불러왔습니다. ").arg(rows.size());
+        message += unmatched > 0 ? QStringLiteral("연결되지 않은 행 %1개를 확인한 뒤 저장하세요.").arg(unmatched)
+                                 : QStringLiteral("확인 후 저장하세요.");
+        set_status(status(), message, StatusKind::success);
+    });
+}
+
+void PaymentPage::refresh()
+{
+    if (repository() == nullptr) {
+        return;
+    }
+    std::unordered_map<std::int64_t, storage::InstructorRecord> by_id;
+    for (storage::InstructorRecord& instructor : repository()->list_instructors()) {
+        by_id.emplace(instructor.id, std::move(instructor));
+    }
+    const std::vector<storage::MonthlyPaymentRecord> payments = repository()->list_all_monthly_payments();
+    QTableWidget* table = controls_.history;
+    table->setRowCount(0);
+    table->setRowCount(static_cast<int>(payments.size()));
+    for (int row = 0; row < table->rowCount(); ++row) {
+        const storage::MonthlyPaymentRecord& payment = payments[static_cast<std::size_t>(row)];
+        const auto instructor = by_id.find(payment.instructor_id);
+        const bool known = instructor != by_id.end();
+        table->setItem(row, 0, table_item(qtext(payment.year_month)));
+        table->setItem(row, 1, table_item(known ? qtext(instructor->second.name) : QString::number(payment.instructor_id)));
+        table->setItem(row, 2, table_item(known ? qtext(instructor->second.course) : QStringLiteral("-")));
+        table->setItem(row, 3, table_item(format_amount(payment.gross_payment_amount), true));
+        table->setItem(row, 4, table_item(format_amount(payment.employment_deduction), true));
+        table->setItem(row, 5, table_item(format_amount(payment.industrial_deduction), true));
+        QPushButton* cancel = danger_button(QStringLiteral("취소"));
+        const std::int64_t payment_id = payment.id;
+        connect(cancel, &QPushButton::clicked, this, [this, payment_id] { cancel_saved_payment(payment_id); });
+        table->setCellWidget(row, HISTORY_CANCEL_COLUMN, cancel);
+    }
+}
+
+void PaymentPage::cancel_saved_payment(std::int64_t payment_id)
+{
+    run_action([this, payment_id] {
+        const storage::InsuranceRepository& repository = require_repository();
+        if (!dialogs().confirm(this, QStringLiteral("지급·공제 반영 취소"),
+                               QStringLiteral("선택한 지급·공제 내역 한 건을 취소하시겠습니까?"))) {
+            set_status(status(), QStringLiteral("지급·공제 반영 취소를 중단했습니다."));
+            return;
+        }
+        repository.delete_monthly_payment(payment_id);
+        _refresh_balance_cache();
+        _refresh_all_balance_hints();
+        refresh();
+        set_status(status(), QStringLiteral("지급·공제 내역 한 건을 취소했습니다."), StatusKind::success);
+    });
+}
+
+void PaymentPage::on_activated()
+{
+    run_action([this] {
+        const std::vector<storage::InstructorRecord> registered = instructors();
+        for (const InputRow& row : input_rows_) {
+            fill_instructor_combo(row.instructor, registered, chosen_instructor_id(row.instructor));
+        }
+        _refresh_balance_cache();
+        _refresh_all_balance_hints();
+        refresh();
+    });
+}
+
+void PaymentPage::_refresh_balance_cache()
+{
+    balance_cache_.clear();
+    if (repository() == nullptr) {
+        return;
+    }
+    for (const workflows::InstructorBalance& balance : workflows::summarize_instructor_balances(*repository())) {
+        balance_cache_[balance.instructor_id] = {balance.employment_balance(), balance.industrial_balance()};
+    }
+}
+
+void PaymentPage::_update_row_balance_hint(const QComboBox* instructor_box)
+{
+    const auto found = std::find_if(input_rows_.begin(), input_rows_.end(),
+                                    [instructor_box](const InputRow& row) { return row.instructor == instructor_box; });
+    if (found == input_rows_.end()) {
+        return;
+    }
+    const std::optional<std::int64_t> instructor_id = chosen_instructor_id(found->instructor);
+    if (repository() == nullptr || !instructor_id) {
+        show_hint(found->hint, QStringLiteral("—"), MUTED_TEXT);
+        return;
+    }
+    const auto cached = balance_cache_.find(*instructor_id);
+    const auto [employment, industrial] =
+        cached != balance_cache_.end() ? cached->second : std::pair<std::int64_t, std::int64_t>{0, 0};
+    const auto [text, colour] = format_payment_balance_hint(employment, industrial);
+    found->hint->setText(text);
+    set_text_colour(found->hint, colour);
+}
+
+void PaymentPage::_refresh_all_balance_hints()
+{
+    for (const InputRow& row : input_rows_) {
+        _update_row_balance_hint(row.instructor);
+    }
+}
+
+}  // namespace orvane::ui

@@ -1,0 +1,87 @@
+#pragma once
+
+#include "storage/models.h"
+#include "ui/common/repository_page.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTableWidget>
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <span>
+#include <utility>
+#include <vector>
+
+namespace orvane::ui {
+
+// One month's gross payments and deductions: rows are assembled in the input
+// table (typed, pasted or loaded from the filled-in form) and stored together
+// only when the user saves them; below, every saved row with its cancel.
+class PaymentPage : public RepositoryPage {
+    Q_OBJECT
+public:
+    struct InputRow {
+        QComboBox* instructor = nullptr;
+        QSpinBox* gross = nullptr;
+        QSpinBox* employment = nullptr;
+        QSpinBox* industrial = nullptr;
+        QLabel* hint = nullptr;
+        QPushButton* remove = nullptr;
+    };
+
+    // The controls a user works with, for tests that play the user.
+    struct Controls {
+        QLineEdit* month = nullptr;
+        QTableWidget* input_table = nullptr;
+        QPushButton* add_row = nullptr;
+        QPushButton* paste = nullptr;
+        QPushButton* save_all = nullptr;
+        QTableWidget* history = nullptr;
+    };
+
+    PaymentPage(storage::InsuranceRepository* repository, Dialogs& dialogs, QWidget* parent = nullptr);
+    ~PaymentPage() override;
+
+    const Controls& controls() const { return controls_; }
+    // In the order of the input table's rows.
+    const std::vector<InputRow>& input_rows() const { return input_rows_; }
+
+    void add_input_row(std::optional<std::int64_t> instructor_id = std::nullopt, std::int64_t gross = 0,
+                       std::int64_t employment = 0, std::int64_t industrial = 0);
+    void remove_input_row(const QComboBox* instructor_box);
+    void clear_input_rows();
+    void save_rows();
+    void paste_from_clipboard();
+    void refresh();
+    void cancel_saved_payment(std::int64_t payment_id);
+    void on_activated() override;
+
+    bool _input_rows_need_replace_confirm() const;
+
+private:
+    struct RowValues {
+        std::optional<std::int64_t> instructor_id;
+        std::int64_t gross = 0;
+        std::int64_t employment = 0;
+        std::int64_t industrial = 0;
+    };
+
+    QWidget* build_input_section();
+    std::vector<storage::InstructorRecord> instructors() const;
+    void append_row(std::span<const storage::InstructorRecord> instructors, const RowValues& values);
+    void replace_input_rows(const std::vector<RowValues>& rows);
+    void _refresh_balance_cache();
+    void _update_row_balance_hint(const QComboBox* instructor_box);
+    void _refresh_all_balance_hints();
+
+    Controls controls_;
+    std::vector<InputRow> input_rows_;
+    std::map<std::int64_t, std::pair<std::int64_t, std::int64_t>> balance_cache_;
+};
+
+}  // namespace orvane::ui

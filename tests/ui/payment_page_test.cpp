@@ -1,0 +1,238 @@
+#include "ui/pages/payment_page.h"
+
+#include "page_fixture.h"
+#include "ui/theme.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace orvane::ui {
+namespace {
+
+using testing::error;
+using testing::neutral;
+using testing::status_line;
+using testing::success;
+
+class PaymentPageTest : public testing::PageTest {
+protected:
+    PaymentPage& page()
+    {
+        if (!page_) {
+            page_.emplace(&repo(), dialogs_);
+            page_->resize(1100, 1200);
+            page_->show();
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(&*page_));
+        }
+        return *page_;
+    }
+    const PaymentPage::Controls& ui() { return page().controls(); }
+    const PaymentPage::InputRow& row(std::size_t index) { return page().input_rows().at(index); }
+
+    static void choose(QComboBox* box, std::int64_t instructor_id)
+    {
+        box->setCurrentIndex(box->findData(qlonglong{instructor_id}));
+    }
+
+    static void set_clipboard(const char* text) { QGuiApplication::clipboard()->setText(QString::fromUtf8(text)); }
+
+    // The hint's text and the colour its style sheet gives it.
+    static std::pair<QString, QString> hint(const PaymentPage::InputRow& input)
+    {
+        const QString sheet = input.hint->styleSheet();
+        const qsizetype at = sheet.indexOf(QLatin1Char('#'));
+        return {input.hint->text(), at < 0 ? QString() : sheet.mid(at, 7)};
+    }
+
+    std::optional<PaymentPage> page_;
+};
+
+TEST_F(PaymentPageTest, SavesEveryRowInOneCallAndStartsAgainWithOneEmptyRow)
+{
+    const std::int64_t kim = add_instructor("김하늘", "영어", "900101-1234567");
+    const std::int64_t park = add_instructor("박서준", "수학", "910202-1234567");
+    page().on_activated();
+    ui().month->setText(QStringLiteral("2025-04"));
+    choose(row(0).instructor, kim);
+    row(0).gross->setValue(300000);
+    row(0).employment->setValue(2700);
+    ui().add_row->click();
+    choose(row(1).instructor, park);
+    row(1).gross->setValue(150000);
+    row(1).industrial->setValue(1000);
+
+    ui().save_all->click();
+    EXPECT_EQ(status_line(page().status()), success("월 지급·공제 2개 행을 저장했습니다."));
+    const auto stored = repo().list_all_monthly_payments();
+    ASSERT_EQ(stored.size(), 2u);
+    EXPECT_EQ(stored[0].instructor_id, kim);
+    EXPECT_EQ(stored[0].gross_payment_amount, 300000);
+    EXPECT_EQ(stored[0].employment_deduction, 2700);
+    EXPECT_EQ(stored[1].year_month, "2025-04");
+    EXPECT_EQ(stored[1].industrial_deduction, 1000);
+    ASSERT_EQ(page().input_rows().size(), 1u);
+    EXPECT_EQ(row(0).instructor->currentIndex(), -1);
+    EXPECT_EQ(ui().history->rowCount(), 2);
+    EXPECT_EQ(ui().history->item(0, 3)->text(), QStringLiteral("300,000"));
+    EXPECT_EQ(hint(row(0)).first, QStringLiteral("—"));
+}
+
+TEST_F(PaymentPageTest, ARowWithoutInstructorStopsTheWholeSave)
+{
+    const std::int64_t kim = add_instructor("김하늘");
+    page().on_activated();
+    ui().month->setText(QStringLiteral("2025-04"));
+    choose(row(0).instructor, kim);
+    row(0).gross->setValue(300000);
+    ui().add_row->click();
+    row(1).gross->setValue(100000);
+
+    ui().save_all->click();
+    EXPECT_EQ(status_line(page().status()), error("먼저 강사를 등록하고 선택하세요."));
+    EXPECT_TRUE(repo().list_all_monthly_payments().empty());
+    EXPECT_EQ(page().input_rows().size(), 2u) << "the rows stay as they were";
+    EXPECT_EQ(row(0).gross->value(), 300000);
+}
+
+TEST_F(PaymentPageTest, PasteAsksOnlyWhenTypedAmountsWouldBeLost)
+{
+    const std::int64_t kim = add_instructor("김하늘", "영어", "900101-1234567");
+    page().on_activated();
+    choose(row(0).instructor, kim);  // a chosen instructor alone is nothing to lose
+    set_clipboard("김하늘\t300,000\t2,700\t1,200\n홍길동\t100000\t0\t0\n");
+    ui().paste->click();
+    EXPECT_TRUE(dialogs_.asked.empty());
+    EXPECT_EQ(status_line(page().status()),
+              success("클립보드에서 2행을 불러왔습니다. 연결되지 않은 행 1개를 확인한 뒤 저장하세요."));
+    ASSERT_EQ(page().input_rows().size(), 2u);
+    EXPECT_EQ(row(0).instructor->currentData().toLongLong(), kim);
+    EXPECT_EQ(row(0).gross->value(), 300000);
+    EXPECT_EQ(row(0).industrial->value(), 1200);
+    EXPECT_EQ(row(1).instructor->currentIndex(), -1) << "an unmatched name leaves the instructor cell empty";
+
+    set_clipboard("김하늘\t1\t0\t0\n");
+    ui().paste->click();
+    ASSERT_EQ(dialogs_.asked.size(), 1u);
+    EXPECT_EQ(dialogs_.asked[0].title, QStringLiteral("복사한 표 넣기 확인"));
+    EXPECT_EQ(dialogs_.asked[0].text,
+              QStringLiteral("지금 입력 중인 2행을 복사한 표로 바꿉니다. 아직 저장하지 않은 값은 사라집니다."));
+    EXPECT_EQ(status_line(page().status()), neutral("복사한 표 넣기를 취소했습니다."));
+    EXPECT_EQ(page().input_rows().size(), 2u);
+
+    dialogs_.confirm_answers.push_back(true);
+    QTest::keySequence(row(0).instructor, QKeySequence::Paste);
+    EXPECT_EQ(dialogs_.asked.size(), 2u) << "Ctrl+V anywhere in the page pastes too";
+    ASSERT_EQ(page().input_rows().size(), 1u);
+    EXPECT_EQ(row(0).gross->value(), 1);
+    EXPECT_EQ(status_line(page().status()), success("클립보드에서 1행을 불러왔습니다. 확인 후 저장하세요."));
+}
+
+TEST_F(PaymentPageTest, OneRowWithAnAmountAsksFirst)
+{
+    page().on_activated();
+    row(0).employment->setValue(10);
+    EXPECT_TRUE(page()._input_rows_need_replace_confirm());
+    row(0).employment->setValue(0);
+    EXPECT_FALSE(page()._input_rows_need_replace_confirm());
+    page().clear_input_rows();
+    EXPECT_FALSE(page()._input_rows_need_replace_confirm());
+}
+
+TEST_F(PaymentPageTest, BadClipboardLeavesTheRowsUntouchedWithoutAQuestion)
+{
+    page().on_activated();
+    row(0).gross->setValue(5000);
+    ui().add_row->click();
+    struct Case {
+        const char* clipboard;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"", "클립보드에서 불러올 지급·공제 행이 없습니다."},
+        {"김하늘\t-5000\t0\t0", "음수 금액은 입력할 수 없습니다."},
+        {"김하늘\t1.5\t0\t0", "금액은 0 이상의 원 단위 정수로 입력하세요."},
+        // More than the money editors hold would be cut silently: refused instead.
+        {"김하늘\t2000000001\t0\t0", "금액은 0 이상의 원 단위 정수로 입력하세요."},
+    };
+    for (const Case& c : cases) {
+        set_clipboard(c.clipboard);
+        ui().paste->click();
+        EXPECT_EQ(status_line(page().status()), error(c.message)) << c.clipboard;
+    }
+    EXPECT_TRUE(dialogs_.asked.empty());
+    ASSERT_EQ(page().input_rows().size(), 2u);
+    EXPECT_EQ(row(0).gross->value(), 5000);
+}
+
+TEST_F(PaymentPageTest, BalanceHintsFollowTheCacheAndACancelledRow)
+{
+    const std::int64_t settled = add_instructor("김하늘", "영어", "900101-1234567");
+    const std::int64_t owing = add_instructor("박서준", "수학", "910202-1234567");
+    add_payment(owing, "2025-03", 100000, 1200, 0);
+    add_payment(owing, "2025-04", 100000, 300, 0);
+    page().on_activated();
+
+    choose(row(0).instructor, settled);
+    EXPECT_EQ(hint(row(0)), std::make_pair(QStringLiteral("정산 완료"), QString::fromLatin1(MUTED_TEXT)));
+    ui().add_row->click();
+    choose(row(1).instructor, owing);
+    EXPECT_EQ(hint(row(1)), std::make_pair(QStringLiteral("고용 1,500 / 산재 정산완료"), QString::fromLatin1(AMBER_TEXT)));
+
+    ASSERT_EQ(ui().history->rowCount(), 2);
+    ASSERT_EQ(ui().history->item(0, 0)->text(), QStringLiteral("2025-04"));
+    auto* cancel = qobject_cast<QPushButton*>(ui().history->cellWidget(0, 6));
+    ASSERT_NE(cancel, nullptr);
+    cancel->click();
+    EXPECT_EQ(status_line(page().status()), neutral("지급·공제 반영 취소를 중단했습니다."));
+    EXPECT_EQ(repo().list_all_monthly_payments().size(), 2u);
+
+    dialogs_.confirm_answers.push_back(true);
+    qobject_cast<QPushButton*>(ui().history->cellWidget(0, 6))->click();
+    EXPECT_EQ(dialogs_.asked.back().title, QStringLiteral("지급·공제 반영 취소"));
+    EXPECT_EQ(status_line(page().status()), success("지급·공제 내역 한 건을 취소했습니다."));
+    EXPECT_EQ(repo().list_all_monthly_payments().size(), 1u);
+    EXPECT_EQ(hint(row(1)).first, QStringLiteral("고용 1,200 / 산재 정산완료"));
+    EXPECT_EQ(ui().history->rowCount(), 1);
+}
+
+TEST_F(PaymentPageTest, UpAndDownMoveBetweenRowsWithoutChangingAmounts)
+{
+    page().on_activated();
+    ui().add_row->click();
+    row(0).employment->setValue(700);
+    row(1).employment->setValue(900);
+    QApplication::processEvents();
+
+    row(0).employment->setFocus();
+    QTest::keyClick(row(0).employment, Qt::Key_Down);
+    EXPECT_TRUE(row(1).employment->hasFocus());
+    QTest::keyClick(row(1).employment, Qt::Key_Down);
+    EXPECT_TRUE(row(1).employment->hasFocus()) << "Down on the last row stays there";
+    EXPECT_EQ(row(1).employment->value(), 900);
+    EXPECT_EQ(row(0).employment->value(), 700);
+}
+
+TEST_F(PaymentPageTest, AnUnmatchedPastedRowStaysEmptyAcrossActivation)
+{
+    const std::int64_t kim = add_instructor("김하늘");
+    page().on_activated();
+    set_clipboard("김하늘,1000,0,0\n모르는사람,2000,0,0");
+    ui().paste->click();
+    ASSERT_EQ(page().input_rows().size(), 2u);
+    ui().save_all->click();
+    EXPECT_EQ(status_line(page().status()), error("먼저 강사를 등록하고 선택하세요."));
+    EXPECT_TRUE(repo().list_all_monthly_payments().empty());
+
+    add_instructor("모르는사람", "미술", "920303-1234567");
+    page().on_activated();
+    EXPECT_EQ(row(0).instructor->currentData().toLongLong(), kim);
+    EXPECT_EQ(row(1).instructor->currentIndex(), -1);
+    EXPECT_EQ(row(1).instructor->count(), 2) << "the list itself is refilled";
+    EXPECT_EQ(row(1).gross->value(), 2000);
+}
+
+}  // namespace
+}  // namespace orvane::ui
