@@ -2,7 +2,7 @@
 
 #include "domain/errors.h"
 #include "storage/repository.h"
-#include "workflows/status_labels.h"
+#include "domain/status_labels.h"
 
 #include <unordered_map>
 
@@ -51,7 +51,7 @@ std::vector<SettlementStatement> build_settlement_statements(const storage::Insu
             .name = instructor->second->name,
             .birth_date = instructor->second->birth_date,
             .course = instructor->second->course,
-            .status = status_label(instructor->second->status),
+            .status = domain::status_label(instructor->second->status),
             .employment_balance = balance->second->employment_balance(),
             .industrial_balance = balance->second->industrial_balance(),
         };

@@ -1,9 +1,9 @@
-#include "workflows/status_labels.h"
+#include "domain/status_labels.h"
 
 #include <array>
 #include <utility>
 
-namespace orvane::workflows {
+namespace orvane::domain {
 
 namespace {
 
@@ -24,4 +24,4 @@ std::string status_label(std::string_view status)
     return std::string(status);
 }
 
-}  // namespace orvane::workflows
+}  // namespace orvane::domain

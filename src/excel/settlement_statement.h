@@ -1,0 +1,32 @@
+#pragma once
+
+// One instructor's settlement statement as a one-sheet workbook, its file
+// name, and free names for many statements saved into one folder.
+
+#include "common/dates.h"
+#include "domain/settlement.h"
+
+#include <array>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace orvane::excel {
+
+inline constexpr std::array<std::string_view, 7> HEADERS{
+    "대상월", "고용 공제", "고용 납부", "고용 차액", "산재 공제", "산재 납부", "산재 차액",
+};
+
+// The organisation line appears only when the name is not blank.
+void write_settlement_statement(const std::filesystem::path& output_path, const domain::SettlementStatement& statement,
+                                std::string_view organization_name, const Date& issue_date);
+
+// "보험료정산명세서_<name made safe>_<YYYY-MM-DD>.xlsx".
+std::string settlement_filename(std::string_view name, const Date& issue_date);
+
+// `file_name` inside `folder`, or the first of "<stem>_2<suffix>",
+// "<stem>_3<suffix>", ... at which no file exists. "unsafe_output_filename"
+// for a name that would leave the folder.
+std::filesystem::path unique_file_path(const std::filesystem::path& folder, std::string_view file_name);
+
+}  // namespace orvane::excel
