@@ -44,6 +44,22 @@ QLabel* named_label(const QString& text, const char* object_name)
     return label;
 }
 
+// One case per navigation slot: a page replaces its placeholder on its own
+// line when it is built.
+RepositoryPage* make_page(int index, storage::InsuranceRepository* repository, Dialogs& dialogs)
+{
+    const QString title = QString::fromUtf8(PAGE_SLOTS[static_cast<std::size_t>(index)].button_label);
+    switch (index) {
+    case 0: return new PlaceholderPage(title, repository, dialogs);  // DashboardPage
+    case 1: return new InstructorPage(repository, dialogs);
+    case 2: return new PaymentPage(repository, dialogs);
+    case 3: return new PlaceholderPage(title, repository, dialogs);  // NoticeTab
+    case 4: return new PlaceholderPage(title, repository, dialogs);  // ReportTab
+    case 5: return new PlaceholderPage(title, repository, dialogs);  // MonthlyCheckPage
+    default: return new PlaceholderPage(title, repository, dialogs);  // SettingsPage
+    }
+}
+
 }  // namespace
 
 QPixmap brand_symbol_pixmap(const QString& image_path, double ratio)
@@ -158,16 +174,8 @@ QWidget* MainWindow::build_workspace()
 
 void MainWindow::build_pages()
 {
-    for (std::size_t index = 0; index < PAGE_SLOTS.size(); ++index) {
-        if (index == 1) {
-            pages_.push_back(new InstructorPage(repository_, dialogs_));
-            continue;
-        }
-        if (index == 2) {
-            pages_.push_back(new PaymentPage(repository_, dialogs_));
-            continue;
-        }
-        pages_.push_back(new PlaceholderPage(QString::fromUtf8(PAGE_SLOTS[index].button_label), repository_, dialogs_));
+    for (int index = 0; index < PAGE_COUNT; ++index) {
+        pages_.push_back(make_page(index, repository_, dialogs_));
     }
     for (RepositoryPage* page : pages_) {
         auto* scroll = new QScrollArea;
