@@ -2,6 +2,7 @@
 
 #include "common/coded_error.h"
 #include "domain/errors.h"
+#include "storage/audit_log.h"
 #include "storage/schema.h"
 
 #include <chrono>
@@ -82,19 +83,7 @@ std::int64_t InsuranceRepository::append_audit_event(Connection& connection, std
                                                      std::optional<std::int64_t> entity_id,
                                                      std::string_view detail_code)
 {
-    if (!is_code_shaped(event_type) || !is_code_shaped(entity_type) || !is_code_shaped(detail_code)) {
-        throw domain::DomainError("invalid_audit_code");
-    }
-    connection
-        .prepare("INSERT INTO audit_events (event_type, entity_type, entity_id, occurred_at, detail_code) "
-                 "VALUES (?1, ?2, ?3, ?4, ?5)")
-        .bind(1, event_type)
-        .bind(2, entity_type)
-        .bind(3, entity_id)
-        .bind(4, utc_now_text())
-        .bind(5, detail_code)
-        .run();
-    return connection.last_insert_rowid();
+    return AuditLog(connection).append(event_type, entity_type, entity_id, detail_code);
 }
 
 std::optional<std::string> InsuranceRepository::get_setting(std::string_view key) const

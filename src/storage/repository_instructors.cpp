@@ -3,6 +3,7 @@
 // deletion with what it does to the ledger and the imported notices.
 
 #include "domain/errors.h"
+#include "storage/audit_log.h"
 #include "storage/instructor_form.h"
 #include "storage/instructor_protection.h"
 #include "storage/repository.h"
@@ -155,12 +156,13 @@ InsuranceRepository::create_instructor_profiles_bulk(std::span<const domain::Ins
             registered.insert(instructor_identity(read_resident_number(stored, protector()),
                                                   static_cast<int>(stored.column_int("occupation_code"))));
         }
+        AuditLog audit(connection);
         std::vector<std::int64_t> ids;
         for (std::size_t i = 0; i < values.size(); ++i) {
             if (!registered.insert(identities[i]).second)
                 continue;
             const std::int64_t id = insert_instructor(connection, values[i]);
-            append_audit_event(connection, "instructor_created", "instructor", id, "monthly_report_import");
+            audit.append("instructor_created", "instructor", id, "monthly_report_import");
             ids.push_back(id);
         }
         return ids;

@@ -5,6 +5,7 @@
 // edited, and readers sum them.
 
 #include "domain/errors.h"
+#include "storage/audit_log.h"
 #include "storage/repository.h"
 #include "storage/store_statements.h"
 
@@ -219,6 +220,7 @@ InsuranceRepository::save_monthly_payments_bulk(std::span<const domain::MonthlyP
             "INSERT INTO monthly_payments (instructor_id, year_month, gross_payment_amount, employment_deduction,"
             " industrial_deduction, created_at, updated_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?6)");
         const std::string month = target.text();
+        AuditLog audit(connection);
         std::vector<std::int64_t> ids;
         ids.reserve(payments.size());
         for (const auto& payment : payments) {
@@ -234,7 +236,7 @@ InsuranceRepository::save_monthly_payments_bulk(std::span<const domain::MonthlyP
                 .bind(6, now);
             insert.run();
             const std::int64_t id = connection.last_insert_rowid();
-            append_audit_event(connection, "monthly_payment_created", "monthly_payment", id, "created");
+            audit.append("monthly_payment_created", "monthly_payment", id, "created");
             ids.push_back(id);
         }
         return ids;
@@ -362,6 +364,7 @@ std::vector<std::int64_t> InsuranceRepository::save_opening_balances_bulk(std::s
 
     return transaction([&](Connection& connection) {
         ensure_instructors_exist(connection, instructor_ids);
+        AuditLog audit(connection);
         std::vector<std::int64_t> ids;
         for (const auto& value : values) {
             ensure_month_open(connection, value.as_of_month);
@@ -397,8 +400,8 @@ std::vector<std::int64_t> InsuranceRepository::save_opening_balances_bulk(std::s
                 insert.run();
                 id = connection.last_insert_rowid();
             }
-            append_audit_event(connection, existing ? "opening_balance_updated" : "opening_balance_created",
-                               "opening_balance", id, source_code);
+            audit.append(existing ? "opening_balance_updated" : "opening_balance_created", "opening_balance", id,
+                         source_code);
             ids.push_back(id);
         }
         return ids;
