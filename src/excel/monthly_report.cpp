@@ -81,14 +81,14 @@ void fill(xlsx::Sheet& sheet, const std::vector<MonthlyReportRow>& rows)
     }
 }
 
-}  // namespace
+} // namespace
 
 void MonthlyReportRow::validate() const
 {
     if (text::is_blank(name) || text::is_blank(resident_number))
         throw DomainError("monthly_report_identity_missing");
-    if (text::code_point_length(name) > MAX_NAME_LENGTH
-        || text::code_point_length(resident_number) > MAX_RESIDENT_NUMBER_LENGTH)
+    if (text::code_point_length(name) > MAX_NAME_LENGTH ||
+        text::code_point_length(resident_number) > MAX_RESIDENT_NUMBER_LENGTH)
         throw DomainError("monthly_report_identity_too_long");
     if (!domain::is_known_occupation_code(occupation_code))
         throw DomainError("invalid_occupation_code");
@@ -112,4 +112,4 @@ void write_monthly_report(const std::filesystem::path& template_path, const std:
     atomic_save_workbook(workbook, output_path);
 }
 
-}  // namespace orvane::excel
+} // namespace orvane::excel

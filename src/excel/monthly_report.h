@@ -34,9 +34,9 @@ inline constexpr std::string_view MONTHLY_REPORT_INSURANCE_TYPE = "5";
 // written.
 struct MonthlyReportRow {
     std::string name;
-    std::string resident_number;  // as it goes into column C
+    std::string resident_number; // as it goes into column C
     domain::OccupationCode occupation_code = domain::OccupationCode::AFTER_SCHOOL_INSTRUCTOR;
-    std::optional<Date> qualification_date;  // required for 951, never written for 981
+    std::optional<Date> qualification_date; // required for 951, never written for 981
     domain::WonAmount report_amount;
     std::string insurance_type = std::string(MONTHLY_REPORT_INSURANCE_TYPE);
 
@@ -54,4 +54,4 @@ struct MonthlyReportRow {
 void write_monthly_report(const std::filesystem::path& template_path, const std::filesystem::path& output_path,
                           const std::vector<MonthlyReportRow>& rows);
 
-}  // namespace orvane::excel
+} // namespace orvane::excel

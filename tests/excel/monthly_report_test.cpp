@@ -21,7 +21,8 @@ using orvane::testing::write_fixture;
 namespace fs = std::filesystem;
 
 const std::string TITLE_TEXT = "고용·산재보험 노무제공자 월보수액신고 (전자신고용)";
-const std::vector<std::string> HEADER_TEXTS = {"보험구분", "성명", "주민(외국인)등록번호", "직종부호", "자격취득일", "월보수액"};
+const std::vector<std::string> HEADER_TEXTS = {"보험구분", "성명",       "주민(외국인)등록번호",
+                                               "직종부호", "자격취득일", "월보수액"};
 
 // The six columns of a data row each look different, so a copied style can
 // be told apart from a default one.
@@ -74,7 +75,7 @@ std::vector<MonthlyReportRow> numbered_rows(std::size_t count)
 }
 
 class MonthlyReportWriter : public ::testing::Test {
-protected:
+  protected:
     fs::path template_path() const { return dir_ / "template.xlsx"; }
     fs::path output_path() const { return dir_ / "report.xlsx"; }
 
@@ -90,7 +91,8 @@ protected:
     std::string refusal(const FixtureSheet& sheet)
     {
         write_fixture(template_path(), sheet);
-        const std::string code = thrown_code([&] { write_monthly_report(template_path(), output_path(), numbered_rows(2)); });
+        const std::string code =
+            thrown_code([&] { write_monthly_report(template_path(), output_path(), numbered_rows(2)); });
         EXPECT_FALSE(fs::exists(output_path()));
         return code;
     }
@@ -106,7 +108,7 @@ TEST(MonthlyReportRowChecks, RefuseInTheirOrder)
         const char* code;
     };
     MonthlyReportRow blank_name = row_951("  ", 1);
-    blank_name.resident_number = std::string(40, '1');  // the blank name is reported first
+    blank_name.resident_number = std::string(40, '1'); // the blank name is reported first
     MonthlyReportRow blank_resident = row_951("김하나", 1);
     blank_resident.resident_number = "\t";
     MonthlyReportRow long_name = row_951(std::string(101, 'a'), 1);
@@ -318,5 +320,5 @@ TEST(ShippedReportTemplate, PassesTheCheckAndFillsWithTextTypedRows)
     }
 }
 
-}  // namespace
-}  // namespace orvane::excel
+} // namespace
+} // namespace orvane::excel

@@ -54,8 +54,8 @@ void write_sheet(lxw_workbook* book, const FixtureSheet& fixture)
     for (const auto& [row, options] : fixture.rows) {
         lxw_row_col_options row_options{};
         row_options.hidden = options.hidden ? 1 : 0;
-        check(worksheet_set_row_opt(sheet, row - 1, options.height.value_or(LXW_DEF_ROW_HEIGHT), nullptr,
-                                    &row_options));
+        check(
+            worksheet_set_row_opt(sheet, row - 1, options.height.value_or(LXW_DEF_ROW_HEIGHT), nullptr, &row_options));
     }
     const auto is_merge_anchor = [&](const FixtureCell& cell) {
         return std::any_of(fixture.merges.begin(), fixture.merges.end(), [&](const auto& range) {
@@ -95,7 +95,7 @@ void write_sheet(lxw_workbook* book, const FixtureSheet& fixture)
     }
 }
 
-}  // namespace
+} // namespace
 
 FixtureSheet& FixtureSheet::set(std::uint32_t row, std::uint32_t column, FixtureValue value)
 {
@@ -146,4 +146,4 @@ std::string thrown_code(const std::function<void()>& action)
     return "no error";
 }
 
-}  // namespace orvane::testing
+} // namespace orvane::testing
