@@ -22,6 +22,10 @@ inline constexpr const char* SMOKE_TEST_ARGUMENT = "--smoke-test";
 // whole life.
 struct QtArguments {
     explicit QtArguments(const std::vector<std::string>& argv);
+    // The pointers point into the values: a copy would point into the original.
+    QtArguments(const QtArguments&) = delete;
+    QtArguments& operator=(const QtArguments&) = delete;
+
     std::vector<std::string> values;
     std::vector<char*> pointers;
     int count = 0;
