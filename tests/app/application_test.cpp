@@ -41,8 +41,8 @@ protected:
     {
         remember("LOCALAPPDATA");
         remember("XDG_CONFIG_HOME");
-        ::setenv("LOCALAPPDATA", (scratch / "local").c_str(), 1);
-        ::setenv("XDG_CONFIG_HOME", (scratch / "config").c_str(), 1);
+        qputenv("LOCALAPPDATA", QByteArray::fromStdString((scratch / "local").string()));
+        qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString((scratch / "config").string()));
         fs::create_directories(scratch / "local");
     }
 
@@ -50,9 +50,9 @@ protected:
     {
         for (const auto& [name, value] : saved_) {
             if (value) {
-                ::setenv(name.c_str(), value->c_str(), 1);
+                qputenv(name.c_str(), QByteArray::fromStdString(*value));
             } else {
-                ::unsetenv(name.c_str());
+                qunsetenv(name.c_str());
             }
         }
     }
@@ -71,8 +71,9 @@ protected:
 private:
     void remember(const std::string& name)
     {
-        const char* value = std::getenv(name.c_str());
-        saved_.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
+        saved_.emplace_back(name, qEnvironmentVariableIsSet(name.c_str())
+                                      ? std::optional<std::string>(qgetenv(name.c_str()).toStdString())
+                                      : std::nullopt);
     }
     std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
 };
