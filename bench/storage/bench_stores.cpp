@@ -29,7 +29,7 @@ constexpr int LIST_ROUNDS = 7;
 constexpr int BULK_ROUNDS = 9;
 
 class ScratchFolder {
-  public:
+public:
     ScratchFolder()
     {
         std::string pattern = (std::filesystem::temp_directory_path() / "orvane-bench-XXXXXX").string();
@@ -46,7 +46,7 @@ class ScratchFolder {
     ScratchFolder& operator=(const ScratchFolder&) = delete;
     const std::filesystem::path& path() const { return path_; }
 
-  private:
+private:
     std::filesystem::path path_;
 };
 

@@ -21,7 +21,7 @@ using domain::ExpenseRate;
 using domain::WonAmount;
 
 class StoreInvariantsTest : public StoreTest {
-  protected:
+protected:
     DatabaseSnapshot snapshot()
     {
         Connection connection = repo().connect();
