@@ -3,6 +3,7 @@
 #include "ui/icons.h"
 #include "ui/common/sections.h"
 #include "ui/pages/instructor_page.h"
+#include "ui/pages/notice_tab.h"
 #include "ui/pages/payment_page.h"
 #include "ui/pages/placeholder_page.h"
 #include "ui/theme.h"
@@ -53,7 +54,7 @@ RepositoryPage* make_page(int index, storage::InsuranceRepository* repository, D
     case 0: return new PlaceholderPage(title, repository, dialogs);  // DashboardPage
     case 1: return new InstructorPage(repository, dialogs);
     case 2: return new PaymentPage(repository, dialogs);
-    case 3: return new PlaceholderPage(title, repository, dialogs);  // NoticeTab
+    case 3: return new NoticeTab(repository, dialogs);
     case 4: return new PlaceholderPage(title, repository, dialogs);  // ReportTab
     case 5: return new PlaceholderPage(title, repository, dialogs);  // MonthlyCheckPage
     default: return new PlaceholderPage(title, repository, dialogs);  // SettingsPage

@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 
 namespace orvane::ui {
@@ -19,6 +20,10 @@ inline QString qtext(const std::string& text)
 }
 
 std::string trimmed_text(const QLineEdit* editor);
+
+// A path typed or chosen in the window, read as UTF-8 on every platform.
+std::filesystem::path path_from_text(const QString& text);
+QString text_from_path(const std::filesystem::path& path);
 
 // A word-wrapped paragraph ("bodyText").
 QLabel* body_text(const QString& text);

@@ -1,0 +1,672 @@
+#include "ui/pages/notice_tab.h"
+
+#include "storage/repository.h"
+#include "ui/common/data_table.h"
+#include "ui/common/formatting.h"
+#include "ui/common/inputs.h"
+#include "ui/common/sections.h"
+#include "ui/common/status.h"
+#include "ui/pages/instructor_choices.h"
+#include "ui/pages/page_widgets.h"
+#include "ui/theme.h"
+#include "workflows/monthly_check.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QSignalBlocker>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cstdlib>
+#include <tuple>
+#include <unordered_map>
+#include <unordered_set>
+
+namespace orvane::ui {
+
+namespace {
+
+using workflows::InsuranceType;
+using workflows::MatchStatus;
+
+enum PreviewColumn { ROW, NAME, BIRTH_DATE, LEDGER_NO, STATE, DEDUCTION, PAID, DIFFERENCE, LINK };
+constexpr int BATCH_CANCEL_COLUMN = 7;
+constexpr int MANUAL_CANCEL_COLUMN = 5;
+
+const QString PREVIEW_HINT_IDLE = QStringLiteral("미리보기 후 차액이 표시됩니다.");
+
+QString insurance_label(InsuranceType type)
+{
+    return type == InsuranceType::EMPLOYMENT ? QStringLiteral("고용보험") : QStringLiteral("산재보험");
+}
+
+QString entry_type_label(const std::string& entry_type)
+{
+    return entry_type == "personal_return" ? QStringLiteral("개인반납") : QStringLiteral("납부");
+}
+
+QComboBox* insurance_combo()
+{
+    auto* box = new NoWheelComboBox;
+    for (const InsuranceType type : workflows::INSURANCE_TYPES) {
+        box->addItem(insurance_label(type), qtext(std::string(workflows::insurance_type_text(type))));
+    }
+    box->setMaximumWidth(SHORT_FIELD_WIDTH);
+    return box;
+}
+
+InsuranceType chosen_insurance(const QComboBox* box)
+{
+    return workflows::insurance_type_from_text(box->currentData().toString().toStdString());
+}
+
+QString match_state_text(MatchStatus status)
+{
+    switch (status) {
+    case MatchStatus::LEDGER_EXACT:
+        return QStringLiteral("원부번호 정확일치");
+    case MatchStatus::AMBIGUOUS:
+        return QStringLiteral("원부번호 중복");
+    case MatchStatus::DUPLICATE_NAME:
+        return QStringLiteral("동명이인");
+    case MatchStatus::UNREGISTERED:
+        return QStringLiteral("미등록");
+    case MatchStatus::UNMATCHED:
+        break;
+    }
+    return QStringLiteral("수동확인 필요");
+}
+
+QString signed_total(std::int64_t total)
+{
+    return (total > 0 ? QStringLiteral("+") : QString()) + format_amount(total);
+}
+
+QLabel* right_aligned_label(const QString& text)
+{
+    auto* label = new QLabel(text);
+    label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    return label;
+}
+
+// Candidates of the row first, then by name, then by id.
+std::vector<const storage::InstructorRecord*> link_order(const std::vector<storage::InstructorRecord>& instructors,
+                                                         const std::vector<std::int64_t>& candidates)
+{
+    const std::unordered_set<std::int64_t> candidate_ids(candidates.begin(), candidates.end());
+    std::vector<const storage::InstructorRecord*> ordered;
+    for (const storage::InstructorRecord& instructor : instructors) {
+        ordered.push_back(&instructor);
+    }
+    std::sort(ordered.begin(), ordered.end(), [&candidate_ids](const auto* a, const auto* b) {
+        return std::make_tuple(!candidate_ids.contains(a->id), a->name, a->id) <
+               std::make_tuple(!candidate_ids.contains(b->id), b->name, b->id);
+    });
+    return ordered;
+}
+
+}  // namespace
+
+NoticeTab::NoticeTab(storage::InsuranceRepository* repository, Dialogs& dialogs, QWidget* parent)
+    : RepositoryPage(repository, dialogs, parent)
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(SECTION_GAP);
+    layout->addWidget(surface(QStringLiteral("고지내역 업로드"), build_upload()));
+    QFrame* preview = surface(QStringLiteral("고지내역 미리보기"), build_preview(), PREVIEW_HINT_IDLE);
+    controls_.preview_hint = preview->findChild<QLabel*>(QStringLiteral("sectionHint"));
+    layout->addWidget(preview, 1);
+
+    controls_.batch_table =
+        data_table({QStringLiteral("반영번호"), QStringLiteral("고지월"), QStringLiteral("보험"), QStringLiteral("행"),
+                    QStringLiteral("매칭"), QStringLiteral("미매칭"), QStringLiteral("반영시각"),
+                    QStringLiteral("반영 취소")},
+                   QStringLiteral("현재 반영 중인 고지내역이 없습니다."));
+    controls_.batch_table->setMinimumHeight(140);
+    layout->addWidget(surface(QStringLiteral("반영된 고지내역"), controls_.batch_table));
+    layout->addWidget(surface(QStringLiteral("납부 반납내역 수기입력"), build_manual_section()));
+
+    run_action([this] {
+        refresh_manual_section();
+        refresh_batch_table();
+    });
+}
+
+QWidget* NoticeTab::build_upload()
+{
+    Controls& c = controls_;
+    auto* host = new QWidget;
+    auto* grid = new QGridLayout(host);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setHorizontalSpacing(12);
+    grid->setVerticalSpacing(10);
+    grid->setColumnStretch(1, 1);
+
+    c.insurance = insurance_combo();
+    c.insurance->setAccessibleName(QStringLiteral("고지 보험"));
+    grid->addWidget(new QLabel(QStringLiteral("보험")), 0, 0);
+    grid->addWidget(c.insurance, 0, 1);
+
+    c.month = month_edit();
+    grid->addWidget(new QLabel(QStringLiteral("고지월")), 1, 0);
+    grid->addWidget(c.month, 1, 1);
+
+    c.path = new QLineEdit;
+    c.path->setAccessibleName(QStringLiteral("고지 파일"));
+    c.select_file = _secondary(QStringLiteral("고지 파일 선택"));
+    grid->addWidget(new QLabel(QStringLiteral("고지 파일")), 2, 0);
+    grid->addWidget(c.path, 2, 1);
+    grid->addWidget(c.select_file, 2, 2);
+
+    c.preview = _secondary(QStringLiteral("반영 미리보기"));
+    c.cancel_latest = _secondary(QStringLiteral("선택 월 최근 반영 취소"));
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(c.preview);
+    buttons->addWidget(c.cancel_latest);
+    grid->addLayout(buttons, 3, 0, 1, 3);
+
+    connect(c.select_file, &QPushButton::clicked, this, [this] { select_file(); });
+    connect(c.preview, &QPushButton::clicked, this, [this] { preview_file(); });
+    connect(c.cancel_latest, &QPushButton::clicked, this, [this] { cancel_reflection(); });
+    return host;
+}
+
+QWidget* NoticeTab::build_preview()
+{
+    Controls& c = controls_;
+    auto* host = new QWidget;
+    auto* layout = new QVBoxLayout(host);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(10);
+    c.preview_table =
+        data_table({QStringLiteral("행"), QStringLiteral("성명"), QStringLiteral("생년월일"),
+                    QStringLiteral("근로자원부번호"), QStringLiteral("상태"), QStringLiteral("그달 공제액"),
+                    QStringLiteral("반영 금액"), QStringLiteral("차액"), QStringLiteral("연결 강사")},
+                   QStringLiteral("미리보기한 고지내역이 없습니다.\n고지 파일을 선택하고 미리보기를 누르세요."));
+    layout->addWidget(c.preview_table, 1);
+
+    c.approve = _primary(QStringLiteral("확인한 고지 반영"));
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(c.approve);
+    layout->addLayout(buttons);
+
+    connect(c.approve, &QPushButton::clicked, this, [this] { approve(); });
+    return host;
+}
+
+QWidget* NoticeTab::build_manual_section()
+{
+    Controls& c = controls_;
+    auto* host = new QWidget;
+    auto* layout = new QVBoxLayout(host);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(10);
+    layout->addWidget(body_text(QStringLiteral(
+        "고지내역 외 납부액이나 강사가 학교에 직접 반납한 금액을 입력합니다. 두 유형 모두 미정산 잔액에서 차감되며 "
+        "유형별로 구분해 보관됩니다. 같은 유형·보험·대상월·강사도 여러 건으로 추가할 수 있습니다.")));
+
+    auto* grid = new QGridLayout;
+    grid->setHorizontalSpacing(12);
+    grid->setVerticalSpacing(10);
+    grid->setColumnStretch(5, 1);
+
+    c.manual_insurance = insurance_combo();
+    c.manual_insurance->setAccessibleName(QStringLiteral("수기 입력 보험"));
+    c.manual_entry_type = new NoWheelComboBox;
+    c.manual_entry_type->setAccessibleName(QStringLiteral("수기 입력 유형"));
+    c.manual_entry_type->addItem(QStringLiteral("납부"), QStringLiteral("payment"));
+    c.manual_entry_type->addItem(QStringLiteral("개인반납"), QStringLiteral("personal_return"));
+    c.manual_month = month_edit();
+    grid->addWidget(new QLabel(QStringLiteral("보험")), 0, 0);
+    grid->addWidget(c.manual_insurance, 0, 1);
+    grid->addWidget(new QLabel(QStringLiteral("유형")), 0, 2);
+    grid->addWidget(c.manual_entry_type, 0, 3);
+    grid->addWidget(new QLabel(QStringLiteral("대상월")), 0, 4);
+    grid->addWidget(c.manual_month, 0, 5);
+
+    c.manual_status = new NoWheelComboBox;
+    c.manual_status->setAccessibleName(QStringLiteral("수기 납부 강사 구분"));
+    c.manual_status->addItem(QStringLiteral("재직"), QStringLiteral("active"));
+    c.manual_status->addItem(QStringLiteral("퇴직"), QStringLiteral("ended"));
+    c.manual_instructor = new NoWheelComboBox;
+    c.manual_instructor->setAccessibleName(QStringLiteral("수기 납부 강사"));
+    grid->addWidget(new QLabel(QStringLiteral("강사 구분")), 1, 0);
+    grid->addWidget(c.manual_status, 1, 1);
+    grid->addWidget(new QLabel(QStringLiteral("강사")), 1, 2);
+    grid->addWidget(c.manual_instructor, 1, 3, 1, 3);
+
+    c.manual_amount = _money_editor();
+    c.manual_amount->setAccessibleName(QStringLiteral("납부·반납액"));
+    c.manual_save = _secondary(QStringLiteral("납부·반납액 저장"));
+    grid->addWidget(new QLabel(QStringLiteral("납부·반납액")), 2, 0);
+    grid->addWidget(c.manual_amount, 2, 1, 1, 4);
+    grid->addWidget(c.manual_save, 2, 5);
+    layout->addLayout(grid);
+
+    c.manual_table = data_table({QStringLiteral("대상월"), QStringLiteral("유형"), QStringLiteral("보험"),
+                                 QStringLiteral("강사"), QStringLiteral("금액"), QStringLiteral("입력 취소")},
+                                QStringLiteral("수기로 입력한 납부·반납내역이 없습니다."));
+    c.manual_table->setMinimumHeight(140);
+    layout->addWidget(c.manual_table);
+
+    connect(c.manual_status, &QComboBox::currentIndexChanged, this,
+            [this] { run_action([this] { _refresh_manual_instructors(); }); });
+    connect(c.manual_save, &QPushButton::clicked, this, [this] { save_manual_payment(); });
+    return host;
+}
+
+void NoticeTab::select_file()
+{
+    const std::optional<QString> chosen =
+        dialogs().open_file(this, QStringLiteral("고지 Excel 선택"), QString(), QStringLiteral("Excel (*.xlsx)"));
+    if (chosen) {
+        controls_.path->setText(*chosen);
+    }
+}
+
+void NoticeTab::preview_file()
+{
+    run_action([this] {
+        const storage::InsuranceRepository& repository = require_repository();
+        workflows::NoticeImportPreview preview;
+        try {
+            preview = workflows::preview_notice_import(repository, chosen_insurance(controls_.insurance),
+                                                       selected_month(controls_.month),
+                                                       path_from_text(controls_.path->text().trimmed()));
+            _show_preview(preview);
+        } catch (...) {
+            current_preview_.reset();
+            throw;
+        }
+        QString message = QStringLiteral("%1개 행을 확인했습니다. 반영 전에는 저장되지 않습니다.")
+                              .arg(format_amount(static_cast<std::int64_t>(preview.rows.size())));
+        if (preview.replacement_required()) {
+            message += QStringLiteral(" 같은 보험·월의 기존 고지와 별도 내역으로 추가됩니다.");
+        }
+        set_status(status(), message, StatusKind::success);
+    });
+}
+
+void NoticeTab::_show_preview(const workflows::NoticeImportPreview& preview)
+{
+    const std::vector<storage::InstructorRecord> instructors = require_repository().list_instructors();
+    std::unordered_map<std::int64_t, const storage::InstructorRecord*> by_id;
+    for (const storage::InstructorRecord& instructor : instructors) {
+        by_id.emplace(instructor.id, &instructor);
+    }
+    // Every paid amount must fit its editor before anything on screen changes.
+    for (const workflows::NoticePreviewRow& row : preview.rows) {
+        amount_for_editor(workflows::notice_worker_paid_amount(preview.insurance_type, row.notice_row));
+    }
+    MonthDeductions deductions = _month_deductions(preview.year_month);
+
+    clear_preview_table();
+    current_preview_ = preview;
+    preview_deductions_ = std::move(deductions);
+    QTableWidget* table = controls_.preview_table;
+    table->setRowCount(static_cast<int>(preview.rows.size()));
+    for (int index = 0; index < table->rowCount(); ++index) {
+        const workflows::NoticePreviewRow& row = preview.rows[static_cast<std::size_t>(index)];
+        const QString number = QString::number(row.source_row_number);
+        table->setItem(index, ROW, table_item(row.source_row_number, true));
+        table->setItem(index, NAME, table_item(qtext(row.worker_name.value_or(std::string()))));
+        table->setItem(index, BIRTH_DATE, table_item(qtext(row.birth_date.value_or(std::string()))));
+        table->setItem(index, LEDGER_NO, table_item(qtext(row.worker_ledger_no)));
+        table->setItem(index, STATE, table_item(match_state_text(row.match_status)));
+
+        QSpinBox* paid = _money_editor(
+            amount_for_editor(workflows::notice_worker_paid_amount(preview.insurance_type, row.notice_row)));
+        paid->setAccessibleName(number + QStringLiteral("행 반영 금액"));
+        table->setCellWidget(index, PAID, paid);
+        notice_amount_boxes_[row.source_row_key] = paid;
+
+        auto* link = new NoWheelComboBox;
+        link->setAccessibleName(number + QStringLiteral("행 연결 강사"));
+        if (row.match_status == MatchStatus::LEDGER_EXACT && row.matched_instructor_id) {
+            const auto matched = by_id.find(*row.matched_instructor_id);
+            link->addItem(matched != by_id.end() ? instructor_display_name(*matched->second)
+                                                 : QStringLiteral("정확일치"),
+                          QVariant::fromValue<qlonglong>(*row.matched_instructor_id));
+            link->setEnabled(false);
+        } else {
+            link->addItem(QStringLiteral("연결하지 않음"));
+            for (const storage::InstructorRecord* instructor : link_order(instructors, row.candidate_instructor_ids)) {
+                link->addItem(instructor_display_name(*instructor), QVariant::fromValue<qlonglong>(instructor->id));
+            }
+            link->setCurrentIndex(0);
+        }
+        table->setCellWidget(index, LINK, link);
+        match_boxes_[row.source_row_key] = link;
+
+        connect(paid, &QSpinBox::valueChanged, this, [this, index] { _refresh_preview_difference(index); });
+        connect(link, &QComboBox::currentIndexChanged, this, [this, index] { _refresh_preview_difference(index); });
+    }
+    for (int index = 0; index < table->rowCount(); ++index) {
+        _refresh_preview_difference(index);
+    }
+    _refresh_preview_hint();
+}
+
+NoticeTab::MonthDeductions NoticeTab::_month_deductions(const domain::YearMonth& month) const
+{
+    MonthDeductions deductions;
+    const std::string month_text = month.text();
+    for (const storage::MonthlyPaymentRecord& line : require_repository().list_all_monthly_payments()) {
+        if (line.year_month != month_text) {
+            continue;
+        }
+        auto& [employment, industrial] = deductions[line.instructor_id];
+        employment += line.employment_deduction;
+        industrial += line.industrial_deduction;
+    }
+    return deductions;
+}
+
+std::pair<std::optional<std::int64_t>, bool> NoticeTab::_preview_row_deduction(int row_index) const
+{
+    if (!current_preview_ || row_index < 0 || row_index >= static_cast<int>(current_preview_->rows.size())) {
+        return {std::nullopt, false};
+    }
+    const workflows::NoticePreviewRow& row = current_preview_->rows[static_cast<std::size_t>(row_index)];
+    const auto box = match_boxes_.find(row.source_row_key);
+    if (box == match_boxes_.end()) {
+        return {std::nullopt, false};
+    }
+    const std::optional<std::int64_t> instructor_id = chosen_instructor_id(box->second);
+    if (!instructor_id) {
+        return {std::nullopt, false};
+    }
+    const auto found = preview_deductions_.find(*instructor_id);
+    if (found == preview_deductions_.end()) {
+        return {0, false};
+    }
+    const bool employment = current_preview_->insurance_type == InsuranceType::EMPLOYMENT;
+    return {employment ? found->second.first : found->second.second, true};
+}
+
+void NoticeTab::_refresh_preview_difference(int row_index)
+{
+    QTableWidget* table = controls_.preview_table;
+    if (row_index < 0 || row_index >= table->rowCount()) {
+        return;
+    }
+    const auto [deduction, has_payment_data] = _preview_row_deduction(row_index);
+    QTableWidgetItem* name = table->item(row_index, NAME);
+
+    QLabel* deduction_label = right_aligned_label(QStringLiteral("—"));
+    if (deduction && !has_payment_data) {
+        deduction_label->setText(QStringLiteral("지급자료 없음"));
+        set_text_colour(deduction_label, AMBER_TEXT);
+    } else if (deduction) {
+        deduction_label->setText(format_amount(*deduction));
+    }
+    table->setCellWidget(row_index, DEDUCTION, deduction_label);
+
+    if (!deduction) {
+        table->setItem(row_index, DIFFERENCE, table_item(QStringLiteral("—")));
+        name->setForeground(QColor(QString::fromLatin1(CHARCOAL)));
+        _refresh_preview_hint();
+        return;
+    }
+    const auto* paid = qobject_cast<const QSpinBox*>(table->cellWidget(row_index, PAID));
+    const std::int64_t paid_amount = paid != nullptr ? paid->value() : 0;
+    const std::int64_t difference = *deduction - paid_amount;
+    table->setItem(row_index, DIFFERENCE, _balance_cell(difference, true));
+
+    const bool highlighted =
+        std::llabs(difference) >= workflows::NOTICE_DIFFERENCE_ALERT_WON || (*deduction == 0 && paid_amount > 0);
+    const char* colour = !highlighted ? CHARCOAL : difference < 0 ? RED_TEXT : AMBER_TEXT;
+    name->setForeground(QColor(QString::fromLatin1(colour)));
+    _refresh_preview_hint();
+}
+
+void NoticeTab::_refresh_preview_hint()
+{
+    if (!current_preview_) {
+        controls_.preview_hint->setText(PREVIEW_HINT_IDLE);
+        return;
+    }
+    const auto rows = static_cast<std::int64_t>(current_preview_->rows.size());
+    const auto automatic = static_cast<std::int64_t>(
+        std::count_if(current_preview_->rows.begin(), current_preview_->rows.end(),
+                      [](const workflows::NoticePreviewRow& row) { return row.match_status == MatchStatus::LEDGER_EXACT; }));
+    std::int64_t total = 0;
+    for (int index = 0; index < static_cast<int>(rows); ++index) {
+        const std::optional<std::int64_t> deduction = _preview_row_deduction(index).first;
+        const auto* paid = qobject_cast<const QSpinBox*>(controls_.preview_table->cellWidget(index, PAID));
+        if (deduction && paid != nullptr) {
+            total += *deduction - paid->value();
+        }
+    }
+    controls_.preview_hint->setText(QStringLiteral("행 %1 · 자동연결 %2 · 확인필요 %3 · 차액 합계 %4원")
+                                        .arg(rows)
+                                        .arg(automatic)
+                                        .arg(rows - automatic)
+                                        .arg(signed_total(total)));
+}
+
+void NoticeTab::approve()
+{
+    run_action([this] {
+        const storage::InsuranceRepository& repository = require_repository();
+        if (!current_preview_) {
+            throw PageError("notice_preview_required");
+        }
+        std::map<std::string, std::int64_t> manual_matches;
+        std::map<std::string, std::int64_t> adjusted_amounts;
+        for (const workflows::NoticePreviewRow& row : current_preview_->rows) {
+            const QComboBox* link = match_boxes_.at(row.source_row_key);
+            if (link->isEnabled()) {
+                if (const std::optional<std::int64_t> instructor_id = chosen_instructor_id(link)) {
+                    manual_matches[row.source_row_key] = *instructor_id;
+                }
+            }
+            const std::int64_t paid = notice_amount_boxes_.at(row.source_row_key)->value();
+            if (paid != workflows::notice_worker_paid_amount(current_preview_->insurance_type, row.notice_row)) {
+                adjusted_amounts[row.source_row_key] = paid;
+            }
+        }
+        const workflows::ImportedNoticeBatch batch =
+            workflows::approve_notice_import(repository, *current_preview_, manual_matches, adjusted_amounts);
+        drop_preview();
+        refresh_batch_table();
+        set_status(status(),
+                   QStringLiteral("작업이 완료됐습니다. 매칭 %1건, 미매칭 %2건")
+                       .arg(format_amount(batch.matched_count), format_amount(batch.unmatched_count)),
+                   batch.unmatched_count == 0 ? StatusKind::success : StatusKind::warning);
+    });
+}
+
+void NoticeTab::cancel_reflection()
+{
+    run_action([this] {
+        const storage::InsuranceRepository& repository = require_repository();
+        const InsuranceType insurance = chosen_insurance(controls_.insurance);
+        const domain::YearMonth month = selected_month(controls_.month);
+        const QString subject = qtext(month.text()) + QLatin1Char(' ') + controls_.insurance->currentText();
+        const QString question = subject + QStringLiteral(
+                                               " 고지 반영을 취소하시겠습니까?\n현재 반영된 고지와 매칭 내역이 "
+                                               "제거됩니다. 교체 전 고지가 있으면 자동으로 복원됩니다.");
+        if (!dialogs().confirm(this, QStringLiteral("고지 반영 취소 확인"), question)) {
+            set_status(status(), QStringLiteral("고지 반영 취소를 중단했습니다."));
+            return;
+        }
+        const workflows::CancelledNoticeBatch cancelled = workflows::cancel_notice_import(repository, insurance, month);
+        drop_preview();
+        clear_preview_table();
+        refresh_batch_table();
+        QString message = subject + QStringLiteral(" 고지 반영을 취소했습니다.");
+        if (cancelled.restored_batch_id) {
+            message += QStringLiteral(" 교체 전 고지를 다시 반영했습니다.");
+        }
+        set_status(status(), message, StatusKind::success);
+    });
+}
+
+void NoticeTab::refresh_batch_table()
+{
+    QTableWidget* table = controls_.batch_table;
+    table->setRowCount(0);
+    if (repository() == nullptr) {
+        return;
+    }
+    const std::vector<workflows::ActiveNoticeBatch> batches = workflows::list_active_notice_batches(*repository());
+    table->setRowCount(static_cast<int>(batches.size()));
+    for (int row = 0; row < table->rowCount(); ++row) {
+        const workflows::ActiveNoticeBatch& batch = batches[static_cast<std::size_t>(row)];
+        table->setItem(row, 0, table_item(batch.batch_id, true));
+        table->setItem(row, 1, table_item(qtext(batch.year_month.text())));
+        table->setItem(row, 2, table_item(insurance_label(batch.insurance_type)));
+        table->setItem(row, 3, table_item(format_amount(batch.row_count), true));
+        table->setItem(row, 4, table_item(format_amount(batch.matched_count), true));
+        table->setItem(row, 5, table_item(format_amount(batch.unmatched_count), true));
+        table->setItem(row, 6, table_item(qtext(batch.imported_at)));
+        QPushButton* cancel = danger_button(QStringLiteral("취소"));
+        connect(cancel, &QPushButton::clicked, this, [this, batch] { cancel_notice_batch(batch); });
+        table->setCellWidget(row, BATCH_CANCEL_COLUMN, cancel);
+    }
+}
+
+void NoticeTab::cancel_notice_batch(const workflows::ActiveNoticeBatch& batch)
+{
+    run_action([this, batch] {
+        const storage::InsuranceRepository& repository = require_repository();
+        const QString question = QStringLiteral("반영번호 %1 · %2 고지내역을 취소하시겠습니까?")
+                                     .arg(batch.batch_id)
+                                     .arg(qtext(batch.year_month.text()));
+        if (!dialogs().confirm(this, QStringLiteral("고지 반영 취소 확인"), question)) {
+            set_status(status(), QStringLiteral("고지 반영 취소를 중단했습니다."));
+            return;
+        }
+        workflows::cancel_notice_import(repository, batch.insurance_type, batch.year_month, batch.batch_id);
+        refresh_batch_table();
+        set_status(status(), QStringLiteral("선택한 고지 반영 한 건을 취소했습니다."), StatusKind::success);
+    });
+}
+
+void NoticeTab::_refresh_manual_instructors()
+{
+    QComboBox* box = controls_.manual_instructor;
+    const std::optional<std::int64_t> remembered = chosen_instructor_id(box);
+    {
+        const QSignalBlocker blocker(box);
+        box->clear();
+    }
+    if (repository() == nullptr) {
+        return;
+    }
+    QString wanted = controls_.manual_status->currentData().toString();
+    if (wanted.isEmpty()) {
+        wanted = QStringLiteral("active");
+    }
+    std::vector<storage::InstructorRecord> listed;
+    for (storage::InstructorRecord& instructor : repository()->list_instructors()) {
+        if (qtext(instructor.status) == wanted) {
+            listed.push_back(std::move(instructor));
+        }
+    }
+    fill_instructor_combo(box, listed, remembered);
+    if (box->currentIndex() < 0 && box->count() > 0) {
+        box->setCurrentIndex(0);
+    }
+}
+
+void NoticeTab::refresh_manual_section()
+{
+    QTableWidget* table = controls_.manual_table;
+    table->setRowCount(0);
+    if (repository() == nullptr) {
+        controls_.manual_instructor->clear();
+        return;
+    }
+    _refresh_manual_instructors();
+    std::unordered_map<std::int64_t, std::string> names;
+    for (const storage::InstructorRecord& instructor : repository()->list_instructors()) {
+        names.emplace(instructor.id, instructor.name);
+    }
+    const std::vector<storage::ManualInsurancePaymentRecord> entries = repository()->list_manual_insurance_payments();
+    table->setRowCount(static_cast<int>(entries.size()));
+    for (int row = 0; row < table->rowCount(); ++row) {
+        const storage::ManualInsurancePaymentRecord& entry = entries[static_cast<std::size_t>(row)];
+        const auto name = names.find(entry.instructor_id);
+        table->setItem(row, 0, table_item(qtext(entry.year_month)));
+        table->setItem(row, 1, table_item(entry_type_label(entry.entry_type)));
+        table->setItem(row, 2, table_item(insurance_label(workflows::insurance_type_from_text(entry.insurance_type))));
+        table->setItem(row, 3, table_item(name != names.end() ? qtext(name->second) : QStringLiteral("확인 필요")));
+        table->setItem(row, 4, table_item(format_amount(entry.paid_amount), true));
+        QPushButton* cancel = danger_button(QStringLiteral("취소"));
+        const std::int64_t entry_id = entry.id;
+        connect(cancel, &QPushButton::clicked, this, [this, entry_id] { cancel_manual_payment(entry_id); });
+        table->setCellWidget(row, MANUAL_CANCEL_COLUMN, cancel);
+    }
+}
+
+void NoticeTab::save_manual_payment()
+{
+    run_action([this] {
+        const storage::InsuranceRepository& repository = require_repository();
+        const std::optional<std::int64_t> instructor_id = chosen_instructor_id(controls_.manual_instructor);
+        if (!instructor_id) {
+            throw PageError("instructor_required");
+        }
+        repository.save_manual_insurance_payment({
+            .instructor_id = *instructor_id,
+            .year_month = selected_month(controls_.manual_month),
+            .insurance_type = controls_.manual_insurance->currentData().toString().toStdString(),
+            .entry_type = controls_.manual_entry_type->currentData().toString().toStdString(),
+            .paid_amount = domain::WonAmount(controls_.manual_amount->value()),
+        });
+        controls_.manual_amount->setValue(0);
+        refresh_manual_section();
+        set_status(status(), QStringLiteral("납부·반납액을 저장했습니다."), StatusKind::success);
+    });
+}
+
+void NoticeTab::cancel_manual_payment(std::int64_t manual_payment_id)
+{
+    run_action([this, manual_payment_id] {
+        const storage::InsuranceRepository& repository = require_repository();
+        if (!dialogs().confirm(this, QStringLiteral("납부·반납 입력 취소"),
+                               QStringLiteral("선택한 납부·반납 내역 한 건을 취소하시겠습니까?"))) {
+            set_status(status(), QStringLiteral("납부·반납 입력 취소를 중단했습니다."));
+            return;
+        }
+        repository.delete_manual_insurance_payment(manual_payment_id);
+        refresh_manual_section();
+        set_status(status(), QStringLiteral("납부·반납 내역 한 건을 취소했습니다."), StatusKind::success);
+    });
+}
+
+void NoticeTab::drop_preview()
+{
+    current_preview_.reset();
+    preview_deductions_.clear();
+}
+
+void NoticeTab::clear_preview_table()
+{
+    match_boxes_.clear();
+    notice_amount_boxes_.clear();
+    controls_.preview_table->setRowCount(0);
+    _refresh_preview_hint();
+}
+
+void NoticeTab::on_activated()
+{
+    run_action([this] {
+        refresh_manual_section();
+        refresh_batch_table();
+    });
+}
+
+void NoticeTab::on_data_reset()
+{
+    drop_preview();
+    clear_preview_table();
+    on_activated();
+}
+
+}  // namespace orvane::ui

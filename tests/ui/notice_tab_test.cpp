@@ -1,0 +1,313 @@
+#include "ui/pages/notice_tab.h"
+
+#include "excel_fixtures/notice_workbooks.h"
+#include "page_fixture.h"
+#include "ui/theme.h"
+
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace orvane::ui {
+namespace {
+
+using testing::error;
+using testing::neutral;
+using testing::status_line;
+using testing::success;
+using testing::warning;
+
+// Fixture worker n: name "홍길동<n>", ledger number 12345678900 + n, an
+// employment worker premium of 9,000 won and an industrial total of 7,130.
+std::string ledger_of(int n)
+{
+    return std::to_string(12345678900LL + n);
+}
+
+class NoticeTabTest : public testing::PageTest {
+protected:
+    NoticeTab& tab()
+    {
+        if (!tab_) {
+            tab_.emplace(&repo(), dialogs_);
+            tab_->resize(1100, 1800);
+            tab_->show();
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(&*tab_));
+        }
+        return *tab_;
+    }
+    const NoticeTab::Controls& ui() { return tab().controls(); }
+
+    // An instructor whose employment ledger number an earlier approval linked.
+    std::int64_t add_with_ledger(const std::string& name, const std::string& ledger)
+    {
+        storage::InstructorCreate value;
+        value.name = name;
+        value.resident_number = "850307-1234567";
+        value.birth_date = "1985-03-07";
+        value.course = "코딩";
+        value.qualification_date = "2025-03-01";
+        value.contract_start = "2025-03-01";
+        value.employment_worker_ledger_no = ledger;
+        return repo().create_instructor(value);
+    }
+
+    void preview(const fixtures::FixtureSheet& sheet, const char* month = "2025-03",
+                 const char* insurance = "고용보험")
+    {
+        const auto path = dir_ / ("notice-" + std::to_string(++files_) + ".xlsx");
+        fixtures::write_fixture_workbook(path, {sheet});
+        ui().insurance->setCurrentIndex(ui().insurance->findText(QString::fromUtf8(insurance)));
+        ui().month->setText(QString::fromUtf8(month));
+        dialogs_.path_answers.push_back(QString::fromStdString(path.string()));
+        ui().select_file->click();
+        ui().preview->click();
+    }
+
+    QSpinBox* paid(int row) { return qobject_cast<QSpinBox*>(ui().preview_table->cellWidget(row, 6)); }
+    QComboBox* link(int row) { return qobject_cast<QComboBox*>(ui().preview_table->cellWidget(row, 8)); }
+    QString deduction_text(int row)
+    {
+        return qobject_cast<QLabel*>(ui().preview_table->cellWidget(row, 5))->text();
+    }
+    QString name_colour(int row)
+    {
+        return ui().preview_table->item(row, 1)->foreground().color().name().toUpper();
+    }
+    static void choose(QComboBox* box, std::int64_t id) { box->setCurrentIndex(box->findData(qlonglong{id})); }
+
+    std::int64_t query(const std::string& sql, std::optional<std::int64_t> bound = std::nullopt)
+    {
+        storage::Connection connection = repo().connect();
+        auto statement = connection.prepare(sql);
+        if (bound) {
+            statement.bind(1, *bound);
+        }
+        EXPECT_TRUE(statement.step());
+        return statement.column_int("value");
+    }
+
+    std::optional<NoticeTab> tab_;
+    int files_ = 0;
+};
+
+TEST_F(NoticeTabTest, PreviewShowsMatchStatesAndLinkChoices)
+{
+    const std::int64_t exact = add_with_ledger("다른이름", ledger_of(1));
+    const std::int64_t namesake = add_instructor("홍길동2", "미술", "900101-1234567");
+    add_instructor("가나다", "체육", "910202-1234567");
+    preview(fixtures::employment_notice_sheet(3));
+
+    EXPECT_EQ(status_line(tab().status()), success("3개 행을 확인했습니다. 반영 전에는 저장되지 않습니다."));
+    ASSERT_EQ(ui().preview_table->rowCount(), 3);
+    EXPECT_EQ(ui().preview_table->item(0, 4)->text(), QStringLiteral("원부번호 정확일치"));
+    EXPECT_EQ(ui().preview_table->item(1, 4)->text(), QStringLiteral("수동확인 필요"));
+    EXPECT_EQ(ui().preview_table->item(2, 4)->text(), QStringLiteral("미등록"));
+    EXPECT_EQ(ui().preview_table->item(0, 1)->text(), QStringLiteral("홍길동1"));
+    EXPECT_EQ(ui().preview_table->item(0, 3)->text(), QString::fromStdString(ledger_of(1)));
+
+    EXPECT_FALSE(link(0)->isEnabled());
+    ASSERT_EQ(link(0)->count(), 1);
+    EXPECT_EQ(link(0)->currentData().toLongLong(), exact);
+    EXPECT_TRUE(link(1)->isEnabled());
+    EXPECT_EQ(link(1)->accessibleName(), QStringLiteral("2행 연결 강사"));
+    EXPECT_EQ(paid(1)->accessibleName(), QStringLiteral("2행 반영 금액"));
+    EXPECT_EQ(paid(1)->value(), 9000);
+    EXPECT_EQ(link(1)->currentText(), QStringLiteral("연결하지 않음"));
+    ASSERT_EQ(link(1)->count(), 4);
+    EXPECT_EQ(link(1)->itemData(1).toLongLong(), namesake) << "the row's candidate comes first";
+    EXPECT_EQ(link(1)->itemText(2), QStringLiteral("가나다 · 체육")) << "then by name";
+    EXPECT_EQ(link(1)->itemText(3), QStringLiteral("다른이름 · 코딩"));
+
+    EXPECT_EQ(deduction_text(0), QStringLiteral("지급자료 없음"));
+    EXPECT_EQ(deduction_text(1), QStringLiteral("—"));
+    EXPECT_EQ(ui().preview_table->item(1, 7)->text(), QStringLiteral("—"));
+    EXPECT_EQ(ui().preview_hint->text(), QStringLiteral("행 3 · 자동연결 1 · 확인필요 2 · 차액 합계 -9,000원"))
+        << "rows linked to nobody are left out of the total";
+}
+
+TEST_F(NoticeTabTest, DifferenceHighlightsFromTenThousandWon)
+{
+    const std::int64_t kim = add_instructor("김하늘");
+    add_payment(kim, "2025-03", 1000000, 19000, 0);
+    preview(fixtures::employment_notice_sheet(1));
+    choose(link(0), kim);
+    EXPECT_EQ(deduction_text(0), QStringLiteral("19,000"));
+
+    struct Case {
+        int paid;
+        const char* difference;
+        const char* name_colour;
+        const char* hint_total;
+    };
+    const Case cases[] = {
+        {9000, "10,000", AMBER_TEXT, "+10,000"},
+        {9001, "9,999", CHARCOAL, "+9,999"},
+        {28999, "-9,999", CHARCOAL, "-9,999"},
+        {29000, "-10,000", RED_TEXT, "-10,000"},
+        {19000, "정산 완료", CHARCOAL, "0"},
+    };
+    for (const Case& c : cases) {
+        paid(0)->setValue(c.paid);
+        EXPECT_EQ(ui().preview_table->item(0, 7)->text(), QString::fromUtf8(c.difference)) << c.paid;
+        EXPECT_EQ(name_colour(0), QString::fromLatin1(c.name_colour)) << c.paid;
+        EXPECT_EQ(ui().preview_hint->text(),
+                  QStringLiteral("행 1 · 자동연결 0 · 확인필요 1 · 차액 합계 %1원").arg(QString::fromUtf8(c.hint_total)))
+            << c.paid;
+    }
+}
+
+TEST_F(NoticeTabTest, NoPaymentDataShowsAmberAndAPaidAmountTurnsTheNameRed)
+{
+    const std::int64_t kim = add_instructor("김하늘");
+    preview(fixtures::employment_notice_sheet(1));
+    choose(link(0), kim);
+    auto* label = qobject_cast<QLabel*>(ui().preview_table->cellWidget(0, 5));
+    EXPECT_EQ(label->text(), QStringLiteral("지급자료 없음"));
+    EXPECT_TRUE(label->styleSheet().contains(QString::fromLatin1(AMBER_TEXT)));
+    EXPECT_EQ(ui().preview_table->item(0, 7)->text(), QStringLiteral("-9,000"));
+    EXPECT_EQ(name_colour(0), QString::fromLatin1(RED_TEXT));
+}
+
+TEST_F(NoticeTabTest, ApprovalSendsManualLinksAndOnlyChangedAmounts)
+{
+    const std::int64_t exact = add_with_ledger("다른이름", ledger_of(1));
+    const std::int64_t kim = add_instructor("김하늘", "영어", "900101-1234567");
+
+    ui().approve->click();
+    EXPECT_EQ(status_line(tab().status()), error("고지 파일을 먼저 미리보기로 확인하세요."));
+
+    preview(fixtures::employment_notice_sheet(3));
+    choose(link(1), kim);
+    paid(0)->setValue(100);
+    paid(0)->setValue(9000);  // changed and changed back: not an adjustment
+    paid(2)->setValue(4500);
+    ui().approve->click();
+
+    EXPECT_EQ(status_line(tab().status()), warning("작업이 완료됐습니다. 매칭 2건, 미매칭 1건"));
+    EXPECT_FALSE(tab().current_preview().has_value());
+    EXPECT_EQ(ui().preview_table->rowCount(), 3) << "the approved rows stay on screen";
+    EXPECT_EQ(query("SELECT COUNT(*) AS value FROM employment_notices WHERE instructor_id = ?", kim), 1);
+    EXPECT_EQ(query("SELECT COUNT(*) AS value FROM employment_notices WHERE instructor_id = ?", exact), 1);
+    EXPECT_EQ(query("SELECT COUNT(*) AS value FROM employment_notices WHERE adjusted_worker_paid_amount IS NOT NULL"), 1);
+    EXPECT_EQ(query("SELECT adjusted_worker_paid_amount AS value FROM employment_notices "
+                    "WHERE adjusted_worker_paid_amount IS NOT NULL"),
+              4500);
+    EXPECT_EQ(repo().get_instructor(kim)->employment_worker_ledger_no, ledger_of(2))
+        << "the manual link gives the instructor the row's ledger number";
+
+    ASSERT_EQ(ui().batch_table->rowCount(), 1);
+    EXPECT_EQ(ui().batch_table->item(0, 1)->text(), QStringLiteral("2025-03"));
+    EXPECT_EQ(ui().batch_table->item(0, 2)->text(), QStringLiteral("고용보험"));
+    EXPECT_EQ(ui().batch_table->item(0, 3)->text(), QStringLiteral("3"));
+    EXPECT_EQ(ui().batch_table->item(0, 5)->text(), QStringLiteral("1"));
+
+    ui().approve->click();
+    EXPECT_EQ(status_line(tab().status()), error("고지 파일을 먼저 미리보기로 확인하세요."))
+        << "a second approval needs a new preview";
+    EXPECT_EQ(query("SELECT COUNT(*) AS value FROM import_batches"), 1);
+}
+
+TEST_F(NoticeTabTest, FullyMatchedApprovalIsASuccessAndCancelsBack)
+{
+    add_with_ledger("다른이름", ledger_of(1));
+    preview(fixtures::employment_notice_sheet(1));
+    ui().approve->click();
+    EXPECT_EQ(status_line(tab().status()), success("작업이 완료됐습니다. 매칭 1건, 미매칭 0건"));
+
+    ui().cancel_latest->click();
+    ASSERT_FALSE(dialogs_.asked.empty());
+    EXPECT_EQ(dialogs_.asked.back().title, QStringLiteral("고지 반영 취소 확인"));
+    EXPECT_EQ(dialogs_.asked.back().text,
+              QStringLiteral("2025-03 고용보험 고지 반영을 취소하시겠습니까?\n현재 반영된 고지와 매칭 내역이 "
+                             "제거됩니다. 교체 전 고지가 있으면 자동으로 복원됩니다."));
+    EXPECT_EQ(status_line(tab().status()), neutral("고지 반영 취소를 중단했습니다."));
+    EXPECT_EQ(ui().batch_table->rowCount(), 1);
+
+    dialogs_.confirm_answers.push_back(true);
+    ui().cancel_latest->click();
+    EXPECT_EQ(status_line(tab().status()), success("2025-03 고용보험 고지 반영을 취소했습니다."));
+    EXPECT_EQ(ui().batch_table->rowCount(), 0);
+    EXPECT_EQ(ui().preview_table->rowCount(), 0);
+    EXPECT_TRUE(workflows::list_active_notice_batches(repo()).empty());
+}
+
+TEST_F(NoticeTabTest, BatchRowCancelAsksWithItsNumber)
+{
+    preview(fixtures::industrial_notice_sheet(2), "2025-04", "산재보험");
+    EXPECT_EQ(paid(0)->value(), 3565) << "the worker carries half the industrial total";
+    ui().approve->click();
+    ASSERT_EQ(ui().batch_table->rowCount(), 1);
+    const QString id = ui().batch_table->item(0, 0)->text();
+
+    dialogs_.confirm_answers.push_back(true);
+    qobject_cast<QPushButton*>(ui().batch_table->cellWidget(0, 7))->click();
+    EXPECT_EQ(dialogs_.asked.back().text, QStringLiteral("반영번호 %1 · 2025-04 고지내역을 취소하시겠습니까?").arg(id));
+    EXPECT_EQ(status_line(tab().status()), success("선택한 고지 반영 한 건을 취소했습니다."));
+    EXPECT_EQ(ui().batch_table->rowCount(), 0);
+}
+
+TEST_F(NoticeTabTest, FailedPreviewDropsTheOneOnScreen)
+{
+    preview(fixtures::employment_notice_sheet(2));
+    ASSERT_TRUE(tab().current_preview().has_value());
+    ui().path->setText(QString::fromStdString((dir_ / "missing.xlsx").string()));
+    ui().preview->click();
+    EXPECT_EQ(status_line(tab().status()).kind, QStringLiteral("statusError"));
+    EXPECT_FALSE(tab().current_preview().has_value());
+    ui().approve->click();
+    EXPECT_EQ(status_line(tab().status()), error("고지 파일을 먼저 미리보기로 확인하세요."));
+    EXPECT_EQ(query("SELECT COUNT(*) AS value FROM import_batches"), 0);
+}
+
+TEST_F(NoticeTabTest, ManualEntriesFollowTheStatusFilter)
+{
+    const std::int64_t active = add_instructor("재직강사", "영어", "900101-1234567");
+    const std::int64_t ended = add_instructor("퇴직강사", "수학", "910202-1234567", "ended");
+    add_instructor("비활성강사", "과학", "920303-1234567", "inactive");
+    tab().on_activated();
+    ASSERT_EQ(ui().manual_instructor->count(), 1);
+    EXPECT_EQ(ui().manual_instructor->currentData().toLongLong(), active);
+
+    ui().manual_status->setCurrentIndex(1);
+    ASSERT_EQ(ui().manual_instructor->count(), 1) << "퇴직 lists only ended instructors, never inactive ones";
+    EXPECT_EQ(ui().manual_instructor->currentData().toLongLong(), ended);
+
+    ui().manual_entry_type->setCurrentIndex(1);
+    ui().manual_insurance->setCurrentIndex(1);
+    ui().manual_month->setText(QStringLiteral("2025-05"));
+    ui().manual_amount->setValue(12000);
+    ui().manual_save->click();
+    EXPECT_EQ(status_line(tab().status()), success("납부·반납액을 저장했습니다."));
+    const auto entries = repo().list_manual_insurance_payments();
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].instructor_id, ended);
+    EXPECT_EQ(entries[0].entry_type, "personal_return");
+    EXPECT_EQ(entries[0].insurance_type, "industrial");
+    EXPECT_EQ(entries[0].year_month, "2025-05");
+    EXPECT_EQ(entries[0].paid_amount, 12000);
+    EXPECT_EQ(ui().manual_amount->value(), 0);
+    ASSERT_EQ(ui().manual_table->rowCount(), 1);
+    EXPECT_EQ(ui().manual_table->item(0, 1)->text(), QStringLiteral("개인반납"));
+    EXPECT_EQ(ui().manual_table->item(0, 3)->text(), QStringLiteral("퇴직강사"));
+    EXPECT_EQ(ui().manual_table->item(0, 4)->text(), QStringLiteral("12,000"));
+
+    qobject_cast<QPushButton*>(ui().manual_table->cellWidget(0, 5))->click();
+    EXPECT_EQ(status_line(tab().status()), neutral("납부·반납 입력 취소를 중단했습니다."));
+    dialogs_.confirm_answers.push_back(true);
+    qobject_cast<QPushButton*>(ui().manual_table->cellWidget(0, 5))->click();
+    EXPECT_EQ(status_line(tab().status()), success("납부·반납 내역 한 건을 취소했습니다."));
+    EXPECT_TRUE(repo().list_manual_insurance_payments().empty());
+}
+
+TEST_F(NoticeTabTest, ManualSaveWithoutInstructorIsRefused)
+{
+    tab().on_activated();
+    ui().manual_amount->setValue(5000);
+    ui().manual_save->click();
+    EXPECT_EQ(status_line(tab().status()), error("먼저 강사를 등록하고 선택하세요."));
+    EXPECT_TRUE(repo().list_manual_insurance_payments().empty());
+}
+
+}  // namespace
+}  // namespace orvane::ui
