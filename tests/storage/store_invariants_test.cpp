@@ -33,6 +33,7 @@ TEST_F(StoreInvariantsTest, EveryRefusedWriteLeavesEveryTableAsItWas)
 {
     const std::int64_t locked = add_instructor("가", "900101-1234567");
     const std::int64_t clean = add_instructor("나", "800202-1111111");
+    const std::int64_t fresh = add_instructor("라", "600404-1333333");
     repo().save_opening_balance(locked, month("2024-12"), 1'000, -500);
     repo().save_monthly_payments_bulk(std::vector{make_payment(locked, "2025-01", 100)});
     const std::int64_t march_line =
@@ -43,7 +44,11 @@ TEST_F(StoreInvariantsTest, EveryRefusedWriteLeavesEveryTableAsItWas)
                                                                            .paid_amount = WonAmount(700)});
     const std::int64_t rate = repo().add_expense_rate(ExpenseRate::parse("0.3"), month("2025-01"));
     record_report("2025-05", rate);
-    add_notice_batch("employment", "2025-02", {locked, std::nullopt});
+    // A batch that claims one row more than it holds: recounting it after an
+    // unlink breaks its row-count constraint, late in the delete.
+    const std::int64_t miscounted = add_notice_batch("employment", "2025-02", {locked, std::nullopt});
+    execute("UPDATE import_batches SET row_count = row_count + 1, unmatched_count = unmatched_count + 1 WHERE id = " +
+            std::to_string(miscounted));
     repo().acknowledge_work("monthly_report", "2025-05");
     close_month("2025-03");
 
@@ -69,15 +74,21 @@ TEST_F(StoreInvariantsTest, EveryRefusedWriteLeavesEveryTableAsItWas)
         repo().transaction([&](Connection& connection) { body(connection); });
     };
 
-    const std::vector<std::pair<std::string, std::function<void()>>> refused = {
-        {"create with a blank course", [&] { repo().create_instructor(blank_course); }},
-        {"create an invalid profile", [&] { repo().create_instructor_profile(undated); }},
-        {"bulk with a repeated identity",
+    struct Refusal {
+        std::string name;
+        std::string error;  // the error's text, or the start of SQLite's
+        std::function<void()> write;
+    };
+    const std::vector<Refusal> refused = {
+        {"create with a blank course", "CHECK constraint failed", [&] { repo().create_instructor(blank_course); }},
+        {"create an invalid profile", "qualification_date_required_for_951",
+         [&] { repo().create_instructor_profile(undated); }},
+        {"bulk with a repeated identity", "monthly_report_resident_duplicated",
          [&] {
              repo().create_instructor_profiles_bulk(
                  std::vector{make_profile("다", "700303-2222222"), make_profile("라", "7003032222222")});
          }},
-        {"connection-level insert whose caller fails",
+        {"connection-level insert whose caller fails", "caller_failed",
          [&] {
              in_transaction([&](Connection& connection) {
                  repo().insert_instructor(connection,
@@ -85,72 +96,86 @@ TEST_F(StoreInvariantsTest, EveryRefusedWriteLeavesEveryTableAsItWas)
                  throw std::runtime_error("caller_failed");
              });
          }},
-        {"update an unknown instructor",
+        {"update an unknown instructor", "instructor_not_found",
          [&] { repo().update_instructor_profile(clean + 10, make_profile("다", "1")); }},
-        {"delete an unknown instructor", [&] { repo().delete_instructor(clean + 10); }},
-        {"retire before the contract start", [&] { repo().retire_instructor(clean, 2025y / February / 1d); }},
-        {"lines naming an unknown instructor",
+        {"delete an unknown instructor", "instructor_not_found", [&] { repo().delete_instructor(clean + 10); }},
+        {"delete whose batch recount the schema refuses", "CHECK constraint failed",
+         [&] { repo().delete_instructor(locked); }},
+        {"retire before the contract start", "contract_end_before_start",
+         [&] { repo().retire_instructor(clean, 2025y / February / 1d); }},
+        {"lines naming an unknown instructor", "instructor_not_found",
          [&] {
              repo().save_monthly_payments_bulk(
                  std::vector{make_payment(clean, "2025-04", 100), make_payment(clean + 10, "2025-04", 100)});
          }},
-        {"lines where a later one is not after its opening balance",
+        {"lines where a later one is not after its opening balance", "transaction_not_after_opening_balance",
          [&] {
              repo().save_monthly_payments_bulk(
                  std::vector{make_payment(clean, "2024-12", 100), make_payment(locked, "2024-12", 100)});
          }},
-        {"lines for a closed month",
+        {"lines for a closed month", "month_is_closed",
          [&] { repo().save_monthly_payments_bulk(std::vector{make_payment(clean, "2025-03", 1)}); }},
-        {"cancel a line of a closed month", [&] { repo().delete_monthly_payment(march_line); }},
-        {"cancel an unknown line", [&] { repo().delete_monthly_payment(march_line + 10); }},
-        {"manual entry before the opening balance",
+        {"cancel a line of a closed month", "month_is_closed", [&] { repo().delete_monthly_payment(march_line); }},
+        {"cancel an unknown line", "monthly_payment_not_found",
+         [&] { repo().delete_monthly_payment(march_line + 10); }},
+        {"manual entry before the opening balance", "transaction_not_after_opening_balance",
          [&] {
              repo().save_manual_insurance_payment({.instructor_id = locked,
                                                    .year_month = month("2024-12"),
                                                    .insurance_type = "employment",
                                                    .paid_amount = WonAmount(1)});
          }},
-        {"manual entry for an unknown instructor",
+        {"manual entry for an unknown instructor", "instructor_not_found",
          [&] {
              repo().save_manual_insurance_payment({.instructor_id = clean + 10,
                                                    .year_month = month("2025-04"),
                                                    .insurance_type = "employment",
                                                    .paid_amount = WonAmount(1)});
          }},
-        {"cancel a manual entry of a closed month", [&] { repo().delete_manual_insurance_payment(march_entry); }},
-        {"balances where a later one is locked",
+        {"cancel a manual entry of a closed month", "month_is_closed",
+         [&] { repo().delete_manual_insurance_payment(march_entry); }},
+        {"balances where a later one is locked", "opening_balance_locked",
          [&] {
              repo().save_opening_balances_bulk(
                  std::vector{OpeningBalanceEntry{
-                                 .instructor_id = clean, .as_of_month = month("2024-11"), .employment_balance = 1},
+                                 .instructor_id = fresh, .as_of_month = month("2024-11"), .employment_balance = 1},
                              OpeningBalanceEntry{
                                  .instructor_id = locked, .as_of_month = month("2024-11"), .employment_balance = 1}},
                  "excel");
          }},
-        {"delete a locked balance", [&] { repo().delete_opening_balance(locked); }},
-        {"delete a missing balance", [&] { repo().delete_opening_balance(clean); }},
-        {"rate starting too early", [&] { repo().add_expense_rate(ExpenseRate::parse("0.4"), month("2025-01")); }},
-        {"rate cutting a used one short",
+        {"replace a locked balance", "opening_balance_locked",
+         [&] { repo().save_opening_balance(locked, month("2024-11"), 1, 0); }},
+        {"delete a locked balance", "opening_balance_locked", [&] { repo().delete_opening_balance(locked); }},
+        {"delete a missing balance", "opening_balance_missing", [&] { repo().delete_opening_balance(clean); }},
+        {"rate starting too early", "expense_rate_start_not_after_latest",
+         [&] { repo().add_expense_rate(ExpenseRate::parse("0.4"), month("2025-01")); }},
+        {"rate cutting a used one short", "expense_rate_change_conflicts_with_report",
          [&] { repo().add_expense_rate(ExpenseRate::parse("0.4"), month("2025-04")); }},
-        {"report whose totals do not add up",
+        {"report whose totals do not add up", "monthly_report_total_mismatch",
          [&] {
              in_transaction([&](Connection& connection) {
                  InsuranceRepository::ensure_business_rule_v1_in_transaction(connection, month("2025-06"));
                  InsuranceRepository::insert_monthly_report(connection, good_report("2025-06", 701));
              });
          }},
-        {"report regenerated for a closed month",
+        {"report regenerated for a closed month", "month_is_closed",
          [&] {
              in_transaction([&](Connection& connection) {
                  InsuranceRepository::insert_monthly_report(connection, good_report("2025-03", 700));
              });
          }},
-        {"acknowledge an unknown kind", [&] { repo().acknowledge_work("monthly_check", "2025-05"); }},
+        {"acknowledge an unknown kind", "invalid_acknowledgement_kind",
+         [&] { repo().acknowledge_work("monthly_check", "2025-05"); }},
     };
-    for (const auto& [name, write] : refused) {
-        SCOPED_TRACE(name);
+    for (const auto& refusal : refused) {
+        SCOPED_TRACE(refusal.name);
         const DatabaseSnapshot before = snapshot();
-        EXPECT_ANY_THROW(write());
+        try {
+            refusal.write();
+            ADD_FAILURE() << "accepted";
+        } catch (const std::exception& error) {
+            EXPECT_TRUE(std::string_view(error.what()).starts_with(refusal.error)) << error.what();
+        }
         EXPECT_EQ(snapshot(), before);
     }
 }
