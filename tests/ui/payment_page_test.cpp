@@ -1,5 +1,7 @@
 #include "ui/pages/payment_page.h"
 
+#include "excel/monthly_payment.h"
+#include "excel_fixtures/notice_workbooks.h"
 #include "page_fixture.h"
 #include "ui/theme.h"
 
@@ -8,6 +10,8 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
 
 namespace orvane::ui {
 namespace {
@@ -232,6 +236,94 @@ TEST_F(PaymentPageTest, AnUnmatchedPastedRowStaysEmptyAcrossActivation)
     EXPECT_EQ(row(1).instructor->currentIndex(), -1);
     EXPECT_EQ(row(1).instructor->count(), 2) << "the list itself is refilled";
     EXPECT_EQ(row(1).gross->value(), 2000);
+}
+
+
+// A filled-in monthly form: rows of (id, name, course, gross, employment, industrial).
+std::filesystem::path write_filled_form(const std::filesystem::path& path, const std::string& month,
+                                        const std::vector<fixtures::FixtureRow>& rows)
+{
+    fixtures::FixtureSheet sheet;
+    sheet.name = std::string(excel::monthly_payment::SHEET_NAME);
+    sheet.rows.push_back({std::string(excel::monthly_payment::TITLE)});
+    sheet.rows.push_back({std::string("대상월"), month});
+    sheet.rows.push_back({std::string("금액은 원 단위 정수로 입력하세요.")});
+    fixtures::FixtureRow headers;
+    for (const std::string_view header : excel::monthly_payment::HEADERS) {
+        headers.emplace_back(std::string(header));
+    }
+    sheet.rows.push_back(headers);
+    sheet.rows.insert(sheet.rows.end(), rows.begin(), rows.end());
+    fixtures::write_fixture_workbook(path, {sheet});
+    return path;
+}
+
+TEST_F(PaymentPageTest, UploadReplacesRowsAndTakesTheWorkbookMonth)
+{
+    const std::int64_t kim = add_instructor("김하늘", "영어", "900101-1234567");
+    const std::int64_t park = add_instructor("박서준", "수학", "910202-1234567");
+    page().on_activated();
+    row(0).gross->setValue(777);  // replaced without a question
+    const auto path = write_filled_form(dir_ / "filled.xlsx", "2025-05",
+                                        {{kim, std::string("김하늘"), std::string("영어"), std::int64_t{300000},
+                                          std::int64_t{2700}, std::int64_t{1200}},
+                                         {park, std::string("박서준"), std::string("수학"), std::int64_t{150000},
+                                          std::int64_t{0}, std::int64_t{0}}});
+    dialogs_.path_answers.push_back(QString::fromStdString(path.string()));
+    ui().upload->click();
+
+    EXPECT_EQ(status_line(page().status()), success("엑셀에서 2개 행을 불러왔습니다. 확인 후 저장하세요."));
+    EXPECT_EQ(dialogs_.asked.size(), 1u) << "only the file was asked for";
+    EXPECT_EQ(dialogs_.asked[0].title, QStringLiteral("작성한 월 지급·공제 엑셀 선택"));
+    EXPECT_EQ(ui().month->text(), QStringLiteral("2025-05"));
+    ASSERT_EQ(page().input_rows().size(), 2u);
+    EXPECT_EQ(row(0).instructor->currentData().toLongLong(), kim);
+    EXPECT_EQ(row(0).employment->value(), 2700);
+    EXPECT_EQ(row(1).gross->value(), 150000);
+    EXPECT_EQ(hint(row(1)).first, QStringLiteral("정산 완료"));
+    EXPECT_TRUE(repo().list_all_monthly_payments().empty()) << "nothing is stored before saving";
+}
+
+TEST_F(PaymentPageTest, UploadOfAChangedInstructorLeavesThePageAsItWas)
+{
+    const std::int64_t kim = add_instructor("김하늘", "영어", "900101-1234567");
+    page().on_activated();
+    ui().month->setText(QStringLiteral("2025-03"));
+    row(0).gross->setValue(777);
+    const auto path = write_filled_form(dir_ / "stale.xlsx", "2025-05",
+                                        {{kim, std::string("김하늘"), std::string("영어 심화"), std::int64_t{1},
+                                          std::int64_t{0}, std::int64_t{0}}});
+    dialogs_.path_answers.push_back(QString::fromStdString(path.string()));
+    ui().upload->click();
+
+    EXPECT_EQ(status_line(page().status()),
+              error("엑셀의 강사 정보가 현재 등록 정보와 다릅니다. 새 양식을 내려받으세요."));
+    EXPECT_EQ(ui().month->text(), QStringLiteral("2025-03"));
+    ASSERT_EQ(page().input_rows().size(), 1u);
+    EXPECT_EQ(row(0).gross->value(), 777);
+
+    ui().upload->click();  // cancelled: nothing happens
+    EXPECT_EQ(status_line(page().status()).kind, QStringLiteral("statusError"));
+    EXPECT_EQ(row(0).gross->value(), 777);
+}
+
+TEST_F(PaymentPageTest, TemplateDownloadWritesTheRegisterForTheMonth)
+{
+    page().on_activated();
+    ui().month->setText(QStringLiteral("2025-06"));
+    const auto path = dir_ / "form.xlsx";
+    dialogs_.path_answers.push_back(QString::fromStdString(path.string()));
+    ui().download_template->click();
+    EXPECT_EQ(dialogs_.asked.back().text, QStringLiteral("월지급공제_2025-06.xlsx"));
+    EXPECT_EQ(status_line(page().status()), error("먼저 강사를 등록하고 선택하세요."));
+    EXPECT_FALSE(std::filesystem::exists(path));
+
+    add_instructor("김하늘", "영어", "900101-1234567");
+    dialogs_.path_answers.push_back(QString::fromStdString(path.string()));
+    ui().download_template->click();
+    EXPECT_EQ(status_line(page().status()), success("엑셀 입력양식을 저장했습니다."));
+    ASSERT_TRUE(std::filesystem::exists(path));
+    EXPECT_EQ(dialogs_.asked.back().title, QStringLiteral("월 지급·공제 양식 저장"));
 }
 
 }  // namespace

@@ -1,12 +1,14 @@
 #include "ui/pages/payment_page.h"
 
 #include "domain/entities.h"
+#include "excel/monthly_payment.h"
 #include "storage/repository.h"
 #include "ui/common/data_table.h"
 #include "ui/common/formatting.h"
 #include "ui/common/inputs.h"
 #include "ui/common/sections.h"
 #include "ui/common/status.h"
+#include "ui/common/wait_cursor.h"
 #include "ui/pages/instructor_choices.h"
 #include "ui/pages/page_widgets.h"
 #include "ui/theme.h"
@@ -94,6 +96,10 @@ QWidget* PaymentPage::build_input_section()
     control_row->addWidget(new QLabel(QStringLiteral("지급월")));
     control_row->addWidget(c.month);
     control_row->addStretch(1);
+    c.download_template = _secondary(QStringLiteral("엑셀 양식 내려받기"));
+    c.upload = _secondary(QStringLiteral("작성 엑셀 불러오기"));
+    control_row->addWidget(c.download_template);
+    control_row->addWidget(c.upload);
     layout->addLayout(control_row);
 
     c.input_table = data_table({QStringLiteral("강사"), QStringLiteral("실제 지급액"), QStringLiteral("고용보험 공제액"),
@@ -117,6 +123,8 @@ QWidget* PaymentPage::build_input_section()
     layout->addLayout(action_row);
 
     connect(c.month, &QLineEdit::editingFinished, this, [this] { run_action([this] { refresh(); }); });
+    connect(c.download_template, &QPushButton::clicked, this, [this] { download_template(); });
+    connect(c.upload, &QPushButton::clicked, this, [this] { upload_workbook(); });
     connect(c.add_row, &QPushButton::clicked, this, [this] { run_action([this] { add_input_row(); }); });
     connect(c.paste, &QPushButton::clicked, this, [this] { paste_from_clipboard(); });
     connect(c.save_all, &QPushButton::clicked, this, [this] { save_rows(); });
@@ -273,6 +281,64 @@ void PaymentPage::paste_from_clipboard()
         message += unmatched > 0 ? QStringLiteral("연결되지 않은 행 %1개를 확인한 뒤 저장하세요.").arg(unmatched)
                                  : QStringLiteral("확인 후 저장하세요.");
         set_status(status(), message, StatusKind::success);
+    });
+}
+
+void PaymentPage::download_template()
+{
+    run_action([this] {
+        const storage::InsuranceRepository& repository = require_repository();
+        const domain::YearMonth month = selected_month(controls_.month);
+        const std::optional<QString> path = dialogs().save_file(
+            this, QStringLiteral("월 지급·공제 양식 저장"),
+            QStringLiteral("월지급공제_%1.xlsx").arg(qtext(month.text())), QStringLiteral("Excel (*.xlsx)"));
+        if (!path) {
+            return;
+        }
+        const std::vector<storage::InstructorRecord> registered = repository.list_instructors();
+        if (registered.empty()) {
+            throw PageError("instructor_required");
+        }
+        const WaitCursor busy;
+        excel::write_monthly_payment_template(path_from_text(*path), month, registered);
+        set_status(status(), QStringLiteral("엑셀 입력양식을 저장했습니다."), StatusKind::success);
+    });
+}
+
+void PaymentPage::upload_workbook()
+{
+    run_action([this] {
+        const storage::InsuranceRepository& repository = require_repository();
+        const std::optional<QString> path =
+            dialogs().open_file(this, QStringLiteral("작성한 월 지급·공제 엑셀 선택"), QString(),
+                                QStringLiteral("Excel (*.xlsx)"));
+        if (!path) {
+            return;
+        }
+        const WaitCursor busy;
+        const excel::MonthlyPaymentWorkbook workbook = excel::parse_monthly_payment_workbook(path_from_text(*path));
+        std::unordered_map<std::int64_t, storage::InstructorRecord> by_id;
+        for (storage::InstructorRecord& instructor : repository.list_instructors()) {
+            by_id.emplace(instructor.id, std::move(instructor));
+        }
+        std::vector<RowValues> rows;
+        for (const excel::MonthlyPaymentExcelRow& row : workbook.rows) {
+            const auto registered = by_id.find(row.instructor_id);
+            if (registered == by_id.end() || registered->second.name != row.name ||
+                registered->second.course != row.course) {
+                throw PageError("monthly_payment_instructor_mismatch");
+            }
+            rows.push_back({row.instructor_id, row.gross_payment.value(), row.employment_deduction.value(),
+                            row.industrial_deduction.value()});
+        }
+        replace_input_rows(rows);
+        controls_.month->setText(qtext(workbook.year_month.text()));
+        _refresh_balance_cache();
+        _refresh_all_balance_hints();
+        set_status(status(),
+                   QStringLiteral("엑셀에서 %1개 행을 불러왔습니다. 확인 후 저장하세요.")
+                       .arg(format_amount(static_cast<std::int64_t>(rows.size()))),
+                   StatusKind::success);
     });
 }
 

@@ -37,6 +37,8 @@ public:
     // The controls a user works with, for tests that play the user.
     struct Controls {
         QLineEdit* month = nullptr;
+        QPushButton* download_template = nullptr;
+        QPushButton* upload = nullptr;
         QTableWidget* input_table = nullptr;
         QPushButton* add_row = nullptr;
         QPushButton* paste = nullptr;
@@ -57,6 +59,8 @@ public:
     void clear_input_rows();
     void save_rows();
     void paste_from_clipboard();
+    void download_template();
+    void upload_workbook();
     void refresh();
     void cancel_saved_payment(std::int64_t payment_id);
     void on_activated() override;
