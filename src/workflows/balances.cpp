@@ -2,6 +2,7 @@
 
 #include "domain/errors.h"
 #include "storage/repository.h"
+#include "workflows/instructor_listing.h"
 #include "workflows/ledger_figures.h"
 
 #include <algorithm>
@@ -45,20 +46,20 @@ std::unordered_map<std::int64_t, OpeningBalance> read_opening_balances(storage::
 
 std::vector<InstructorBalance> summarize_instructor_balances(const storage::InsuranceRepository& repository)
 {
-    const std::vector<storage::InstructorRecord> instructors = repository.list_instructors();
     storage::Connection connection = repository.connect();
+    const std::vector<InstructorListing> instructors = list_instructor_listings(connection);
     const auto figures = ledger_figures_by_instructor(connection);
     const auto openings = read_opening_balances(connection);
 
     std::vector<InstructorBalance> balances;
     balances.reserve(instructors.size());
     const LedgerFigures none;
-    for (const storage::InstructorRecord& instructor : instructors) {
+    for (const InstructorListing& instructor : instructors) {
         const auto found = figures.find(instructor.id);
         const LedgerFigures& money = found == figures.end() ? none : found->second;
         InstructorBalance balance{
             .instructor_id = instructor.id,
-            .name = instructor.name,
+            .name = listed_name(repository.protector(), instructor),
             .course = instructor.course,
             .status = instructor.status,
             .employment_insured = instructor.employment_insured,

@@ -5,6 +5,7 @@
 #include "workflows/monthly_check_rules.h"
 
 #include <span>
+#include <unordered_map>
 
 namespace orvane::workflows {
 
@@ -50,9 +51,10 @@ void read_month_facts(storage::Connection& connection, MonthlyCheckFacts& facts)
 MonthlyCheckResult run_monthly_check(const storage::InsuranceRepository& repository, const domain::YearMonth& target,
                                      std::int64_t difference_threshold)
 {
-    MonthlyCheckFacts facts{.target = target, .instructors = repository.list_instructors()};
+    MonthlyCheckFacts facts{.target = target};
     {
         storage::Connection connection = repository.connect();
+        facts.instructors = list_instructor_listings(connection);
         read_month_facts(connection, facts);
     }
     try {
@@ -63,7 +65,19 @@ MonthlyCheckResult run_monthly_check(const storage::InsuranceRepository& reposit
         }
         facts.expense_rate_missing = true;
     }
-    return evaluate_monthly_check(facts, difference_threshold);
+    std::unordered_map<std::int64_t, const InstructorListing*> listings;
+    for (const InstructorListing& instructor : facts.instructors) {
+        listings.emplace(instructor.id, &instructor);
+    }
+    std::unordered_map<std::int64_t, std::string> names;
+    const InstructorNameLookup name_of = [&](std::int64_t instructor_id) {
+        auto known = names.find(instructor_id);
+        if (known == names.end()) {
+            known = names.emplace(instructor_id, listed_name(repository.protector(), *listings.at(instructor_id))).first;
+        }
+        return known->second;
+    };
+    return evaluate_monthly_check(facts, difference_threshold, name_of);
 }
 
 std::string_view severity_label(std::string_view severity)

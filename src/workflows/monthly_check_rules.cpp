@@ -52,7 +52,8 @@ std::string_view code_severity(std::string_view code)
 
 class FindingList {
 public:
-    explicit FindingList(const std::vector<storage::InstructorRecord>& instructors)
+    FindingList(const std::vector<InstructorListing>& instructors, const InstructorNameLookup& name_of)
+        : name_of_(name_of)
     {
         for (const auto& instructor : instructors) {
             by_id_.emplace(instructor.id, &instructor);
@@ -71,7 +72,7 @@ public:
         };
         if (instructor_id) {
             if (const auto found = by_id_.find(*instructor_id); found != by_id_.end()) {
-                finding.instructor_name = found->second->name;
+                finding.instructor_name = name_of_(*instructor_id);
                 finding.course = found->second->course;
             }
         }
@@ -81,11 +82,12 @@ public:
     std::vector<MonthlyCheckFinding> take() { return std::move(findings_); }
 
 private:
-    std::unordered_map<std::int64_t, const storage::InstructorRecord*> by_id_;
+    const InstructorNameLookup& name_of_;
+    std::unordered_map<std::int64_t, const InstructorListing*> by_id_;
     std::vector<MonthlyCheckFinding> findings_;
 };
 
-bool expects_payment(const storage::InstructorRecord& instructor, const MonthBounds& bounds)
+bool expects_payment(const InstructorListing& instructor, const MonthBounds& bounds)
 {
     if (instructor.status != "active" || instructor.contract_start > bounds.end) {
         return false;
@@ -147,10 +149,11 @@ bool finding_less(const MonthlyCheckFinding& a, const MonthlyCheckFinding& b)
 
 }  // namespace
 
-MonthlyCheckResult evaluate_monthly_check(const MonthlyCheckFacts& facts, std::int64_t difference_threshold)
+MonthlyCheckResult evaluate_monthly_check(const MonthlyCheckFacts& facts, std::int64_t difference_threshold,
+                                          const InstructorNameLookup& name_of)
 {
     const MonthBounds bounds = month_bounds(facts.target);
-    FindingList findings(facts.instructors);
+    FindingList findings(facts.instructors, name_of);
 
     for (const auto& instructor : facts.instructors) {
         const auto money = facts.figures.find(instructor.id);

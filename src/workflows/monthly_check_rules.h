@@ -3,17 +3,25 @@
 // The findings of the monthly check computed from what the database holds
 // for the month, kept apart from the reading so the rules stand on their own.
 
-#include "storage/models.h"
+#include "workflows/instructor_listing.h"
 #include "workflows/ledger_figures.h"
 #include "workflows/monthly_check.h"
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <map>
+#include <optional>
 #include <set>
+#include <string>
 #include <vector>
 
 namespace orvane::workflows {
+
+// The instructor's name, asked only for instructors that have a finding:
+// names are protected, and unprotecting every one of a large register would
+// cost more than the whole check.
+using InstructorNameLookup = std::function<std::string(std::int64_t instructor_id)>;
 
 struct MonthlyBatchFacts {
     std::int64_t active_batch_count = 0;
@@ -22,7 +30,7 @@ struct MonthlyBatchFacts {
 
 struct MonthlyCheckFacts {
     domain::YearMonth target;
-    std::vector<storage::InstructorRecord> instructors;
+    std::vector<InstructorListing> instructors;  // ascending id
     // The month's money per instructor who has any of it.
     std::map<std::int64_t, LedgerFigures> figures;
     // Instructors whose opening balance is as of the month or later.
@@ -32,6 +40,7 @@ struct MonthlyCheckFacts {
     bool expense_rate_missing = false;
 };
 
-MonthlyCheckResult evaluate_monthly_check(const MonthlyCheckFacts& facts, std::int64_t difference_threshold);
+MonthlyCheckResult evaluate_monthly_check(const MonthlyCheckFacts& facts, std::int64_t difference_threshold,
+                                          const InstructorNameLookup& name_of);
 
 }  // namespace orvane::workflows

@@ -11,11 +11,15 @@ namespace {
 constexpr std::size_t EMPLOYMENT = 0;
 constexpr std::size_t INDUSTRIAL = 1;
 
-storage::InstructorRecord instructor(std::int64_t id, std::string name)
+std::string plain_name(std::int64_t id)
 {
-    storage::InstructorRecord record;
+    return "이름" + std::to_string(id);
+}
+
+InstructorListing instructor(std::int64_t id)
+{
+    InstructorListing record;
     record.id = id;
-    record.name = std::move(name);
     record.course = "코딩";
     record.occupation_code = 951;
     record.qualification_date = "2020-01-01";
@@ -71,7 +75,7 @@ struct Summary {
 std::vector<Summary> findings_of(const MonthlyCheckFacts& facts, std::int64_t threshold = NOTICE_DIFFERENCE_ALERT_WON)
 {
     std::vector<Summary> out;
-    for (const auto& finding : evaluate_monthly_check(facts, threshold).findings) {
+    for (const auto& finding : evaluate_monthly_check(facts, threshold, plain_name).findings) {
         out.push_back({finding.code, finding.instructor_id, finding.insurance_type, finding.amount});
     }
     return out;
@@ -89,7 +93,7 @@ std::vector<std::string> codes_of(const MonthlyCheckFacts& facts)
 TEST(MonthlyCheckRules, QuietMonthHasNoFindings)
 {
     MonthlyCheckFacts facts = quiet_month();
-    facts.instructors = {instructor(1, "가")};
+    facts.instructors = {instructor(1)};
     pay(facts, 1, 5000, 1000);
     notice(facts, 1, EMPLOYMENT, 5000);
     notice(facts, 1, INDUSTRIAL, 1000);
@@ -100,7 +104,7 @@ TEST(MonthlyCheckRules, MissingPaymentFollowsContractQualificationAndOpeningBala
 {
     struct Case {
         const char* what;
-        void (*shape)(storage::InstructorRecord&, MonthlyCheckFacts&);
+        void (*shape)(InstructorListing&, MonthlyCheckFacts&);
         bool c1;
     };
     const Case cases[] = {
@@ -126,7 +130,7 @@ TEST(MonthlyCheckRules, MissingPaymentFollowsContractQualificationAndOpeningBala
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         MonthlyCheckFacts facts = quiet_month();
-        storage::InstructorRecord record = instructor(1, "가");
+        InstructorListing record = instructor(1);
         c.shape(record, facts);
         facts.instructors = {record};
         const auto codes = codes_of(facts);
@@ -137,11 +141,11 @@ TEST(MonthlyCheckRules, MissingPaymentFollowsContractQualificationAndOpeningBala
 TEST(MonthlyCheckRules, ContractEndedButNotRetired)
 {
     MonthlyCheckFacts facts = quiet_month();
-    auto ended_last_month = instructor(1, "가");
+    auto ended_last_month = instructor(1);
     ended_last_month.contract_end = "2025-02-28";
-    auto ends_this_month = instructor(2, "나");
+    auto ends_this_month = instructor(2);
     ends_this_month.contract_end = "2025-03-01";
-    auto retired = instructor(3, "다");
+    auto retired = instructor(3);
     retired.contract_end = "2025-01-31";
     retired.status = "ended";
     facts.instructors = {ended_last_month, ends_this_month, retired};
@@ -154,7 +158,7 @@ TEST(MonthlyCheckRules, ReportNotGeneratedOnlyWhenThereArePayments)
     MonthlyCheckFacts facts = quiet_month();
     facts.report_recorded = false;
     EXPECT_TRUE(codes_of(facts).empty());
-    facts.instructors = {instructor(1, "가")};
+    facts.instructors = {instructor(1)};
     pay(facts, 1, 0, 0);
     EXPECT_EQ(codes_of(facts), std::vector<std::string>{"C2"});
     facts.report_recorded = true;
@@ -164,7 +168,7 @@ TEST(MonthlyCheckRules, ReportNotGeneratedOnlyWhenThereArePayments)
 TEST(MonthlyCheckRules, WithoutABatchOnlyC4AndTheDifferencesRemain)
 {
     MonthlyCheckFacts facts = quiet_month();
-    facts.instructors = {instructor(1, "가"), instructor(2, "나")};
+    facts.instructors = {instructor(1), instructor(2)};
     facts.batches[EMPLOYMENT] = {};
     pay(facts, 1, 10000, 0);
     pay(facts, 2, 9999, 0);
@@ -177,7 +181,7 @@ TEST(MonthlyCheckRules, WithoutABatchOnlyC4AndTheDifferencesRemain)
 TEST(MonthlyCheckRules, NoticeFindingsOfAnImportedMonth)
 {
     MonthlyCheckFacts facts = quiet_month();
-    facts.instructors = {instructor(1, "가"), instructor(2, "나"), instructor(3, "다"), instructor(4, "라")};
+    facts.instructors = {instructor(1), instructor(2), instructor(3), instructor(4)};
     pay(facts, 1, 3000, 0);  // deducted, not in the notice: C3
     pay(facts, 2, 3000, 0);  // deducted and in the notice: nothing
     notice(facts, 2, EMPLOYMENT, 3000);
@@ -213,7 +217,7 @@ TEST(MonthlyCheckRules, DifferenceThreshold)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.deducted);
         MonthlyCheckFacts facts = quiet_month();
-        facts.instructors = {instructor(1, "가")};
+        facts.instructors = {instructor(1)};
         if (c.deducted > 0) {
             pay(facts, 1, c.deducted, 0);
         }
@@ -233,7 +237,7 @@ TEST(MonthlyCheckRules, DifferenceThreshold)
         EXPECT_EQ(c9, c.c9);
     }
     MonthlyCheckFacts facts = quiet_month();
-    facts.instructors = {instructor(1, "가")};
+    facts.instructors = {instructor(1)};
     pay(facts, 1, 0, 500);
     EXPECT_EQ(findings_of(facts, 500).back(), (Summary{"C9", 1, InsuranceType::INDUSTRIAL, 500}));
 }
@@ -243,15 +247,17 @@ TEST(MonthlyCheckRules, SortsBySeverityCodeNameAndInsurance)
     MonthlyCheckFacts facts = quiet_month();
     facts.report_recorded = false;
     facts.expense_rate_missing = true;
-    auto unpaid = instructor(3, "하");
-    auto ended = instructor(4, "다");
+    auto unpaid = instructor(3);
+    auto ended = instructor(4);
     ended.contract_end = "2024-12-31";
-    facts.instructors = {instructor(1, "나"), instructor(2, "가"), unpaid, ended};
+    facts.instructors = {instructor(1), instructor(2), unpaid, ended};
     pay(facts, 1, 40000, 40000);
     pay(facts, 2, 500, 500);
     pay(facts, 4, 0, 0);
 
-    const MonthlyCheckResult result = evaluate_monthly_check(facts, NOTICE_DIFFERENCE_ALERT_WON);
+    const std::map<std::int64_t, std::string> names{{1, "나"}, {2, "가"}, {3, "하"}, {4, "다"}};
+    const MonthlyCheckResult result =
+        evaluate_monthly_check(facts, NOTICE_DIFFERENCE_ALERT_WON, [&](std::int64_t id) { return names.at(id); });
     std::vector<std::string> order;
     for (const auto& finding : result.findings) {
         order.push_back(finding.code + ":" + finding.instructor_name.value_or("-") + ":" +

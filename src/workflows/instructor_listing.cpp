@@ -1,0 +1,34 @@
+#include "workflows/instructor_listing.h"
+
+namespace orvane::workflows {
+
+std::vector<InstructorListing> list_instructor_listings(storage::Connection& connection)
+{
+    auto rows = connection.prepare(
+        "SELECT id, name_encrypted, encryption_version, course, occupation_code, qualification_date, contract_start,"
+        " contract_end, employment_insured, industrial_insured, status FROM instructors ORDER BY id");
+    std::vector<InstructorListing> listings;
+    while (rows.step()) {
+        listings.push_back({
+            .id = rows.column_int("id"),
+            .course = rows.column_text("course"),
+            .occupation_code = static_cast<int>(rows.column_int("occupation_code")),
+            .qualification_date = rows.column_optional_text("qualification_date"),
+            .contract_start = rows.column_text("contract_start"),
+            .contract_end = rows.column_optional_text("contract_end"),
+            .employment_insured = rows.column_int("employment_insured") != 0,
+            .industrial_insured = rows.column_int("industrial_insured") != 0,
+            .status = rows.column_text("status"),
+            .name_ciphertext = rows.column_blob("name_encrypted"),
+            .encryption_version = static_cast<int>(rows.column_int("encryption_version")),
+        });
+    }
+    return listings;
+}
+
+std::string listed_name(const storage::DataProtector& protector, const InstructorListing& instructor)
+{
+    return protector.unprotect(instructor.name_ciphertext, instructor.encryption_version);
+}
+
+}  // namespace orvane::workflows

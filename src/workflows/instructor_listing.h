@@ -1,0 +1,39 @@
+#pragma once
+
+// The register as the reconciliation views need it: every instructor's clear
+// columns and the protected name, unprotected only when asked. A full read
+// through the instructor store unprotects five fields per instructor, which
+// for a large register costs more than all the money queries together.
+
+#include "common/hex.h"
+#include "storage/crypto.h"
+#include "storage/sqlite.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace orvane::workflows {
+
+struct InstructorListing {
+    std::int64_t id = 0;
+    std::string course;
+    int occupation_code = 951;
+    std::optional<std::string> qualification_date;
+    std::string contract_start;
+    std::optional<std::string> contract_end;
+    bool employment_insured = false;
+    bool industrial_insured = false;
+    std::string status;
+    Bytes name_ciphertext;
+    int encryption_version = 0;
+};
+
+// Every instructor, ascending id.
+std::vector<InstructorListing> list_instructor_listings(storage::Connection& connection);
+
+// Fails with the protector's code when the name cannot be unprotected.
+std::string listed_name(const storage::DataProtector& protector, const InstructorListing& instructor);
+
+}  // namespace orvane::workflows
