@@ -57,6 +57,25 @@ bool is_reserved_stem(const std::u32string& s)
     return std::find(_WIN_RESERVED_NAMES.begin(), _WIN_RESERVED_NAMES.end(), stem) != _WIN_RESERVED_NAMES.end();
 }
 
+// Like weakly_canonical, but a link that points at nothing yet is followed
+// too: writing through it would create its target, wherever that is.
+std::filesystem::path resolve_links(std::filesystem::path path)
+{
+    constexpr int MAX_LINK_HOPS = 40;
+    std::error_code error;
+    for (int hops = 0;; ++hops) {
+        path = std::filesystem::weakly_canonical(path, error);
+        if (error || hops > MAX_LINK_HOPS)
+            throw ExcelFormatError("unsafe_output_filename");
+        if (!std::filesystem::is_symlink(std::filesystem::symlink_status(path, error)))
+            return path;
+        const std::filesystem::path target = std::filesystem::read_symlink(path, error);
+        if (error)
+            throw ExcelFormatError("unsafe_output_filename");
+        path = target.is_absolute() ? target : path.parent_path() / target;
+    }
+}
+
 void save_through_temporary(const std::filesystem::path& output,
                             const std::function<void(const std::filesystem::path&)>& write_temporary)
 {
@@ -121,8 +140,8 @@ std::filesystem::path resolve_output_child(const std::filesystem::path& folder, 
     const std::filesystem::path base = std::filesystem::weakly_canonical(std::filesystem::absolute(folder), error);
     if (error)
         throw ExcelFormatError("unsafe_output_filename");
-    const std::filesystem::path child = std::filesystem::weakly_canonical(base / std::string(file_name), error);
-    if (error || child.parent_path() != base || child == base)
+    const std::filesystem::path child = resolve_links(base / std::string(file_name));
+    if (child.parent_path() != base || child == base)
         throw ExcelFormatError("unsafe_output_filename");
     return child;
 }

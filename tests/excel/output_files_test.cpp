@@ -1,0 +1,100 @@
+#include "excel/common/excel_format_error.h"
+#include "excel/common/output_files.h"
+#include "excel/common/safe_workbook.h"
+#include "excel_fixtures/raw_workbooks.h"
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <unistd.h>
+
+namespace orvane::excel {
+namespace {
+
+TEST(OutputFiles, SanitizeFileNameParts)
+{
+    const std::vector<std::pair<std::string, std::string>> cases{
+        {"  ", "강사"},
+        {"a..b", "a_b"},
+        {"a....b", "a__b"},
+        {"a...b", "a_.b"},
+        {"aux", "_aux"},
+        {"con", "_con"},
+        {"Lpt1.txt", "_Lpt1.txt"},
+        {"COM0", "COM0"},
+        {"홍길동", "홍길동"},
+        {"a<b>c:d\"e/f\\g|h?i*j", "a_b_c_d_e_f_g_h_i_j"},
+        {std::string("tab\there"), "tab_here"},
+        {" .name. ", "name"},
+        {"...", "_"},
+    };
+    for (const auto& [input, expected] : cases)
+        EXPECT_EQ(sanitize_filename_part(input), expected) << input;
+    EXPECT_EQ(sanitize_filename_part("..", "x"), "_");
+    EXPECT_EQ(sanitize_filename_part(std::string(79, 'a') + " ." + std::string(9, 'b')), std::string(79, 'a'))
+        << "cut at 80 and stripped of the trailing space";
+    std::string ninety_syllables;
+    for (int i = 0; i < 90; ++i)
+        ninety_syllables += "가";
+    EXPECT_EQ(sanitize_filename_part(ninety_syllables), ninety_syllables.substr(0, 80 * 3))
+        << "the limit counts characters, not bytes";
+}
+
+TEST(OutputFiles, ConfineOutputFilesToTheirFolder)
+{
+    orvane::testing::TempDir dir;
+    const auto folder = std::filesystem::canonical(dir.path());
+    EXPECT_EQ(resolve_output_child(dir.path(), "홍길동.xlsx"), folder / "홍길동.xlsx");
+    const std::vector<std::string> refused{"a/b.xlsx", "a\\b.xlsx", "..", "", ".", "C:x.xlsx", "c:", "a:b.xlsx",
+                                           std::string("a\0b", 3)};
+    for (const std::string& bad : refused) {
+        try {
+            resolve_output_child(dir.path(), bad);
+            ADD_FAILURE() << "accepted " << bad;
+        } catch (const ExcelFormatError& error) {
+            EXPECT_EQ(error.code(), "unsafe_output_filename");
+        }
+    }
+    std::filesystem::create_directory(dir / "elsewhere");
+    std::filesystem::create_directory_symlink(dir / "elsewhere", dir / "inside");
+    std::filesystem::create_symlink(dir / "elsewhere" / "target.xlsx", dir / "link.xlsx");
+    EXPECT_THROW(resolve_output_child(dir.path(), "link.xlsx"), ExcelFormatError) << "a link that leads out";
+    EXPECT_EQ(resolve_output_child(dir / "inside", "x.xlsx"), folder / "elsewhere" / "x.xlsx");
+}
+
+TEST(OutputFiles, SaveAtomicallyThroughAPidNamedSibling)
+{
+    orvane::testing::TempDir dir;
+    const auto output = dir / "sub" / "report.xlsx";
+    EXPECT_EQ(temporary_save_path(output).filename(), ".report.xlsx." + std::to_string(getpid()) + ".tmp.xlsx");
+
+    xlsx::NewWorkbook book;
+    xlsx::NewSheet& sheet = book.add_sheet("sheet");
+    set_string_cell(sheet, 1, 1, "=1+1");
+    set_string_cell(sheet, 1, 2, "007");
+    atomic_save_workbook(book, output);
+    const xlsx::Workbook loaded = load_safe_workbook(output);
+    EXPECT_EQ(loaded.sheets()[0].value(1, 1), xlsx::CellValue::of_text("=1+1"));
+    EXPECT_EQ(loaded.sheets()[0].value(1, 2), xlsx::CellValue::of_text("007"));
+
+    // A save that fails leaves the old file and no temporary behind.
+    xlsx::NewWorkbook bad;
+    bad.add_sheet("bad/name");
+    EXPECT_THROW(atomic_save_workbook(bad, output), std::exception);
+    EXPECT_FALSE(std::filesystem::exists(temporary_save_path(output)));
+    EXPECT_EQ(load_safe_workbook(output).sheets()[0].value(1, 2), xlsx::CellValue::of_text("007"));
+
+    // Editing a loaded workbook replaces the file in one step.
+    xlsx::Workbook edited = load_safe_workbook(output);
+    set_string_cell(edited.sheets()[0], 2, 1, "12345");
+    set_string_cell(edited.sheets()[0], 1, 2, "");
+    atomic_save_workbook(edited, output);
+    const xlsx::Workbook again = load_safe_workbook(output);
+    EXPECT_EQ(again.sheets()[0].value(2, 1), xlsx::CellValue::of_text("12345"));
+    EXPECT_TRUE(again.sheets()[0].value(1, 2).is_empty());
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir / "sub"), {}), 1);
+}
+
+}  // namespace
+}  // namespace orvane::excel
