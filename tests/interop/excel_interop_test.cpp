@@ -1,0 +1,163 @@
+#include "excel/common/cell_text.h"
+#include "excel/common/output_files.h"
+#include "excel/xlsx/new_workbook.h"
+#include "excel/xlsx/workbook.h"
+#include "platform/files.h"
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+namespace orvane::excel {
+namespace {
+
+using xlsx::CellKind;
+
+std::string peer_command(const std::string& arguments)
+{
+    const char* source = std::getenv("ORVANE_SOURCE_DIR");
+    return std::string("/usr/bin/python3 '") + (source ? source : ".") + "/tests/interop/excel_peer.py' " + arguments;
+}
+
+std::string quoted(const std::filesystem::path& path)
+{
+    return "'" + path.string() + "'";
+}
+
+xlsx::Workbook load(const std::filesystem::path& path)
+{
+    return xlsx::load_workbook(std::make_shared<const Bytes>(platform::read_file(path)));
+}
+
+std::string kind_name(const xlsx::Sheet& sheet, std::uint32_t row, std::uint32_t column)
+{
+    if (sheet.formula_kind(row, column) != xlsx::FormulaKind::none)
+        return "formula";
+    switch (sheet.value(row, column).kind) {
+    case CellKind::empty: return "empty";
+    case CellKind::boolean: return "boolean";
+    case CellKind::integer: return "integer";
+    case CellKind::real: return "real";
+    case CellKind::decimal: return "decimal";
+    case CellKind::text: return "text";
+    case CellKind::date_time: return "date_time";
+    case CellKind::date: return "date";
+    case CellKind::time: return "time";
+    case CellKind::duration: return "duration";
+    case CellKind::error: return "error";
+    }
+    return "?";
+}
+
+std::vector<std::string> split(const std::string& line)
+{
+    std::vector<std::string> fields;
+    std::stringstream stream(line);
+    std::string field;
+    while (std::getline(stream, field, '\t'))
+        fields.push_back(field);
+    if (!line.empty() && line.back() == '\t')
+        fields.emplace_back();
+    return fields;
+}
+
+std::string merges_of(const xlsx::Sheet& sheet)
+{
+    std::vector<std::string> ranges;
+    for (const auto& range : sheet.merged_ranges())
+        ranges.push_back(xlsx::format_cell_range(range));
+    std::sort(ranges.begin(), ranges.end());
+    std::string joined;
+    for (const auto& range : ranges)
+        joined += (joined.empty() ? "" : ",") + range;
+    return joined;
+}
+
+TEST(ExcelInterop, ReadsWhatOpenpyxlWritesAsOpenpyxlReadsIt)
+{
+    orvane::testing::TempDir dir;
+    const auto sample = dir / "sample.xlsx";
+    const auto expected = dir / "expected.tsv";
+    ASSERT_EQ(std::system(peer_command("write-sample " + quoted(sample) + " " + quoted(expected)).c_str()), 0);
+    const xlsx::Workbook workbook = load(sample);
+    std::ifstream lines(expected);
+    std::string line;
+    const xlsx::Sheet* sheet = nullptr;
+    int cells = 0;
+    while (std::getline(lines, line)) {
+        const auto fields = split(line);
+        if (fields.at(0) == "sheet") {
+            sheet = workbook.find_sheet(fields.at(1));
+            ASSERT_NE(sheet, nullptr) << fields.at(1);
+            EXPECT_EQ(std::to_string(sheet->max_row()), fields.at(2)) << sheet->name();
+            EXPECT_EQ(std::to_string(sheet->max_column()), fields.at(3)) << sheet->name();
+            EXPECT_EQ(merges_of(*sheet), fields.size() > 4 ? fields[4] : "") << sheet->name();
+            continue;
+        }
+        ASSERT_NE(sheet, nullptr);
+        const auto row = static_cast<std::uint32_t>(std::stoul(fields.at(1)));
+        const auto column = static_cast<std::uint32_t>(std::stoul(fields.at(2)));
+        const std::string& kind = fields.at(3);
+        const std::string text = fields.size() > 4 ? fields[4] : "";
+        const std::string where = sheet->name() + " " + xlsx::format_cell_reference(row, column);
+        EXPECT_EQ(kind_name(*sheet, row, column), kind) << where;
+        if (kind == "formula")
+            EXPECT_EQ("=" + sheet->formula(row, column)->text, text) << where;
+        else
+            EXPECT_EQ(text_form(sheet->value(row, column)), text) << where;
+        ++cells;
+    }
+    EXPECT_GT(cells, 20);
+}
+
+TEST(ExcelInterop, OpenpyxlSeesOurEditsAndEverythingElseIntact)
+{
+    orvane::testing::TempDir dir;
+    const auto sample = dir / "sample.xlsx";
+    ASSERT_EQ(std::system(peer_command("write-sample " + quoted(sample) + " " + quoted(dir / "x.tsv")).c_str()), 0);
+    xlsx::Workbook workbook = load(sample);
+    xlsx::Sheet& values = *workbook.find_sheet("values");
+    set_string_cell(values, 2, 2, "수정됨");
+    values.set_value(3, 3, xlsx::CellValue::of_integer(42));
+    values.clear_value(4, 4);
+    set_string_cell(values, 30, 1, "새 행");
+    set_string_cell(values, 30, 2, "=2+2");
+    const auto edited = dir / "edited.xlsx";
+    atomic_save_workbook(workbook, edited);
+    EXPECT_EQ(std::system(peer_command("check-edited " + quoted(sample) + " " + quoted(edited)).c_str()), 0);
+}
+
+TEST(ExcelInterop, OpenpyxlReadsTheStylesOfOurNewWorkbooks)
+{
+    orvane::testing::TempDir dir;
+    xlsx::NewWorkbook book;
+    const auto title = book.add_format({.bold = true, .font_color = 0xFFFFFF, .font_size = 14, .fill_color = 0x1D2A3A,
+                                        .horizontal = xlsx::HorizontalAlignment::center,
+                                        .vertical = xlsx::VerticalAlignment::center});
+    const auto header = book.add_format({.bold = true, .font_color = 0x1D2A3A, .fill_color = 0xEEF1EF,
+                                         .horizontal = xlsx::HorizontalAlignment::center,
+                                         .vertical = xlsx::VerticalAlignment::center, .wrap = true});
+    const auto text_format = book.add_format({.number_format = "@"});
+    const auto money = book.add_format({.horizontal = xlsx::HorizontalAlignment::right, .number_format = "#,##0"});
+    xlsx::NewSheet& sheet = book.add_sheet("양식");
+    sheet.merge({1, 1, 1, 6}, "방과후강사 일괄등록 양식", title);
+    sheet.set_row_height(1, 28);
+    sheet.set_text(3, 1, "성명", header);
+    sheet.set_column(2, 20, text_format);
+    sheet.set_blank(4, 2, text_format);
+    set_string_cell(sheet, 4, 1, "=1+1");
+    set_string_cell(sheet, 4, 3, "0012");
+    sheet.set_number(5, 4, 1234567, money);
+    sheet.freeze_panes_at(4, 1);
+    sheet.set_auto_filter({3, 1, 13, 6});
+    book.add_sheet("둘째");
+    const auto path = dir / "new.xlsx";
+    atomic_save_workbook(book, path);
+    EXPECT_EQ(std::system(peer_command("check-new " + quoted(path)).c_str()), 0);
+}
+
+}  // namespace
+}  // namespace orvane::excel
