@@ -266,33 +266,11 @@ void append_escaped_unit(std::string& out, char32_t unit)
         out.push_back(DIGITS[(unit >> shift) & 0xF]);
 }
 
-// The code points of `text`; a byte that does not start a well-formed
-// sequence stands for U+FFFD, so even malformed input is written as JSON.
-std::u32string code_points_of(std::string_view text)
-{
-    if (std::optional<std::u32string> decoded = text::decode_utf8(text))
-        return *decoded;
-    std::u32string out;
-    std::size_t i = 0;
-    while (i < text.size()) {
-        const auto lead = static_cast<unsigned char>(text[i]);
-        const std::size_t length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
-        const std::optional<std::u32string> one = text::decode_utf8(text.substr(i, length));
-        if (one && one->size() == 1) {
-            out += *one;
-            i += length;
-        } else {
-            out.push_back(0xFFFD);
-            ++i;
-        }
-    }
-    return out;
-}
-
 void write_string(std::string& out, std::string_view text)
 {
     out.push_back('"');
-    const std::u32string code_points = code_points_of(text);
+    // Malformed input is still written as JSON: each bad byte as U+FFFD.
+    const std::u32string code_points = text::decode_utf8_lossy(text);
     for (char32_t c : code_points) {
         switch (c) {
         case U'"':

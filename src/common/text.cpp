@@ -1,20 +1,14 @@
 #include "common/text.h"
 
-#include <unicode/normalizer2.h>
-#include <unicode/uchar.h>
-#include <unicode/unistr.h>
-
-#include <stdexcept>
-
 namespace orvane::text {
 
 namespace {
 
 constexpr char32_t REPLACEMENT = 0xFFFD;
 
-// Decodes one code point at `pos`; returns the number of bytes consumed, or 0
-// when the sequence there is malformed.
-std::size_t decode_one(std::string_view s, std::size_t pos, char32_t& out)
+}  // namespace
+
+std::size_t decode_code_point(std::string_view s, std::size_t pos, char32_t& out)
 {
     const auto b0 = static_cast<unsigned char>(s[pos]);
     if (b0 < 0x80) {
@@ -53,33 +47,19 @@ std::size_t decode_one(std::string_view s, std::size_t pos, char32_t& out)
     return len;
 }
 
-std::u32string decode_lossy(std::string_view text)
+std::u32string decode_utf8_lossy(std::string_view text)
 {
     std::u32string out;
     out.reserve(text.size());
     for (std::size_t pos = 0; pos < text.size();) {
         char32_t cp = 0;
-        const std::size_t n = decode_one(text, pos, cp);
+        const std::size_t n = decode_code_point(text, pos, cp);
         out.push_back(n ? cp : REPLACEMENT);
         pos += n ? n : 1;
     }
     return out;
 }
 
-icu::UnicodeString to_icu(std::string_view text)
-{
-    const std::string clean = encode_utf8(decode_lossy(text));
-    return icu::UnicodeString::fromUTF8(icu::StringPiece(clean.data(), static_cast<int32_t>(clean.size())));
-}
-
-std::string from_icu(const icu::UnicodeString& s)
-{
-    std::string out;
-    s.toUTF8String(out);
-    return out;
-}
-
-}  // namespace
 
 std::optional<std::u32string> decode_utf8(std::string_view text)
 {
@@ -87,7 +67,7 @@ std::optional<std::u32string> decode_utf8(std::string_view text)
     out.reserve(text.size());
     for (std::size_t pos = 0; pos < text.size();) {
         char32_t cp = 0;
-        const std::size_t n = decode_one(text, pos, cp);
+        const std::size_t n = decode_code_point(text, pos, cp);
         if (n == 0)
             return std::nullopt;
         out.push_back(cp);
@@ -126,7 +106,7 @@ std::string encode_utf8(std::u32string_view code_points)
     return out;
 }
 
-std::size_t code_point_length(std::string_view text) { return decode_lossy(text).size(); }
+std::size_t code_point_length(std::string_view text) { return decode_utf8_lossy(text).size(); }
 
 bool is_white_space(char32_t c)
 {
@@ -142,7 +122,7 @@ std::string trim(std::string_view text)
     std::size_t begin = 0;
     while (begin < text.size()) {
         char32_t cp = 0;
-        const std::size_t n = decode_one(text, begin, cp);
+        const std::size_t n = decode_code_point(text, begin, cp);
         if (n == 0 || !is_white_space(cp))
             break;
         begin += n;
@@ -150,7 +130,7 @@ std::string trim(std::string_view text)
     std::size_t end = begin;
     for (std::size_t pos = begin; pos < text.size();) {
         char32_t cp = 0;
-        const std::size_t n = decode_one(text, pos, cp);
+        const std::size_t n = decode_code_point(text, pos, cp);
         const std::size_t step = n ? n : 1;
         if (n == 0 || !is_white_space(cp))
             end = pos + step;
@@ -160,69 +140,5 @@ std::string trim(std::string_view text)
 }
 
 bool is_blank(std::string_view text) { return trim(text).empty(); }
-
-std::string nfkc(std::string_view text)
-{
-    UErrorCode status = U_ZERO_ERROR;
-    const icu::Normalizer2* normalizer = icu::Normalizer2::getNFKCInstance(status);
-    if (U_FAILURE(status))
-        throw std::runtime_error("icu_nfkc_unavailable");
-    const icu::UnicodeString result = normalizer->normalize(to_icu(text), status);
-    if (U_FAILURE(status))
-        throw std::runtime_error("icu_nfkc_failed");
-    return from_icu(result);
-}
-
-std::string case_fold(std::string_view text)
-{
-    icu::UnicodeString s = to_icu(text);
-    s.foldCase(U_FOLD_CASE_DEFAULT);
-    return from_icu(s);
-}
-
-std::optional<int> decimal_digit_value(char32_t c)
-{
-    if (c >= '0' && c <= '9')
-        return static_cast<int>(c - '0');
-    if (c < 0x80 || u_charType(static_cast<UChar32>(c)) != U_DECIMAL_DIGIT_NUMBER)
-        return std::nullopt;
-    const int32_t value = u_charDigitValue(static_cast<UChar32>(c));
-    if (value < 0 || value > 9)
-        return std::nullopt;
-    return value;
-}
-
-std::string to_ascii_digits(std::string_view text)
-{
-    std::string out;
-    out.reserve(text.size());
-    for (std::size_t pos = 0; pos < text.size();) {
-        char32_t cp = 0;
-        const std::size_t n = decode_one(text, pos, cp);
-        if (n == 0) {
-            out.push_back(text[pos]);
-            ++pos;
-            continue;
-        }
-        if (const auto digit = decimal_digit_value(cp))
-            out.push_back(static_cast<char>('0' + *digit));
-        else
-            out.append(text.substr(pos, n));
-        pos += n;
-    }
-    return out;
-}
-
-bool is_decimal_digits(std::string_view text)
-{
-    const auto cps = decode_utf8(text);
-    if (!cps || cps->empty())
-        return false;
-    for (char32_t c : *cps) {
-        if (!decimal_digit_value(c))
-            return false;
-    }
-    return true;
-}
 
 }  // namespace orvane::text

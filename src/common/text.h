@@ -14,6 +14,11 @@ namespace orvane::text {
 // Decodes `text` into code points; nullopt when it is not well-formed UTF-8
 // (overlong forms, surrogates and values above U+10FFFF are malformed).
 std::optional<std::u32string> decode_utf8(std::string_view text);
+// The code points of `text` with every malformed byte read as U+FFFD.
+std::u32string decode_utf8_lossy(std::string_view text);
+// Decodes the code point that starts at byte `pos` into `out` and returns its
+// length in bytes, or 0 when the bytes there are not well-formed UTF-8.
+std::size_t decode_code_point(std::string_view text, std::size_t pos, char32_t& out);
 bool is_valid_utf8(std::string_view text);
 
 void append_utf8(std::string& out, char32_t code_point);
