@@ -1,9 +1,11 @@
 // Starts the program's window without a display and writes one PNG per page
 // and window size, to review the look from a terminal. By default the window
 // works on a fresh data folder that disappears afterwards; --data points it
-// at a prepared one (the LOCALAPPDATA folder that holds Kestrine/Orvane).
+// at a prepared one (the LOCALAPPDATA folder that holds Kestrine/Orvane) and
+// --sample fills the fresh one with a few fictional instructors first.
 
 #include "app/application.h"
+#include "sample_register.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -40,6 +42,7 @@ public:
 struct Options {
     QString out;
     QString data;
+    bool sample = false;
     std::vector<QSize> sizes;
 };
 
@@ -62,9 +65,20 @@ std::optional<QSize> parse_size(const QString& text)
 std::optional<Options> parse_options(int argc, char** argv)
 {
     Options options;
-    for (int i = 1; i + 1 < argc; i += 2) {
-        const std::string flag = argv[i];
-        const QString value = QString::fromLocal8Bit(argv[i + 1]);
+    std::vector<std::string> arguments;
+    for (int i = 1; i < argc; ++i) {
+        if (std::string(argv[i]) == "--sample") {
+            options.sample = true;
+        } else {
+            arguments.emplace_back(argv[i]);
+        }
+    }
+    if (arguments.size() % 2 != 0) {
+        return std::nullopt;
+    }
+    for (std::size_t i = 0; i < arguments.size(); i += 2) {
+        const std::string& flag = arguments[i];
+        const QString value = QString::fromStdString(arguments[i + 1]);
         if (flag == "--out") {
             options.out = value;
         } else if (flag == "--data") {
@@ -79,7 +93,7 @@ std::optional<Options> parse_options(int argc, char** argv)
             return std::nullopt;
         }
     }
-    if (options.out.isEmpty() || argc % 2 == 0) {
+    if (options.out.isEmpty() || (options.sample && !options.data.isEmpty())) {
         return std::nullopt;
     }
     if (options.sizes.empty()) {
@@ -95,7 +109,7 @@ int main(int argc, char** argv)
     const auto options = parse_options(argc, argv);
     if (!options) {
         std::fprintf(stderr,
-                     "usage: screenshot --out <folder> [--data <LOCALAPPDATA folder>] [--size WIDTHxHEIGHT ...]\n");
+                     "usage: screenshot --out <folder> [--data <LOCALAPPDATA folder> | --sample] [--size WIDTHxHEIGHT ...]\n");
         return 2;
     }
     qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -115,6 +129,9 @@ int main(int argc, char** argv)
 
     try {
         const auto repository = orvane::app::create_default_repository();
+        if (options->sample) {
+            orvane::tools::fill_sample_register(*repository);
+        }
         UnansweredDialogs dialogs;
         orvane::app::Application application =
             orvane::app::create_application({argv[0]}, repository.get(), dialogs);
@@ -126,11 +143,17 @@ int main(int argc, char** argv)
             for (int index = 0; index < orvane::ui::PAGE_COUNT; ++index) {
                 window.show_page(index);
                 QCoreApplication::processEvents();
-                const QString name =
-                    QStringLiteral("page-%1-%2x%3.png").arg(index).arg(size.width()).arg(size.height());
-                if (!window.grab().save(QDir(options->out).filePath(name))) {
-                    std::fprintf(stderr, "screenshot: cannot write %s\n", qPrintable(name));
-                    return 1;
+                // The window as it looks, and the whole page as it scrolls.
+                const QString stem = QStringLiteral("page-%1-%2x%3").arg(index).arg(size.width()).arg(size.height());
+                const std::pair<QString, QPixmap> images[] = {
+                    {stem + QStringLiteral(".png"), window.grab()},
+                    {stem + QStringLiteral("-full.png"), window.pages()[static_cast<std::size_t>(index)]->grab()},
+                };
+                for (const auto& [name, image] : images) {
+                    if (!image.save(QDir(options->out).filePath(name))) {
+                        std::fprintf(stderr, "screenshot: cannot write %s\n", qPrintable(name));
+                        return 1;
+                    }
                 }
             }
         }
