@@ -2,6 +2,7 @@
 
 #include "common/text.h"
 #include "domain/errors.h"
+#include "domain/status_labels.h"
 #include "excel/common/cell_parsers.h"
 #include "excel/common/cell_text.h"
 #include "excel/common/excel_format_error.h"
@@ -43,17 +44,6 @@ constexpr std::array<ColumnLayout, COLUMN_COUNT> COLUMNS = {{
     {18, true},
     {18, true},
 }};
-
-std::string status_label(const std::string& status)
-{
-    if (status == "active")
-        return "재직";
-    if (status == "ended")
-        return "퇴직";
-    if (status == "inactive")
-        return "비활성";
-    return status;
-}
 
 std::int64_t instructor_id(const xlsx::CellValue& value)
 {
@@ -136,7 +126,7 @@ void write_opening_balance_template(const std::filesystem::path& output_path,
         set_string_cell(sheet, row, 2, instructor.name, format_of(2));
         set_string_cell(sheet, row, 3, instructor.birth_date, format_of(3));
         set_string_cell(sheet, row, 4, instructor.course, format_of(4));
-        set_string_cell(sheet, row, 5, status_label(instructor.status), format_of(5));
+        set_string_cell(sheet, row, 5, domain::status_label(instructor.status), format_of(5));
         for (std::uint32_t column = MONTH_COLUMN; column <= COLUMN_COUNT; ++column)
             sheet.set_blank(row, column, formats.text);
         ++row;
