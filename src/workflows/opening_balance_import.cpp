@@ -1,0 +1,59 @@
+#include "workflows/opening_balance_import.h"
+
+#include "domain/errors.h"
+#include "domain/status_labels.h"
+#include "excel/opening_balance.h"
+#include "storage/repository.h"
+
+#include <unordered_map>
+#include <unordered_set>
+
+namespace orvane::workflows {
+
+OpeningBalanceImportPreview preview_opening_balance_import(const storage::InsuranceRepository& repository,
+                                                           const std::filesystem::path& source_path)
+{
+    const std::vector<excel::OpeningBalanceExcelRow> rows = excel::parse_opening_balance_workbook(source_path);
+
+    const std::vector<storage::InstructorRecord> instructors = repository.list_instructors();
+    std::unordered_map<std::int64_t, const storage::InstructorRecord*> by_id;
+    for (const auto& instructor : instructors)
+        by_id.emplace(instructor.id, &instructor);
+    std::unordered_set<std::int64_t> with_opening;
+    for (const auto& balance : repository.list_opening_balances())
+        with_opening.insert(balance.instructor_id);
+
+    OpeningBalanceImportPreview preview;
+    preview.values.reserve(rows.size());
+    for (const auto& row : rows) {
+        const auto found = by_id.find(row.instructor_id);
+        if (found == by_id.end())
+            throw domain::DomainError("opening_balance_instructor_not_found");
+        const storage::InstructorRecord& instructor = *found->second;
+        // The form carries the register's identity as it was written out; any
+        // edit means the form no longer describes this instructor.
+        if (row.name != instructor.name || row.birth_date != instructor.birth_date || row.course != instructor.course
+            || row.status != domain::status_label(instructor.status))
+            throw domain::DomainError("opening_balance_instructor_mismatch");
+        const bool replaces = with_opening.contains(row.instructor_id);
+        if (repository.has_insurance_history(row.instructor_id))
+            throw domain::DomainError(replaces ? "opening_balance_locked" : "opening_balance_requires_clean_history");
+
+        preview.values.push_back(storage::OpeningBalanceEntry{
+            .instructor_id = row.instructor_id,
+            .as_of_month = row.as_of_month,
+            .employment_balance = row.employment_balance,
+            .industrial_balance = row.industrial_balance,
+        });
+        ++(replaces ? preview.update_count : preview.create_count);
+    }
+    return preview;
+}
+
+std::vector<std::int64_t> apply_opening_balance_import(const storage::InsuranceRepository& repository,
+                                                       const OpeningBalanceImportPreview& preview)
+{
+    return repository.save_opening_balances_bulk(preview.values, "excel");
+}
+
+}  // namespace orvane::workflows
