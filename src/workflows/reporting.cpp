@@ -120,10 +120,14 @@ class StagedReportFiles {
     }
 
   private:
+    // Built on the native path so that a Korean file name survives on
+    // Windows, where a narrow string would go through the ANSI code page.
     fs::path sibling(std::string_view suffix) const
     {
-        return output_.parent_path() /
-               ("." + output_.filename().string() + "." + random_uuid_hex() + std::string(suffix));
+        fs::path name = ".";
+        name += output_.filename();
+        name += "." + random_uuid_hex() + std::string(suffix);
+        return output_.parent_path() / name;
     }
 
     fs::path output_;

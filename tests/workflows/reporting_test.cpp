@@ -14,6 +14,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
+#include <regex>
 #include <set>
 
 namespace orvane::workflows {
@@ -219,6 +221,38 @@ TEST_F(ReportGeneration, RefusalsBeforeStagingWriteNothing)
     EXPECT_CODE(generate_monthly_report(repo(), month("2025-03"), sources, template_path(), output_path()),
                 "qualification_date_required_for_951");
     EXPECT_EQ(folder_entries(), (std::set<std::string>{"template.xlsx"}));
+}
+
+TEST_F(ReportGeneration, StagesAndKeepsUnderFreshHiddenSiblingNames)
+{
+    add_rate("0.25", "2024-01");
+    const fs::path output = dir_ / "out" / "2025-03 월보수.xlsx";
+    platform::write_new_file_synced(output, EARLIER_OUTPUT);
+    // ".<name>.<32 hex digits of a version-4 UUID>.<suffix>"
+    const auto sibling_named = [&](const std::string& suffix) {
+        const std::regex pattern("\\.2025-03 월보수\\.xlsx\\.[0-9a-f]{12}4[0-9a-f]{3}[89ab][0-9a-f]{15}\\." + suffix);
+        std::vector<std::string> found;
+        for (const std::string& name : folder_entries())
+            if (std::regex_match(name, pattern))
+                found.push_back(name);
+        return found;
+    };
+    std::map<ReportGenerationStep, std::size_t> staged_seen;
+    std::map<ReportGenerationStep, std::size_t> kept_seen;
+    ReportGenerationHooks hooks;
+    hooks.after_step = [&](ReportGenerationStep step) {
+        staged_seen[step] = sibling_named("staged\\.xlsx").size();
+        kept_seen[step] = sibling_named("backup").size();
+    };
+    generate_monthly_report(repo(), month("2025-03"), one_source(), template_path(), output, hooks);
+
+    EXPECT_EQ(staged_seen[ReportGenerationStep::staged_written], 1u);
+    EXPECT_EQ(kept_seen[ReportGenerationStep::staged_written], 0u);
+    EXPECT_EQ(kept_seen[ReportGenerationStep::previous_output_kept], 1u);
+    EXPECT_EQ(staged_seen[ReportGenerationStep::staged_moved_into_place], 0u);
+    EXPECT_EQ(kept_seen[ReportGenerationStep::staged_moved_into_place], 1u);
+    EXPECT_EQ(folder_entries(), (std::set<std::string>{"template.xlsx", "2025-03 월보수.xlsx"}));
+    EXPECT_NE(platform::read_file(output), EARLIER_OUTPUT);
 }
 
 // Each way a generation can fail once it has started writing, with and
