@@ -506,6 +506,10 @@ TEST_F(NoticeApprovalTest, SecondFileWithoutReplacementStaysBesideTheFirst)
     const auto industrial = approve_notice_import(
         repo(), preview_of(INDUSTRIAL, "2025-02", std::vector{industrial_row("I-2", "나", 90)}, "a"), {}, {});
     EXPECT_EQ(employment_paid(id), 140);
+    // The same bytes count once per insurance and month, not once overall.
+    const auto same_bytes_other_insurance = approve_notice_import(
+        repo(), preview_of(INDUSTRIAL, "2025-03", std::vector{industrial_row("I-1", "가", 10)}, "a"), {}, {});
+    cancel_notice_import(repo(), INDUSTRIAL, month("2025-03"), same_bytes_other_insurance.batch_id);
 
     const auto active = list_active_notice_batches(repo());
     ASSERT_EQ(active.size(), 3u);

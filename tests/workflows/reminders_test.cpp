@@ -63,7 +63,7 @@ TEST_F(RemindersTest, AcquisitionLossAndLastMonthsReport)
     const auto acknowledged = collect_reminders(repo(), 2025y / January / 15d);
     ASSERT_EQ(acknowledged.size(), 3u);
     EXPECT_EQ(acknowledged.back().kind, "loss");
-    // The next month asks about the month just acknowledged's successor.
+    // In February the reminder moves on to January.
     EXPECT_EQ(collect_reminders(repo(), 2025y / February / 1d).back().year_month, "2025-01");
 }
 
