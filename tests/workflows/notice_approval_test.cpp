@@ -498,7 +498,7 @@ TEST_F(NoticeApprovalTest, ReplacementAndCancellationChain)
 TEST_F(NoticeApprovalTest, SecondFileWithoutReplacementStaysBesideTheFirst)
 {
     const auto id = add_linked("가", "E-1", "I-1");
-    const auto other = add_linked("나", "E-2", "I-2");
+    add_linked("나", "E-2", "I-2");
     const auto first = approve_notice_import(
         repo(), preview_of(EMPLOYMENT, "2025-03", std::vector{employment_row("E-1", "가", 100)}, "a"), {}, {});
     const auto second = approve_notice_import(
@@ -525,7 +525,6 @@ TEST_F(NoticeApprovalTest, SecondFileWithoutReplacementStaysBesideTheFirst)
 
     EXPECT_EQ(cancel_notice_import(repo(), EMPLOYMENT, month("2025-03")).batch_id, second.batch_id);
     EXPECT_EQ(employment_paid(id), 100);
-    (void)other;
 }
 
 TEST_F(NoticeApprovalTest, CancellationRefusalsChangeNothing)
