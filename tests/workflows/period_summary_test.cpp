@@ -26,11 +26,12 @@ TEST_F(PeriodSummaryTest, RowsPerMonthAndInstructorInOrder)
     add_batch(EMPLOYMENT, "2025-02", {{first, 100'000}}, "replaced");
     add_batch(EMPLOYMENT, "2025-03", {{std::nullopt, 7'000}});
     manual(second, "2025-03", INDUSTRIAL, "payment", 250);  // a month with only a manual entry
+    add_batch(INDUSTRIAL, "2025-03", {{first, 2'001}});       // a month with only a notice
 
     const PeriodSummary summary = summarize_period(repo(), month("2025-01"), month("2025-03"));
     EXPECT_EQ(summary.start, month("2025-01"));
     EXPECT_EQ(summary.end, month("2025-03"));
-    ASSERT_EQ(summary.rows.size(), 4u);
+    ASSERT_EQ(summary.rows.size(), 5u);
 
     const auto& january = summary.rows[0];
     EXPECT_EQ(january.year_month, month("2025-01"));
@@ -54,7 +55,14 @@ TEST_F(PeriodSummaryTest, RowsPerMonthAndInstructorInOrder)
     EXPECT_EQ(february_second.instructor_id, second);
     EXPECT_EQ(february_second.employment_difference, -50);
 
-    const auto& march = summary.rows[3];
+    const auto& march_notice = summary.rows[3];
+    EXPECT_EQ(march_notice.instructor_id, first);
+    EXPECT_EQ(march_notice.gross_payment, 0);
+    EXPECT_EQ(march_notice.industrial_deducted, 0);
+    EXPECT_EQ(march_notice.industrial_paid, 1'000);
+    EXPECT_EQ(march_notice.industrial_difference, -1'000);
+
+    const auto& march = summary.rows[4];
     EXPECT_EQ(march.year_month, month("2025-03"));
     EXPECT_EQ(march.instructor_id, second);
     EXPECT_EQ(march.gross_payment, 0);
