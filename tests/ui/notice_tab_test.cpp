@@ -68,7 +68,7 @@ protected:
     QComboBox* link(int row) { return qobject_cast<QComboBox*>(ui().preview_table->cellWidget(row, 8)); }
     QString deduction_text(int row)
     {
-        return qobject_cast<QLabel*>(ui().preview_table->cellWidget(row, 5))->text();
+        return ui().preview_table->item(row, 5)->text();
     }
     QString name_colour(int row)
     {
@@ -162,9 +162,9 @@ TEST_F(NoticeTabTest, NoPaymentDataShowsAmberAndAPaidAmountTurnsTheNameRed)
     const std::int64_t kim = add_instructor("김하늘");
     preview(fixtures::employment_notice_sheet(1));
     choose(link(0), kim);
-    auto* label = qobject_cast<QLabel*>(ui().preview_table->cellWidget(0, 5));
-    EXPECT_EQ(label->text(), QStringLiteral("지급자료 없음"));
-    EXPECT_TRUE(label->styleSheet().contains(QString::fromLatin1(AMBER_TEXT)));
+    const QTableWidgetItem* deduction = ui().preview_table->item(0, 5);
+    EXPECT_EQ(deduction->text(), QStringLiteral("지급자료 없음"));
+    EXPECT_EQ(deduction->foreground().color().name().toUpper(), QString::fromLatin1(AMBER_TEXT));
     EXPECT_EQ(ui().preview_table->item(0, 7)->text(), QStringLiteral("-9,000"));
     EXPECT_EQ(name_colour(0), QString::fromLatin1(RED_TEXT));
 }

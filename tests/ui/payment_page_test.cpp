@@ -43,12 +43,10 @@ protected:
 
     static void set_clipboard(const char* text) { QGuiApplication::clipboard()->setText(QString::fromUtf8(text)); }
 
-    // The hint's text and the colour its style sheet gives it.
+    // The hint's text and colour.
     static std::pair<QString, QString> hint(const PaymentPage::InputRow& input)
     {
-        const QString sheet = input.hint->styleSheet();
-        const qsizetype at = sheet.indexOf(QLatin1Char('#'));
-        return {input.hint->text(), at < 0 ? QString() : sheet.mid(at, 7)};
+        return {input.hint->text(), input.hint->foreground().color().name().toUpper()};
     }
 
     std::optional<PaymentPage> page_;

@@ -103,6 +103,7 @@ QWidget* InstructorPage::build_form()
     c.occupation = new NoWheelComboBox;
     c.occupation->addItem(QStringLiteral("방과후학교 강사 (951)"), OCCUPATION_951);
     c.occupation->addItem(QStringLiteral("유치원·어린이집 정규과정 강사 (981)"), OCCUPATION_981);
+    let_shrink(c.occupation, 12);
     c.qualification_date = _form_date(QStringLiteral("노무제공자 취득일"));
     add_pair(grid, 2, 0, QStringLiteral("직종"), c.occupation);
     add_pair(grid, 2, 2, QStringLiteral("노무제공자 취득일"), c.qualification_date);
@@ -193,6 +194,7 @@ QWidget* InstructorPage::build_list()
                           QStringLiteral("산재 원부번호"), QStringLiteral("취득신고"), QStringLiteral("상태"),
                           QStringLiteral("관리")},
                          QStringLiteral("등록된 강사가 없습니다.\n위 강사 정보를 채우고 저장하세요."));
+    fit_columns(c.table, {COURSE});
     layout->addWidget(c.table, 1);
 
     connect(c.search, &QLineEdit::textChanged, this, [this] { apply_instructor_search(); });
@@ -216,6 +218,7 @@ QWidget* InstructorPage::build_opening_balance()
 
     c.opening_instructor = new NoWheelComboBox;
     c.opening_instructor->setAccessibleName(QStringLiteral("기초잔액 강사"));
+    let_shrink(c.opening_instructor, 12);
     c.opening_month = month_edit();
     c.opening_month->setAccessibleName(QStringLiteral("기초잔액 기준월"));
     c.opening_month->setText(qtext(previous_month().text()));
@@ -405,6 +408,7 @@ void InstructorPage::fill_table(const std::vector<storage::InstructorRecord>& in
         connect(retire, &QPushButton::clicked, this, [this, id] { retire_instructor(id); });
         table->setCellWidget(row, MANAGE, retire);
     }
+    fit_widget_column(table, MANAGE);
 }
 
 void InstructorPage::apply_instructor_search()

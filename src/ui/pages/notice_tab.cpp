@@ -82,13 +82,6 @@ QString signed_total(std::int64_t total)
     return (total > 0 ? QStringLiteral("+") : QString()) + format_amount(total);
 }
 
-QLabel* right_aligned_label(const QString& text)
-{
-    auto* label = new QLabel(text);
-    label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    return label;
-}
-
 // Candidates of the row first, then by name, then by id.
 std::vector<const storage::InstructorRecord*> link_order(const std::vector<storage::InstructorRecord>& instructors,
                                                          const std::vector<std::int64_t>& candidates)
@@ -124,6 +117,7 @@ NoticeTab::NoticeTab(storage::InsuranceRepository* repository, Dialogs& dialogs,
                     QStringLiteral("반영 취소")},
                    QStringLiteral("현재 반영 중인 고지내역이 없습니다."));
     controls_.batch_table->setMinimumHeight(140);
+    fit_columns(controls_.batch_table, {1, 2});
     layout->addWidget(surface(QStringLiteral("반영된 고지내역"), controls_.batch_table));
     layout->addWidget(surface(QStringLiteral("납부 반납내역 수기입력"), build_manual_section()));
 
@@ -185,6 +179,9 @@ QWidget* NoticeTab::build_preview()
                     QStringLiteral("근로자원부번호"), QStringLiteral("상태"), QStringLiteral("그달 공제액"),
                     QStringLiteral("반영 금액"), QStringLiteral("차액"), QStringLiteral("연결 강사")},
                    QStringLiteral("미리보기한 고지내역이 없습니다.\n고지 파일을 선택하고 미리보기를 누르세요."));
+    // Every column but the name follows its contents; a narrow window scrolls
+    // the table sideways instead of cutting amounts and states off.
+    fit_columns(c.preview_table, {NAME});
     layout->addWidget(c.preview_table, 1);
 
     c.approve = _primary(QStringLiteral("확인한 고지 반영"));
@@ -233,6 +230,7 @@ QWidget* NoticeTab::build_manual_section()
     c.manual_status->addItem(QStringLiteral("퇴직"), QStringLiteral("ended"));
     c.manual_instructor = new NoWheelComboBox;
     c.manual_instructor->setAccessibleName(QStringLiteral("수기 납부 강사"));
+    let_shrink(c.manual_instructor, 12);
     grid->addWidget(new QLabel(QStringLiteral("강사 구분")), 1, 0);
     grid->addWidget(c.manual_status, 1, 1);
     grid->addWidget(new QLabel(QStringLiteral("강사")), 1, 2);
@@ -324,6 +322,7 @@ void NoticeTab::_show_preview(const workflows::NoticeImportPreview& preview)
         notice_amount_boxes_[row.source_row_key] = paid;
 
         auto* link = new NoWheelComboBox;
+        let_shrink(link, 10);
         link->setAccessibleName(number + QStringLiteral("행 연결 강사"));
         if (row.match_status == MatchStatus::LEDGER_EXACT && row.matched_instructor_id) {
             const auto matched = by_id.find(*row.matched_instructor_id);
@@ -345,9 +344,12 @@ void NoticeTab::_show_preview(const workflows::NoticeImportPreview& preview)
         connect(link, &QComboBox::currentIndexChanged, this, [this, index] { _refresh_preview_difference(index); });
     }
     for (int index = 0; index < table->rowCount(); ++index) {
-        _refresh_preview_difference(index);
+        show_row_difference(index);
     }
     _refresh_preview_hint();
+    fit_widget_column(table, PAID);
+    fit_widget_column(table, LINK);
+    refit_columns(table);
 }
 
 NoticeTab::MonthDeductions NoticeTab::_month_deductions(const domain::YearMonth& month) const
@@ -389,6 +391,13 @@ std::pair<std::optional<std::int64_t>, bool> NoticeTab::_preview_row_deduction(i
 
 void NoticeTab::_refresh_preview_difference(int row_index)
 {
+    show_row_difference(row_index);
+    _refresh_preview_hint();
+    refit_columns(controls_.preview_table);
+}
+
+void NoticeTab::show_row_difference(int row_index)
+{
     QTableWidget* table = controls_.preview_table;
     if (row_index < 0 || row_index >= table->rowCount()) {
         return;
@@ -396,19 +405,19 @@ void NoticeTab::_refresh_preview_difference(int row_index)
     const auto [deduction, has_payment_data] = _preview_row_deduction(row_index);
     QTableWidgetItem* name = table->item(row_index, NAME);
 
-    QLabel* deduction_label = right_aligned_label(QStringLiteral("—"));
+    QTableWidgetItem* deduction_cell = table_item(QStringLiteral("—"), true);
+    deduction_cell->setForeground(QColor(QString::fromLatin1(CHARCOAL)));
     if (deduction && !has_payment_data) {
-        deduction_label->setText(QStringLiteral("지급자료 없음"));
-        set_text_colour(deduction_label, AMBER_TEXT);
+        deduction_cell->setText(QStringLiteral("지급자료 없음"));
+        deduction_cell->setForeground(QColor(QString::fromLatin1(AMBER_TEXT)));
     } else if (deduction) {
-        deduction_label->setText(format_amount(*deduction));
+        deduction_cell->setText(format_amount(*deduction));
     }
-    table->setCellWidget(row_index, DEDUCTION, deduction_label);
+    table->setItem(row_index, DEDUCTION, deduction_cell);
 
     if (!deduction) {
         table->setItem(row_index, DIFFERENCE, table_item(QStringLiteral("—")));
         name->setForeground(QColor(QString::fromLatin1(CHARCOAL)));
-        _refresh_preview_hint();
         return;
     }
     const auto* paid = qobject_cast<const QSpinBox*>(table->cellWidget(row_index, PAID));
@@ -420,7 +429,6 @@ void NoticeTab::_refresh_preview_difference(int row_index)
         std::llabs(difference) >= workflows::NOTICE_DIFFERENCE_ALERT_WON || (*deduction == 0 && paid_amount > 0);
     const char* colour = !highlighted ? CHARCOAL : difference < 0 ? RED_TEXT : AMBER_TEXT;
     name->setForeground(QColor(QString::fromLatin1(colour)));
-    _refresh_preview_hint();
 }
 
 void NoticeTab::_refresh_preview_hint()
@@ -528,6 +536,7 @@ void NoticeTab::refresh_batch_table()
         connect(cancel, &QPushButton::clicked, this, [this, batch] { cancel_notice_batch(batch); });
         table->setCellWidget(row, BATCH_CANCEL_COLUMN, cancel);
     }
+    fit_widget_column(table, BATCH_CANCEL_COLUMN);
 }
 
 void NoticeTab::cancel_notice_batch(const workflows::ActiveNoticeBatch& batch)

@@ -83,6 +83,8 @@ private:
     // instructor has payment rows that month)
     std::pair<std::optional<std::int64_t>, bool> _preview_row_deduction(int row_index) const;
     void _refresh_preview_difference(int row_index);
+    // The row's deduction, difference and name colour, without the summary.
+    void show_row_difference(int row_index);
     void _refresh_preview_hint();
     void _refresh_manual_instructors();
     void drop_preview();

@@ -4,6 +4,11 @@
 #include "domain/errors.h"
 #include "ui/common/inputs.h"
 
+#include <QHeaderView>
+#include <QMetaObject>
+
+#include <algorithm>
+
 namespace orvane::ui {
 
 std::string trimmed_text(const QLineEdit* editor)
@@ -55,6 +60,43 @@ void set_text_colour(QWidget* widget, const QColor& colour)
 void set_text_colour(QWidget* widget, const char* colour)
 {
     set_text_colour(widget, QColor(QString::fromLatin1(colour)));
+}
+
+void fit_columns(QTableWidget* table, std::initializer_list<int> stretch_columns)
+{
+    QHeaderView* header = table->horizontalHeader();
+    for (int column = 0; column < table->columnCount(); ++column) {
+        const bool stretch = std::find(stretch_columns.begin(), stretch_columns.end(), column) != stretch_columns.end();
+        header->setSectionResizeMode(column, stretch ? QHeaderView::Stretch : QHeaderView::ResizeToContents);
+    }
+    table->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+}
+
+void refit_columns(QTableWidget* table)
+{
+    // resizeSections() is the header's own slot that honours every section's
+    // mode; the public overload would force one mode on all of them.
+    QMetaObject::invokeMethod(table->horizontalHeader(), "resizeSections");
+}
+
+void fit_widget_column(QTableWidget* table, int column)
+{
+    constexpr int CELL_PADDING = 6;  // QTableWidget::item padding, each side
+    QHeaderView* header = table->horizontalHeader();
+    int width = header->sectionSizeHint(column);
+    for (int row = 0; row < table->rowCount(); ++row) {
+        if (const QWidget* widget = table->cellWidget(row, column)) {
+            width = std::max(width, widget->sizeHint().width() + 2 * CELL_PADDING);
+        }
+    }
+    header->setSectionResizeMode(column, QHeaderView::Fixed);
+    header->resizeSection(column, width);
+}
+
+void let_shrink(QComboBox* box, int characters)
+{
+    box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    box->setMinimumContentsLength(characters);
 }
 
 int amount_for_editor(std::int64_t amount)

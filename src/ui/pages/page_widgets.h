@@ -3,13 +3,16 @@
 // Small pieces the register pages build their sections from.
 
 #include <QColor>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QString>
+#include <QTableWidget>
 
 #include <cstdint>
 #include <filesystem>
+#include <initializer_list>
 #include <string>
 
 namespace orvane::ui {
@@ -35,6 +38,22 @@ QPushButton* danger_button(const QString& text);
 // cell shows state by colour.
 void set_text_colour(QWidget* widget, const QColor& colour);
 void set_text_colour(QWidget* widget, const char* colour);
+
+// Every column sized to its contents except `stretch_columns`, which share
+// what is left; a table wider than its viewport scrolls instead of clipping.
+void fit_columns(QTableWidget* table, std::initializer_list<int> stretch_columns);
+// Sizes the columns again after cell widgets changed without the table's
+// items changing (the header only notices item changes by itself).
+void refit_columns(QTableWidget* table);
+
+// Fixes a column of cell widgets (buttons, editors) at the widest one's
+// natural width. The style sheet pads table cells, and a column sized to a
+// widget's own hint would cut the widget by that padding.
+void fit_widget_column(QTableWidget* table, int column);
+
+// A combo box whose width no longer follows its longest entry, so that a long
+// name cannot widen the page beyond the window.
+void let_shrink(QComboBox* box, int characters);
 
 // An amount that is about to go into a money editor. The editors stop at
 // 2,000,000,000 won and would silently cut anything larger, so a larger

@@ -34,10 +34,10 @@ enum InputColumn { INSTRUCTOR, GROSS, EMPLOYMENT, INDUSTRIAL, BALANCE_HINT, REMO
 constexpr int HISTORY_CANCEL_COLUMN = 6;
 constexpr int REMOVE_COLUMN_WIDTH = 72;
 
-void show_hint(QLabel* hint, const QString& text, const char* colour)
+void show_hint(QTableWidgetItem* hint, const QString& text, const QColor& colour)
 {
     hint->setText(text);
-    set_text_colour(hint, colour);
+    hint->setForeground(colour);
 }
 
 }  // namespace
@@ -140,6 +140,7 @@ void PaymentPage::add_input_row(std::optional<std::int64_t> instructor_id, std::
                                 std::int64_t employment, std::int64_t industrial)
 {
     append_row(instructors(), {instructor_id, gross, employment, industrial});
+    refit_columns(controls_.input_table);
 }
 
 void PaymentPage::append_row(std::span<const storage::InstructorRecord> instructors, const RowValues& values)
@@ -147,13 +148,13 @@ void PaymentPage::append_row(std::span<const storage::InstructorRecord> instruct
     QTableWidget* table = controls_.input_table;
     InputRow row;
     row.instructor = new NoWheelComboBox;
+    let_shrink(row.instructor, 8);
     fill_instructor_combo(row.instructor, instructors, values.instructor_id);
     row.gross = _money_editor(amount_for_editor(values.gross));
     row.employment = _money_editor(amount_for_editor(values.employment));
     row.industrial = _money_editor(amount_for_editor(values.industrial));
-    row.hint = new QLabel;
-    row.hint->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    show_hint(row.hint, QStringLiteral("—"), MUTED_TEXT);
+    row.hint = table_item(QStringLiteral("—"), true);
+    show_hint(row.hint, QStringLiteral("—"), QColor(QString::fromLatin1(MUTED_TEXT)));
     row.remove = _secondary(QStringLiteral("행 삭제"));
 
     const int index = table->rowCount();
@@ -162,14 +163,14 @@ void PaymentPage::append_row(std::span<const storage::InstructorRecord> instruct
     table->setCellWidget(index, GROSS, row.gross);
     table->setCellWidget(index, EMPLOYMENT, row.employment);
     table->setCellWidget(index, INDUSTRIAL, row.industrial);
-    table->setCellWidget(index, BALANCE_HINT, row.hint);
+    table->setItem(index, BALANCE_HINT, row.hint);
     table->setCellWidget(index, REMOVE, row.remove);
 
     QComboBox* box = row.instructor;
     connect(box, &QComboBox::currentIndexChanged, this, [this, box] { _update_row_balance_hint(box); });
     connect(row.remove, &QPushButton::clicked, this, [this, box] { remove_input_row(box); });
     input_rows_.push_back(row);
-    _update_row_balance_hint(box);
+    show_row_hint(row);
 }
 
 void PaymentPage::remove_input_row(const QComboBox* instructor_box)
@@ -203,6 +204,7 @@ void PaymentPage::replace_input_rows(const std::vector<RowValues>& rows)
     for (const RowValues& values : rows) {
         append_row(registered, values);
     }
+    refit_columns(controls_.input_table);
 }
 
 void PaymentPage::save_rows()
@@ -420,24 +422,30 @@ void PaymentPage::_update_row_balance_hint(const QComboBox* instructor_box)
     if (found == input_rows_.end()) {
         return;
     }
-    const std::optional<std::int64_t> instructor_id = chosen_instructor_id(found->instructor);
+    show_row_hint(*found);
+    refit_columns(controls_.input_table);
+}
+
+void PaymentPage::show_row_hint(const InputRow& row) const
+{
+    const std::optional<std::int64_t> instructor_id = chosen_instructor_id(row.instructor);
     if (repository() == nullptr || !instructor_id) {
-        show_hint(found->hint, QStringLiteral("—"), MUTED_TEXT);
+        show_hint(row.hint, QStringLiteral("—"), QColor(QString::fromLatin1(MUTED_TEXT)));
         return;
     }
     const auto cached = balance_cache_.find(*instructor_id);
     const auto [employment, industrial] =
         cached != balance_cache_.end() ? cached->second : std::pair<std::int64_t, std::int64_t>{0, 0};
     const auto [text, colour] = format_payment_balance_hint(employment, industrial);
-    found->hint->setText(text);
-    set_text_colour(found->hint, colour);
+    show_hint(row.hint, text, colour);
 }
 
 void PaymentPage::_refresh_all_balance_hints()
 {
     for (const InputRow& row : input_rows_) {
-        _update_row_balance_hint(row.instructor);
+        show_row_hint(row);
     }
+    refit_columns(controls_.input_table);
 }
 
 }  // namespace orvane::ui

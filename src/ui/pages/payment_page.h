@@ -30,7 +30,7 @@ public:
         QSpinBox* gross = nullptr;
         QSpinBox* employment = nullptr;
         QSpinBox* industrial = nullptr;
-        QLabel* hint = nullptr;
+        QTableWidgetItem* hint = nullptr;  // the instructor's balances as they were last loaded
         QPushButton* remove = nullptr;
     };
 
@@ -81,6 +81,7 @@ private:
     void replace_input_rows(const std::vector<RowValues>& rows);
     void _refresh_balance_cache();
     void _update_row_balance_hint(const QComboBox* instructor_box);
+    void show_row_hint(const InputRow& row) const;
     void _refresh_all_balance_hints();
 
     Controls controls_;
