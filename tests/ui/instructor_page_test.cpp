@@ -1,11 +1,15 @@
 #include "ui/pages/instructor_page.h"
 
+#include "excel/instructor_bulk.h"
+#include "excel/opening_balance.h"
 #include "page_fixture.h"
 
 #include <QPushButton>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
 
 namespace orvane::ui {
 namespace {
@@ -368,6 +372,95 @@ TEST_F(InstructorPageTest, DataResetClearsFormAndList)
     EXPECT_EQ(ui().name->text(), QString());
     EXPECT_EQ(ui().table->rowCount(), 0);
     EXPECT_EQ(ui().opening_instructor->count(), 0);
+}
+
+
+TEST_F(InstructorPageTest, TemplatesAreWrittenWhereTheUserSaysAndRemembered)
+{
+    ui().opening_template->click();
+    EXPECT_EQ(status_line(page().status()), error("먼저 강사를 등록하고 선택하세요."));
+    EXPECT_TRUE(dialogs_.asked.empty()) << "no instructors: refused before the save dialog";
+
+    add_instructor("김하늘");
+    page().refresh();
+    ui().opening_template->click();
+    EXPECT_EQ(dialogs_.asked.back().text, QStringLiteral("보험 기초잔액 양식.xlsx"));
+    EXPECT_EQ(ui().opening_path->text(), QString()) << "cancelling the dialog changes nothing";
+
+    const auto opening = dir_ / "opening.xlsx";
+    dialogs_.path_answers.push_back(QString::fromStdString(opening.string()));
+    ui().opening_template->click();
+    EXPECT_EQ(status_line(page().status()), success("기초잔액 양식을 저장했습니다."));
+    EXPECT_TRUE(std::filesystem::exists(opening));
+    EXPECT_EQ(ui().opening_path->text().toStdString(), opening.string());
+
+    const auto bulk = dir_ / "bulk.xlsx";
+    dialogs_.path_answers.push_back(QString::fromStdString(bulk.string()));
+    ui().bulk_template->click();
+    EXPECT_EQ(dialogs_.asked.back().title, QStringLiteral("강사 일괄등록 양식 저장"));
+    EXPECT_EQ(status_line(page().status()), success("강사 일괄등록 양식을 저장했습니다."));
+    EXPECT_TRUE(std::filesystem::exists(bulk));
+    EXPECT_EQ(ui().bulk_path->text().toStdString(), bulk.string());
+}
+
+TEST_F(InstructorPageTest, BulkRegistrationCountsCreatedAndSkipped)
+{
+    namespace form = excel::instructor_bulk;
+    const auto path = testing::write_form(
+        dir_ / "filled.xlsx", form::SHEET_NAME,
+        {{std::string(form::TITLE)},
+         {},
+         testing::text_row(form::HEADERS),
+         {std::string("김하늘"), std::string("900101-1234567"), std::string("영어"), std::int64_t{951},
+          std::string("2025-03-02"), std::string("2025-03-01")},
+         {std::string("이수민"), std::string("950505-2234567"), std::string("유아 체육"), std::int64_t{981},
+          std::monostate{}, std::string("2025-03-01")}});
+    dialogs_.path_answers.push_back(QString::fromStdString(path.string()));
+    ui().bulk_select->click();
+    EXPECT_EQ(dialogs_.asked.back().title, QStringLiteral("작성한 강사 일괄등록 양식 선택"));
+    ui().bulk_import->click();
+    EXPECT_EQ(status_line(page().status()),
+              success("강사 2명을 등록했습니다. 이미 등록된 주민번호 0명은 건너뛰었습니다."));
+    EXPECT_EQ(repo().list_instructors().size(), 2u);
+    EXPECT_EQ(ui().table->rowCount(), 2);
+
+    ui().bulk_import->click();
+    EXPECT_EQ(status_line(page().status()),
+              neutral("강사 0명을 등록했습니다. 이미 등록된 주민번호 2명은 건너뛰었습니다."));
+    EXPECT_EQ(repo().list_instructors().size(), 2u);
+}
+
+TEST_F(InstructorPageTest, BulkOpeningBalancesAskWithTheCountsFirst)
+{
+    namespace form = excel::opening_balance;
+    const std::int64_t kim = add_instructor("김하늘", "영어", "900101-1234567");
+    const std::int64_t park = add_instructor("박서준", "수학", "910202-1234567");
+    repo().save_opening_balance(park, domain::YearMonth(2025, 1), 100, 0);
+    page().refresh();
+    const auto path = testing::write_form(
+        dir_ / "opening.xlsx", form::SHEET_NAME,
+        {{std::string(form::TITLE)},
+         {},
+         testing::text_row(form::HEADERS),
+         {kim, std::string("김하늘"), std::string("1990-01-01"), std::string("영어"), std::string("재직"),
+          std::string("2025-02"), std::int64_t{-1500}, std::int64_t{3000}},
+         {park, std::string("박서준"), std::string("1991-02-02"), std::string("수학"), std::string("재직"),
+          std::string("2025-02"), std::int64_t{0}, std::int64_t{700}}});
+    dialogs_.path_answers.push_back(QString::fromStdString(path.string()));
+    ui().opening_select->click();
+    ui().opening_import->click();
+    EXPECT_EQ(dialogs_.asked.back().title, QStringLiteral("기초잔액 일괄 반영 확인"));
+    EXPECT_EQ(dialogs_.asked.back().text,
+              QStringLiteral("신규 1명 · 수정 1명입니다.\n모든 행을 한 번에 반영하시겠습니까?"));
+    EXPECT_EQ(status_line(page().status()), neutral("기초잔액 일괄 반영을 취소했습니다."));
+    EXPECT_FALSE(repo().get_opening_balance(kim).has_value());
+
+    dialogs_.confirm_answers.push_back(true);
+    ui().opening_import->click();
+    EXPECT_EQ(status_line(page().status()), success("기초잔액 2건을 반영했습니다."));
+    EXPECT_EQ(repo().get_opening_balance(kim)->employment_balance, -1500);
+    EXPECT_EQ(repo().get_opening_balance(park)->industrial_balance, 700);
+    EXPECT_EQ(ui().opening_employment->value(), -1500) << "the page reloads the chosen instructor's balance";
 }
 
 TEST(InstructorPageWithoutStorage, ActionsSayStorageIsNotConnected)

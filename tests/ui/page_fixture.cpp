@@ -71,6 +71,16 @@ StatusLine warning(const char* text)
     return {QString::fromUtf8(text), QStringLiteral("statusWarning")};
 }
 
+std::filesystem::path write_form(const std::filesystem::path& path, std::string_view sheet_name,
+                                 std::vector<fixtures::FixtureRow> rows)
+{
+    fixtures::FixtureSheet sheet;
+    sheet.name = std::string(sheet_name);
+    sheet.rows = std::move(rows);
+    fixtures::write_fixture_workbook(path, {sheet});
+    return path;
+}
+
 std::string today_text()
 {
     return format_date(today_local());

@@ -3,6 +3,7 @@
 // A fresh register behind a repository and scripted dialogs, for page tests
 // that play the user and then look at what was stored.
 
+#include "excel_fixtures/notice_workbooks.h"
 #include "recording_dialogs.h"
 #include "storage/repository.h"
 #include "support/temp_dir.h"
@@ -12,9 +13,13 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace orvane::ui::testing {
 
@@ -52,5 +57,20 @@ StatusLine error(const char* text);
 StatusLine warning(const char* text);
 
 std::string today_text();
+
+// One row of texts, such as a form's headers.
+template <std::size_t N>
+fixtures::FixtureRow text_row(const std::array<std::string_view, N>& texts)
+{
+    fixtures::FixtureRow row;
+    for (const std::string_view text : texts) {
+        row.emplace_back(std::string(text));
+    }
+    return row;
+}
+
+// A filled-in application form of one sheet, rows from row 1.
+std::filesystem::path write_form(const std::filesystem::path& path, std::string_view sheet_name,
+                                 std::vector<fixtures::FixtureRow> rows);
 
 }  // namespace orvane::ui::testing

@@ -1,7 +1,6 @@
 #include "ui/pages/payment_page.h"
 
 #include "excel/monthly_payment.h"
-#include "excel_fixtures/notice_workbooks.h"
 #include "page_fixture.h"
 #include "ui/theme.h"
 
@@ -241,19 +240,13 @@ TEST_F(PaymentPageTest, AnUnmatchedPastedRowStaysEmptyAcrossActivation)
 std::filesystem::path write_filled_form(const std::filesystem::path& path, const std::string& month,
                                         const std::vector<fixtures::FixtureRow>& rows)
 {
-    fixtures::FixtureSheet sheet;
-    sheet.name = std::string(excel::monthly_payment::SHEET_NAME);
-    sheet.rows.push_back({std::string(excel::monthly_payment::TITLE)});
-    sheet.rows.push_back({std::string("대상월"), month});
-    sheet.rows.push_back({std::string("금액은 원 단위 정수로 입력하세요.")});
-    fixtures::FixtureRow headers;
-    for (const std::string_view header : excel::monthly_payment::HEADERS) {
-        headers.emplace_back(std::string(header));
-    }
-    sheet.rows.push_back(headers);
-    sheet.rows.insert(sheet.rows.end(), rows.begin(), rows.end());
-    fixtures::write_fixture_workbook(path, {sheet});
-    return path;
+    namespace form = excel::monthly_payment;
+    std::vector<fixtures::FixtureRow> sheet = {{std::string(form::TITLE)},
+                                               {std::string("대상월"), month},
+                                               {},
+                                               testing::text_row(form::HEADERS)};
+    sheet.insert(sheet.end(), rows.begin(), rows.end());
+    return testing::write_form(path, form::SHEET_NAME, std::move(sheet));
 }
 
 TEST_F(PaymentPageTest, UploadReplacesRowsAndTakesTheWorkbookMonth)

@@ -2,15 +2,20 @@
 
 #include "common/dates.h"
 #include "domain/identity.h"
+#include "excel/instructor_bulk.h"
+#include "excel/opening_balance.h"
 #include "storage/repository.h"
 #include "ui/common/data_table.h"
 #include "ui/common/formatting.h"
 #include "ui/common/inputs.h"
 #include "ui/common/sections.h"
 #include "ui/common/status.h"
+#include "ui/common/wait_cursor.h"
 #include "ui/pages/instructor_choices.h"
 #include "ui/pages/page_widgets.h"
 #include "ui/theme.h"
+#include "workflows/instructor_import.h"
+#include "workflows/opening_balance_import.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -74,6 +79,7 @@ InstructorPage::InstructorPage(storage::InsuranceRepository* repository, Dialogs
     layout->addWidget(surface(QStringLiteral("강사 정보"), build_form()));
     layout->addWidget(surface(QStringLiteral("등록 강사"), build_list()));
     layout->addWidget(surface(QStringLiteral("도입 전 기초잔액"), build_opening_balance()));
+    layout->addWidget(surface(QStringLiteral("강사 일괄등록"), build_bulk_registration()));
     layout->addStretch(1);
 
     reset_form();
@@ -243,10 +249,52 @@ QWidget* InstructorPage::build_opening_balance()
     buttons->addWidget(c.opening_save);
     grid->addLayout(buttons, 4, 0, 1, 4);
 
+    c.opening_template = _secondary(QStringLiteral("기초잔액 양식 내려받기"));
+    grid->addWidget(c.opening_template, 5, 3);
+    c.opening_path = read_only_field(QString());
+    c.opening_path->setAccessibleName(QStringLiteral("작성한 기초잔액 양식"));
+    c.opening_select = _secondary(QStringLiteral("작성 양식 선택"));
+    grid->addWidget(new QLabel(QStringLiteral("작성한 기초잔액 양식")), 6, 0);
+    grid->addWidget(c.opening_path, 6, 1, 1, 2);
+    grid->addWidget(c.opening_select, 6, 3);
+    c.opening_import = _secondary(QStringLiteral("기초잔액 일괄 반영"));
+    grid->addWidget(c.opening_import, 7, 3);
+
+    connect(c.opening_template, &QPushButton::clicked, this, [this] { download_opening_template(); });
+    connect(c.opening_select, &QPushButton::clicked, this, [this] { select_opening_file(); });
+    connect(c.opening_import, &QPushButton::clicked, this, [this] { import_opening_balances(); });
     connect(c.opening_instructor, &QComboBox::currentIndexChanged, this,
             [this] { run_action([this] { load_opening_balance(); }); });
     connect(c.opening_save, &QPushButton::clicked, this, [this] { save_opening_balance(); });
     connect(c.opening_delete, &QPushButton::clicked, this, [this] { delete_opening_balance(); });
+    return host;
+}
+
+QWidget* InstructorPage::build_bulk_registration()
+{
+    Controls& c = controls_;
+    auto* host = new QWidget;
+    QGridLayout* grid = form_grid(host);
+    grid->setColumnStretch(1, 1);
+    grid->addWidget(body_text(QStringLiteral(
+                        "전용 일괄등록 양식을 내려받아 성명·주민번호·강좌·직종·계약 시작일을 작성한 뒤 불러옵니다. "
+                        "951 강사는 취득일이 필수이고, 981 강사는 취득일을 비워도 됩니다. 이미 등록된 같은 "
+                        "주민번호·직종 조합은 건너뜁니다.")),
+                    0, 0, 1, 3);
+    c.bulk_template = _secondary(QStringLiteral("일괄등록 양식 내려받기"));
+    grid->addWidget(c.bulk_template, 1, 2);
+    c.bulk_path = read_only_field(QString());
+    c.bulk_path->setAccessibleName(QStringLiteral("작성한 일괄등록 양식"));
+    c.bulk_select = _secondary(QStringLiteral("작성 양식 선택"));
+    grid->addWidget(new QLabel(QStringLiteral("작성한 일괄등록 양식")), 2, 0);
+    grid->addWidget(c.bulk_path, 2, 1);
+    grid->addWidget(c.bulk_select, 2, 2);
+    c.bulk_import = _secondary(QStringLiteral("강사 일괄등록"));
+    grid->addWidget(c.bulk_import, 3, 2);
+
+    connect(c.bulk_template, &QPushButton::clicked, this, [this] { download_bulk_template(); });
+    connect(c.bulk_select, &QPushButton::clicked, this, [this] { select_bulk_file(); });
+    connect(c.bulk_import, &QPushButton::clicked, this, [this] { import_bulk_instructors(); });
     return host;
 }
 
@@ -517,6 +565,96 @@ void InstructorPage::delete_opening_balance()
         repository.delete_opening_balance(*instructor_id);
         refresh();
         set_status(status(), QStringLiteral("기초잔액을 삭제했습니다."), StatusKind::success);
+    });
+}
+
+void InstructorPage::download_opening_template()
+{
+    run_action([this] {
+        const std::vector<storage::InstructorRecord> instructors = require_repository().list_instructors();
+        if (instructors.empty()) {
+            throw PageError("instructor_required");
+        }
+        const std::optional<QString> path =
+            dialogs().save_file(this, QStringLiteral("기초잔액 양식 저장"), QStringLiteral("보험 기초잔액 양식.xlsx"),
+                                QStringLiteral("Excel (*.xlsx)"));
+        if (!path) {
+            return;
+        }
+        const WaitCursor busy;
+        excel::write_opening_balance_template(path_from_text(*path), instructors);
+        controls_.opening_path->setText(*path);
+        set_status(status(), QStringLiteral("기초잔액 양식을 저장했습니다."), StatusKind::success);
+    });
+}
+
+void InstructorPage::choose_filled_form(QLineEdit* field, const QString& title)
+{
+    const std::optional<QString> path = dialogs().open_file(this, title, QString(), QStringLiteral("Excel (*.xlsx)"));
+    if (path) {
+        field->setText(*path);
+    }
+}
+
+void InstructorPage::select_opening_file()
+{
+    choose_filled_form(controls_.opening_path, QStringLiteral("작성한 기초잔액 양식 선택"));
+}
+
+void InstructorPage::import_opening_balances()
+{
+    run_action([this] {
+        const storage::InsuranceRepository& repository = require_repository();
+        const WaitCursor busy;
+        const workflows::OpeningBalanceImportPreview preview = workflows::preview_opening_balance_import(
+            repository, path_from_text(controls_.opening_path->text().trimmed()));
+        const QString question = QStringLiteral("신규 %1명 · 수정 %2명입니다.\n모든 행을 한 번에 반영하시겠습니까?")
+                                     .arg(format_amount(preview.create_count), format_amount(preview.update_count));
+        if (!dialogs().confirm(this, QStringLiteral("기초잔액 일괄 반영 확인"), question)) {
+            set_status(status(), QStringLiteral("기초잔액 일괄 반영을 취소했습니다."));
+            return;
+        }
+        workflows::apply_opening_balance_import(repository, preview);
+        refresh();
+        set_status(status(),
+                   QStringLiteral("기초잔액 %1건을 반영했습니다.")
+                       .arg(format_amount(static_cast<std::int64_t>(preview.values.size()))),
+                   StatusKind::success);
+    });
+}
+
+void InstructorPage::download_bulk_template()
+{
+    run_action([this] {
+        const std::optional<QString> path =
+            dialogs().save_file(this, QStringLiteral("강사 일괄등록 양식 저장"),
+                                QStringLiteral("강사 일괄등록 양식.xlsx"), QStringLiteral("Excel (*.xlsx)"));
+        if (!path) {
+            return;
+        }
+        excel::write_instructor_bulk_template(path_from_text(*path));
+        controls_.bulk_path->setText(*path);
+        set_status(status(), QStringLiteral("강사 일괄등록 양식을 저장했습니다."), StatusKind::success);
+    });
+}
+
+void InstructorPage::select_bulk_file()
+{
+    choose_filled_form(controls_.bulk_path, QStringLiteral("작성한 강사 일괄등록 양식 선택"));
+}
+
+void InstructorPage::import_bulk_instructors()
+{
+    run_action([this] {
+        const storage::InsuranceRepository& repository = require_repository();
+        const WaitCursor busy;
+        const workflows::InstructorImportResult result = workflows::import_instructors_from_workbook(
+            repository, path_from_text(controls_.bulk_path->text().trimmed()));
+        refresh();
+        set_status(status(),
+                   QStringLiteral("강사 %1명을 등록했습니다. 이미 등록된 주민번호 %2명은 건너뛰었습니다.")
+                       .arg(format_amount(result.created_count), format_amount(result.skipped_count)),
+                   result.created_count > 0 ? StatusKind::success : StatusKind::neutral);
     });
 }
 

@@ -55,6 +55,15 @@ public:
         QLabel* opening_lock_hint = nullptr;
         QPushButton* opening_delete = nullptr;
         QPushButton* opening_save = nullptr;
+        QPushButton* opening_template = nullptr;
+        QLineEdit* opening_path = nullptr;
+        QPushButton* opening_select = nullptr;
+        QPushButton* opening_import = nullptr;
+        // bulk registration
+        QPushButton* bulk_template = nullptr;
+        QLineEdit* bulk_path = nullptr;
+        QPushButton* bulk_select = nullptr;
+        QPushButton* bulk_import = nullptr;
     };
 
     InstructorPage(storage::InsuranceRepository* repository, Dialogs& dialogs, QWidget* parent = nullptr);
@@ -76,16 +85,26 @@ public:
     void load_opening_balance();
     void save_opening_balance();
     void delete_opening_balance();
+    void download_opening_template();
+    void select_opening_file();
+    void import_opening_balances();
 
     void load_selected(int row, int column);
     void retire_instructor(std::int64_t instructor_id);
     void delete_selected_instructor();
     static QString _delete_confirm_text(const QString& name, const storage::InstructorDeleteImpact& impact);
 
+    void download_bulk_template();
+    void select_bulk_file();
+    void import_bulk_instructors();
+
 private:
     QWidget* build_form();
     QWidget* build_list();
     QWidget* build_opening_balance();
+    QWidget* build_bulk_registration();
+    // A filled form chosen into `field`; cancelling changes nothing.
+    void choose_filled_form(QLineEdit* field, const QString& title);
     void fill_table(const std::vector<storage::InstructorRecord>& instructors);
     void forget_if_editing(std::int64_t instructor_id);
 
