@@ -2,7 +2,6 @@
 
 #include "common/text.h"
 #include "excel/common/cell_parsers.h"
-#include "excel/common/cell_text.h"
 #include "excel/common/excel_format_error.h"
 #include "excel/common/headers.h"
 #include "excel/common/output_files.h"

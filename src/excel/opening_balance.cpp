@@ -6,7 +6,6 @@
 #include "excel/common/cell_parsers.h"
 #include "excel/common/cell_text.h"
 #include "excel/common/excel_format_error.h"
-#include "excel/common/headers.h"
 #include "excel/common/output_files.h"
 #include "excel/common/safe_workbook.h"
 #include "excel/form_checks.h"
