@@ -4,8 +4,10 @@
 
 #include "platform/crypto.h"
 
-#include <bcrypt.h>
+// windows.h first: bcrypt.h builds on its types.
 #include <windows.h>
+
+#include <bcrypt.h>
 
 #include <algorithm>
 #include <array>
@@ -23,12 +25,18 @@ bool succeeded(NTSTATUS status)
     return status == 0;
 }
 
-// CNG refuses some null buffers even when their length is 0, so empty inputs
-// point at this byte instead.
+// CNG refuses some null buffers even when their length is 0, so empty
+// inputs and outputs point at a byte of their own instead.
 PUCHAR input_pointer(std::span<const std::uint8_t> bytes)
 {
     static UCHAR empty = 0;
     return bytes.empty() ? &empty : const_cast<PUCHAR>(bytes.data());
+}
+
+PUCHAR output_pointer(std::span<std::uint8_t> bytes)
+{
+    static UCHAR empty = 0;
+    return bytes.empty() ? &empty : bytes.data();
 }
 
 ULONG checked_length(std::size_t size, CryptoFailure failure)
@@ -240,7 +248,7 @@ std::size_t aes256_gcm_seal(std::span<const std::uint8_t, AES256_KEY_SIZE> key,
     BCRYPT_AUTHENTICATED_CIPHER_MODE_INFO info = mode_info(nonce, aad, tag);
     ULONG written = 0;
     if (!succeeded(BCryptEncrypt(gcm.key.get(), input_pointer(plaintext), length, &info, nullptr, 0,
-                                 ciphertext.empty() ? nullptr : ciphertext.data(), length, &written, 0))) {
+                                 output_pointer(ciphertext), length, &written, 0))) {
         throw CryptoError(CryptoFailure::cipher);
     }
     return written;
@@ -261,7 +269,7 @@ std::size_t aes256_gcm_open(std::span<const std::uint8_t, AES256_KEY_SIZE> key,
     BCRYPT_AUTHENTICATED_CIPHER_MODE_INFO info = mode_info(nonce, aad, stored_tag);
     ULONG written = 0;
     const NTSTATUS status = BCryptDecrypt(gcm.key.get(), input_pointer(ciphertext), length, &info, nullptr, 0,
-                                          plaintext.empty() ? nullptr : plaintext.data(), length, &written, 0);
+                                          output_pointer(plaintext), length, &written, 0);
     if (!succeeded(status)) {
         secure_zero(plaintext);
         // STATUS_AUTH_TAG_MISMATCH
