@@ -16,7 +16,7 @@ constexpr double TITLE_ROW_HEIGHT = 28;
 
 } // namespace
 
-FormFormats add_form_formats(xlsx::NewWorkbook& workbook)
+FormFormats add_form_formats(xlsx::NewWorkbook& workbook, bool wrap_headers)
 {
     using xlsx::HorizontalAlignment;
     using xlsx::VerticalAlignment;
@@ -32,9 +32,10 @@ FormFormats add_form_formats(xlsx::NewWorkbook& workbook)
                                        .fill_color = HEADER_FILL,
                                        .horizontal = HorizontalAlignment::center,
                                        .vertical = VerticalAlignment::center,
-                                       .wrap = true}),
+                                       .wrap = wrap_headers}),
         .guidance = workbook.add_format({.vertical = VerticalAlignment::center, .wrap = true}),
         .text = workbook.add_format({.number_format = "@"}),
+        .money = workbook.add_format({.number_format = "#,##0"}),
     };
 }
 

@@ -1,7 +1,9 @@
 #pragma once
 
-// The look the application's own forms share: a dark title band over the
-// form's width, pale bold headers, and a wrapped guidance line.
+// The look the workbooks the program writes share (the data-entry forms, the
+// period summary and the settlement statement): a dark title band over the
+// sheet's width, pale bold centred headers, a wrapped guidance line, and
+// money with thousands separators.
 
 #include "excel/xlsx/new_workbook.h"
 
@@ -16,9 +18,10 @@ struct FormFormats {
     xlsx::FormatId header;
     xlsx::FormatId guidance;
     xlsx::FormatId text; // cells typed as text ("@")
+    xlsx::FormatId money; // "#,##0"
 };
 
-FormFormats add_form_formats(xlsx::NewWorkbook& workbook);
+FormFormats add_form_formats(xlsx::NewWorkbook& workbook, bool wrap_headers = true);
 
 // The title merged over row 1 from A to `last_column`; row 1 is 28 points high.
 void put_form_title(xlsx::NewSheet& sheet, std::uint32_t last_column, std::string_view title,

@@ -1,7 +1,7 @@
 #include "excel/period_summary.h"
 
 #include "excel/common/output_files.h"
-#include "excel/report_styles.h"
+#include "excel/form_styles.h"
 #include "domain/status_labels.h"
 
 #include <array>
@@ -37,10 +37,10 @@ constexpr std::array<Column, 9> MONTH_TOTAL_COLUMNS{{
 
 template <std::size_t N>
 xlsx::NewSheet& add_sheet(xlsx::NewWorkbook& workbook, std::string name, std::string title,
-                          const std::array<Column, N>& columns, const ReportFormats& formats)
+                          const std::array<Column, N>& columns, const FormFormats& formats)
 {
     xlsx::NewSheet& sheet = workbook.add_sheet(std::move(name));
-    write_report_title(sheet, N, std::move(title), formats);
+    put_form_title(sheet, N, title, formats);
     for (std::uint32_t i = 0; i < N; ++i) {
         sheet.set_column(i + 1, columns[i].width);
         sheet.set_text(HEADER_ROW, i + 1, std::string(columns[i].header), formats.header);
@@ -56,13 +56,13 @@ std::array<std::int64_t, 7> amounts(const domain::PeriodSummaryRow& row)
 }
 
 void write_amounts(xlsx::NewSheet& sheet, std::uint32_t row, std::uint32_t first_column,
-                   const std::array<std::int64_t, 7>& values, const ReportFormats& formats)
+                   const std::array<std::int64_t, 7>& values, const FormFormats& formats)
 {
     for (std::uint32_t i = 0; i < values.size(); ++i)
         sheet.set_number(row, first_column + i, values[i], formats.money);
 }
 
-void write_monthly_rows(xlsx::NewSheet& sheet, const domain::PeriodSummary& summary, const ReportFormats& formats)
+void write_monthly_rows(xlsx::NewSheet& sheet, const domain::PeriodSummary& summary, const FormFormats& formats)
 {
     std::uint32_t row = FIRST_DATA_ROW;
     for (const auto& entry : summary.rows) {
@@ -75,7 +75,7 @@ void write_monthly_rows(xlsx::NewSheet& sheet, const domain::PeriodSummary& summ
 }
 
 void write_instructor_totals(xlsx::NewSheet& sheet, const domain::PeriodSummary& summary,
-                             const ReportFormats& formats)
+                             const FormFormats& formats)
 {
     std::uint32_t row = FIRST_DATA_ROW;
     for (const auto& balance : summary.instructor_totals) {
@@ -95,7 +95,7 @@ void write_instructor_totals(xlsx::NewSheet& sheet, const domain::PeriodSummary&
     }
 }
 
-void write_month_totals(xlsx::NewSheet& sheet, const domain::PeriodSummary& summary, const ReportFormats& formats)
+void write_month_totals(xlsx::NewSheet& sheet, const domain::PeriodSummary& summary, const FormFormats& formats)
 {
     struct MonthTotal {
         std::set<std::int64_t> instructors;
@@ -123,7 +123,7 @@ void write_month_totals(xlsx::NewSheet& sheet, const domain::PeriodSummary& summ
 void write_period_summary(const std::filesystem::path& output_path, const domain::PeriodSummary& summary)
 {
     xlsx::NewWorkbook workbook;
-    const ReportFormats formats = add_report_formats(workbook, true);
+    const FormFormats formats = add_form_formats(workbook);
     write_monthly_rows(add_sheet(workbook, "강사월별",
                                  "보험정산집계 " + summary.start.text() + " ~ " + summary.end.text(),
                                  MONTHLY_COLUMNS, formats),

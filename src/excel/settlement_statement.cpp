@@ -2,7 +2,7 @@
 
 #include "common/text.h"
 #include "excel/common/output_files.h"
-#include "excel/report_styles.h"
+#include "excel/form_styles.h"
 
 #include <system_error>
 
@@ -49,12 +49,12 @@ void write_settlement_statement(const std::filesystem::path& output_path, const 
                                 std::string_view organization_name, const Date& issue_date)
 {
     xlsx::NewWorkbook workbook;
-    const ReportFormats formats = add_report_formats(workbook, false);
+    const FormFormats formats = add_form_formats(workbook, false);
     xlsx::NewSheet& sheet = workbook.add_sheet("정산명세서");
     for (std::uint32_t i = 0; i < COLUMNS; ++i)
         sheet.set_column(i + 1, WIDTHS[i]);
 
-    write_report_title(sheet, COLUMNS, "보험료 정산 명세서", formats);
+    put_form_title(sheet, COLUMNS, "보험료 정산 명세서", formats);
     std::uint32_t row = 2;
     const std::string organization = text::trim(organization_name);
     if (!organization.empty())
