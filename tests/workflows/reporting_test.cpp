@@ -116,6 +116,14 @@ TEST_F(ReportGeneration, SourcesAreThePaidInstructorsWithTheirMonthSummed)
     EXPECT_FALSE(sources[2].qualification_date);
 }
 
+TEST_F(ReportGeneration, APaymentWhoseInstructorIsGoneStopsTheGathering)
+{
+    const std::int64_t instructor = add_instructor_numbered("김하나", 1);
+    pay(instructor, "2025-03", 0, 0, 100'000);
+    execute("PRAGMA foreign_keys = OFF; DELETE FROM instructors");
+    EXPECT_CODE(load_monthly_report_sources(repo(), month("2025-03")), "monthly_report_instructor_missing");
+}
+
 TEST_F(ReportGeneration, GeneratesTheFileAndRecordsItsFiguresAndFingerprint)
 {
     const std::int64_t rate_id = add_rate("0.25", "2024-01");
