@@ -65,15 +65,13 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "generate_report_template: cannot create the workbook\n");
         return 1;
     }
-    // A fixed creation time keeps the committed file the same from one run to the next.
-    std::tm created{};
-    created.tm_year = 2024 - 1900;
-    created.tm_mon = 0;
-    created.tm_mday = 1;
+    // A fixed creation time (2024-01-01T00:00:00Z) keeps the committed file
+    // the same from one run to the next.
+    constexpr std::time_t CREATED = 1704067200;
     std::string title_text = TITLE;  // the properties take a mutable pointer
     lxw_doc_properties properties{};
     properties.title = title_text.data();
-    properties.created = timegm(&created);
+    properties.created = CREATED;
     workbook_set_properties(book, &properties);
 
     lxw_worksheet* sheet = workbook_add_worksheet(book, "sheet");
