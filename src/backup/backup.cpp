@@ -345,6 +345,10 @@ RestoreResult restore_backup(const storage::InsuranceRepository& repository, con
     std::error_code error;
     if (!has_backup_extension(backup_path) || !std::filesystem::is_regular_file(backup_path, error))
         throw BackupError("invalid_backup");
+    // A file larger than any container is refused before it is read into memory.
+    const std::uintmax_t size = std::filesystem::file_size(backup_path, error);
+    if (error || size > MAX_BACKUP_SIZE + BACKUP_OVERHEAD)
+        throw BackupError("invalid_backup");
     Bytes payload;
     {
         Bytes container;

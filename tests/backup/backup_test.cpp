@@ -197,6 +197,11 @@ TEST_F(BackupTest, RefusedRestoresChangeNothingOnDisk)
     tampered.back() ^= 1;
     platform::write_new_file_synced(dir / "out" / "tampered.vrnbak", tampered);
     std::filesystem::create_directories(dir / "out" / "folder.vrnbak");
+    // Sparse, larger than any container without taking the space; kept out
+    // of the snapshot below, which reads every file.
+    const orvane::testing::TempDir elsewhere;
+    platform::write_new_file_synced(elsewhere / "huge.vrnbak", Bytes{0});
+    std::filesystem::resize_file(elsewhere / "huge.vrnbak", MAX_BACKUP_SIZE + BACKUP_OVERHEAD + 1);
     const auto before = testing::file_tree(dir.path());
 
     const std::pair<std::filesystem::path, std::string> cases[] = {
@@ -205,6 +210,7 @@ TEST_F(BackupTest, RefusedRestoresChangeNothingOnDisk)
         {dir / "out" / "backup.txt", "invalid_backup"},
         {dir / "out" / "missing.vrnbak", "invalid_backup"},
         {dir / "out" / "folder.vrnbak", "invalid_backup"},
+        {elsewhere / "huge.vrnbak", "invalid_backup"},
     };
     for (const auto& [path, code] : cases) {
         const std::string password = path == backup_file ? "wrong password" : PASSWORD;
