@@ -293,6 +293,17 @@ TEST_F(BackupTest, MalformedImagesAreRefusedBeforeAnythingChanges)
     Bytes corrupt = protected_image;
     std::fill(corrupt.begin() + 4096, corrupt.begin() + 4200, 0xEE);
     write_crafted_backup(dir / "corrupt.vrnbak", corrupt, 8);
+    Bytes later = protected_image;
+    later[63] = 9; // user_version, the last of the four big-endian bytes at offset 60
+    write_crafted_backup(dir / "later.vrnbak", later, 8);
+    {
+        platform::write_new_file_synced(dir / "dangling.db", protected_image);
+        storage::Connection connection = storage::Connection::open(dir / "dangling.db", 1000);
+        connection.execute("INSERT INTO monthly_payments (instructor_id, year_month, gross_payment_amount, "
+                           "employment_deduction, industrial_deduction, created_at, updated_at) "
+                           "VALUES (999, '2025-01', 1, 0, 0, 'c', 'u')");
+    }
+    write_crafted_backup(dir / "dangling.vrnbak", image_of_file(dir / "dangling.db"), 8);
     const auto before = testing::file_tree(home.paths().root);
 
     const std::pair<const char*, const char*> cases[] = {
@@ -300,6 +311,8 @@ TEST_F(BackupTest, MalformedImagesAreRefusedBeforeAnythingChanges)
         {"foreign.vrnbak", "backup_database_invalid"},
         {"short.vrnbak", "backup_database_invalid"},
         {"corrupt.vrnbak", "backup_database_invalid"},
+        {"later.vrnbak", "backup_schema_unsupported"},
+        {"dangling.vrnbak", "backup_database_invalid"},
     };
     for (const auto& [name, code] : cases)
         EXPECT_EQ(code_of([&] { restore_backup(home.repository(), home.paths(), dir / name, PASSWORD); }), code)
