@@ -121,7 +121,8 @@ struct GcmKey {
 
     explicit GcmKey(std::span<const std::uint8_t, AES256_KEY_SIZE> key_bytes)
     {
-        // BCRYPT_CHAIN_MODE_GCM is L"ChainingModeGCM": 16 wide characters with the terminator, 32 bytes.
+        // L"ChainingModeGCM" with its terminator: 16 UTF-16 units, 32 bytes.
+        static_assert(sizeof(BCRYPT_CHAIN_MODE_GCM) == 32);
         if (!succeeded(BCryptSetProperty(provider.get(), BCRYPT_CHAINING_MODE,
                                          reinterpret_cast<PUCHAR>(const_cast<wchar_t*>(BCRYPT_CHAIN_MODE_GCM)),
                                          static_cast<ULONG>(sizeof(BCRYPT_CHAIN_MODE_GCM)), 0))) {
