@@ -6,6 +6,7 @@
 #include "ui/common/inputs.h"
 #include "ui/common/sections.h"
 #include "ui/common/status.h"
+#include "ui/common/wait_cursor.h"
 #include "ui/pages/instructor_choices.h"
 #include "ui/pages/page_widgets.h"
 #include "ui/theme.h"
@@ -269,6 +270,7 @@ void NoticeTab::preview_file()
 {
     run_action([this] {
         const storage::InsuranceRepository& repository = require_repository();
+        const WaitCursor busy;
         workflows::NoticeImportPreview preview;
         try {
             preview = workflows::preview_notice_import(repository, chosen_insurance(controls_.insurance),
@@ -477,6 +479,7 @@ void NoticeTab::approve()
                 adjusted_amounts[row.source_row_key] = paid;
             }
         }
+        const WaitCursor busy;
         const workflows::ImportedNoticeBatch batch =
             workflows::approve_notice_import(repository, *current_preview_, manual_matches, adjusted_amounts);
         drop_preview();
