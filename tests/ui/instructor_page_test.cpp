@@ -234,6 +234,13 @@ TEST_F(InstructorPageTest, DeleteAsksWithTheImpactAndRemovesOnYes)
     EXPECT_TRUE(dialogs_.asked.empty());
 
     ui().table->setCurrentCell(row_of(QStringLiteral("김하늘")), 1);
+    ui().search->setText(QStringLiteral("박서준"));
+    ui().delete_selected->click();
+    EXPECT_EQ(status_line(page().status()), error("삭제할 강사를 목록에서 선택하세요."))
+        << "a row hidden by the search is not deleted";
+    EXPECT_TRUE(dialogs_.asked.empty());
+    ui().search->clear();
+
     ui().delete_selected->click();
     ASSERT_EQ(dialogs_.asked.size(), 1u);
     EXPECT_EQ(dialogs_.asked[0].title, QStringLiteral("강사 삭제 확인"));

@@ -187,7 +187,7 @@ QWidget* InstructorPage::build_list()
     filter_row->addWidget(c.search, 1);
     filter_row->addWidget(new QLabel(QStringLiteral("보기 설정")));
     filter_row->addWidget(c.view);
-    filter_row->addStretch(0);
+    filter_row->addStretch();
     filter_row->addWidget(c.delete_selected);
     layout->addLayout(filter_row);
 
@@ -755,8 +755,9 @@ void InstructorPage::delete_selected_instructor()
 {
     run_action([this] {
         const storage::InsuranceRepository& repository = require_repository();
+        // A row the search hides is not a choice the user can see.
         const int row = controls_.table->currentRow();
-        if (row < 0 || controls_.table->item(row, ID) == nullptr) {
+        if (row < 0 || controls_.table->isRowHidden(row) || controls_.table->item(row, ID) == nullptr) {
             set_status(status(), QStringLiteral("삭제할 강사를 목록에서 선택하세요."), StatusKind::error);
             return;
         }
