@@ -309,5 +309,29 @@ TEST_F(NoticeTabTest, ManualSaveWithoutInstructorIsRefused)
     EXPECT_TRUE(repo().list_manual_insurance_payments().empty());
 }
 
+TEST_F(NoticeTabTest, DataResetDropsThePreview)
+{
+    preview(fixtures::employment_notice_sheet(2));
+    ASSERT_EQ(ui().preview_table->rowCount(), 2);
+    repo().reset_all_data();
+    tab().on_data_reset();
+    EXPECT_FALSE(tab().current_preview().has_value());
+    EXPECT_EQ(ui().preview_table->rowCount(), 0);
+    EXPECT_TRUE(tab().match_boxes().empty());
+    EXPECT_EQ(ui().preview_hint->text(), QStringLiteral("미리보기 후 차액이 표시됩니다."));
+}
+
+TEST(NoticeTabWithoutStorage, ActionsSayStorageIsNotConnected)
+{
+    testing::RecordingDialogs dialogs;
+    NoticeTab tab(nullptr, dialogs);
+    for (QPushButton* button : {tab.controls().preview, tab.controls().approve, tab.controls().cancel_latest,
+                                tab.controls().manual_save}) {
+        button->click();
+        EXPECT_EQ(status_line(tab.status()), error("로컬 저장소에 연결되지 않았습니다.")) << button->text().toStdString();
+    }
+    EXPECT_TRUE(dialogs.asked.empty());
+}
+
 }  // namespace
 }  // namespace orvane::ui

@@ -317,5 +317,17 @@ TEST_F(PaymentPageTest, TemplateDownloadWritesTheRegisterForTheMonth)
     EXPECT_EQ(dialogs_.asked.back().title, QStringLiteral("월 지급·공제 양식 저장"));
 }
 
+TEST(PaymentPageWithoutStorage, ActionsSayStorageIsNotConnected)
+{
+    testing::RecordingDialogs dialogs;
+    PaymentPage page(nullptr, dialogs);
+    ASSERT_EQ(page.input_rows().size(), 1u);
+    for (QPushButton* button : {page.controls().save_all, page.controls().download_template, page.controls().upload}) {
+        button->click();
+        EXPECT_EQ(status_line(page.status()), error("로컬 저장소에 연결되지 않았습니다.")) << button->text().toStdString();
+    }
+    EXPECT_TRUE(dialogs.asked.empty());
+}
+
 }  // namespace
 }  // namespace orvane::ui
