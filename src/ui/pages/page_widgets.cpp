@@ -52,16 +52,6 @@ QPushButton* danger_button(const QString& text)
     return button;
 }
 
-void set_text_colour(QWidget* widget, const QColor& colour)
-{
-    widget->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(colour.name().toUpper()));
-}
-
-void set_text_colour(QWidget* widget, const char* colour)
-{
-    set_text_colour(widget, QColor(QString::fromLatin1(colour)));
-}
-
 void fit_columns(QTableWidget* table, std::initializer_list<int> stretch_columns)
 {
     QHeaderView* header = table->horizontalHeader();

@@ -2,7 +2,6 @@
 
 // Small pieces the register pages build their sections from.
 
-#include <QColor>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -33,11 +32,6 @@ QLabel* body_text(const QString& text);
 // A word-wrapped caption hint ("sectionHint").
 QLabel* section_hint(const QString& text);
 QPushButton* danger_button(const QString& text);
-
-// Text in `colour` over no background of its own; used where a hint or a
-// cell shows state by colour.
-void set_text_colour(QWidget* widget, const QColor& colour);
-void set_text_colour(QWidget* widget, const char* colour);
 
 // Every column sized to its contents except `stretch_columns`, which share
 // what is left; a table wider than its viewport scrolls instead of clipping.

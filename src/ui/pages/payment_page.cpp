@@ -16,6 +16,7 @@
 #include "workflows/clipboard_paste.h"
 
 #include <QClipboard>
+#include <QColor>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -153,8 +154,7 @@ void PaymentPage::append_row(std::span<const storage::InstructorRecord> instruct
     row.gross = _money_editor(amount_for_editor(values.gross));
     row.employment = _money_editor(amount_for_editor(values.employment));
     row.industrial = _money_editor(amount_for_editor(values.industrial));
-    row.hint = table_item(QStringLiteral("—"), true);
-    show_hint(row.hint, QStringLiteral("—"), QColor(QString::fromLatin1(MUTED_TEXT)));
+    row.hint = table_item(QString(), true);
     row.remove = _secondary(QStringLiteral("행 삭제"));
 
     const int index = table->rowCount();
