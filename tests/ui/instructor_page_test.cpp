@@ -174,6 +174,32 @@ TEST_F(InstructorPageTest, EditingKeepsTheStoredIndustrialFlag)
     EXPECT_FALSE(page().selected_id().has_value());
 }
 
+TEST_F(InstructorPageTest, AnEditKeepsLedgerNumbersLinkedSinceTheFormWasFilled)
+{
+    const std::int64_t id = add_instructor("박서준");
+    page().refresh();
+    activate_row(0);
+    ASSERT_EQ(ui().employment_ledger_no->text(), QString());
+
+    // Meanwhile a notice approval links the instructor's ledger number.
+    storage::InstructorRecord stored = *repo().get_instructor(id);
+    domain::InstructorProfile linked;
+    linked.name = stored.name;
+    linked.resident_number = stored.resident_number;
+    linked.birth_date = *parse_date(stored.birth_date);
+    linked.course = stored.course;
+    linked.qualification_date = parse_date(*stored.qualification_date);
+    linked.contract_start = *parse_date(stored.contract_start);
+    linked.employment_worker_ledger_no = "12345678901";
+    repo().update_instructor_profile(id, linked);
+
+    ui().course->setText(QStringLiteral("코딩"));
+    ui().save->click();
+    ASSERT_EQ(status_line(page().status()), success("강사 정보를 저장했습니다."));
+    EXPECT_EQ(repo().get_instructor(id)->employment_worker_ledger_no, "12345678901");
+    EXPECT_EQ(repo().get_instructor(id)->course, "코딩");
+}
+
 TEST_F(InstructorPageTest, ViewsAndTheManageColumn)
 {
     add_instructor("재직강사", "영어", "900101-1234567");

@@ -349,12 +349,16 @@ domain::InstructorProfile InstructorPage::_profile() const
     profile.industrial_worker_ledger_no = trimmed_text(c.industrial_ledger_no);
     profile.employment_insured = after_school && c.employment_insured->isChecked();
     profile.employment_loss_reported = after_school && c.employment_loss_reported->isChecked();
-    // The form has no control for the industrial flag: an edited instructor
-    // keeps what is stored, a new one is insured.
+    // The form has no control for the industrial flag, and the ledger numbers
+    // only ever come from notice approvals: an edited instructor keeps what
+    // is stored now, even when a notice was approved after the form was
+    // filled, and a new instructor is insured.
     bool industrial_insured = true;
     if (selected_id_) {
         if (const auto stored = require_repository().get_instructor(*selected_id_)) {
             industrial_insured = stored->industrial_insured;
+            profile.employment_worker_ledger_no = stored->employment_worker_ledger_no;
+            profile.industrial_worker_ledger_no = stored->industrial_worker_ledger_no;
         }
     }
     profile.industrial_insured = after_school && industrial_insured;
