@@ -1,0 +1,157 @@
+#include "ui/pages/monthly_check_page.h"
+
+#include "ui/common/data_table.h"
+#include "ui/common/error_messages.h"
+#include "ui/common/formatting.h"
+#include "ui/common/inputs.h"
+#include "ui/common/sections.h"
+#include "ui/common/status.h"
+#include "ui/pages/page_widgets.h"
+#include "ui/theme.h"
+#include "workflows/monthly_check.h"
+
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+namespace orvane::ui {
+
+namespace {
+
+enum FindingColumn { SEVERITY, LABEL, TARGET, INSURANCE, AMOUNT, DETAIL };
+
+QString count_text(std::int64_t count)
+{
+    return format_amount(count) + QStringLiteral("건");
+}
+
+void show_count(const MetricCard& card, std::int64_t count)
+{
+    card.value->setText(count_text(count));
+    set_metric_tone(card.value, count > 0 ? MetricTone::open : MetricTone::settled);
+}
+
+QString finding_target(const workflows::MonthlyCheckFinding& finding)
+{
+    if (!finding.instructor_name) {
+        return QStringLiteral("—");
+    }
+    QString target = qtext(*finding.instructor_name);
+    if (finding.course && !finding.course->empty()) {
+        target += QStringLiteral(" · ") + qtext(*finding.course);
+    }
+    return target;
+}
+
+QString finding_insurance(const workflows::MonthlyCheckFinding& finding)
+{
+    if (!finding.insurance_type) {
+        return QStringLiteral("—");
+    }
+    return *finding.insurance_type == workflows::InsuranceType::EMPLOYMENT ? QStringLiteral("고용보험")
+                                                                           : QStringLiteral("산재보험");
+}
+
+}  // namespace
+
+MonthlyCheckPage::MonthlyCheckPage(storage::InsuranceRepository* repository, Dialogs& dialogs, QWidget* parent)
+    : RepositoryPage(repository, dialogs, parent)
+{
+    Controls& c = controls_;
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(SECTION_GAP);
+
+    auto* month_host = new QWidget;
+    auto* month_row = new QHBoxLayout(month_host);
+    month_row->setContentsMargins(0, 0, 0, 0);
+    month_row->setSpacing(8);
+    c.month = month_edit();
+    c.run = _primary(QStringLiteral("점검 실행"));
+    month_row->addWidget(new QLabel(QStringLiteral("대상월")));
+    month_row->addWidget(c.month);
+    month_row->addStretch(1);
+    month_row->addWidget(c.run);
+    layout->addWidget(surface(QStringLiteral("점검 대상월"), month_host));
+
+    auto* cards_host = new QWidget;
+    auto* cards = new QHBoxLayout(cards_host);
+    cards->setContentsMargins(0, 0, 0, 0);
+    cards->setSpacing(CARD_GAP);
+    c.missing = metric_card(QStringLiteral("누락 의심"));
+    c.attention = metric_card(QStringLiteral("확인 필요"));
+    c.progress = metric_card(QStringLiteral("진행 상태"));
+    for (const MetricCard* card : {&c.missing, &c.attention, &c.progress}) {
+        cards->addWidget(card->card, 1);
+    }
+    layout->addWidget(surface(QStringLiteral("점검 결과 요약"), cards_host));
+
+    c.table = data_table({QStringLiteral("구분"), QStringLiteral("항목"), QStringLiteral("대상"), QStringLiteral("보험"),
+                          QStringLiteral("금액"), QStringLiteral("설명")},
+                         QStringLiteral("점검할 항목이 없습니다. 이 달의 지급·신고·고지가 서로 맞습니다."));
+    layout->addWidget(surface(QStringLiteral("점검 결과"), c.table), 1);
+
+    connect(c.run, &QPushButton::clicked, this, [this] { run_check(); });
+    _clear_metrics();
+}
+
+void MonthlyCheckPage::run_check()
+{
+    try {
+        const workflows::MonthlyCheckResult result =
+            workflows::run_monthly_check(require_repository(), selected_month(controls_.month));
+        QTableWidget* table = controls_.table;
+        table->setRowCount(0);
+        table->setRowCount(static_cast<int>(result.findings.size()));
+        int row = 0;
+        for (const workflows::MonthlyCheckFinding& finding : result.findings) {
+            table->setItem(row, SEVERITY, table_item(qtext(std::string(workflows::severity_label(finding.severity)))));
+            table->setItem(row, LABEL, table_item(qtext(std::string(workflows::finding_label(finding.code)))));
+            table->setItem(row, TARGET, table_item(finding_target(finding)));
+            table->setItem(row, INSURANCE, table_item(finding_insurance(finding)));
+            table->setItem(row, AMOUNT,
+                           table_item(finding.amount ? format_amount(*finding.amount) : QStringLiteral("—"), true));
+            const QString detail = qtext(std::string(workflows::finding_detail(finding.code)));
+            QTableWidgetItem* detail_item = table_item(detail);
+            detail_item->setToolTip(detail);
+            table->setItem(row, DETAIL, detail_item);
+            ++row;
+        }
+        show_count(controls_.missing, result.missing_count);
+        show_count(controls_.attention, result.attention_count);
+        show_count(controls_.progress, result.progress_count);
+        if (result.findings.empty()) {
+            set_status(status(), QStringLiteral("점검할 항목이 없습니다."), StatusKind::success);
+        } else {
+            set_status(status(),
+                       QStringLiteral("점검을 마쳤습니다. 누락 의심 %1 · 확인 필요 %2 · 진행 상태 %3")
+                           .arg(count_text(result.missing_count), count_text(result.attention_count),
+                                count_text(result.progress_count)),
+                       StatusKind::warning);
+        }
+    } catch (...) {
+        clear_results();
+        set_status(status(), friendly_error(std::current_exception()), StatusKind::error);
+    }
+}
+
+void MonthlyCheckPage::on_data_reset()
+{
+    clear_results();
+}
+
+void MonthlyCheckPage::_clear_metrics()
+{
+    for (const MetricCard* card : {&controls_.missing, &controls_.attention, &controls_.progress}) {
+        card->value->setText(count_text(0));
+        card->meta->clear();
+        set_metric_tone(card->value, MetricTone::settled);
+    }
+}
+
+void MonthlyCheckPage::clear_results()
+{
+    controls_.table->setRowCount(0);
+    _clear_metrics();
+}
+
+}  // namespace orvane::ui

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "ui/common/metric_cards.h"
+#include "ui/common/repository_page.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
+
+namespace orvane::ui {
+
+// The month's checklist: how many findings of each severity, and every
+// finding with what it is about. Nothing is read until the user runs it.
+class MonthlyCheckPage : public RepositoryPage {
+    Q_OBJECT
+public:
+    // The controls a user works with, for tests that play the user.
+    struct Controls {
+        QLineEdit* month = nullptr;
+        QPushButton* run = nullptr;
+        MetricCard missing;
+        MetricCard attention;
+        MetricCard progress;
+        QTableWidget* table = nullptr;
+    };
+
+    MonthlyCheckPage(storage::InsuranceRepository* repository, Dialogs& dialogs, QWidget* parent = nullptr);
+
+    const Controls& controls() const { return controls_; }
+
+    void run_check();
+    void on_data_reset() override;
+
+private:
+    void _clear_metrics();
+    void clear_results();
+
+    Controls controls_;
+};
+
+}  // namespace orvane::ui

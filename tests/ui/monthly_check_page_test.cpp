@@ -1,0 +1,131 @@
+#include "ui/pages/monthly_check_page.h"
+
+#include "domain/expense_rate.h"
+#include "page_fixture.h"
+#include "ui/common/data_table.h"
+#include "workflows/monthly_check.h"
+
+#include <QStringList>
+
+#include <gtest/gtest.h>
+
+namespace orvane::ui {
+namespace {
+
+using testing::error;
+using testing::status_line;
+using testing::warning;
+
+class MonthlyCheckPageTest : public testing::PageTest {
+protected:
+    MonthlyCheckPageTest()
+    {
+        repo().add_expense_rate(domain::ExpenseRate::parse("0.165"), domain::YearMonth::parse("2025-01"));
+    }
+
+    const MonthlyCheckPage::Controls& ui() const { return page_.controls(); }
+
+    void run(const char* month)
+    {
+        ui().month->setText(QString::fromLatin1(month));
+        ui().run->click();
+    }
+
+    // Each card's value and the style name that gives its tone.
+    QStringList cards() const
+    {
+        QStringList shown;
+        for (const MetricCard* card : {&ui().missing, &ui().attention, &ui().progress}) {
+            shown << card->value->text() + QLatin1Char(' ') + card->value->objectName();
+        }
+        return shown;
+    }
+
+    QStringList row(int index) const
+    {
+        QStringList cells;
+        for (int column = 0; column < ui().table->columnCount(); ++column) {
+            cells << ui().table->item(index, column)->text();
+        }
+        return cells;
+    }
+
+    MonthlyCheckPage page_{&repo(), dialogs_};
+};
+
+const QStringList CLEARED = {QStringLiteral("0건 metricValueSettled"), QStringLiteral("0건 metricValueSettled"),
+                             QStringLiteral("0건 metricValueSettled")};
+
+TEST_F(MonthlyCheckPageTest, BeforeAnyRunTheCardsAreSettledAtZeroAndTheTableIsEmpty)
+{
+    EXPECT_EQ(cards(), CLEARED);
+    EXPECT_EQ(ui().table->rowCount(), 0);
+    EXPECT_FALSE(empty_state_label(ui().table)->isHidden());
+    EXPECT_EQ(empty_state_label(ui().table)->text(),
+              QStringLiteral("점검할 항목이 없습니다. 이 달의 지급·신고·고지가 서로 맞습니다."));
+}
+
+TEST_F(MonthlyCheckPageTest, OnlyProgressFindingsOpenOnlyTheProgressCardAndWarn)
+{
+    add_payment(add_instructor("김하늘", "영어"), "2025-04", 300000, 2700, 1000);
+    run("2025-04");
+
+    EXPECT_EQ(cards(), (QStringList{QStringLiteral("0건 metricValueSettled"), QStringLiteral("0건 metricValueSettled"),
+                                    QStringLiteral("3건 metricValueOpen")}));
+    EXPECT_EQ(status_line(page_.status()),
+              warning("점검을 마쳤습니다. 누락 의심 0건 · 확인 필요 0건 · 진행 상태 3건"));
+    ASSERT_EQ(ui().table->rowCount(), 3);
+    // The report that was not generated names no instructor, insurance or amount.
+    const QString detail = QString::fromUtf8(workflows::finding_detail("C2").data());
+    EXPECT_EQ(row(0), (QStringList{QStringLiteral("진행 상태"), QStringLiteral("월보수 신고 미생성"),
+                                   QStringLiteral("—"), QStringLiteral("—"), QStringLiteral("—"), detail}));
+    EXPECT_EQ(ui().table->item(0, 5)->toolTip(), detail);
+    EXPECT_EQ(row(1).mid(1, 3),
+              (QStringList{QStringLiteral("고지 미반영"), QStringLiteral("—"), QStringLiteral("고용보험")}));
+    EXPECT_EQ(row(2)[3], QStringLiteral("산재보험"));
+}
+
+TEST_F(MonthlyCheckPageTest, FindingsNameTheirInstructorWithCourseAndTheirAmount)
+{
+    add_payment(add_instructor("김하늘", "영어"), "2025-04", 900000, 12000, 0);
+    add_instructor("박서준", "수학", "910202-1234567");
+    run("2025-04");
+
+    EXPECT_EQ(cards()[0], QStringLiteral("1건 metricValueOpen"));
+    EXPECT_EQ(cards()[1], QStringLiteral("1건 metricValueOpen"));
+    EXPECT_EQ(row(0).mid(0, 5), (QStringList{QStringLiteral("누락 의심"), QStringLiteral("지급자료 누락 의심"),
+                                             QStringLiteral("박서준 · 수학"), QStringLiteral("—"), QStringLiteral("—")}));
+    EXPECT_EQ(row(1).mid(1, 4), (QStringList{QStringLiteral("월 차액이 큼"), QStringLiteral("김하늘 · 영어"),
+                                             QStringLiteral("고용보험"), QStringLiteral("12,000")}));
+    EXPECT_TRUE(ui().table->item(1, 4)->textAlignment() & Qt::AlignRight);
+}
+
+TEST_F(MonthlyCheckPageTest, AnUnreadableMonthOrADataResetClearsTheEarlierResult)
+{
+    add_payment(add_instructor("김하늘", "영어"), "2025-04", 300000, 2700, 1000);
+    run("2025-04");
+    ASSERT_EQ(ui().table->rowCount(), 3);
+
+    run("2025-13");
+    EXPECT_EQ(status_line(page_.status()), error("대상월을 YYYY-MM 형식으로 입력하세요."));
+    EXPECT_EQ(ui().table->rowCount(), 0);
+    EXPECT_EQ(cards(), CLEARED);
+
+    run("2025-04");
+    ASSERT_EQ(ui().table->rowCount(), 3);
+    page_.on_activated();
+    EXPECT_EQ(ui().table->rowCount(), 3);
+    page_.on_data_reset();
+    EXPECT_EQ(ui().table->rowCount(), 0);
+    EXPECT_EQ(cards(), CLEARED);
+}
+
+TEST_F(MonthlyCheckPageTest, WithoutStorageTheRunReportsIt)
+{
+    MonthlyCheckPage detached(nullptr, dialogs_);
+    detached.controls().run->click();
+    EXPECT_EQ(status_line(detached.status()), error("로컬 저장소에 연결되지 않았습니다."));
+}
+
+}  // namespace
+}  // namespace orvane::ui
