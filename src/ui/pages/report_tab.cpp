@@ -1,0 +1,190 @@
+#include "ui/pages/report_tab.h"
+
+#include "common/dates.h"
+#include "storage/repository.h"
+#include "ui/common/data_table.h"
+#include "ui/common/formatting.h"
+#include "ui/common/inputs.h"
+#include "ui/common/sections.h"
+#include "ui/common/status.h"
+#include "ui/common/wait_cursor.h"
+#include "ui/pages/page_widgets.h"
+#include "ui/pages/statement_files.h"
+#include "ui/theme.h"
+#include "workflows/reporting.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+#include <utility>
+
+namespace orvane::ui {
+
+namespace {
+
+enum SourceColumn { NAME, BIRTH_DATE, OCCUPATION, QUALIFICATION_DATE, GROSS, REPORT_AMOUNT };
+
+QString date_text(const Date& date)
+{
+    return qtext(format_date(date));
+}
+
+}  // namespace
+
+QString suggested_report_file_name(int month)
+{
+    return QStringLiteral("%1월 방과후강사 월보수신고.xlsx").arg(month);
+}
+
+ReportTab::ReportTab(storage::InsuranceRepository* repository, Dialogs& dialogs, QString shipped_template,
+                     QWidget* parent)
+    : RepositoryPage(repository, dialogs, parent), shipped_template_(std::move(shipped_template))
+{
+    Controls& c = controls_;
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(SECTION_GAP);
+    layout->addWidget(help_card(QStringLiteral("도움말"), QStringLiteral("신고양식 경로"),
+                                {QStringLiteral("고용산재보험노무제공자 월보수액신고"),
+                                 QStringLiteral("사업장 선택하여 신고해야하는 모든 강사 추가하기(유치원특성화강사포함)"),
+                                 QStringLiteral("고용산재보험 체크여부확인"), QStringLiteral("입력정보 엑셀 저장(신고용)")}));
+    layout->addWidget(surface(QStringLiteral("신고 조건"), build_conditions()));
+
+    c.warning = new QLabel(QStringLiteral("중요: 951 강사는 월보수 신고 전에 취득일자가 공단 신고 내용과 일치하는지 "
+                                          "반드시 확인하세요. 981 강사는 취득일 없이 신고합니다."));
+    c.warning->setObjectName(QStringLiteral("statusWarning"));
+    c.warning->setWordWrap(true);
+    c.warning->setAccessibleName(QStringLiteral("취득일자 확인 경고"));
+    layout->addWidget(c.warning);
+
+    c.table = data_table({QStringLiteral("강사"), QStringLiteral("생년월일"), QStringLiteral("직종"),
+                          QStringLiteral("취득일"), QStringLiteral("지급액"), QStringLiteral("신고 월보수")},
+                         QStringLiteral("신고 대상이 없습니다.\n대상월을 확인하고 월보수를 계산하세요."));
+    layout->addWidget(surface(QStringLiteral("신고 대상"), c.table), 1);
+
+    connect(c.select_template, &QPushButton::clicked, this, [this] { run_action([this] { select_template(); }); });
+    connect(c.select_output, &QPushButton::clicked, this, [this] { run_action([this] { select_output(); }); });
+    connect(c.preview, &QPushButton::clicked, this, [this] { run_action([this] { preview(); }); });
+    connect(c.generate, &QPushButton::clicked, this, [this] { run_action([this] { generate(); }); });
+}
+
+QWidget* ReportTab::build_conditions()
+{
+    Controls& c = controls_;
+    auto* host = new QWidget;
+    auto* grid = new QGridLayout(host);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setHorizontalSpacing(10);
+    grid->setVerticalSpacing(10);
+    grid->setColumnStretch(1, 1);
+
+    c.month = month_edit();
+    grid->addWidget(new QLabel(QStringLiteral("신고월")), 0, 0);
+    grid->addWidget(c.month, 0, 1);
+
+    c.template_path = new QLineEdit;
+    c.template_path->setPlaceholderText(QStringLiteral("선택하지 않으면 앱 내장 양식을 사용합니다"));
+    c.template_path->setAccessibleName(QStringLiteral("신고 양식"));
+    c.select_template = _secondary(QStringLiteral("신고 양식 선택"));
+    grid->addWidget(new QLabel(QStringLiteral("신고 양식")), 1, 0);
+    grid->addWidget(c.template_path, 1, 1);
+    grid->addWidget(c.select_template, 1, 2);
+
+    grid->addWidget(section_hint(QStringLiteral("선택한 신고 양식을 우선 사용하며, 선택하지 않으면 앱 내장 양식으로 "
+                                                "생성합니다.")),
+                    2, 1, 1, 2);
+
+    c.output_path = new QLineEdit;
+    c.output_path->setAccessibleName(QStringLiteral("저장 위치"));
+    c.select_output = _secondary(QStringLiteral("저장 위치 선택"));
+    grid->addWidget(new QLabel(QStringLiteral("저장 위치")), 3, 0);
+    grid->addWidget(c.output_path, 3, 1);
+    grid->addWidget(c.select_output, 3, 2);
+
+    c.preview = _secondary(QStringLiteral("신고 미리보기"));
+    c.generate = _primary(QStringLiteral("월보수 신고 생성"));
+    auto* actions = new QHBoxLayout;
+    actions->setSpacing(8);
+    actions->addStretch(1);
+    actions->addWidget(c.preview);
+    actions->addWidget(c.generate);
+    grid->addLayout(actions, 4, 0, 1, 3);
+    return host;
+}
+
+void ReportTab::select_template()
+{
+    const auto path = dialogs().open_file(this, QStringLiteral("월보수 신고 양식 선택"), QString(), excel_file_filter());
+    if (path) {
+        controls_.template_path->setText(*path);
+    }
+}
+
+void ReportTab::select_output()
+{
+    const domain::YearMonth month = selected_month(controls_.month);
+    const auto path = dialogs().save_file(this, QStringLiteral("월보수 신고 저장"),
+                                          suggested_report_file_name(month.month()), excel_file_filter());
+    if (path) {
+        controls_.output_path->setText(*path);
+    }
+}
+
+void ReportTab::preview()
+{
+    const storage::InsuranceRepository& repository = require_repository();
+    const domain::YearMonth month = selected_month(controls_.month);
+    const std::vector<workflows::MonthlyReportSource> sources =
+        workflows::load_monthly_report_sources(repository, month);
+
+    QTableWidget* table = controls_.table;
+    table->setRowCount(0);
+    table->setRowCount(static_cast<int>(sources.size()));
+    int row = 0;
+    for (const workflows::MonthlyReportSource& source : sources) {
+        if (!source.instructor_id || !source.birth_date) {
+            throw PageError("monthly_report_source_identity_missing");
+        }
+        const domain::MonthlyReportCalculation calculation =
+            repository.calculate_monthly_report(*source.instructor_id, month);
+        table->setItem(row, NAME, table_item(qtext(source.name)));
+        table->setItem(row, BIRTH_DATE, table_item(date_text(*source.birth_date)));
+        table->setItem(row, OCCUPATION, table_item(domain::occupation_code_value(source.occupation_code), true));
+        table->setItem(row, QUALIFICATION_DATE,
+                       table_item(source.qualification_date ? date_text(*source.qualification_date)
+                                                            : QStringLiteral("해당 없음")));
+        table->setItem(row, GROSS, table_item(format_amount(source.gross_payment.value()), true));
+        table->setItem(row, REPORT_AMOUNT, table_item(format_amount(calculation.report_amount.value()), true));
+        ++row;
+    }
+    set_status(status(),
+               QStringLiteral("%1명의 신고 내용을 확인했습니다.").arg(format_amount(static_cast<std::int64_t>(sources.size()))),
+               StatusKind::success);
+}
+
+void ReportTab::generate()
+{
+    const QString output = controls_.output_path->text().trimmed();
+    if (output.isEmpty()) {
+        throw PageError("monthly_report_output_required");
+    }
+    const storage::InsuranceRepository& repository = require_repository();
+    const domain::YearMonth month = selected_month(controls_.month);
+    const QString chosen_template = controls_.template_path->text().trimmed();
+    const QString template_path = chosen_template.isEmpty() ? shipped_template_ : chosen_template;
+
+    const WaitCursor busy;
+    const workflows::GeneratedMonthlyReport result = workflows::generate_monthly_report_from_storage(
+        repository, month, path_from_text(template_path), path_from_text(output));
+    set_status(status(), QStringLiteral("작업이 완료됐습니다. ") + text_from_path(result.output_path),
+               StatusKind::success);
+}
+
+void ReportTab::on_data_reset()
+{
+    controls_.table->setRowCount(0);
+    controls_.output_path->clear();
+}
+
+}  // namespace orvane::ui

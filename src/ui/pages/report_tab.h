@@ -1,0 +1,53 @@
+#pragma once
+
+#include "ui/common/repository_page.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QString>
+#include <QTableWidget>
+
+namespace orvane::ui {
+
+// The month's remuneration report: who will be reported with which amount,
+// and the agency form filled into a file of the user's choice, from the
+// user's own copy of the form or the one shipped with the program.
+class ReportTab : public RepositoryPage {
+    Q_OBJECT
+public:
+    // The controls a user works with, for tests that play the user.
+    struct Controls {
+        QLineEdit* month = nullptr;
+        QLineEdit* template_path = nullptr;
+        QPushButton* select_template = nullptr;
+        QLineEdit* output_path = nullptr;
+        QPushButton* select_output = nullptr;
+        QPushButton* preview = nullptr;
+        QPushButton* generate = nullptr;
+        QLabel* warning = nullptr;
+        QTableWidget* table = nullptr;
+    };
+
+    // `shipped_template` is the form used when the user chose none.
+    ReportTab(storage::InsuranceRepository* repository, Dialogs& dialogs, QString shipped_template,
+              QWidget* parent = nullptr);
+
+    const Controls& controls() const { return controls_; }
+
+    void select_template();
+    void select_output();
+    void preview();
+    void generate();
+    void on_data_reset() override;
+
+private:
+    QWidget* build_conditions();
+
+    Controls controls_;
+    QString shipped_template_;
+};
+
+// "<M>월 방과후강사 월보수신고.xlsx", the month without a leading zero.
+QString suggested_report_file_name(int month);
+
+}  // namespace orvane::ui

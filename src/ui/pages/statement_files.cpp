@@ -1,0 +1,36 @@
+#include "ui/pages/statement_files.h"
+
+#include "excel/settlement_statement.h"
+#include "storage/repository.h"
+#include "ui/pages/page_widgets.h"
+
+namespace orvane::ui {
+
+QString excel_file_filter()
+{
+    return QStringLiteral("Excel (*.xlsx)");
+}
+
+std::string organization_name(const storage::InsuranceRepository& repository)
+{
+    return repository.get_setting(ORGANIZATION_NAME_SETTING).value_or("");
+}
+
+std::optional<std::filesystem::path> ask_statement_path(Dialogs& dialogs, QWidget* parent, std::string_view name,
+                                                        const Date& issue_date)
+{
+    const auto chosen = dialogs.save_file(parent, QStringLiteral("보험료 정산 명세서 저장"),
+                                          qtext(excel::settlement_filename(name, issue_date)), excel_file_filter());
+    if (!chosen) {
+        return std::nullopt;
+    }
+    return path_from_text(*chosen);
+}
+
+void write_statement(const storage::InsuranceRepository& repository, const std::filesystem::path& path,
+                     const domain::SettlementStatement& statement, const Date& issue_date)
+{
+    excel::write_settlement_statement(path, statement, organization_name(repository), issue_date);
+}
+
+}  // namespace orvane::ui
