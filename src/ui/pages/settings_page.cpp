@@ -1,0 +1,423 @@
+#include "ui/pages/settings_page.h"
+
+#include "backup/backup.h"
+#include "storage/repository.h"
+#include "ui/common/data_table.h"
+#include "ui/common/formatting.h"
+#include "ui/common/inputs.h"
+#include "ui/common/sections.h"
+#include "ui/common/status.h"
+#include "ui/common/wait_cursor.h"
+#include "ui/pages/page_widgets.h"
+#include "ui/pages/statement_files.h"
+#include "ui/theme.h"
+
+#include <QDateTime>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+#include <chrono>
+
+namespace orvane::ui {
+
+namespace {
+
+constexpr int ORGANIZATION_NAME_MAX_LENGTH = 100;
+const QString BACKUP_FILTER = QStringLiteral("Kestrine 백업 (*.vrnbak)");
+const QString ERASE_CONFIRMATION_WORD = QStringLiteral("초기화");
+
+enum RateColumn { START, END, RATE, NOTE, USED };
+
+}  // namespace
+
+QString suggested_backup_file_name()
+{
+    const auto since_epoch = std::chrono::system_clock::now().time_since_epoch();
+    const auto micros = std::chrono::duration_cast<std::chrono::microseconds>(since_epoch).count();
+    const QDateTime local = QDateTime::fromMSecsSinceEpoch(micros / 1000);
+    return QStringLiteral("Orvane_%1_%2%3")
+        .arg(local.toString(QStringLiteral("yyyyMMdd_HHmmss")))
+        .arg(micros % 1'000'000, 6, 10, QLatin1Char('0'))
+        .arg(QString::fromLatin1(backup::BACKUP_EXTENSION.data(),
+                                 static_cast<qsizetype>(backup::BACKUP_EXTENSION.size())));
+}
+
+SettingsPage::SettingsPage(storage::InsuranceRepository* repository, Dialogs& dialogs, QWidget* parent)
+    : RepositoryPage(repository, dialogs, parent)
+{
+    Controls& c = controls_;
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(SECTION_GAP);
+
+    auto* name_host = new QWidget;
+    auto* name_row = new QHBoxLayout(name_host);
+    name_row->setContentsMargins(0, 0, 0, 0);
+    name_row->setSpacing(8);
+    c.organization_name = new QLineEdit;
+    c.organization_name->setMaxLength(ORGANIZATION_NAME_MAX_LENGTH);
+    c.organization_name->setPlaceholderText(QStringLiteral("선택 입력 · 명세서 머리말에 사용"));
+    c.organization_name->setAccessibleName(QStringLiteral("기관명"));
+    c.save_organization_name = _secondary(QStringLiteral("기관명 저장"));
+    name_row->addWidget(c.organization_name, 1);
+    name_row->addWidget(c.save_organization_name);
+    layout->addWidget(surface(QStringLiteral("기관명"), name_host));
+
+    layout->addWidget(surface(QStringLiteral("적용 이력 추가"), build_rate_form()));
+
+    c.rate_table = data_table({QStringLiteral("시작월"), QStringLiteral("종료월"), QStringLiteral("필요경비율"),
+                               QStringLiteral("메모"), QStringLiteral("신고 사용")},
+                              QStringLiteral("등록된 필요경비율이 없습니다.\n위에서 적용 시작월과 비율을 추가하세요."));
+    layout->addWidget(surface(QStringLiteral("필요경비율 이력"), c.rate_table));
+
+    c.create_backup = _secondary(QStringLiteral("암호 백업 만들기"));
+    c.restore_backup = _secondary(QStringLiteral("백업에서 복원"));
+    layout->addWidget(surface(QStringLiteral("데이터 백업·복원"),
+                              build_summary_row(c.backup_status, QStringLiteral("백업 이력 없음"), c.create_backup,
+                                                c.restore_backup)));
+
+    c.set_app_password = _secondary(QStringLiteral("앱 비밀번호 설정·변경"));
+    c.disable_app_password = _secondary(QStringLiteral("앱 비밀번호 해제"));
+    layout->addWidget(surface(QStringLiteral("앱 시작 비밀번호"),
+                              build_summary_row(c.app_lock_status, QStringLiteral("앱 시작 비밀번호 사용 안 함"),
+                                                c.set_app_password, c.disable_app_password)));
+
+    auto* reset_host = new QWidget;
+    auto* reset_row = new QHBoxLayout(reset_host);
+    reset_row->setContentsMargins(0, 0, 0, 0);
+    reset_row->setSpacing(8);
+    reset_row->addWidget(body_text(QStringLiteral("강사·지급·신고·고지·필요경비율을 모두 지우고 빈 상태로 시작합니다.")), 1);
+    c.reset_all_data = danger_button(QStringLiteral("모든 업무 데이터 초기화"));
+    reset_row->addWidget(c.reset_all_data);
+    layout->addWidget(surface(QStringLiteral("데이터 초기화"), reset_host));
+    layout->addStretch(1);
+
+    connect(c.save_organization_name, &QPushButton::clicked, this,
+            [this] { run_action([this] { save_organization_name(); }); });
+    connect(c.add_rate, &QPushButton::clicked, this, [this] { run_action([this] { save(); }); });
+    connect(c.create_backup, &QPushButton::clicked, this, [this] { run_action([this] { create_password_backup(); }); });
+    connect(c.restore_backup, &QPushButton::clicked, this,
+            [this] { run_action([this] { restore_password_backup(); }); });
+    connect(c.set_app_password, &QPushButton::clicked, this, [this] { run_action([this] { set_app_password(); }); });
+    connect(c.disable_app_password, &QPushButton::clicked, this,
+            [this] { run_action([this] { disable_app_password(); }); });
+    connect(c.reset_all_data, &QPushButton::clicked, this, [this] { run_action([this] { reset_all_data(); }); });
+
+    run_action([this] { on_activated(); });
+}
+
+QWidget* SettingsPage::build_rate_form()
+{
+    Controls& c = controls_;
+    auto* host = new QWidget;
+    auto* form = new QFormLayout(host);
+    form->setContentsMargins(0, 0, 0, 0);
+    form->setHorizontalSpacing(12);
+    form->setVerticalSpacing(10);
+    form->setLabelAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+
+    c.rate_month = month_edit();
+    c.rate_month->setAccessibleName(QStringLiteral("적용 시작월"));
+    c.rate_percent = new QLineEdit(QStringLiteral("16.5"));
+    c.rate_percent->setPlaceholderText(QStringLiteral("예: 16.5 또는 16.5%"));
+    c.rate_percent->setMaximumWidth(SHORT_FIELD_WIDTH);
+    c.rate_percent->setAccessibleName(QStringLiteral("필요경비율 (%)"));
+    c.rate_note = new QLineEdit;
+    c.rate_note->setAccessibleName(QStringLiteral("메모"));
+    c.add_rate = _primary(QStringLiteral("필요경비율 추가"));
+
+    form->addRow(QStringLiteral("적용 시작월"), c.rate_month);
+    form->addRow(QStringLiteral("필요경비율 (%)"), c.rate_percent);
+    form->addRow(QStringLiteral("메모"), c.rate_note);
+    auto* button_row = new QHBoxLayout;
+    button_row->addStretch(1);
+    button_row->addWidget(c.add_rate);
+    form->addRow(new QLabel, button_row);
+    return host;
+}
+
+QWidget* SettingsPage::build_summary_row(QLabel*& summary, const QString& initial, QPushButton* first,
+                                         QPushButton* second)
+{
+    auto* host = new QWidget;
+    auto* row = new QHBoxLayout(host);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(8);
+    summary = new QLabel(initial);
+    summary->setObjectName(QStringLiteral("bodyText"));
+    row->addWidget(summary);
+    row->addStretch(1);
+    row->addWidget(first);
+    row->addWidget(second);
+    return host;
+}
+
+void SettingsPage::on_activated()
+{
+    refresh();
+    refresh_backup_status();
+    refresh_app_lock_status();
+}
+
+void SettingsPage::refresh()
+{
+    if (repository() == nullptr) {
+        return;
+    }
+    const storage::InsuranceRepository& repository = *this->repository();
+    controls_.organization_name->setText(qtext(organization_name(repository)));
+
+    const std::vector<storage::ExpenseRateRecord> rates = repository.list_expense_rates();
+    QTableWidget* table = controls_.rate_table;
+    table->setRowCount(0);
+    table->setRowCount(static_cast<int>(rates.size()));
+    int row = 0;
+    for (const storage::ExpenseRateRecord& rate : rates) {
+        table->setItem(row, START, table_item(qtext(rate.effective_from_month)));
+        table->setItem(row, END,
+                       table_item(rate.effective_to_month ? qtext(*rate.effective_to_month) : QStringLiteral("계속")));
+        table->setItem(row, RATE, table_item(_format_expense_rate_percent(qtext(rate.rate)), true));
+        table->setItem(row, NOTE, table_item(qtext(rate.note)));
+        table->setItem(row, USED, table_item(rate.used_in_report ? QStringLiteral("사용됨") : QStringLiteral("미사용")));
+        ++row;
+    }
+}
+
+void SettingsPage::save()
+{
+    const domain::ExpenseRate rate = _expense_rate_from_percent(controls_.rate_percent->text());
+    const domain::YearMonth start = selected_month(controls_.rate_month);
+    require_repository().add_expense_rate(rate, start, trimmed_text(controls_.rate_note));
+    refresh();
+    set_status(status(), QStringLiteral("필요경비율 이력을 추가했습니다."), StatusKind::success);
+}
+
+void SettingsPage::save_organization_name()
+{
+    require_repository().set_setting(ORGANIZATION_NAME_SETTING, trimmed_text(controls_.organization_name));
+    set_status(status(), QStringLiteral("기관명을 저장했습니다."), StatusKind::success);
+}
+
+storage::AppDataPaths SettingsPage::_app_data_paths() const
+{
+    const std::filesystem::path& database = require_repository().database_path();
+    storage::AppDataPaths paths;
+    paths.database = database;
+    paths.data_dir = database.parent_path();
+    paths.root = paths.data_dir.parent_path();
+    paths.backups_dir = paths.root / "backups";
+    return paths;
+}
+
+backup::AppLockStore SettingsPage::_app_lock_store() const
+{
+    return backup::AppLockStore(_app_data_paths().app_lock());
+}
+
+void SettingsPage::refresh_app_lock_status()
+{
+    if (repository() == nullptr) {
+        return;
+    }
+    controls_.app_lock_status->setText(_app_lock_store().is_enabled() ? QStringLiteral("앱 시작 비밀번호 사용 중")
+                                                                      : QStringLiteral("앱 시작 비밀번호 사용 안 함"));
+}
+
+std::optional<TypedPassword> SettingsPage::_app_password_input(const QString& title, const QString& prompt)
+{
+    return ask_password(dialogs(), this, title, prompt);
+}
+
+std::optional<TypedPassword> SettingsPage::_new_app_password()
+{
+    std::optional<TypedPassword> first =
+        _app_password_input(QStringLiteral("앱 비밀번호 설정"), QStringLiteral("4~8자의 새 앱 비밀번호를 입력하세요."));
+    if (!first) {
+        return std::nullopt;
+    }
+    const std::optional<TypedPassword> second =
+        _app_password_input(QStringLiteral("앱 비밀번호 확인"), QStringLiteral("같은 앱 비밀번호를 다시 입력하세요."));
+    if (!second) {
+        return std::nullopt;
+    }
+    if (!first->same_as(*second)) {
+        throw PageError("app_password_mismatch");
+    }
+    return first;
+}
+
+void SettingsPage::set_app_password()
+{
+    const backup::AppLockStore lock = _app_lock_store();
+    if (lock.is_enabled()) {
+        const std::optional<TypedPassword> current =
+            _app_password_input(QStringLiteral("현재 앱 비밀번호"), QStringLiteral("현재 앱 비밀번호를 입력하세요."));
+        if (!current) {
+            set_status(status(), QStringLiteral("앱 비밀번호 변경을 취소했습니다."));
+            return;
+        }
+        const WaitCursor busy;
+        if (!lock.verify(current->view())) {
+            throw PageError("app_password_incorrect");
+        }
+    }
+    const std::optional<TypedPassword> password = _new_app_password();
+    if (!password) {
+        set_status(status(), QStringLiteral("앱 비밀번호 설정을 취소했습니다."));
+        return;
+    }
+    {
+        const WaitCursor busy;
+        lock.set_password(password->view());
+    }
+    refresh_app_lock_status();
+    set_status(status(), QStringLiteral("앱 시작 비밀번호를 설정했습니다. 다음 실행부터 비밀번호를 확인합니다."),
+               StatusKind::success);
+}
+
+void SettingsPage::disable_app_password()
+{
+    const backup::AppLockStore lock = _app_lock_store();
+    if (!lock.is_enabled()) {
+        set_status(status(), QStringLiteral("설정된 앱 비밀번호가 없습니다."));
+        return;
+    }
+    const QString cancelled = QStringLiteral("앱 비밀번호 해제를 취소했습니다.");
+    const std::optional<TypedPassword> current =
+        _app_password_input(QStringLiteral("앱 비밀번호 해제"), QStringLiteral("현재 앱 비밀번호를 입력하세요."));
+    if (!current) {
+        set_status(status(), cancelled);
+        return;
+    }
+    {
+        const WaitCursor busy;
+        if (!lock.verify(current->view())) {
+            throw PageError("app_password_incorrect");
+        }
+    }
+    if (!dialogs().confirm(this, QStringLiteral("앱 비밀번호 해제 확인"),
+                           QStringLiteral("다음 실행부터 앱 비밀번호를 묻지 않습니다. 해제하시겠습니까?"),
+                           ConfirmTone::warning)) {
+        set_status(status(), cancelled);
+        return;
+    }
+    lock.disable();
+    refresh_app_lock_status();
+    set_status(status(), QStringLiteral("앱 시작 비밀번호를 해제했습니다."), StatusKind::success);
+}
+
+std::optional<TypedPassword> SettingsPage::_password(bool confirm)
+{
+    std::optional<TypedPassword> first =
+        ask_password(dialogs(), this, QStringLiteral("백업 암호"),
+                     QStringLiteral("8자 이상의 백업 암호를 입력하세요. 이 암호를 잊으면 복원할 수 없습니다."));
+    if (!first || !confirm) {
+        return first;
+    }
+    const std::optional<TypedPassword> second = ask_password(dialogs(), this, QStringLiteral("백업 암호 확인"),
+                                                             QStringLiteral("같은 백업 암호를 다시 입력하세요."));
+    if (!second) {
+        return std::nullopt;
+    }
+    if (!first->same_as(*second)) {
+        throw PageError("backup_password_mismatch");
+    }
+    return first;
+}
+
+void SettingsPage::refresh_backup_status()
+{
+    if (repository() == nullptr) {
+        return;
+    }
+    controls_.backup_status->setText(repository()->has_completed_backup() ? QStringLiteral("암호 백업 완료")
+                                                                         : QStringLiteral("백업 이력 없음"));
+}
+
+void SettingsPage::create_password_backup()
+{
+    const storage::InsuranceRepository& repository = require_repository();
+    const QString cancelled = QStringLiteral("백업을 취소했습니다.");
+    const std::optional<TypedPassword> password = _password(true);
+    if (!password) {
+        set_status(status(), cancelled);
+        return;
+    }
+    const storage::AppDataPaths paths = _app_data_paths();
+    storage::ensure_directories(paths);
+    const QString suggestion = text_from_path(paths.backups_dir / path_from_text(suggested_backup_file_name()));
+    const auto chosen = dialogs().save_file(this, QStringLiteral("암호 백업 저장"), suggestion, BACKUP_FILTER);
+    if (!chosen) {
+        set_status(status(), cancelled);
+        return;
+    }
+    const WaitCursor busy;
+    const backup::BackupResult result = backup::create_backup(repository, path_from_text(*chosen), password->view());
+    refresh_backup_status();
+    set_status(status(), QStringLiteral("암호 백업을 만들었습니다. ") + text_from_path(result.output_path.filename()),
+               StatusKind::success);
+}
+
+void SettingsPage::restore_password_backup()
+{
+    const storage::InsuranceRepository& repository = require_repository();
+    const QString cancelled = QStringLiteral("복원을 취소했습니다.");
+    const storage::AppDataPaths paths = _app_data_paths();
+    const auto chosen = dialogs().open_file(this, QStringLiteral("복원할 암호 백업 선택"),
+                                            text_from_path(paths.backups_dir), BACKUP_FILTER);
+    if (!chosen) {
+        set_status(status(), cancelled);
+        return;
+    }
+    const std::optional<TypedPassword> password = _password(false);
+    if (!password) {
+        set_status(status(), cancelled);
+        return;
+    }
+    if (!dialogs().confirm(this, QStringLiteral("백업 복원 확인"),
+                           QStringLiteral("현재 데이터베이스를 자동 보존한 뒤 선택한 백업으로 교체합니다. 계속하시겠습니까?"),
+                           ConfirmTone::warning)) {
+        set_status(status(), cancelled);
+        return;
+    }
+    backup::RestoreResult result;
+    {
+        const WaitCursor busy;
+        result = backup::restore_backup(repository, paths, path_from_text(*chosen), password->view());
+    }
+    on_activated();
+    // Every page drops what it holds from the former database (a notice
+    // preview matched against its instructors, unsaved rows naming its ids)
+    // and reads the restored one.
+    emit data_reset();
+    set_status(status(),
+               QStringLiteral("복원을 완료했습니다. 복원 전 보존본: ") +
+                   (result.preserved_database ? text_from_path(result.preserved_database->filename())
+                                              : QStringLiteral("기존 DB 없음")),
+               StatusKind::success);
+}
+
+void SettingsPage::reset_all_data()
+{
+    const storage::InsuranceRepository& repository = require_repository();
+    if (!dialogs().confirm(this, QStringLiteral("모든 업무 데이터 초기화"),
+                           QStringLiteral("이 작업은 되돌릴 수 없습니다. 먼저 암호 백업을 만드는 것을 권장합니다. "
+                                          "계속하시겠습니까?"),
+                           ConfirmTone::warning)) {
+        set_status(status(), QStringLiteral("초기화를 취소했습니다."));
+        return;
+    }
+    const std::optional<QString> typed = dialogs().ask_text(this, QStringLiteral("초기화 확인"),
+                                                            QStringLiteral("확인을 위해 ‘초기화’를 입력하세요."));
+    if (!typed || typed->trimmed() != ERASE_CONFIRMATION_WORD) {
+        set_status(status(), QStringLiteral("확인 문구가 맞지 않아 초기화하지 않았습니다."), StatusKind::warning);
+        return;
+    }
+    repository.reset_all_data();
+    on_activated();
+    emit data_reset();
+    set_status(status(), QStringLiteral("모든 업무 데이터를 초기화했습니다."), StatusKind::success);
+}
+
+}  // namespace orvane::ui

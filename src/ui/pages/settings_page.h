@@ -1,0 +1,73 @@
+#pragma once
+
+#include "backup/app_lock.h"
+#include "storage/paths.h"
+#include "ui/common/repository_page.h"
+#include "ui/pages/typed_password.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
+
+#include <optional>
+
+namespace orvane::ui {
+
+// The organisation name printed on statements, the history of expense rates,
+// password backups and their restore, the launch password, and erasing all
+// business data (announced through `data_reset`).
+class SettingsPage : public RepositoryPage {
+    Q_OBJECT
+public:
+    // The controls a user works with, for tests that play the user.
+    struct Controls {
+        QLineEdit* organization_name = nullptr;
+        QPushButton* save_organization_name = nullptr;
+        QLineEdit* rate_month = nullptr;
+        QLineEdit* rate_percent = nullptr;
+        QLineEdit* rate_note = nullptr;
+        QPushButton* add_rate = nullptr;
+        QTableWidget* rate_table = nullptr;
+        QLabel* backup_status = nullptr;
+        QPushButton* create_backup = nullptr;
+        QPushButton* restore_backup = nullptr;
+        QLabel* app_lock_status = nullptr;
+        QPushButton* set_app_password = nullptr;
+        QPushButton* disable_app_password = nullptr;
+        QPushButton* reset_all_data = nullptr;
+    };
+
+    SettingsPage(storage::InsuranceRepository* repository, Dialogs& dialogs, QWidget* parent = nullptr);
+
+    const Controls& controls() const { return controls_; }
+
+    void save();
+    void refresh();
+    void save_organization_name();
+    void on_activated() override;
+    void refresh_app_lock_status();
+    void set_app_password();
+    void disable_app_password();
+    void refresh_backup_status();
+    void create_password_backup();
+    void restore_password_backup();
+    void reset_all_data();
+
+private:
+    QWidget* build_rate_form();
+    QWidget* build_summary_row(QLabel*& summary, const QString& initial, QPushButton* first, QPushButton* second);
+
+    storage::AppDataPaths _app_data_paths() const;
+    backup::AppLockStore _app_lock_store() const;
+    std::optional<TypedPassword> _app_password_input(const QString& title, const QString& prompt);
+    std::optional<TypedPassword> _new_app_password();
+    std::optional<TypedPassword> _password(bool confirm);
+
+    Controls controls_;
+};
+
+// "Orvane_<yyyyMMdd>_<HHmmss>_<microseconds>.vrnbak" for the local time now.
+QString suggested_backup_file_name();
+
+}  // namespace orvane::ui

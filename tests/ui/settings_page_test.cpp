@@ -1,0 +1,261 @@
+#include "ui/pages/settings_page.h"
+
+#include "backup/app_lock.h"
+#include "domain/expense_rate.h"
+#include "page_fixture.h"
+#include "storage/test_protector.h"
+#include "ui/pages/page_widgets.h"
+
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QStringList>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace orvane::ui {
+namespace {
+
+using testing::error;
+using testing::neutral;
+using testing::status_line;
+using testing::success;
+using testing::warning;
+
+// The repository lives at <root>/data/data.db, as in the real data folder,
+// so that the page finds the lock file and the backups folder beside it.
+class SettingsPageTest : public ::testing::Test {
+protected:
+    SettingsPageTest()
+    {
+        repository_.emplace(dir_ / "Orvane" / "data" / "data.db", storage::testing::reversible_protector());
+        repository_->initialize();
+        page_.emplace(&*repository_, dialogs_);
+    }
+
+    storage::InsuranceRepository& repo() { return *repository_; }
+    const SettingsPage::Controls& ui() const { return page_->controls(); }
+    backup::AppLockStore lock() const { return backup::AppLockStore(dir_ / "Orvane" / "data" / "app-lock.json"); }
+    std::filesystem::path backups_dir() const { return dir_ / "Orvane" / "backups"; }
+
+    void add_rate(const char* percent, const char* month, const char* note = "")
+    {
+        ui().rate_percent->setText(QString::fromUtf8(percent));
+        ui().rate_month->setText(QString::fromLatin1(month));
+        ui().rate_note->setText(QString::fromUtf8(note));
+        ui().add_rate->click();
+    }
+
+    QStringList rate_row(int index) const
+    {
+        QStringList cells;
+        for (int column = 0; column < ui().rate_table->columnCount(); ++column) {
+            cells << ui().rate_table->item(index, column)->text();
+        }
+        return cells;
+    }
+
+    QStringList asked_titles() const
+    {
+        QStringList titles;
+        for (const auto& asked : dialogs_.asked) {
+            titles << asked.title;
+        }
+        return titles;
+    }
+
+    void answer(std::initializer_list<const char*> texts)
+    {
+        for (const char* text : texts) {
+            dialogs_.text_answers.emplace_back(QString::fromUtf8(text));
+        }
+    }
+
+    orvane::testing::TempDir dir_;
+    std::optional<storage::InsuranceRepository> repository_;
+    testing::RecordingDialogs dialogs_;
+    std::optional<SettingsPage> page_;
+};
+
+TEST_F(SettingsPageTest, RatesAreAddedAsPercentagesAndListedWithTheirPeriods)
+{
+    add_rate(" 16.5% ", "2025-03", "  기본  ");
+    EXPECT_EQ(status_line(page_->status()), success("필요경비율 이력을 추가했습니다."));
+    add_rate("20", "2025-06");
+
+    const auto stored = repo().list_expense_rates();
+    ASSERT_EQ(stored.size(), 2u);
+    EXPECT_EQ(stored[0].rate, "0.165");
+    EXPECT_EQ(stored[0].note, "기본");
+    EXPECT_EQ(stored[1].rate, "0.2");
+    ASSERT_EQ(ui().rate_table->rowCount(), 2);
+    EXPECT_EQ(rate_row(0), (QStringList{QStringLiteral("2025-03"), QStringLiteral("2025-05"), QStringLiteral("16.5%"),
+                                        QStringLiteral("기본"), QStringLiteral("미사용")}));
+    EXPECT_EQ(rate_row(1), (QStringList{QStringLiteral("2025-06"), QStringLiteral("계속"), QStringLiteral("20%"),
+                                        QStringLiteral(""), QStringLiteral("미사용")}));
+    EXPECT_TRUE(ui().rate_table->item(0, 2)->textAlignment() & Qt::AlignRight);
+    EXPECT_EQ(ui().rate_percent->text(), QStringLiteral("20"));
+
+    const struct {
+        const char* percent;
+        const char* month;
+        const char* message;
+    } refused[] = {
+        {"열여섯", "2025-09", "작업을 완료하지 못했습니다. 오류 코드: invalid_expense_rate"},
+        {"16.5", "2025-9_", "대상월을 YYYY-MM 형식으로 입력하세요."},
+    };
+    for (const auto& example : refused) {
+        add_rate(example.percent, example.month);
+        EXPECT_EQ(status_line(page_->status()), error(example.message)) << example.percent;
+    }
+    EXPECT_EQ(repo().list_expense_rates().size(), 2u);
+}
+
+TEST_F(SettingsPageTest, TheOrganisationNameIsStoredTrimmedAndReadBack)
+{
+    ui().organization_name->setText(QStringLiteral("  한빛초등학교 행정실 "));
+    ui().save_organization_name->click();
+    EXPECT_EQ(status_line(page_->status()), success("기관명을 저장했습니다."));
+    EXPECT_EQ(repo().get_setting("organization_name"), "한빛초등학교 행정실");
+    EXPECT_EQ(ui().organization_name->maxLength(), 100);
+
+    SettingsPage reopened(&repo(), dialogs_);
+    EXPECT_EQ(reopened.controls().organization_name->text(), QStringLiteral("한빛초등학교 행정실"));
+}
+
+TEST_F(SettingsPageTest, TheLaunchPasswordIsSetChangedOnlyWithTheCurrentOneAndRemoved)
+{
+    ui().disable_app_password->click();
+    EXPECT_EQ(status_line(page_->status()), neutral("설정된 앱 비밀번호가 없습니다."));
+    EXPECT_TRUE(dialogs_.asked.empty());
+
+    answer({"1234", "5678"});
+    ui().set_app_password->click();
+    EXPECT_EQ(status_line(page_->status()), error("앱 비밀번호 확인이 일치하지 않습니다."));
+    EXPECT_FALSE(lock().is_enabled());
+
+    answer({"1234"});
+    ui().set_app_password->click();  // the confirmation is cancelled
+    EXPECT_EQ(status_line(page_->status()), neutral("앱 비밀번호 설정을 취소했습니다."));
+
+    dialogs_.asked.clear();
+    answer({"1234", "1234"});
+    ui().set_app_password->click();
+    EXPECT_EQ(status_line(page_->status()),
+              success("앱 시작 비밀번호를 설정했습니다. 다음 실행부터 비밀번호를 확인합니다."));
+    EXPECT_EQ(asked_titles(), (QStringList{QStringLiteral("앱 비밀번호 설정"), QStringLiteral("앱 비밀번호 확인")}));
+    EXPECT_EQ(ui().app_lock_status->text(), QStringLiteral("앱 시작 비밀번호 사용 중"));
+    EXPECT_TRUE(lock().verify("1234"));
+
+    dialogs_.asked.clear();
+    answer({"9999", "5555", "5555"});
+    ui().set_app_password->click();
+    EXPECT_EQ(status_line(page_->status()), error("현재 앱 비밀번호가 맞지 않습니다."));
+    EXPECT_EQ(asked_titles(), QStringList{QStringLiteral("현재 앱 비밀번호")});
+    dialogs_.text_answers.clear();
+
+    answer({"1234"});
+    dialogs_.confirm_answers = {false};
+    ui().disable_app_password->click();
+    EXPECT_EQ(status_line(page_->status()), neutral("앱 비밀번호 해제를 취소했습니다."));
+    EXPECT_TRUE(lock().is_enabled());
+
+    dialogs_.asked.clear();
+    answer({"1234"});
+    dialogs_.confirm_answers = {true};
+    ui().disable_app_password->click();
+    EXPECT_EQ(status_line(page_->status()), success("앱 시작 비밀번호를 해제했습니다."));
+    EXPECT_EQ(asked_titles(), (QStringList{QStringLiteral("앱 비밀번호 해제"), QStringLiteral("앱 비밀번호 해제 확인")}));
+    EXPECT_FALSE(lock().is_enabled());
+    EXPECT_EQ(ui().app_lock_status->text(), QStringLiteral("앱 시작 비밀번호 사용 안 함"));
+}
+
+TEST_F(SettingsPageTest, ABackupThatIsCancelledOrMistypedWritesNothing)
+{
+    answer({"correct horse"});
+    ui().create_backup->click();  // the confirmation prompt is cancelled
+    EXPECT_EQ(status_line(page_->status()), neutral("백업을 취소했습니다."));
+    EXPECT_EQ(asked_titles(), (QStringList{QStringLiteral("백업 암호"), QStringLiteral("백업 암호 확인")}));
+
+    answer({"correct horse", "correct house"});
+    ui().create_backup->click();
+    EXPECT_EQ(status_line(page_->status()), error("입력한 백업 암호가 서로 다릅니다."));
+
+    dialogs_.asked.clear();
+    answer({"correct horse", "correct horse"});
+    ui().create_backup->click();  // the save dialog is cancelled
+    EXPECT_EQ(status_line(page_->status()), neutral("백업을 취소했습니다."));
+    ASSERT_EQ(dialogs_.asked.size(), 3u);
+    EXPECT_EQ(dialogs_.asked[2].title, QStringLiteral("암호 백업 저장"));
+    const QString suggested = dialogs_.asked[2].text;
+    EXPECT_TRUE(suggested.startsWith(text_from_path(backups_dir()) + QLatin1Char('/'))) << suggested.toStdString();
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("/Orvane_\\d{8}_\\d{6}_\\d{6}\\.vrnbak$")).match(suggested).hasMatch())
+        << suggested.toStdString();
+
+    EXPECT_TRUE(std::filesystem::is_empty(backups_dir()));
+    EXPECT_FALSE(repo().has_completed_backup());
+    EXPECT_EQ(ui().backup_status->text(), QStringLiteral("백업 이력 없음"));
+}
+
+TEST_F(SettingsPageTest, ARestoreAsksForFileThenPasswordThenConfirmationAndAnyCancelChangesNothing)
+{
+    add_rate("16.5", "2025-03");
+    QSignalSpy reset(&*page_, &RepositoryPage::data_reset);
+    const QString file = text_from_path(backups_dir() / "Orvane_20250314_093005_042517.vrnbak");
+
+    ui().restore_backup->click();
+    EXPECT_EQ(status_line(page_->status()), neutral("복원을 취소했습니다."));
+
+    dialogs_.path_answers = {file};
+    ui().restore_backup->click();
+    EXPECT_EQ(status_line(page_->status()), neutral("복원을 취소했습니다."));
+
+    dialogs_.asked.clear();
+    dialogs_.path_answers = {file};
+    answer({"correct horse"});
+    dialogs_.confirm_answers = {false};
+    ui().restore_backup->click();
+    EXPECT_EQ(status_line(page_->status()), neutral("복원을 취소했습니다."));
+    EXPECT_EQ(asked_titles(), (QStringList{QStringLiteral("복원할 암호 백업 선택"), QStringLiteral("백업 암호"),
+                                           QStringLiteral("백업 복원 확인")}));
+
+    EXPECT_EQ(reset.count(), 0);
+    EXPECT_EQ(repo().list_expense_rates().size(), 1u);
+}
+
+TEST_F(SettingsPageTest, ErasingNeedsTheWarningAndTheTypedWord)
+{
+    add_rate("16.5", "2025-03");
+    ui().organization_name->setText(QStringLiteral("한빛초"));
+    ui().save_organization_name->click();
+    QSignalSpy reset(&*page_, &RepositoryPage::data_reset);
+
+    ui().reset_all_data->click();
+    EXPECT_EQ(status_line(page_->status()), neutral("초기화를 취소했습니다."));
+
+    const std::optional<QString> wrong_words[] = {std::nullopt, QStringLiteral("초기 화"),
+                                                  QStringLiteral("초기화하기"), QStringLiteral("")};
+    for (const auto& typed : wrong_words) {
+        dialogs_.confirm_answers = {true};
+        dialogs_.text_answers = {typed};
+        ui().reset_all_data->click();
+        EXPECT_EQ(status_line(page_->status()), warning("확인 문구가 맞지 않아 초기화하지 않았습니다."));
+    }
+    EXPECT_EQ(reset.count(), 0);
+    EXPECT_EQ(repo().list_expense_rates().size(), 1u);
+
+    dialogs_.asked.clear();
+    dialogs_.confirm_answers = {true};
+    answer({" 초기화 "});
+    ui().reset_all_data->click();
+    EXPECT_EQ(status_line(page_->status()), success("모든 업무 데이터를 초기화했습니다."));
+    EXPECT_EQ(asked_titles(), (QStringList{QStringLiteral("모든 업무 데이터 초기화"), QStringLiteral("초기화 확인")}));
+    EXPECT_EQ(reset.count(), 1);
+    EXPECT_TRUE(repo().list_expense_rates().empty());
+    EXPECT_EQ(ui().rate_table->rowCount(), 0);
+    EXPECT_TRUE(ui().organization_name->text().isEmpty());
+}
+
+}  // namespace
+}  // namespace orvane::ui
