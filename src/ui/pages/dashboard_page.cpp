@@ -1,0 +1,504 @@
+#include "ui/pages/dashboard_page.h"
+
+#include "excel/period_summary.h"
+#include "excel/settlement_statement.h"
+#include "storage/repository.h"
+#include "ui/common/data_table.h"
+#include "ui/common/error_messages.h"
+#include "ui/common/formatting.h"
+#include "ui/common/inputs.h"
+#include "ui/common/sections.h"
+#include "ui/common/status.h"
+#include "ui/pages/instructor_history_dialog.h"
+#include "ui/pages/page_widgets.h"
+#include "ui/pages/statement_files.h"
+#include "ui/theme.h"
+#include "workflows/period_summary.h"
+#include "workflows/settlement_statement.h"
+
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QSignalBlocker>
+
+#include <algorithm>
+#include <array>
+
+namespace orvane::ui {
+
+namespace {
+
+enum BalanceColumn {
+    NAME,
+    COURSE,
+    STATUS,
+    EMPLOYMENT_DEDUCTED,
+    EMPLOYMENT_PAID,
+    EMPLOYMENT_BALANCE,
+    INDUSTRIAL_DEDUCTED,
+    INDUSTRIAL_PAID,
+    INDUSTRIAL_BALANCE,
+};
+
+constexpr int DASHBOARD_CARD_MAX_HEIGHT = 116;
+constexpr const char* ENDED_STATUS = "ended";
+
+bool has_open_balance(const workflows::InstructorBalance& balance)
+{
+    return balance.employment_balance() != 0 || balance.industrial_balance() != 0;
+}
+
+bool is_ended(const workflows::InstructorBalance& balance)
+{
+    return balance.status == ENDED_STATUS;
+}
+
+// Ended instructors stay on the dashboard only while something is left to settle.
+bool shown_on_dashboard(const workflows::InstructorBalance& balance)
+{
+    return !is_ended(balance) || has_open_balance(balance);
+}
+
+QString status_text(const workflows::InstructorBalance& balance)
+{
+    if (is_ended(balance)) {
+        return QStringLiteral("퇴직 · 정산 필요");
+    }
+    return instructor_status_label(domain::instructor_status_from_text(balance.status));
+}
+
+QString won_text(std::int64_t amount)
+{
+    return format_amount(amount) + QStringLiteral("원");
+}
+
+QString people_text(std::int64_t count)
+{
+    return format_amount(count) + QStringLiteral("명");
+}
+
+void tighten(QFrame* card)
+{
+    card->layout()->setContentsMargins(14, 5, 14, 5);
+    card->setMaximumHeight(DASHBOARD_CARD_MAX_HEIGHT);
+}
+
+struct InsuranceTotals {
+    std::int64_t deducted = 0;
+    std::int64_t paid = 0;
+    std::int64_t balance() const { return deducted - paid; }
+};
+
+void show_insurance_totals(const InsuranceSummaryCard& card, const InsuranceTotals& totals, bool has_records)
+{
+    const std::array<std::int64_t, 3> amounts = {totals.deducted, totals.paid, totals.balance()};
+    const std::array<QLabel*, 3> labels = card.labels();
+    for (std::size_t i = 0; i < labels.size(); ++i) {
+        labels[i]->setText(won_text(amounts[i]));
+    }
+    MetricTone tone = MetricTone::neutral;
+    if (has_records) {
+        tone = totals.balance() != 0 ? MetricTone::open : MetricTone::settled;
+    }
+    set_metric_tone(card.balance, tone);
+}
+
+}  // namespace
+
+DashboardPage::DashboardPage(storage::InsuranceRepository* repository, Dialogs& dialogs, QWidget* parent)
+    : RepositoryPage(repository, dialogs, parent)
+{
+    Controls& c = controls_;
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(SECTION_GAP);
+
+    auto* heading = new QHBoxLayout;
+    heading->setSpacing(12);
+    heading->addWidget(body_text(QStringLiteral("공제한 보험료와 공단 고지로 확인된 납부액의 차이를 강사별로 "
+                                                "보여줍니다. 도입 전 기초잔액이 있으면 공제·납부·잔액 합계에 "
+                                                "포함됩니다.")),
+                       1);
+    c.refresh = _primary(QStringLiteral("현황 새로고침"));
+    heading->addWidget(c.refresh, 0, Qt::AlignTop);
+    layout->addLayout(heading);
+
+    auto* reminder_host = new QWidget;
+    reminder_list_ = new QVBoxLayout(reminder_host);
+    reminder_list_->setContentsMargins(0, 0, 0, 0);
+    reminder_list_->setSpacing(6);
+    c.reminder_card = surface(QStringLiteral("할 일"), reminder_host);
+    c.reminder_card->hide();
+    layout->addWidget(c.reminder_card);
+
+    layout->addWidget(build_metric_row());
+    layout->addWidget(surface(QStringLiteral("강사별 정산"), build_balance_section(),
+                              QStringLiteral("행을 더블클릭하면 월별 내역")),
+                      1);
+    layout->addWidget(build_export_row());
+
+    connect(c.refresh, &QPushButton::clicked, this, [this] { refresh(); });
+    connect(c.search, &QLineEdit::textChanged, this, [this] { apply_filters(); });
+    connect(c.view, &QComboBox::currentIndexChanged, this, [this] { apply_filters(); });
+    connect(c.table, &QTableWidget::cellDoubleClicked, this,
+            [this](int row, int column) { run_action([this, row, column] { open_instructor_history(row, column); }); });
+    connect(c.save_period_summary, &QPushButton::clicked, this, [this] { run_action([this] { save_period_summary(); }); });
+    connect(c.save_selected_statement, &QPushButton::clicked, this,
+            [this] { run_action([this] { save_selected_statement(); }); });
+    connect(c.save_outstanding_statements, &QPushButton::clicked, this,
+            [this] { run_action([this] { save_outstanding_statements(); }); });
+
+    refresh();
+}
+
+QWidget* DashboardPage::build_metric_row()
+{
+    Controls& c = controls_;
+    auto* host = new QWidget;
+    auto* row = new QHBoxLayout(host);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(CARD_GAP);
+    c.instructors = metric_card(QStringLiteral("등록 강사"));
+    c.settled = metric_card(QStringLiteral("정산 완료"));
+    c.employment = insurance_summary_card(QStringLiteral("고용보험"), InsuranceKind::employment);
+    c.industrial = insurance_summary_card(QStringLiteral("산재보험"), InsuranceKind::industrial);
+    for (QFrame* card : {c.instructors.card, c.settled.card, c.employment.card, c.industrial.card}) {
+        tighten(card);
+        row->addWidget(card, 1);
+    }
+    return host;
+}
+
+QWidget* DashboardPage::build_balance_section()
+{
+    Controls& c = controls_;
+    auto* host = new QWidget;
+    auto* layout = new QVBoxLayout(host);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(10);
+
+    auto* filters = new QHBoxLayout;
+    filters->setSpacing(8);
+    c.search = new QLineEdit;
+    c.search->setPlaceholderText(QStringLiteral("강사 또는 강좌 검색"));
+    c.search->setAccessibleName(QStringLiteral("강사 또는 강좌 검색"));
+    filters->addWidget(c.search, 1);
+    filters->addWidget(new QLabel(QStringLiteral("보기")));
+    c.view = new NoWheelComboBox;
+    c.view->setAccessibleName(QStringLiteral("대시보드 보기"));
+    c.view->addItem(QStringLiteral("전체"), QStringLiteral("all"));
+    c.view->addItem(QStringLiteral("잔액 있는 강사"), QStringLiteral("open"));
+    c.view->addItem(QStringLiteral("퇴직 · 정산 필요"), QStringLiteral("ended_open"));
+    filters->addWidget(c.view);
+    layout->addLayout(filters);
+
+    c.table = data_table({QStringLiteral("강사"), QStringLiteral("강좌"), QStringLiteral("상태"),
+                          QStringLiteral("고용 공제액"), QStringLiteral("고용 납부액"), QStringLiteral("고용 잔액"),
+                          QStringLiteral("산재 공제액"), QStringLiteral("산재 납부액"), QStringLiteral("산재 잔액")},
+                         QStringLiteral("등록된 강사가 없습니다.\n강사 관리에서 강사를 먼저 등록하세요."));
+    // Rows keep their load order until the user sorts by a header.
+    c.table->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
+    layout->addWidget(c.table, 1);
+    return host;
+}
+
+QWidget* DashboardPage::build_export_row()
+{
+    Controls& c = controls_;
+    auto* host = new QWidget;
+    auto* row = new QHBoxLayout(host);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(8);
+    c.summary_start = month_edit();
+    c.summary_start->setAccessibleName(QStringLiteral("집계 시작월"));
+    c.summary_start->setText(QStringLiteral("%1-01").arg(static_cast<int>(today_local().year()), 4, 10, QLatin1Char('0')));
+    c.summary_end = month_edit();
+    c.summary_end->setAccessibleName(QStringLiteral("집계 종료월"));
+    c.save_period_summary = _secondary(QStringLiteral("기간 집계 저장"));
+    c.save_selected_statement = _secondary(QStringLiteral("선택 강사 명세서 저장"));
+    c.save_outstanding_statements = _secondary(QStringLiteral("잔액 남은 강사 일괄 저장"));
+    row->addWidget(new QLabel(QStringLiteral("시작월")));
+    row->addWidget(c.summary_start);
+    row->addWidget(new QLabel(QStringLiteral("종료월")));
+    row->addWidget(c.summary_end);
+    row->addWidget(c.save_period_summary);
+    row->addStretch(1);
+    row->addWidget(c.save_selected_statement);
+    row->addWidget(c.save_outstanding_statements);
+    return host;
+}
+
+void DashboardPage::on_activated()
+{
+    {
+        const QSignalBlocker quiet(controls_.search);
+        controls_.search->clear();
+    }
+    refresh();
+}
+
+void DashboardPage::refresh()
+{
+    try {
+        load_balances();
+        fill_table();
+        show_totals();
+        _refresh_reminders();
+    } catch (...) {
+        show_failure();
+        set_status(status(), friendly_error(std::current_exception()), StatusKind::error);
+        return;
+    }
+    const auto open = std::count_if(balances_.begin(), balances_.end(), has_open_balance);
+    if (balances_.empty()) {
+        set_status(status(), QStringLiteral("표시할 정산 내역이 없습니다."));
+    } else if (open > 0) {
+        set_status(status(), QStringLiteral("현황을 불러왔습니다 · 잔액이 남은 강사 %1").arg(people_text(open)),
+                   StatusKind::warning);
+    } else {
+        set_status(status(), QStringLiteral("현황을 불러왔습니다 · 모든 강사의 정산이 끝났습니다."),
+                   StatusKind::success);
+    }
+}
+
+void DashboardPage::load_balances()
+{
+    std::vector<workflows::InstructorBalance> all = workflows::summarize_instructor_balances(require_repository());
+    std::vector<workflows::InstructorBalance> shown;
+    std::copy_if(all.begin(), all.end(), std::back_inserter(shown), shown_on_dashboard);
+    std::map<std::int64_t, workflows::InstructorBalance> by_id;
+    for (const workflows::InstructorBalance& balance : shown) {
+        by_id.emplace(balance.instructor_id, balance);
+    }
+    balances_ = std::move(shown);
+    balance_by_id_ = std::move(by_id);
+}
+
+void DashboardPage::fill_table()
+{
+    QTableWidget* table = controls_.table;
+    table->setSortingEnabled(false);
+    table->setRowCount(0);
+    table->setRowCount(static_cast<int>(balances_.size()));
+    int row = 0;
+    for (const workflows::InstructorBalance& balance : balances_) {
+        QTableWidgetItem* name = _balance_cell(qtext(balance.name), false);
+        name->setData(Qt::UserRole, QVariant::fromValue<qlonglong>(balance.instructor_id));
+        table->setItem(row, NAME, name);
+        table->setItem(row, COURSE, _balance_cell(qtext(balance.course), false));
+        table->setItem(row, STATUS, _balance_cell(status_text(balance), false));
+        table->setItem(row, EMPLOYMENT_DEDUCTED, _balance_cell(balance.employment_deducted, false));
+        table->setItem(row, EMPLOYMENT_PAID, _balance_cell(balance.employment_paid, false));
+        table->setItem(row, EMPLOYMENT_BALANCE, _balance_cell(balance.employment_balance(), true));
+        table->setItem(row, INDUSTRIAL_DEDUCTED, _balance_cell(balance.industrial_deducted, false));
+        table->setItem(row, INDUSTRIAL_PAID, _balance_cell(balance.industrial_paid, false));
+        table->setItem(row, INDUSTRIAL_BALANCE, _balance_cell(balance.industrial_balance(), true));
+        ++row;
+    }
+    table->setSortingEnabled(true);
+    apply_filters();
+}
+
+void DashboardPage::show_totals()
+{
+    const Controls& c = controls_;
+    InsuranceTotals employment;
+    InsuranceTotals industrial;
+    std::int64_t insured = 0;
+    std::int64_t open = 0;
+    for (const workflows::InstructorBalance& balance : balances_) {
+        employment.deducted += balance.employment_deducted;
+        employment.paid += balance.employment_paid;
+        industrial.deducted += balance.industrial_deducted;
+        industrial.paid += balance.industrial_paid;
+        insured += balance.employment_insured ? 1 : 0;
+        open += has_open_balance(balance) ? 1 : 0;
+    }
+    const auto count = static_cast<std::int64_t>(balances_.size());
+    c.instructors.value->setText(people_text(count));
+    c.instructors.meta->setText(QStringLiteral("취득신고 ") + people_text(insured));
+
+    c.settled.value->setText(QStringLiteral("%1 / %2").arg(count - open).arg(count));
+    MetricTone settled_tone = MetricTone::neutral;
+    if (count > 0) {
+        settled_tone = open > 0 ? MetricTone::open : MetricTone::settled;
+    }
+    set_metric_tone(c.settled.value, settled_tone);
+    c.settled.meta->setText(QStringLiteral("잔액이 남은 강사 ") + people_text(open));
+
+    show_insurance_totals(c.employment, employment, count > 0);
+    show_insurance_totals(c.industrial, industrial, count > 0);
+}
+
+void DashboardPage::show_failure()
+{
+    const Controls& c = controls_;
+    balances_.clear();
+    balance_by_id_.clear();
+    for (QLabel* value : {c.instructors.value, c.settled.value}) {
+        value->setText(QStringLiteral("—"));
+    }
+    for (const InsuranceSummaryCard* card : {&c.employment, &c.industrial}) {
+        for (QLabel* value : card->labels()) {
+            value->setText(QStringLiteral("—"));
+        }
+    }
+    c.instructors.meta->clear();
+    c.settled.meta->clear();
+    for (QLabel* value : {c.settled.value, c.employment.balance, c.industrial.balance}) {
+        set_metric_tone(value, MetricTone::neutral);
+    }
+    _clear_reminders();
+}
+
+void DashboardPage::apply_filters()
+{
+    QTableWidget* table = controls_.table;
+    const QString query = _compact_search_text(controls_.search->text());
+    const QString view = controls_.view->currentData().toString();
+    for (int row = 0; row < table->rowCount(); ++row) {
+        const QTableWidgetItem* name = table->item(row, NAME);
+        const QTableWidgetItem* course = table->item(row, COURSE);
+        bool shown = query.isEmpty() ||
+                     (name != nullptr && _compact_search_text(name->text()).contains(query)) ||
+                     (course != nullptr && _compact_search_text(course->text()).contains(query));
+        if (shown && view != QStringLiteral("all")) {
+            const auto found =
+                name != nullptr ? balance_by_id_.find(name->data(Qt::UserRole).toLongLong()) : balance_by_id_.end();
+            const bool open = found != balance_by_id_.end() && has_open_balance(found->second);
+            shown = view == QStringLiteral("open") ? open : open && is_ended(found->second);
+        }
+        table->setRowHidden(row, !shown);
+    }
+}
+
+void DashboardPage::_clear_reminders()
+{
+    for (const ReminderRow& reminder : reminder_rows_) {
+        reminder_list_->removeWidget(reminder.row);
+        reminder.row->hide();
+        // Later: the "신고 완료" button that asked for this reload is still
+        // delivering its click.
+        reminder.row->deleteLater();
+    }
+    reminder_rows_.clear();
+    controls_.reminder_card->hide();
+}
+
+void DashboardPage::_refresh_reminders()
+{
+    _clear_reminders();
+    const std::vector<workflows::Reminder> reminders = workflows::collect_reminders(require_repository(), today_local());
+    if (reminders.empty()) {
+        return;
+    }
+    for (const workflows::Reminder& reminder : reminders) {
+        ReminderRow entry;
+        entry.row = new QWidget;
+        auto* row = new QHBoxLayout(entry.row);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(8);
+        entry.text = body_text(qtext(reminder.title) + QStringLiteral(" — ") + qtext(reminder.detail));
+        row->addWidget(entry.text, 1);
+        if (reminder.kind == workflows::KIND_MONTHLY_REPORT && reminder.year_month) {
+            entry.acknowledge = _secondary(QStringLiteral("신고 완료"));
+            const std::string month = *reminder.year_month;
+            connect(entry.acknowledge, &QPushButton::clicked, this,
+                    [this, month] { run_action([this, month] { _acknowledge_monthly(month); }); });
+            row->addWidget(entry.acknowledge);
+        } else {
+            entry.hint = section_hint(QStringLiteral("강사 관리에서 체크"));
+            entry.hint->setWordWrap(false);
+            row->addWidget(entry.hint);
+        }
+        reminder_list_->addWidget(entry.row);
+        reminder_rows_.push_back(entry);
+    }
+    controls_.reminder_card->show();
+}
+
+void DashboardPage::_acknowledge_monthly(const std::string& month)
+{
+    require_repository().acknowledge_work(workflows::KIND_MONTHLY_REPORT, month);
+    refresh();
+    set_status(status(), qtext(month) + QStringLiteral(" 월보수 신고를 완료로 표시했습니다."), StatusKind::success);
+}
+
+void DashboardPage::open_instructor_history(int row, int /*column*/)
+{
+    const QTableWidgetItem* first = controls_.table->item(row, NAME);
+    if (first == nullptr) {
+        return;
+    }
+    const auto found = balance_by_id_.find(first->data(Qt::UserRole).toLongLong());
+    if (found == balance_by_id_.end()) {
+        return;
+    }
+    auto* dialog = new InstructorHistoryDialog(require_repository(), found->second, dialogs(), this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->open();
+}
+
+void DashboardPage::save_selected_statement()
+{
+    const QTableWidgetItem* first =
+        controls_.table->currentRow() < 0 ? nullptr : controls_.table->item(controls_.table->currentRow(), NAME);
+    const QVariant id = first != nullptr ? first->data(Qt::UserRole) : QVariant();
+    if (!id.isValid()) {
+        throw PageError("statement_instructor_required");
+    }
+    const storage::InsuranceRepository& repository = require_repository();
+    const Date issue_date = today_local();
+    const std::array<std::int64_t, 1> ids = {id.toLongLong()};
+    const std::vector<workflows::SettlementStatement> statements =
+        workflows::build_settlement_statements(repository, ids);
+    const auto path = ask_statement_path(dialogs(), this, statements.front().name, issue_date);
+    if (!path) {
+        return;
+    }
+    write_statement(repository, *path, statements.front(), issue_date);
+    set_status(status(), QStringLiteral("명세서를 저장했습니다."), StatusKind::success);
+}
+
+void DashboardPage::save_outstanding_statements()
+{
+    const std::vector<std::int64_t> ids = workflows::instructors_with_outstanding_balance(balances_);
+    if (ids.empty()) {
+        set_status(status(), QStringLiteral("잔액이 남은 강사가 없습니다."));
+        return;
+    }
+    const auto folder = dialogs().choose_folder(this, QStringLiteral("명세서 저장 폴더 선택"), QString());
+    if (!folder) {
+        return;
+    }
+    const storage::InsuranceRepository& repository = require_repository();
+    const Date issue_date = today_local();
+    const std::filesystem::path directory = path_from_text(*folder);
+    const std::vector<workflows::SettlementStatement> statements =
+        workflows::build_settlement_statements(repository, ids);
+    for (const workflows::SettlementStatement& statement : statements) {
+        const std::filesystem::path path =
+            excel::unique_file_path(directory, excel::settlement_filename(statement.name, issue_date));
+        write_statement(repository, path, statement, issue_date);
+    }
+    set_status(status(),
+               QStringLiteral("명세서 %1개를 저장했습니다.").arg(format_amount(static_cast<std::int64_t>(statements.size()))),
+               StatusKind::success);
+}
+
+void DashboardPage::save_period_summary()
+{
+    const storage::InsuranceRepository& repository = require_repository();
+    const domain::YearMonth start = selected_month(controls_.summary_start);
+    const domain::YearMonth end = selected_month(controls_.summary_end);
+    const workflows::PeriodSummary summary = workflows::summarize_period(repository, start, end);
+    const auto chosen = dialogs().save_file(
+        this, QStringLiteral("기간 집계 저장"),
+        QStringLiteral("보험정산집계_%1_%2.xlsx").arg(qtext(start.text()), qtext(end.text())), excel_file_filter());
+    if (!chosen) {
+        return;
+    }
+    excel::write_period_summary(path_from_text(*chosen), summary);
+    set_status(status(), QStringLiteral("기간 집계를 저장했습니다."), StatusKind::success);
+}
+
+}  // namespace orvane::ui

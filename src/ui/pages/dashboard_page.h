@@ -1,0 +1,89 @@
+#pragma once
+
+#include "ui/common/metric_cards.h"
+#include "ui/common/repository_page.h"
+#include "workflows/balances.h"
+#include "workflows/reminders.h"
+
+#include <QComboBox>
+#include <QFrame>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace orvane::ui {
+
+// The landing page: per instructor what was deducted, what was paid and the
+// balance of each insurance, with totals, the filings that are due, the
+// month-by-month history of one instructor, and the statements and period
+// summaries saved as workbooks.
+class DashboardPage : public RepositoryPage {
+    Q_OBJECT
+public:
+    // One line of the to-do card.
+    struct ReminderRow {
+        QWidget* row = nullptr;
+        QLabel* text = nullptr;
+        QPushButton* acknowledge = nullptr;  // "신고 완료" for a monthly report, else null
+        QLabel* hint = nullptr;              // "강사 관리에서 체크" otherwise
+    };
+
+    // The controls a user works with, for tests that play the user.
+    struct Controls {
+        QPushButton* refresh = nullptr;
+        QFrame* reminder_card = nullptr;
+        MetricCard instructors;
+        MetricCard settled;
+        InsuranceSummaryCard employment;
+        InsuranceSummaryCard industrial;
+        QLineEdit* search = nullptr;
+        QComboBox* view = nullptr;
+        QTableWidget* table = nullptr;
+        QLineEdit* summary_start = nullptr;
+        QLineEdit* summary_end = nullptr;
+        QPushButton* save_period_summary = nullptr;
+        QPushButton* save_selected_statement = nullptr;
+        QPushButton* save_outstanding_statements = nullptr;
+    };
+
+    DashboardPage(storage::InsuranceRepository* repository, Dialogs& dialogs, QWidget* parent = nullptr);
+
+    const Controls& controls() const { return controls_; }
+    const std::vector<ReminderRow>& reminder_rows() const { return reminder_rows_; }
+    const std::vector<workflows::InstructorBalance>& balances() const { return balances_; }
+
+    void refresh();
+    void apply_filters();
+    void on_activated() override;
+    void open_instructor_history(int row, int column);
+    void save_selected_statement();
+    void save_outstanding_statements();
+    void save_period_summary();
+
+private:
+    QWidget* build_metric_row();
+    QWidget* build_balance_section();
+    QWidget* build_export_row();
+
+    void load_balances();
+    void fill_table();
+    void show_totals();
+    void show_failure();
+    void _refresh_reminders();
+    void _clear_reminders();
+    void _acknowledge_monthly(const std::string& month);
+
+    Controls controls_;
+    QVBoxLayout* reminder_list_ = nullptr;
+    std::vector<ReminderRow> reminder_rows_;
+    std::vector<workflows::InstructorBalance> balances_;
+    std::map<std::int64_t, workflows::InstructorBalance> balance_by_id_;
+};
+
+}  // namespace orvane::ui

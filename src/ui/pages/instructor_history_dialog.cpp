@@ -1,0 +1,104 @@
+#include "ui/pages/instructor_history_dialog.h"
+
+#include "ui/common/data_table.h"
+#include "ui/common/error_messages.h"
+#include "ui/common/inputs.h"
+#include "ui/pages/page_widgets.h"
+#include "ui/pages/statement_files.h"
+#include "workflows/settlement_statement.h"
+
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+#include <array>
+#include <utility>
+
+namespace orvane::ui {
+
+InstructorHistoryDialog::InstructorHistoryDialog(const storage::InsuranceRepository& repository,
+                                                 workflows::InstructorBalance record, Dialogs& dialogs,
+                                                 QWidget* parent)
+    : QDialog(parent),
+      repository_(repository),
+      record_(std::move(record)),
+      dialogs_(dialogs),
+      history_(workflows::list_instructor_insurance_history(repository, record_.instructor_id))
+{
+    const QString name = qtext(record_.name);
+    setWindowTitle(name + QStringLiteral(" 보험 공제·납부 내역"));
+    setModal(true);
+    resize(760, 500);
+    setMinimumSize(660, 400);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(24, 24, 24, 24);
+    layout->setSpacing(16);
+
+    auto* title = new QLabel(name);
+    title->setObjectName(QStringLiteral("sectionTitle"));
+    layout->addWidget(title);
+    layout->addWidget(body_text(qtext(record_.course) + QStringLiteral(" · 월별 고용·산재보험 공제액과 공단 고지 납부액입니다.")));
+
+    table_ = data_table({QStringLiteral("대상월"), QStringLiteral("고용 공제"), QStringLiteral("고용 납부"),
+                         QStringLiteral("산재 공제"), QStringLiteral("산재 납부")},
+                        QStringLiteral("공제 또는 납부 내역이 없습니다."));
+    table_->setAccessibleName(name + QStringLiteral(" 월별 보험 공제·납부 내역"));
+    layout->addWidget(table_, 1);
+    fill_table();
+
+    if (history_.empty()) {
+        empty_hint_ = new QLabel(QStringLiteral("월 지급·공제와 고지내역 업로드를 확인하세요."));
+        empty_hint_->setObjectName(QStringLiteral("statusNeutral"));
+        empty_hint_->setWordWrap(true);
+        layout->addWidget(empty_hint_);
+    }
+
+    save_button_ = _secondary(QStringLiteral("명세서 저장"));
+    close_button_ = _secondary(QStringLiteral("닫기"));
+    auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(8);
+    buttons->addStretch(1);
+    buttons->addWidget(save_button_);
+    buttons->addWidget(close_button_);
+    layout->addLayout(buttons);
+
+    connect(save_button_, &QPushButton::clicked, this, [this] { save_statement(); });
+    connect(close_button_, &QPushButton::clicked, this, &QDialog::accept);
+}
+
+void InstructorHistoryDialog::fill_table()
+{
+    table_->setRowCount(static_cast<int>(history_.size()));
+    int row = 0;
+    for (const workflows::InstructorInsuranceHistoryRow& entry : history_) {
+        const QString month = qtext(entry.year_month.text());
+        table_->setItem(row, 0,
+                        _balance_cell(entry.is_opening ? QStringLiteral("도입 전 누계 · %1 말").arg(month) : month,
+                                      false));
+        const std::array<std::int64_t, 4> amounts = {entry.employment_deducted, entry.employment_paid,
+                                                     entry.industrial_deducted, entry.industrial_paid};
+        for (std::size_t i = 0; i < amounts.size(); ++i) {
+            table_->setItem(row, static_cast<int>(i) + 1, _balance_cell(amounts[i], false));
+        }
+        ++row;
+    }
+}
+
+void InstructorHistoryDialog::save_statement()
+{
+    try {
+        const Date issue_date = today_local();
+        const auto path = ask_statement_path(dialogs_, this, record_.name, issue_date);
+        if (!path) {
+            return;
+        }
+        const std::array<std::int64_t, 1> ids = {record_.instructor_id};
+        const std::vector<workflows::SettlementStatement> statements =
+            workflows::build_settlement_statements(repository_, ids);
+        write_statement(repository_, *path, statements.front(), issue_date);
+    } catch (...) {
+        dialogs_.warn(this, QStringLiteral("명세서 저장"), friendly_error(std::current_exception()));
+    }
+}
+
+}  // namespace orvane::ui

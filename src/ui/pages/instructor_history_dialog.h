@@ -1,0 +1,51 @@
+#pragma once
+
+#include "ui/common/dialogs.h"
+#include "workflows/balances.h"
+
+#include <QDialog>
+#include <QLabel>
+#include <QPushButton>
+#include <QTableWidget>
+
+#include <vector>
+
+namespace orvane::storage {
+class InsuranceRepository;
+}
+
+namespace orvane::ui {
+
+// One instructor's deductions and notice payments month by month, with the
+// opening balance as its last row, and the instructor's statement.
+class InstructorHistoryDialog : public QDialog {
+    Q_OBJECT
+public:
+    // Reads the history before any widget exists, so a failed read leaves
+    // nothing behind.
+    InstructorHistoryDialog(const storage::InsuranceRepository& repository, workflows::InstructorBalance record,
+                            Dialogs& dialogs, QWidget* parent = nullptr);
+
+    const workflows::InstructorBalance& record() const { return record_; }
+    QTableWidget* table() const { return table_; }
+    // Shown only while the history is empty.
+    QLabel* empty_hint() const { return empty_hint_; }
+    QPushButton* save_button() const { return save_button_; }
+    QPushButton* close_button() const { return close_button_; }
+
+    void save_statement();
+
+private:
+    void fill_table();
+
+    const storage::InsuranceRepository& repository_;
+    workflows::InstructorBalance record_;
+    Dialogs& dialogs_;
+    std::vector<workflows::InstructorInsuranceHistoryRow> history_;
+    QTableWidget* table_ = nullptr;
+    QLabel* empty_hint_ = nullptr;
+    QPushButton* save_button_ = nullptr;
+    QPushButton* close_button_ = nullptr;
+};
+
+}  // namespace orvane::ui
