@@ -159,7 +159,8 @@ Application create_application(const std::vector<std::string>& argv, storage::In
     QApplication::setPalette(ui::build_palette());
     application.qt->setStyleSheet(ui::build_stylesheet(family));
     application.window =
-        std::make_unique<ui::MainWindow>(repository, dialogs, resource_path(QStringLiteral("brand-robot.png")));
+        std::make_unique<ui::MainWindow>(repository, dialogs, resource_path(QStringLiteral("brand-robot.png")),
+                                         resource_path(QStringLiteral("monthly-report-template-v1.xlsx")));
     return application;
 }
 

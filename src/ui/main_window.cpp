@@ -2,10 +2,13 @@
 
 #include "ui/icons.h"
 #include "ui/common/sections.h"
+#include "ui/pages/dashboard_page.h"
 #include "ui/pages/instructor_page.h"
+#include "ui/pages/monthly_check_page.h"
 #include "ui/pages/notice_tab.h"
 #include "ui/pages/payment_page.h"
-#include "ui/pages/placeholder_page.h"
+#include "ui/pages/report_tab.h"
+#include "ui/pages/settings_page.h"
 #include "ui/theme.h"
 
 #include <QApplication>
@@ -45,19 +48,18 @@ QLabel* named_label(const QString& text, const char* object_name)
     return label;
 }
 
-// One case per navigation slot: a page replaces its placeholder on its own
-// line when it is built.
-RepositoryPage* make_page(int index, storage::InsuranceRepository* repository, Dialogs& dialogs)
+// One case per navigation slot, in navigation order.
+RepositoryPage* make_page(int index, storage::InsuranceRepository* repository, Dialogs& dialogs,
+                          const QString& report_template_path)
 {
-    const QString title = QString::fromUtf8(PAGE_SLOTS[static_cast<std::size_t>(index)].button_label);
     switch (index) {
-    case 0: return new PlaceholderPage(title, repository, dialogs);  // DashboardPage
+    case 0: return new DashboardPage(repository, dialogs);
     case 1: return new InstructorPage(repository, dialogs);
     case 2: return new PaymentPage(repository, dialogs);
     case 3: return new NoticeTab(repository, dialogs);
-    case 4: return new PlaceholderPage(title, repository, dialogs);  // ReportTab
-    case 5: return new PlaceholderPage(title, repository, dialogs);  // MonthlyCheckPage
-    default: return new PlaceholderPage(title, repository, dialogs);  // SettingsPage
+    case 4: return new ReportTab(repository, dialogs, report_template_path);
+    case 5: return new MonthlyCheckPage(repository, dialogs);
+    default: return new SettingsPage(repository, dialogs);
     }
 }
 
@@ -76,7 +78,7 @@ QPixmap brand_symbol_pixmap(const QString& image_path, double ratio)
 }
 
 MainWindow::MainWindow(storage::InsuranceRepository* repository, Dialogs& dialogs, const QString& brand_image_path,
-                       QWidget* parent)
+                       const QString& report_template_path, QWidget* parent)
     : QMainWindow(parent), repository_(repository), dialogs_(dialogs)
 {
     setWindowTitle(QString::fromLatin1(APP_DISPLAY_NAME));
@@ -92,7 +94,7 @@ MainWindow::MainWindow(storage::InsuranceRepository* repository, Dialogs& dialog
     layout->addWidget(build_workspace(), 1);
     setCentralWidget(root);
 
-    build_pages();
+    build_pages(report_template_path);
     qApp->installEventFilter(this);
     show_page(0);
 }
@@ -173,10 +175,10 @@ QWidget* MainWindow::build_workspace()
     return workspace;
 }
 
-void MainWindow::build_pages()
+void MainWindow::build_pages(const QString& report_template_path)
 {
     for (int index = 0; index < PAGE_COUNT; ++index) {
-        pages_.push_back(make_page(index, repository_, dialogs_));
+        pages_.push_back(make_page(index, repository_, dialogs_, report_template_path));
     }
     for (RepositoryPage* page : pages_) {
         auto* scroll = new QScrollArea;

@@ -28,8 +28,9 @@ class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
     // `repository` may be null: the window then runs without storage (self-test).
+    // `report_template_path` is the monthly report form shipped with the program.
     MainWindow(storage::InsuranceRepository* repository, Dialogs& dialogs, const QString& brand_image_path = {},
-               QWidget* parent = nullptr);
+               const QString& report_template_path = {}, QWidget* parent = nullptr);
 
     storage::InsuranceRepository* repository() const { return repository_; }
     Dialogs& dialogs() const { return dialogs_; }
@@ -52,7 +53,7 @@ protected:
 private:
     QWidget* build_navigation(const QString& brand_image_path);
     QWidget* build_workspace();
-    void build_pages();
+    void build_pages(const QString& report_template_path);
 
     storage::InsuranceRepository* repository_;
     Dialogs& dialogs_;
