@@ -104,7 +104,8 @@ TEST_F(DashboardPageTest, EndedInstructorsAppearOnlyWhileSomethingIsLeftToSettle
     repo().create_instructor(insured);
     page();
 
-    EXPECT_EQ(visible_names(), (QStringList{QStringLiteral("김하늘"), QStringLiteral("박퇴직"), QStringLiteral("정보험")}));
+    EXPECT_EQ(visible_names(),
+              (QStringList{QStringLiteral("김하늘"), QStringLiteral("박퇴직"), QStringLiteral("정보험")}));
     EXPECT_EQ(ui().table->item(1, 2)->text(), QStringLiteral("퇴직 · 정산 필요"));
     EXPECT_EQ(ui().table->item(0, 2)->text(), QStringLiteral("재직"));
     EXPECT_EQ(ui().table->item(0, 0)->data(Qt::UserRole).toLongLong(), kim);
@@ -145,7 +146,8 @@ TEST_F(DashboardPageTest, ViewAndSearchApplyTogether)
     page();
 
     ui().view->setCurrentIndex(ui().view->findData(QStringLiteral("open")));
-    EXPECT_EQ(visible_names(), (QStringList{QStringLiteral("김하늘"), QStringLiteral("박서준"), QStringLiteral("김퇴직")}));
+    EXPECT_EQ(visible_names(),
+              (QStringList{QStringLiteral("김하늘"), QStringLiteral("박서준"), QStringLiteral("김퇴직")}));
     ui().search->setText(QStringLiteral("김"));
     EXPECT_EQ(visible_names(), (QStringList{QStringLiteral("김하늘"), QStringLiteral("김퇴직")}));
     ui().search->setText(QStringLiteral("영어회화"));
@@ -313,5 +315,5 @@ TEST_F(DashboardPageTest, AFailedReloadBlanksTheCardsAndReportsIt)
     EXPECT_TRUE(detached.controls().reminder_card->isHidden());
 }
 
-}  // namespace
-}  // namespace orvane::ui
+} // namespace
+} // namespace orvane::ui

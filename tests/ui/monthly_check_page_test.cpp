@@ -72,8 +72,7 @@ TEST_F(MonthlyCheckPageTest, OnlyProgressFindingsOpenOnlyTheProgressCardAndWarn)
 
     EXPECT_EQ(cards(), (QStringList{QStringLiteral("0건 metricValueSettled"), QStringLiteral("0건 metricValueSettled"),
                                     QStringLiteral("3건 metricValueOpen")}));
-    EXPECT_EQ(status_line(page_.status()),
-              warning("점검을 마쳤습니다. 누락 의심 0건 · 확인 필요 0건 · 진행 상태 3건"));
+    EXPECT_EQ(status_line(page_.status()), warning("점검을 마쳤습니다. 누락 의심 0건 · 확인 필요 0건 · 진행 상태 3건"));
     ASSERT_EQ(ui().table->rowCount(), 3);
     // The report that was not generated names no instructor, insurance or amount.
     const QString detail = QString::fromUtf8(workflows::finding_detail("C2").data());
@@ -93,8 +92,9 @@ TEST_F(MonthlyCheckPageTest, FindingsNameTheirInstructorWithCourseAndTheirAmount
 
     EXPECT_EQ(cards()[0], QStringLiteral("1건 metricValueOpen"));
     EXPECT_EQ(cards()[1], QStringLiteral("1건 metricValueOpen"));
-    EXPECT_EQ(row(0).mid(0, 5), (QStringList{QStringLiteral("누락 의심"), QStringLiteral("지급자료 누락 의심"),
-                                             QStringLiteral("박서준 · 수학"), QStringLiteral("—"), QStringLiteral("—")}));
+    EXPECT_EQ(row(0).mid(0, 5),
+              (QStringList{QStringLiteral("누락 의심"), QStringLiteral("지급자료 누락 의심"),
+                           QStringLiteral("박서준 · 수학"), QStringLiteral("—"), QStringLiteral("—")}));
     EXPECT_EQ(row(1).mid(1, 4), (QStringList{QStringLiteral("월 차액이 큼"), QStringLiteral("김하늘 · 영어"),
                                              QStringLiteral("고용보험"), QStringLiteral("12,000")}));
     EXPECT_TRUE(ui().table->item(1, 4)->textAlignment() & Qt::AlignRight);
@@ -127,5 +127,5 @@ TEST_F(MonthlyCheckPageTest, WithoutStorageTheRunReportsIt)
     EXPECT_EQ(status_line(detached.status()), error("로컬 저장소에 연결되지 않았습니다."));
 }
 
-}  // namespace
-}  // namespace orvane::ui
+} // namespace
+} // namespace orvane::ui

@@ -69,8 +69,9 @@ TEST_F(ReportTabTest, PreviewListsThePaidInstructorsWithTheirReportAmounts)
     EXPECT_EQ(status_line(tab_.status()), success("2명의 신고 내용을 확인했습니다."));
     ASSERT_EQ(ui().table->rowCount(), 2);
     // 400,000 less 16.5 % is 334,000; 200,001 less 33,000 (rounded down) is 167,001.
-    EXPECT_EQ(row(0), (QStringList{QStringLiteral("김하늘"), QStringLiteral("1990-01-01"), QStringLiteral("951"),
-                                   QStringLiteral("2025-03-01"), QStringLiteral("400,000"), QStringLiteral("334,000")}));
+    EXPECT_EQ(row(0),
+              (QStringList{QStringLiteral("김하늘"), QStringLiteral("1990-01-01"), QStringLiteral("951"),
+                           QStringLiteral("2025-03-01"), QStringLiteral("400,000"), QStringLiteral("334,000")}));
     EXPECT_EQ(row(1), (QStringList{QStringLiteral("최유아"), QStringLiteral("1995-05-05"), QStringLiteral("981"),
                                    QStringLiteral("해당 없음"), QStringLiteral("200,001"), QStringLiteral("167,001")}));
     for (int column : {2, 4, 5}) {
@@ -160,7 +161,7 @@ TEST_F(ReportTabTest, TheSuggestedOutputNameCarriesTheMonthWithoutALeadingZero)
     }
 
     ui().output_path->setText(QStringLiteral("kept.xlsx"));
-    ui().select_output->click();  // cancelled
+    ui().select_output->click(); // cancelled
     EXPECT_EQ(ui().output_path->text(), QStringLiteral("kept.xlsx"));
     ui().month->setText(QStringLiteral("2025-00"));
     dialogs_.asked.clear();
@@ -190,5 +191,5 @@ TEST_F(ReportTabTest, AChosenTemplateFillsTheFieldAndADataResetKeepsOnlyTemplate
     EXPECT_EQ(ui().month->text(), QStringLiteral("2025-03"));
 }
 
-}  // namespace
-}  // namespace orvane::ui
+} // namespace
+} // namespace orvane::ui

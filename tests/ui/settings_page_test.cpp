@@ -136,7 +136,7 @@ TEST_F(SettingsPageTest, TheLaunchPasswordIsSetChangedOnlyWithTheCurrentOneAndRe
     EXPECT_FALSE(lock().is_enabled());
 
     answer({"1234"});
-    ui().set_app_password->click();  // the confirmation is cancelled
+    ui().set_app_password->click(); // the confirmation is cancelled
     EXPECT_EQ(status_line(page_->status()), neutral("앱 비밀번호 설정을 취소했습니다."));
 
     dialogs_.asked.clear();
@@ -166,7 +166,8 @@ TEST_F(SettingsPageTest, TheLaunchPasswordIsSetChangedOnlyWithTheCurrentOneAndRe
     dialogs_.confirm_answers = {true};
     ui().disable_app_password->click();
     EXPECT_EQ(status_line(page_->status()), success("앱 시작 비밀번호를 해제했습니다."));
-    EXPECT_EQ(asked_titles(), (QStringList{QStringLiteral("앱 비밀번호 해제"), QStringLiteral("앱 비밀번호 해제 확인")}));
+    EXPECT_EQ(asked_titles(),
+              (QStringList{QStringLiteral("앱 비밀번호 해제"), QStringLiteral("앱 비밀번호 해제 확인")}));
     EXPECT_FALSE(lock().is_enabled());
     EXPECT_EQ(ui().app_lock_status->text(), QStringLiteral("앱 시작 비밀번호 사용 안 함"));
 }
@@ -174,7 +175,7 @@ TEST_F(SettingsPageTest, TheLaunchPasswordIsSetChangedOnlyWithTheCurrentOneAndRe
 TEST_F(SettingsPageTest, ABackupThatIsCancelledOrMistypedWritesNothing)
 {
     answer({"correct horse"});
-    ui().create_backup->click();  // the confirmation prompt is cancelled
+    ui().create_backup->click(); // the confirmation prompt is cancelled
     EXPECT_EQ(status_line(page_->status()), neutral("백업을 취소했습니다."));
     EXPECT_EQ(asked_titles(), (QStringList{QStringLiteral("백업 암호"), QStringLiteral("백업 암호 확인")}));
 
@@ -184,13 +185,14 @@ TEST_F(SettingsPageTest, ABackupThatIsCancelledOrMistypedWritesNothing)
 
     dialogs_.asked.clear();
     answer({"correct horse", "correct horse"});
-    ui().create_backup->click();  // the save dialog is cancelled
+    ui().create_backup->click(); // the save dialog is cancelled
     EXPECT_EQ(status_line(page_->status()), neutral("백업을 취소했습니다."));
     ASSERT_EQ(dialogs_.asked.size(), 3u);
     EXPECT_EQ(dialogs_.asked[2].title, QStringLiteral("암호 백업 저장"));
     const QString suggested = dialogs_.asked[2].text;
     EXPECT_TRUE(suggested.startsWith(text_from_path(backups_dir()) + QLatin1Char('/'))) << suggested.toStdString();
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("/Orvane_\\d{8}_\\d{6}_\\d{6}\\.vrnbak$")).match(suggested).hasMatch())
+    EXPECT_TRUE(
+        QRegularExpression(QStringLiteral("/Orvane_\\d{8}_\\d{6}_\\d{6}\\.vrnbak$")).match(suggested).hasMatch())
         << suggested.toStdString();
 
     EXPECT_TRUE(std::filesystem::is_empty(backups_dir()));
@@ -234,8 +236,8 @@ TEST_F(SettingsPageTest, ErasingNeedsTheWarningAndTheTypedWord)
     ui().reset_all_data->click();
     EXPECT_EQ(status_line(page_->status()), neutral("초기화를 취소했습니다."));
 
-    const std::optional<QString> wrong_words[] = {std::nullopt, QStringLiteral("초기 화"),
-                                                  QStringLiteral("초기화하기"), QStringLiteral("")};
+    const std::optional<QString> wrong_words[] = {std::nullopt, QStringLiteral("초기 화"), QStringLiteral("초기화하기"),
+                                                  QStringLiteral("")};
     for (const auto& typed : wrong_words) {
         dialogs_.confirm_answers = {true};
         dialogs_.text_answers = {typed};
@@ -257,5 +259,5 @@ TEST_F(SettingsPageTest, ErasingNeedsTheWarningAndTheTypedWord)
     EXPECT_TRUE(ui().organization_name->text().isEmpty());
 }
 
-}  // namespace
-}  // namespace orvane::ui
+} // namespace
+} // namespace orvane::ui

@@ -8,14 +8,17 @@ std::string cell_text(const excel::xlsx::Sheet& sheet, std::uint32_t row, std::u
 {
     const excel::xlsx::CellValue value = sheet.value(row, column);
     switch (value.kind) {
-    case excel::xlsx::CellKind::integer: return std::to_string(value.integer);
+    case excel::xlsx::CellKind::integer:
+        return std::to_string(value.integer);
     case excel::xlsx::CellKind::real:
         if (value.number == std::floor(value.number)) {
             return std::to_string(static_cast<std::int64_t>(value.number));
         }
         return std::to_string(value.number);
-    case excel::xlsx::CellKind::empty: return {};
-    default: return value.text;
+    case excel::xlsx::CellKind::empty:
+        return {};
+    default:
+        return value.text;
     }
 }
 
@@ -31,4 +34,4 @@ std::uint32_t row_containing(const excel::xlsx::Sheet& sheet, std::string_view t
     return 0;
 }
 
-}  // namespace orvane::ui::testing
+} // namespace orvane::ui::testing

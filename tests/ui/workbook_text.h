@@ -16,4 +16,4 @@ std::string cell_text(const excel::xlsx::Sheet& sheet, std::uint32_t row, std::u
 // The first row at or below `from` with a cell whose text contains `text`; 0 when none.
 std::uint32_t row_containing(const excel::xlsx::Sheet& sheet, std::string_view text, std::uint32_t from = 1);
 
-}  // namespace orvane::ui::testing
+} // namespace orvane::ui::testing

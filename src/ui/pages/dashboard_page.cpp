@@ -102,7 +102,7 @@ void show_insurance_totals(const InsuranceSummaryCard& card, const InsuranceTota
     set_metric_tone(card.balance, tone);
 }
 
-}  // namespace
+} // namespace
 
 DashboardPage::DashboardPage(storage::InsuranceRepository* repository, Dialogs& dialogs, QWidget* parent)
     : RepositoryPage(repository, dialogs, parent)
@@ -131,9 +131,9 @@ DashboardPage::DashboardPage(storage::InsuranceRepository* repository, Dialogs& 
     layout->addWidget(c.reminder_card);
 
     layout->addWidget(build_metric_row());
-    layout->addWidget(surface(QStringLiteral("강사별 정산"), build_balance_section(),
-                              QStringLiteral("행을 더블클릭하면 월별 내역")),
-                      1);
+    layout->addWidget(
+        surface(QStringLiteral("강사별 정산"), build_balance_section(), QStringLiteral("행을 더블클릭하면 월별 내역")),
+        1);
     layout->addWidget(build_export_row());
 
     connect(c.refresh, &QPushButton::clicked, this, [this] { refresh(); });
@@ -141,7 +141,8 @@ DashboardPage::DashboardPage(storage::InsuranceRepository* repository, Dialogs& 
     connect(c.view, &QComboBox::currentIndexChanged, this, [this] { apply_filters(); });
     connect(c.table, &QTableWidget::cellDoubleClicked, this,
             [this](int row, int column) { run_action([this, row, column] { open_instructor_history(row, column); }); });
-    connect(c.save_period_summary, &QPushButton::clicked, this, [this] { run_action([this] { save_period_summary(); }); });
+    connect(c.save_period_summary, &QPushButton::clicked, this,
+            [this] { run_action([this] { save_period_summary(); }); });
     connect(c.save_selected_statement, &QPushButton::clicked, this,
             [this] { run_action([this] { save_selected_statement(); }); });
     connect(c.save_outstanding_statements, &QPushButton::clicked, this,
@@ -210,7 +211,8 @@ QWidget* DashboardPage::build_export_row()
     row->setSpacing(8);
     c.summary_start = month_edit();
     c.summary_start->setAccessibleName(QStringLiteral("집계 시작월"));
-    c.summary_start->setText(QStringLiteral("%1-01").arg(static_cast<int>(today_local().year()), 4, 10, QLatin1Char('0')));
+    c.summary_start->setText(
+        QStringLiteral("%1-01").arg(static_cast<int>(today_local().year()), 4, 10, QLatin1Char('0')));
     c.summary_end = month_edit();
     c.summary_end->setAccessibleName(QStringLiteral("집계 종료월"));
     c.save_period_summary = _secondary(QStringLiteral("기간 집계 저장"));
@@ -358,8 +360,7 @@ void DashboardPage::apply_filters()
     for (int row = 0; row < table->rowCount(); ++row) {
         const QTableWidgetItem* name = table->item(row, NAME);
         const QTableWidgetItem* course = table->item(row, COURSE);
-        bool shown = query.isEmpty() ||
-                     (name != nullptr && _compact_search_text(name->text()).contains(query)) ||
+        bool shown = query.isEmpty() || (name != nullptr && _compact_search_text(name->text()).contains(query)) ||
                      (course != nullptr && _compact_search_text(course->text()).contains(query));
         if (shown && view != QStringLiteral("all")) {
             const auto found =
@@ -387,7 +388,8 @@ void DashboardPage::_clear_reminders()
 void DashboardPage::_refresh_reminders()
 {
     _clear_reminders();
-    const std::vector<workflows::Reminder> reminders = workflows::collect_reminders(require_repository(), today_local());
+    const std::vector<workflows::Reminder> reminders =
+        workflows::collect_reminders(require_repository(), today_local());
     if (reminders.empty()) {
         return;
     }
@@ -480,9 +482,10 @@ void DashboardPage::save_outstanding_statements()
             excel::unique_file_path(directory, excel::settlement_filename(statement.name, issue_date));
         write_statement(repository, path, statement, issue_date);
     }
-    set_status(status(),
-               QStringLiteral("명세서 %1개를 저장했습니다.").arg(format_amount(static_cast<std::int64_t>(statements.size()))),
-               StatusKind::success);
+    set_status(
+        status(),
+        QStringLiteral("명세서 %1개를 저장했습니다.").arg(format_amount(static_cast<std::int64_t>(statements.size()))),
+        StatusKind::success);
 }
 
 void DashboardPage::save_period_summary()
@@ -501,4 +504,4 @@ void DashboardPage::save_period_summary()
     set_status(status(), QStringLiteral("기간 집계를 저장했습니다."), StatusKind::success);
 }
 
-}  // namespace orvane::ui
+} // namespace orvane::ui

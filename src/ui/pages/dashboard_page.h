@@ -30,8 +30,8 @@ public:
     struct ReminderRow {
         QWidget* row = nullptr;
         QLabel* text = nullptr;
-        QPushButton* acknowledge = nullptr;  // "신고 완료" for a monthly report, else null
-        QLabel* hint = nullptr;              // "강사 관리에서 체크" otherwise
+        QPushButton* acknowledge = nullptr; // "신고 완료" for a monthly report, else null
+        QLabel* hint = nullptr;             // "강사 관리에서 체크" otherwise
     };
 
     // The controls a user works with, for tests that play the user.
@@ -86,4 +86,4 @@ private:
     std::map<std::int64_t, workflows::InstructorBalance> balance_by_id_;
 };
 
-}  // namespace orvane::ui
+} // namespace orvane::ui

@@ -16,12 +16,8 @@
 namespace orvane::ui {
 
 InstructorHistoryDialog::InstructorHistoryDialog(const storage::InsuranceRepository& repository,
-                                                 workflows::InstructorBalance record, Dialogs& dialogs,
-                                                 QWidget* parent)
-    : QDialog(parent),
-      repository_(repository),
-      record_(std::move(record)),
-      dialogs_(dialogs),
+                                                 workflows::InstructorBalance record, Dialogs& dialogs, QWidget* parent)
+    : QDialog(parent), repository_(repository), record_(std::move(record)), dialogs_(dialogs),
       history_(workflows::list_instructor_insurance_history(repository, record_.instructor_id))
 {
     const QString name = qtext(record_.name);
@@ -37,7 +33,8 @@ InstructorHistoryDialog::InstructorHistoryDialog(const storage::InsuranceReposit
     auto* title = new QLabel(name);
     title->setObjectName(QStringLiteral("sectionTitle"));
     layout->addWidget(title);
-    layout->addWidget(body_text(qtext(record_.course) + QStringLiteral(" · 월별 고용·산재보험 공제액과 공단 고지 납부액입니다.")));
+    layout->addWidget(
+        body_text(qtext(record_.course) + QStringLiteral(" · 월별 고용·산재보험 공제액과 공단 고지 납부액입니다.")));
 
     table_ = data_table({QStringLiteral("대상월"), QStringLiteral("고용 공제"), QStringLiteral("고용 납부"),
                          QStringLiteral("산재 공제"), QStringLiteral("산재 납부")},
@@ -72,9 +69,8 @@ void InstructorHistoryDialog::fill_table()
     int row = 0;
     for (const workflows::InstructorInsuranceHistoryRow& entry : history_) {
         const QString month = qtext(entry.year_month.text());
-        table_->setItem(row, 0,
-                        _balance_cell(entry.is_opening ? QStringLiteral("도입 전 누계 · %1 말").arg(month) : month,
-                                      false));
+        table_->setItem(
+            row, 0, _balance_cell(entry.is_opening ? QStringLiteral("도입 전 누계 · %1 말").arg(month) : month, false));
         const std::array<std::int64_t, 4> amounts = {entry.employment_deducted, entry.employment_paid,
                                                      entry.industrial_deducted, entry.industrial_paid};
         for (std::size_t i = 0; i < amounts.size(); ++i) {
@@ -101,4 +97,4 @@ void InstructorHistoryDialog::save_statement()
     }
 }
 
-}  // namespace orvane::ui
+} // namespace orvane::ui

@@ -48,4 +48,4 @@ private:
     QPushButton* close_button_ = nullptr;
 };
 
-}  // namespace orvane::ui
+} // namespace orvane::ui

@@ -51,7 +51,7 @@ QString finding_insurance(const workflows::MonthlyCheckFinding& finding)
                                                                            : QStringLiteral("산재보험");
 }
 
-}  // namespace
+} // namespace
 
 MonthlyCheckPage::MonthlyCheckPage(storage::InsuranceRepository* repository, Dialogs& dialogs, QWidget* parent)
     : RepositoryPage(repository, dialogs, parent)
@@ -85,8 +85,8 @@ MonthlyCheckPage::MonthlyCheckPage(storage::InsuranceRepository* repository, Dia
     }
     layout->addWidget(surface(QStringLiteral("점검 결과 요약"), cards_host));
 
-    c.table = data_table({QStringLiteral("구분"), QStringLiteral("항목"), QStringLiteral("대상"), QStringLiteral("보험"),
-                          QStringLiteral("금액"), QStringLiteral("설명")},
+    c.table = data_table({QStringLiteral("구분"), QStringLiteral("항목"), QStringLiteral("대상"),
+                          QStringLiteral("보험"), QStringLiteral("금액"), QStringLiteral("설명")},
                          QStringLiteral("점검할 항목이 없습니다. 이 달의 지급·신고·고지가 서로 맞습니다."));
     layout->addWidget(surface(QStringLiteral("점검 결과"), c.table), 1);
 
@@ -154,4 +154,4 @@ void MonthlyCheckPage::clear_results()
     _clear_metrics();
 }
 
-}  // namespace orvane::ui
+} // namespace orvane::ui

@@ -38,4 +38,4 @@ private:
     Controls controls_;
 };
 
-}  // namespace orvane::ui
+} // namespace orvane::ui

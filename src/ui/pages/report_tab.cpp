@@ -30,7 +30,7 @@ QString date_text(const Date& date)
     return qtext(format_date(date));
 }
 
-}  // namespace
+} // namespace
 
 QString suggested_report_file_name(int month)
 {
@@ -45,10 +45,11 @@ ReportTab::ReportTab(storage::InsuranceRepository* repository, Dialogs& dialogs,
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(SECTION_GAP);
-    layout->addWidget(help_card(QStringLiteral("도움말"), QStringLiteral("신고양식 경로"),
-                                {QStringLiteral("고용산재보험노무제공자 월보수액신고"),
-                                 QStringLiteral("사업장 선택하여 신고해야하는 모든 강사 추가하기(유치원특성화강사포함)"),
-                                 QStringLiteral("고용산재보험 체크여부확인"), QStringLiteral("입력정보 엑셀 저장(신고용)")}));
+    layout->addWidget(
+        help_card(QStringLiteral("도움말"), QStringLiteral("신고양식 경로"),
+                  {QStringLiteral("고용산재보험노무제공자 월보수액신고"),
+                   QStringLiteral("사업장 선택하여 신고해야하는 모든 강사 추가하기(유치원특성화강사포함)"),
+                   QStringLiteral("고용산재보험 체크여부확인"), QStringLiteral("입력정보 엑셀 저장(신고용)")}));
     layout->addWidget(surface(QStringLiteral("신고 조건"), build_conditions()));
 
     c.warning = new QLabel(QStringLiteral("중요: 951 강사는 월보수 신고 전에 취득일자가 공단 신고 내용과 일치하는지 "
@@ -115,7 +116,8 @@ QWidget* ReportTab::build_conditions()
 
 void ReportTab::select_template()
 {
-    const auto path = dialogs().open_file(this, QStringLiteral("월보수 신고 양식 선택"), QString(), excel_file_filter());
+    const auto path =
+        dialogs().open_file(this, QStringLiteral("월보수 신고 양식 선택"), QString(), excel_file_filter());
     if (path) {
         controls_.template_path->setText(*path);
     }
@@ -159,7 +161,8 @@ void ReportTab::preview()
         ++row;
     }
     set_status(status(),
-               QStringLiteral("%1명의 신고 내용을 확인했습니다.").arg(format_amount(static_cast<std::int64_t>(sources.size()))),
+               QStringLiteral("%1명의 신고 내용을 확인했습니다.")
+                   .arg(format_amount(static_cast<std::int64_t>(sources.size()))),
                StatusKind::success);
 }
 
@@ -187,4 +190,4 @@ void ReportTab::on_data_reset()
     controls_.output_path->clear();
 }
 
-}  // namespace orvane::ui
+} // namespace orvane::ui

@@ -50,4 +50,4 @@ private:
 // "<M>월 방과후강사 월보수신고.xlsx", the month without a leading zero.
 QString suggested_report_file_name(int month);
 
-}  // namespace orvane::ui
+} // namespace orvane::ui

@@ -29,7 +29,7 @@ const QString ERASE_CONFIRMATION_WORD = QStringLiteral("초기화");
 
 enum RateColumn { START, END, RATE, NOTE, USED };
 
-}  // namespace
+} // namespace
 
 QString suggested_backup_file_name()
 {
@@ -73,9 +73,9 @@ SettingsPage::SettingsPage(storage::InsuranceRepository* repository, Dialogs& di
 
     c.create_backup = _secondary(QStringLiteral("암호 백업 만들기"));
     c.restore_backup = _secondary(QStringLiteral("백업에서 복원"));
-    layout->addWidget(surface(QStringLiteral("데이터 백업·복원"),
-                              build_summary_row(c.backup_status, QStringLiteral("백업 이력 없음"), c.create_backup,
-                                                c.restore_backup)));
+    layout->addWidget(
+        surface(QStringLiteral("데이터 백업·복원"), build_summary_row(c.backup_status, QStringLiteral("백업 이력 없음"),
+                                                                      c.create_backup, c.restore_backup)));
 
     c.set_app_password = _secondary(QStringLiteral("앱 비밀번호 설정·변경"));
     c.disable_app_password = _secondary(QStringLiteral("앱 비밀번호 해제"));
@@ -87,7 +87,8 @@ SettingsPage::SettingsPage(storage::InsuranceRepository* repository, Dialogs& di
     auto* reset_row = new QHBoxLayout(reset_host);
     reset_row->setContentsMargins(0, 0, 0, 0);
     reset_row->setSpacing(8);
-    reset_row->addWidget(body_text(QStringLiteral("강사·지급·신고·고지·필요경비율을 모두 지우고 빈 상태로 시작합니다.")), 1);
+    reset_row->addWidget(
+        body_text(QStringLiteral("강사·지급·신고·고지·필요경비율을 모두 지우고 빈 상태로 시작합니다.")), 1);
     c.reset_all_data = danger_button(QStringLiteral("모든 업무 데이터 초기화"));
     reset_row->addWidget(c.reset_all_data);
     layout->addWidget(surface(QStringLiteral("데이터 초기화"), reset_host));
@@ -179,7 +180,8 @@ void SettingsPage::refresh()
                        table_item(rate.effective_to_month ? qtext(*rate.effective_to_month) : QStringLiteral("계속")));
         table->setItem(row, RATE, table_item(_format_expense_rate_percent(qtext(rate.rate)), true));
         table->setItem(row, NOTE, table_item(qtext(rate.note)));
-        table->setItem(row, USED, table_item(rate.used_in_report ? QStringLiteral("사용됨") : QStringLiteral("미사용")));
+        table->setItem(row, USED,
+                       table_item(rate.used_in_report ? QStringLiteral("사용됨") : QStringLiteral("미사용")));
         ++row;
     }
 }
@@ -332,7 +334,7 @@ void SettingsPage::refresh_backup_status()
         return;
     }
     controls_.backup_status->setText(repository()->has_completed_backup() ? QStringLiteral("암호 백업 완료")
-                                                                         : QStringLiteral("백업 이력 없음"));
+                                                                          : QStringLiteral("백업 이력 없음"));
 }
 
 void SettingsPage::create_password_backup()
@@ -375,9 +377,10 @@ void SettingsPage::restore_password_backup()
         set_status(status(), cancelled);
         return;
     }
-    if (!dialogs().confirm(this, QStringLiteral("백업 복원 확인"),
-                           QStringLiteral("현재 데이터베이스를 자동 보존한 뒤 선택한 백업으로 교체합니다. 계속하시겠습니까?"),
-                           ConfirmTone::warning)) {
+    if (!dialogs().confirm(
+            this, QStringLiteral("백업 복원 확인"),
+            QStringLiteral("현재 데이터베이스를 자동 보존한 뒤 선택한 백업으로 교체합니다. 계속하시겠습니까?"),
+            ConfirmTone::warning)) {
         set_status(status(), cancelled);
         return;
     }
@@ -408,8 +411,8 @@ void SettingsPage::reset_all_data()
         set_status(status(), QStringLiteral("초기화를 취소했습니다."));
         return;
     }
-    const std::optional<QString> typed = dialogs().ask_text(this, QStringLiteral("초기화 확인"),
-                                                            QStringLiteral("확인을 위해 ‘초기화’를 입력하세요."));
+    const std::optional<QString> typed =
+        dialogs().ask_text(this, QStringLiteral("초기화 확인"), QStringLiteral("확인을 위해 ‘초기화’를 입력하세요."));
     if (!typed || typed->trimmed() != ERASE_CONFIRMATION_WORD) {
         set_status(status(), QStringLiteral("확인 문구가 맞지 않아 초기화하지 않았습니다."), StatusKind::warning);
         return;
@@ -420,4 +423,4 @@ void SettingsPage::reset_all_data()
     set_status(status(), QStringLiteral("모든 업무 데이터를 초기화했습니다."), StatusKind::success);
 }
 
-}  // namespace orvane::ui
+} // namespace orvane::ui

@@ -70,4 +70,4 @@ private:
 // "Orvane_<yyyyMMdd>_<HHmmss>_<microseconds>.vrnbak" for the local time now.
 QString suggested_backup_file_name();
 
-}  // namespace orvane::ui
+} // namespace orvane::ui

@@ -33,4 +33,4 @@ void write_statement(const storage::InsuranceRepository& repository, const std::
     excel::write_settlement_statement(path, statement, organization_name(repository), issue_date);
 }
 
-}  // namespace orvane::ui
+} // namespace orvane::ui

@@ -36,4 +36,4 @@ std::optional<std::filesystem::path> ask_statement_path(Dialogs& dialogs, QWidge
 void write_statement(const storage::InsuranceRepository& repository, const std::filesystem::path& path,
                      const domain::SettlementStatement& statement, const Date& issue_date);
 
-}  // namespace orvane::ui
+} // namespace orvane::ui

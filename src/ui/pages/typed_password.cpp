@@ -7,7 +7,8 @@ namespace orvane::ui {
 TypedPassword::TypedPassword(QString& typed)
 {
     QByteArray utf8 = typed.toUtf8();
-    bytes_ = std::make_unique<platform::SecretBytes>(std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())));
+    bytes_ = std::make_unique<platform::SecretBytes>(
+        std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())));
     platform::secure_zero(utf8.data(), static_cast<std::size_t>(utf8.size()));
     typed.fill(QChar(u'\0'));
     typed.clear();
@@ -28,4 +29,4 @@ std::optional<TypedPassword> ask_password(Dialogs& dialogs, QWidget* parent, con
     return TypedPassword(*typed);
 }
 
-}  // namespace orvane::ui
+} // namespace orvane::ui

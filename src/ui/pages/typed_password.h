@@ -30,4 +30,4 @@ private:
 std::optional<TypedPassword> ask_password(Dialogs& dialogs, QWidget* parent, const QString& title,
                                           const QString& prompt);
 
-}  // namespace orvane::ui
+} // namespace orvane::ui
