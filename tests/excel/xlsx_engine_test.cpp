@@ -92,6 +92,21 @@ TEST(XlsxEngine, KeepsStoppingCellsPastTheLimitsButReadsThePartToTheEnd)
     EXPECT_THROW(load_workbook(broken, LoadLimits{4, 10}), XlsxError) << "a malformed number after the limit is still found";
 }
 
+TEST(XlsxEngine, PutsRowsAndCellsWrittenOutOfOrderInPlace)
+{
+    const Workbook workbook = load_sheet(
+        R"(<row r="5"><c r="C5"><v>3</v></c><c r="A5"><v>1</v></c></row><row r="2" ht="12"><c r="B2"><f>1</f><v>2</v></c></row>)"
+        R"(<row r="5"><c r="A5"><v>9</v></c></row><row r="2"><c r="B2"><v>7</v></c></row>)");
+    const Sheet& sheet = workbook.sheets()[0];
+    ASSERT_EQ(sheet.rows().size(), 2u);
+    EXPECT_EQ(sheet.rows()[0].number, 2u);
+    EXPECT_EQ(sheet.value(5, 1), CellValue::of_integer(9)) << "the repeated cell wins";
+    EXPECT_EQ(sheet.value(5, 3), CellValue::of_integer(3));
+    EXPECT_EQ(sheet.value(2, 2), CellValue::of_integer(7));
+    EXPECT_FALSE(sheet.has_formula()) << "the formula was replaced by a plain value";
+    EXPECT_EQ(sheet.row_properties(2).height, 12.0);
+}
+
 TEST(XlsxEngine, RefusesMalformedParts)
 {
     const std::vector<std::string> broken{

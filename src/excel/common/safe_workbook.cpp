@@ -13,7 +13,8 @@ namespace {
 
 bool has_xlsx_suffix(const std::filesystem::path& path)
 {
-    const std::string name = path.filename().string();
+    const std::u8string utf8 = path.filename().u8string();
+    const std::string name(utf8.begin(), utf8.end());
     const std::size_t dot = name.rfind('.');
     // A name that is only ".xlsx", or ends in a dot, has no suffix.
     if (dot == std::string::npos || dot == 0 || dot + 1 == name.size())

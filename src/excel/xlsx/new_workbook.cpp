@@ -185,7 +185,9 @@ NewSheet& NewWorkbook::add_sheet(std::string name)
 
 void write_new_workbook(const NewWorkbook& workbook, const std::filesystem::path& path)
 {
-    lxw_workbook* book = workbook_new(path.string().c_str());
+    // libxlsxwriter takes UTF-8 file names on every system.
+    const std::u8string name = path.u8string();
+    lxw_workbook* book = workbook_new(reinterpret_cast<const char*>(name.c_str()));
     if (!book)
         throw XlsxError("workbook not created");
     BookCloser closer(book);

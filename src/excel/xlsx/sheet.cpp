@@ -116,26 +116,78 @@ Row& Sheet::row_at(std::uint32_t row)
     return *rows_.insert(it, Row{row, {}, std::nullopt, {}, {}});
 }
 
-Cell& Sheet::cell_for_loading(Row& row, std::uint32_t column)
-{
-    if (row.cells.empty() || row.cells.back().column < column) {
-        row.cells.push_back(Cell{column, 0, 0, CellKind::empty, FormulaKind::none});
-        return row.cells.back();
-    }
-    const auto it = std::lower_bound(row.cells.begin(), row.cells.end(), column,
-                                     [](const Cell& c, std::uint32_t col) { return c.column < col; });
-    if (it != row.cells.end() && it->column == column) {
-        // A repeated cell replaces the earlier one, as spreadsheet programs read it.
-        formulas_.erase(cell_key(row.number, column));
-        *it = Cell{column, 0, 0, CellKind::empty, FormulaKind::none};
-        return *it;
-    }
-    return *row.cells.insert(it, Cell{column, 0, 0, CellKind::empty, FormulaKind::none});
-}
-
 Row& Sheet::row_for_loading(std::uint32_t row)
 {
-    return row_at(row);
+    if (rows_.empty() || rows_.back().number != row) {
+        if (!rows_.empty() && rows_.back().number > row)
+            unsorted_ = true;
+        rows_.push_back(Row{row, {}, std::nullopt, {}, {}});
+    }
+    return rows_.back();
+}
+
+Cell& Sheet::cell_for_loading(Row& row, std::uint32_t column)
+{
+    if (!row.cells.empty() && row.cells.back().column >= column)
+        unsorted_ = true;
+    row.cells.push_back(Cell{column, 0, 0, CellKind::empty, FormulaKind::none});
+    return row.cells.back();
+}
+
+namespace {
+
+bool has_properties(const Row& row)
+{
+    return row.properties.height || row.properties.hidden || row.style || !row.other_attributes.empty();
+}
+
+// Sorts by column and keeps the last of cells that share one, as
+// spreadsheet programs read a repeated cell.
+void settle_cells(std::vector<Cell>& cells)
+{
+    std::stable_sort(cells.begin(), cells.end(), [](const Cell& a, const Cell& b) { return a.column < b.column; });
+    std::vector<Cell> kept;
+    kept.reserve(cells.size());
+    for (const Cell& cell : cells) {
+        if (!kept.empty() && kept.back().column == cell.column)
+            kept.back() = cell;
+        else
+            kept.push_back(cell);
+    }
+    cells = std::move(kept);
+}
+
+}  // namespace
+
+void Sheet::finish_loading()
+{
+    if (!unsorted_)
+        return;
+    unsorted_ = false;
+    std::stable_sort(rows_.begin(), rows_.end(), [](const Row& a, const Row& b) { return a.number < b.number; });
+    std::vector<Row> merged;
+    merged.reserve(rows_.size());
+    for (Row& row : rows_) {
+        if (merged.empty() || merged.back().number != row.number) {
+            merged.push_back(std::move(row));
+            continue;
+        }
+        Row& into = merged.back();
+        if (has_properties(row)) {
+            into.properties = row.properties;
+            into.style = row.style;
+            into.other_attributes = std::move(row.other_attributes);
+        }
+        into.cells.insert(into.cells.end(), row.cells.begin(), row.cells.end());
+    }
+    rows_ = std::move(merged);
+    for (Row& row : rows_)
+        settle_cells(row.cells);
+    // A repeated cell may have replaced one that held a formula.
+    for (auto it = formulas_.begin(); it != formulas_.end();) {
+        const Cell* cell = find_cell(static_cast<std::uint32_t>(it->first >> 32), static_cast<std::uint32_t>(it->first));
+        it = (cell && cell->formula != FormulaKind::none) ? std::next(it) : formulas_.erase(it);
+    }
 }
 
 Cell& Sheet::cell_at(std::uint32_t row, std::uint32_t column)

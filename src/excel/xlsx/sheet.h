@@ -102,9 +102,12 @@ public:
     void set_style(std::uint32_t row, std::uint32_t column, std::uint32_t style);
     void set_row_properties(std::uint32_t row, const RowProperties& properties);
 
-    // Building, for the reader.
+    // Building, for the reader. Rows and cells are appended as they come;
+    // finish_loading puts out-of-order ones in place once, so that a part
+    // written backwards costs a sort, not a quadratic run of inserts.
     Row& row_for_loading(std::uint32_t row);
     Cell& cell_for_loading(Row& row, std::uint32_t column);
+    void finish_loading();
     void note_used(std::uint32_t row, std::uint32_t column);
     void add_merged_range(const CellRange& range);
     void add_formula(std::uint32_t row, std::uint32_t column, Formula formula);
@@ -128,6 +131,7 @@ private:
     std::uint32_t max_column_ = 0;
     bool exceeded_limits_ = false;
     bool modified_ = false;
+    bool unsorted_ = false;
 };
 
 std::uint64_t cell_key(std::uint32_t row, std::uint32_t column);

@@ -510,6 +510,7 @@ void read_sheet(const ZipArchive& archive, std::size_t entry, Workbook& workbook
         reader.feed(piece, false);
     });
     reader.feed({}, true);
+    sheet.finish_loading();
 }
 
 }  // namespace orvane::excel::xlsx
