@@ -101,18 +101,30 @@ std::vector<double> openpyxl_loads(const std::filesystem::path& path, int runs)
     return times;
 }
 
-// Peak resident memory, in MiB, of a child process that only runs `run`.
-double peak_mib_of(const std::function<void()>& run)
+// Peak resident memory, in MiB, of a fresh process that only parses `path`
+// (this program started again with --parse-once, so nothing of the
+// generation above counts).
+double peak_mib_of(const std::string& kind, const std::filesystem::path& path)
 {
     const pid_t child = fork();
     if (child == 0) {
-        run();
-        _exit(0);
+        execl("/proc/self/exe", "bench_notice_load", "--parse-once", kind.c_str(), path.c_str(), nullptr);
+        _exit(127);
     }
     int status = 0;
     rusage usage{};
     wait4(child, &status, 0, &usage);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return -1;
     return static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
+
+void parse_once(const std::string& kind, const std::filesystem::path& path)
+{
+    if (kind == "employment")
+        orvane::excel::parse_employment_notice(path);
+    else
+        orvane::excel::parse_industrial_notice(path);
 }
 
 struct Figures {
@@ -123,7 +135,7 @@ struct Figures {
     double file_mib = 0;
 };
 
-Figures measure(const std::filesystem::path& path, const std::function<void()>& parse)
+Figures measure(const std::string& kind, const std::filesystem::path& path, const std::function<void()>& parse)
 {
     std::vector<double> own;
     std::vector<double> floor;
@@ -132,7 +144,7 @@ Figures measure(const std::filesystem::path& path, const std::function<void()>& 
         floor.push_back(seconds_of([&] { inflate_and_tokenise(path); }));
     }
     const std::vector<double> openpyxl = openpyxl_loads(path, OPENPYXL_RUNS);
-    return Figures{median(own), median(floor), openpyxl.empty() ? 0 : median(openpyxl), peak_mib_of(parse),
+    return Figures{median(own), median(floor), openpyxl.empty() ? 0 : median(openpyxl), peak_mib_of(kind, path),
                    static_cast<double>(std::filesystem::file_size(path)) / (1024 * 1024)};
 }
 
@@ -147,8 +159,12 @@ void report(const std::string& name, const Figures& f)
 
 }  // namespace
 
-int main()
+int main(int argc, char** argv)
 {
+    if (argc == 4 && std::string(argv[1]) == "--parse-once") {
+        parse_once(argv[2], argv[3]);
+        return 0;
+    }
     const std::filesystem::path folder =
         std::filesystem::temp_directory_path() / ("orvane-bench-notice-" + std::to_string(getpid()));
     std::filesystem::create_directories(folder);
@@ -157,11 +173,11 @@ int main()
     orvane::fixtures::write_fixture_workbook(employment, {orvane::fixtures::employment_notice_sheet(EMPLOYMENT_WORKERS)});
     orvane::fixtures::write_fixture_workbook(industrial, {orvane::fixtures::industrial_notice_sheet(INDUSTRIAL_WORKERS)});
 
-    const Figures employment_figures = measure(employment, [&] {
+    const Figures employment_figures = measure("employment", employment, [&] {
         if (orvane::excel::parse_employment_notice(employment).rows.size() != EMPLOYMENT_WORKERS)
             std::abort();
     });
-    const Figures industrial_figures = measure(industrial, [&] {
+    const Figures industrial_figures = measure("industrial", industrial, [&] {
         if (orvane::excel::parse_industrial_notice(industrial).rows.size() != INDUSTRIAL_WORKERS)
             std::abort();
     });

@@ -87,10 +87,11 @@ NoticeRows<Row> scan_notice_rows(const xlsx::Sheet& sheet, std::uint32_t first_r
     NoticeRows<Row> result;
     bool total_seen = false;
     const std::uint32_t last_column = sheet.max_column();
+    std::vector<xlsx::CellValue> values;  // reused row after row
     for (const xlsx::Row& stored : sheet.rows()) {
         if (stored.number < first_row)
             continue;
-        const std::vector<xlsx::CellValue> values = sheet.row_values(stored.number, 1, last_column);
+        sheet.read_row_values(stored, last_column, values);
         if (is_blank_row(values))
             continue;
         const auto value_at = [&](std::uint32_t column) -> const xlsx::CellValue& { return values.at(column - 1); };

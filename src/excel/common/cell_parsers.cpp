@@ -151,9 +151,30 @@ std::optional<std::string> compact_date(std::string_view text)
                         to_int(text.substr(4 + month_length)));
 }
 
+bool is_ascii(std::string_view s)
+{
+    for (const char c : s)
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return false;
+    return true;
+}
+
+// The text trimmed, with any Unicode decimal digit as its ASCII digit.
+std::string trimmed_ascii_digits(std::string_view raw)
+{
+    std::string trimmed = text::trim(raw);
+    return is_ascii(trimmed) ? trimmed : text::to_ascii_digits(trimmed);
+}
+
+// The trimmed text form; a text is trimmed in place of a copy.
+std::string trimmed_text_form(const CellValue& value)
+{
+    return value.kind == CellKind::text ? text::trim(value.text) : text::trim(text_form(value));
+}
+
 std::string date_of_text(std::string_view raw)
 {
-    const std::string text = text::to_ascii_digits(text::trim(raw));
+    const std::string text = trimmed_ascii_digits(raw);
     for (const char separator : {'-', '.', '/'})
         if (auto date = separated_date(text, separator))
             return *date;
@@ -170,7 +191,7 @@ bool is_birth_separator(char c)
 // "YY<sep>M<sep>D" inside optional white space.
 std::optional<std::string> two_digit_year_date(std::string_view raw)
 {
-    const std::string text = text::to_ascii_digits(text::trim(raw));
+    const std::string text = trimmed_ascii_digits(raw);
     if (text.size() < 6 || !is_birth_separator(text[2]) || !all_ascii_digits(text.substr(0, 2)))
         return std::nullopt;
     const std::size_t second = text.find_first_of("-./", 3);
@@ -194,7 +215,7 @@ std::optional<std::string> parse_text(const CellValue& value, bool required)
             throw ExcelFormatError("required_value_missing");
         return std::nullopt;
     }
-    std::string text = text::trim(text_form(value));
+    std::string text = trimmed_text_form(value);
     if (text.empty()) {
         if (required)
             throw ExcelFormatError("required_value_missing");
@@ -224,7 +245,7 @@ std::optional<std::string> parse_identifier(const CellValue& value, bool require
     default:
         break;
     }
-    std::string text = text::trim(text_form(value));
+    std::string text = trimmed_text_form(value);
     const std::size_t length = text::code_point_length(text);
     if (length < 1 || length > MAX_IDENTIFIER_LENGTH)
         throw ExcelFormatError("invalid_identifier");

@@ -22,12 +22,51 @@ bool is_bracket(char32_t c)
 
 // NFKC leaves ASCII and precomposed Hangul syllables as they are (a syllable
 // only composes with a following conjoining jamo), so most cells need no ICU.
-bool is_nfkc_stable(const std::u32string& code_points)
+bool is_nfkc_stable(char32_t c)
 {
-    for (const char32_t c : code_points)
-        if (c >= 0x80 && !(c >= 0xAC00 && c <= 0xD7A3) && !is_dot_variant(c))
-            return false;
-    return true;
+    return c < 0x80 || (c >= 0xAC00 && c <= 0xD7A3) || is_dot_variant(c);
+}
+
+// Appends the normalised form of already NFKC-stable code points.
+void append_normalized(std::string& out, char32_t c)
+{
+    if (text::is_white_space(c) || is_bracket(c))
+        return;
+    text::append_utf8(out, is_dot_variant(c) ? MIDDLE_DOT : c);
+}
+
+// Decodes one well-formed UTF-8 sequence at `pos`; 0 when malformed.
+std::size_t decode_at(std::string_view s, std::size_t pos, char32_t& out)
+{
+    const auto b0 = static_cast<unsigned char>(s[pos]);
+    if (b0 < 0x80) {
+        out = b0;
+        return 1;
+    }
+    std::size_t length = 0;
+    char32_t c = 0;
+    char32_t minimum = 0;
+    if ((b0 & 0xE0) == 0xC0) {
+        length = 2, c = b0 & 0x1F, minimum = 0x80;
+    } else if ((b0 & 0xF0) == 0xE0) {
+        length = 3, c = b0 & 0x0F, minimum = 0x800;
+    } else if ((b0 & 0xF8) == 0xF0) {
+        length = 4, c = b0 & 0x07, minimum = 0x10000;
+    } else {
+        return 0;
+    }
+    if (pos + length > s.size())
+        return 0;
+    for (std::size_t i = 1; i < length; ++i) {
+        const auto b = static_cast<unsigned char>(s[pos + i]);
+        if ((b & 0xC0) != 0x80)
+            return 0;
+        c = (c << 6) | (b & 0x3F);
+    }
+    if (c < minimum || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
+        return 0;
+    out = c;
+    return length;
 }
 
 }  // namespace
@@ -35,17 +74,20 @@ bool is_nfkc_stable(const std::u32string& code_points)
 std::string normalize_header(std::string_view text)
 {
     // The dot variants may be replaced after NFKC just as well as before
-    // (NFKC only turns U+318D into U+119E), so the stable-text shortcut sees
-    // them as ordinary characters.
-    std::optional<std::u32string> code_points = text::decode_utf8(text);
-    if (!code_points || !is_nfkc_stable(*code_points))
-        code_points = text::decode_utf8(text::nfkc(text));
+    // (NFKC only turns U+318D into U+119E), so the stable shortcut keeps them.
     std::string out;
     out.reserve(text.size());
-    for (const char32_t c : code_points.value_or(std::u32string{})) {
-        if (text::is_white_space(c) || is_bracket(c))
-            continue;
-        text::append_utf8(out, is_dot_variant(c) ? MIDDLE_DOT : c);
+    for (std::size_t pos = 0; pos < text.size();) {
+        char32_t c = 0;
+        const std::size_t length = decode_at(text, pos, c);
+        if (length == 0 || !is_nfkc_stable(c)) {
+            out.clear();
+            for (const char32_t n : text::decode_utf8(text::nfkc(text)).value_or(std::u32string{}))
+                append_normalized(out, n);
+            return out;
+        }
+        append_normalized(out, c);
+        pos += length;
     }
     return out;
 }
@@ -68,9 +110,10 @@ bool is_blank_row(std::span<const xlsx::CellValue> values)
 bool is_total_row(std::span<const xlsx::CellValue> values)
 {
     for (const xlsx::CellValue& value : values) {
-        if (value.is_empty())
+        // Every other kind has an ASCII text form, which cannot read as a total.
+        if (value.kind != xlsx::CellKind::text)
             continue;
-        const std::string normalized = normalize_header(value);
+        const std::string normalized = normalize_header(value.text);
         if (normalized == "합계" || normalized == "총계")
             return true;
     }

@@ -4,8 +4,20 @@
 
 #include <algorithm>
 #include <bit>
+#include <stdexcept>
 
 namespace orvane::excel::xlsx {
+
+namespace {
+
+Cell empty_cell(std::uint32_t column, std::uint32_t style)
+{
+    if (column == 0 || column > EXCEL_MAX_COLUMN)
+        throw std::out_of_range("column outside the sheet");
+    return Cell{0, style, static_cast<std::uint16_t>(column), CellKind::empty, FormulaKind::none};
+}
+
+}  // namespace
 
 std::uint64_t cell_key(std::uint32_t row, std::uint32_t column)
 {
@@ -56,6 +68,43 @@ CellValue Sheet::value(const Cell& cell) const
         return CellValue::of_serial(cell.kind, std::bit_cast<double>(cell.payload));
     }
     return {};
+}
+
+void Sheet::read_value(const Cell& cell, CellValue& out) const
+{
+    out.kind = cell.kind;
+    switch (cell.kind) {
+    case CellKind::text:
+    case CellKind::error:
+    case CellKind::decimal:
+        out.text.assign(strings_->at(static_cast<std::uint32_t>(cell.payload)));
+        return;
+    case CellKind::boolean:
+        out.boolean = cell.payload != 0;
+        return;
+    case CellKind::integer:
+        out.integer = static_cast<std::int64_t>(cell.payload);
+        return;
+    case CellKind::empty:
+        return;
+    case CellKind::real:
+    case CellKind::date_time:
+    case CellKind::date:
+    case CellKind::time:
+    case CellKind::duration:
+        out.number = std::bit_cast<double>(cell.payload);
+        return;
+    }
+}
+
+void Sheet::read_row_values(const Row& row, std::uint32_t last_column, std::vector<CellValue>& values) const
+{
+    values.resize(last_column);
+    for (CellValue& value : values)
+        value.kind = CellKind::empty;
+    for (const Cell& cell : row.cells)
+        if (cell.column >= 1 && cell.column <= last_column)
+            read_value(cell, values[cell.column - 1]);
 }
 
 CellValue Sheet::value(std::uint32_t row, std::uint32_t column) const
@@ -119,9 +168,12 @@ Row& Sheet::row_at(std::uint32_t row)
 Row& Sheet::row_for_loading(std::uint32_t row)
 {
     if (rows_.empty() || rows_.back().number != row) {
+        const std::size_t width = rows_.empty() ? 0 : rows_.back().cells.size();
         if (!rows_.empty() && rows_.back().number > row)
             unsorted_ = true;
         rows_.push_back(Row{row, {}, std::nullopt, {}, {}});
+        // Rows of a sheet tend to be as wide as the one before.
+        rows_.back().cells.reserve(width);
     }
     return rows_.back();
 }
@@ -130,7 +182,7 @@ Cell& Sheet::cell_for_loading(Row& row, std::uint32_t column)
 {
     if (!row.cells.empty() && row.cells.back().column >= column)
         unsorted_ = true;
-    row.cells.push_back(Cell{column, 0, 0, CellKind::empty, FormulaKind::none});
+    row.cells.push_back(empty_cell(column, 0));
     return row.cells.back();
 }
 
@@ -197,8 +249,9 @@ Cell& Sheet::cell_at(std::uint32_t row, std::uint32_t column)
                                      [](const Cell& c, std::uint32_t col) { return c.column < col; });
     if (it != r.cells.end() && it->column == column)
         return *it;
+    const Cell cell = empty_cell(column, r.style.value_or(0));
     note_used(row, column);
-    return *r.cells.insert(it, Cell{column, r.style.value_or(0), 0, CellKind::empty, FormulaKind::none});
+    return *r.cells.insert(it, cell);
 }
 
 Cell* Sheet::mutable_cell(std::uint32_t row, std::uint32_t column)

@@ -17,13 +17,14 @@ namespace orvane::excel::xlsx {
 
 class SharedStrings;
 
-// A cell as stored: 24 bytes whatever it holds, so that a notice of a hundred
+// A cell as stored: 16 bytes whatever it holds, so that a notice of a hundred
 // thousand rows stays small. `payload` holds an integer or boolean, a
-// number's bits, or an index into the shared strings, by `kind`.
+// number's bits, or an index into the shared strings, by `kind`. Columns
+// never pass Excel's 16,384, which the reader and the editor enforce.
 struct Cell {
-    std::uint32_t column = 0;
-    std::uint32_t style = 0;
     std::uint64_t payload = 0;
+    std::uint32_t style = 0;
+    std::uint16_t column = 0;
     CellKind kind = CellKind::empty;
     FormulaKind formula = FormulaKind::none;
 };
@@ -88,6 +89,11 @@ public:
     CellValue value(std::uint32_t row, std::uint32_t column) const;
     // Values of columns first..last of a row, empty where no cell is.
     std::vector<CellValue> row_values(std::uint32_t row, std::uint32_t first_column, std::uint32_t last_column) const;
+    // For scans over many rows: the values of columns 1..last of `row`
+    // written into `values`, reusing what it already holds (only the
+    // fields of each value's kind are meaningful).
+    void read_row_values(const Row& row, std::uint32_t last_column, std::vector<CellValue>& values) const;
+    void read_value(const Cell& cell, CellValue& out) const;
     std::uint32_t style(std::uint32_t row, std::uint32_t column) const;
     FormulaKind formula_kind(std::uint32_t row, std::uint32_t column) const;
     const Formula* formula(std::uint32_t row, std::uint32_t column) const;

@@ -251,19 +251,25 @@ private:
         has_value_ = false;
         std::uint32_t row = current_row_ ? current_row_ : 1;
         std::uint32_t column = current_column_ + 1;
-        attributes.for_each([&](std::string_view attribute, std::string_view value) {
-            if (attribute == "r") {
+        // The hot path of every load: the three attributes a cell has are
+        // told apart by their one-letter names.
+        for (const char** p = attributes.pairs(); *p; p += 2) {
+            const std::string_view attribute = local_attribute_name(p[0]);
+            if (attribute.size() != 1)
+                continue;
+            const std::string_view value(p[1]);
+            if (attribute[0] == 'r') {
                 const auto reference = parse_cell_reference(value);
                 if (!reference)
                     throw XmlError("cell reference malformed");
                 row = reference->row;
                 column = reference->column;
-            } else if (attribute == "s") {
+            } else if (attribute[0] == 's') {
                 cell_style_ = read_unsigned(value);
-            } else if (attribute == "t") {
+            } else if (attribute[0] == 't') {
                 cell_type_ = cell_type(value);
             }
-        });
+        }
         if (column > EXCEL_MAX_COLUMN)
             throw XmlError("column out of range");
         cell_row_ = row;

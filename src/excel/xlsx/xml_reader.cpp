@@ -10,13 +10,24 @@ namespace orvane::excel::xlsx {
 
 namespace {
 
+// Element and attribute names are short; one pass finds both the end and
+// the last colon.
 std::string_view local_name(const char* name)
 {
-    const char* colon = std::strrchr(name, ':');
-    return colon ? std::string_view(colon + 1) : std::string_view(name);
+    const char* start = name;
+    const char* p = name;
+    for (; *p; ++p)
+        if (*p == ':')
+            start = p + 1;
+    return std::string_view(start, static_cast<std::size_t>(p - start));
 }
 
 }  // namespace
+
+std::string_view local_attribute_name(const char* name)
+{
+    return local_name(name);
+}
 
 const char* XmlAttributes::find(std::string_view name) const
 {

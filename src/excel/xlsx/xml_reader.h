@@ -21,6 +21,9 @@ public:
     // The value of the attribute whose local name is `name`; nullptr when absent.
     const char* find(std::string_view name) const;
 
+    // Name, value, name, value, ..., nullptr.
+    const char** pairs() const { return pairs_; }
+
     template <typename Visit>
     void for_each(Visit&& visit) const
     {
@@ -31,6 +34,9 @@ public:
 private:
     const char** pairs_;
 };
+
+// A name without its namespace prefix.
+std::string_view local_attribute_name(const char* name);
 
 class XmlReader;
 
