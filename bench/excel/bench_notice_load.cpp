@@ -11,8 +11,6 @@
 #include "platform/files.h"
 
 #include <expat.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <zip.h>
 
@@ -101,22 +99,30 @@ std::vector<double> openpyxl_loads(const std::filesystem::path& path, int runs)
     return times;
 }
 
-// Peak resident memory, in MiB, of a fresh process that only parses `path`
-// (this program started again with --parse-once, so nothing of the
-// generation above counts).
+// Peak resident memory, in MiB, of a fresh process that only parses `path`:
+// this program started again with --parse-once, which reports its own
+// high-water mark (a fork's own figure would still count the parent's pages).
 double peak_mib_of(const std::string& kind, const std::filesystem::path& path)
 {
-    const pid_t child = fork();
-    if (child == 0) {
-        execl("/proc/self/exe", "bench_notice_load", "--parse-once", kind.c_str(), path.c_str(), nullptr);
-        _exit(127);
-    }
-    int status = 0;
-    rusage usage{};
-    wait4(child, &status, 0, &usage);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    const std::string command = "/proc/self/exe --parse-once " + kind + " '" + path.string() + "'";
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe)
         return -1;
-    return static_cast<double>(usage.ru_maxrss) / 1024.0;
+    char line[64] = {};
+    const bool read = std::fgets(line, sizeof line, pipe) != nullptr;
+    pclose(pipe);
+    return read ? std::strtod(line, nullptr) / 1024.0 : -1;
+}
+
+// VmHWM of this process, in KiB.
+long high_water_kib()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::stol(line.substr(6));
+    return -1;
 }
 
 void parse_once(const std::string& kind, const std::filesystem::path& path)
@@ -163,6 +169,7 @@ int main(int argc, char** argv)
 {
     if (argc == 4 && std::string(argv[1]) == "--parse-once") {
         parse_once(argv[2], argv[3]);
+        std::printf("%ld\n", high_water_kib());
         return 0;
     }
     const std::filesystem::path folder =
