@@ -69,6 +69,7 @@ QPushButton#secondaryButton:disabled { color: @DISABLED_TEXT@; background: @DISA
 QPushButton#dangerButton { color: @SURFACE@; background: @MUTED_RED@; border: 2px solid @MUTED_RED@; padding: 0 10px; font-weight: 600; }
 QPushButton#dangerButton:hover { background: @RED_HOVER@; border-color: @RED_HOVER@; }
 QPushButton#dangerButton:focus { border-color: @INK_NAVY@; }
+QPushButton#dangerButton:disabled { color: @DISABLED_TEXT@; background: @DISABLED_BG@; border-color: @DISABLED_BORDER@; }
 QTableWidget QLineEdit, QTableWidget QComboBox, QTableWidget QSpinBox, QTableWidget QPushButton { min-height: 22px; padding: 0 6px; }
 QTableWidget { color: @INK_NAVY@; background: @SURFACE@; alternate-background-color: @ALT_ROW@; border: 1px solid @BORDER@; border-radius: 6px; selection-background-color: @SOFT_TEAL@; selection-color: @INK_NAVY@; }
 QTableWidget::item { border-bottom: 1px solid @ROW_LINE@; padding: 0 6px; }

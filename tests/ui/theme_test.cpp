@@ -43,19 +43,39 @@ TEST(Theme, PaletteSetsItsRolesInEveryGroupAndDisabledText)
     }
 }
 
-TEST(Theme, DisabledPrimaryButtonIsFilledWithTheDisabledColour)
+// The colour a disabled button of `object_name` is filled with.
+QColor disabled_fill(const char* object_name)
 {
     QWidget host;
     host.setStyleSheet(build_stylesheet(QStringLiteral("Sans")));
     QPushButton button(QStringLiteral("저장"), &host);
-    button.setObjectName(QStringLiteral("primaryButton"));
+    button.setObjectName(QString::fromLatin1(object_name));
     button.setEnabled(false);
     button.resize(160, 40);
     host.resize(200, 60);
     host.show();
     QApplication::processEvents();
     const QImage image = button.grab().toImage();
-    EXPECT_EQ(image.pixelColor(8, image.height() / 2), colour(DISABLED_TEXT));
+    return image.pixelColor(8, image.height() / 2);
+}
+
+TEST(Theme, DisabledButtonsLookDisabled)
+{
+    EXPECT_EQ(disabled_fill("primaryButton"), colour(DISABLED_TEXT));
+    EXPECT_EQ(disabled_fill("secondaryButton"), colour(DISABLED_BG));
+    // A disabled delete must not keep looking like a live red button.
+    EXPECT_EQ(disabled_fill("dangerButton"), colour(DISABLED_BG));
+}
+
+TEST(Theme, DisabledPrimaryButtonKeepsWhiteText)
+{
+    QWidget host;
+    host.setStyleSheet(build_stylesheet(QStringLiteral("Sans")));
+    QPushButton button(QStringLiteral("저장"), &host);
+    button.setObjectName(QStringLiteral("primaryButton"));
+    button.setEnabled(false);
+    host.show();
+    QApplication::processEvents();
     EXPECT_EQ(button.palette().color(QPalette::ButtonText), colour(SURFACE));
 }
 

@@ -90,6 +90,10 @@ QLineEdit* _form_date(const QString& accessible_name)
     editor->setInputMask(QStringLiteral("0000-00-00;_"));
     editor->setPlaceholderText(QStringLiteral("YYYY-MM-DD"));
     editor->setAccessibleName(accessible_name);
+    // A squeezed row must never cut a date short: room for the ten characters
+    // plus the style sheet's padding and border on both sides.
+    constexpr int PADDING_AND_BORDER = 2 * (8 + 2) + 8;
+    editor->setMinimumWidth(editor->fontMetrics().horizontalAdvance(QStringLiteral("0000-00-00")) + PADDING_AND_BORDER);
     return editor;
 }
 
