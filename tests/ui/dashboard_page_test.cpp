@@ -8,6 +8,7 @@
 
 #include <QHeaderView>
 #include <QStringList>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -173,8 +174,16 @@ TEST_F(DashboardPageTest, AfterSortingTheHistoryAndTheStatementFollowTheRowsInst
     repo().save_opening_balance(add_instructor("최기초", "과학", "920101-1234567"), domain::YearMonth::parse("2025-02"),
                                 700, 0);
     page();
-    ui().table->sortByColumn(5, Qt::DescendingOrder);
+    // A click on "고용 잔액" puts the smallest balance first, a second one the largest.
+    page().resize(1100, 900);
+    page().show();
+    QHeaderView* header = ui().table->horizontalHeader();
+    const QPoint balance_header(header->sectionViewportPosition(5) + header->sectionSize(5) / 2, header->height() / 2);
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, balance_header);
+    EXPECT_EQ(ui().table->item(0, 0)->text(), QStringLiteral("김하늘"));
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, balance_header);
     ASSERT_EQ(ui().table->item(0, 0)->text(), QStringLiteral("박서준"));
+    EXPECT_EQ(ui().table->item(1, 0)->text(), QStringLiteral("최기초"));
 
     ui().table->cellDoubleClicked(0, 3);
     auto* dialog = page().findChild<InstructorHistoryDialog*>();

@@ -196,6 +196,10 @@ QWidget* DashboardPage::build_balance_section()
                           QStringLiteral("고용 공제액"), QStringLiteral("고용 납부액"), QStringLiteral("고용 잔액"),
                           QStringLiteral("산재 공제액"), QStringLiteral("산재 납부액"), QStringLiteral("산재 잔액")},
                          QStringLiteral("등록된 강사가 없습니다.\n강사 관리에서 강사를 먼저 등록하세요."));
+    // Names and courses are never cut short: at the narrow window the table
+    // scrolls sideways instead, and any width to spare goes to the last column.
+    fit_columns(c.table, {});
+    c.table->horizontalHeader()->setStretchLastSection(true);
     // Rows keep their load order until the user sorts by a header.
     c.table->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
     layout->addWidget(c.table, 1);
@@ -286,7 +290,9 @@ void DashboardPage::fill_table()
         QTableWidgetItem* name = _balance_cell(qtext(balance.name), false);
         name->setData(Qt::UserRole, QVariant::fromValue<qlonglong>(balance.instructor_id));
         table->setItem(row, NAME, name);
-        table->setItem(row, COURSE, _balance_cell(qtext(balance.course), false));
+        QTableWidgetItem* course = _balance_cell(qtext(balance.course), false);
+        course->setToolTip(course->text());
+        table->setItem(row, COURSE, course);
         table->setItem(row, STATUS, _balance_cell(status_text(balance), false));
         table->setItem(row, EMPLOYMENT_DEDUCTED, _balance_cell(balance.employment_deducted, false));
         table->setItem(row, EMPLOYMENT_PAID, _balance_cell(balance.employment_paid, false));
@@ -297,6 +303,10 @@ void DashboardPage::fill_table()
         ++row;
     }
     table->setSortingEnabled(true);
+    // A shown indicator reserves a header's height of width in every column,
+    // which the money columns cannot spare at the narrow window; the order of
+    // the figures shows the sort well enough.
+    table->horizontalHeader()->setSortIndicatorShown(false);
     apply_filters();
 }
 

@@ -15,6 +15,12 @@
 
 namespace orvane::ui {
 
+namespace {
+
+constexpr int HISTORY_TABLE_MIN_HEIGHT = 140;
+
+} // namespace
+
 InstructorHistoryDialog::InstructorHistoryDialog(const storage::InsuranceRepository& repository,
                                                  workflows::InstructorBalance record, Dialogs& dialogs, QWidget* parent)
     : QDialog(parent), repository_(repository), record_(std::move(record)), dialogs_(dialogs),
@@ -40,6 +46,9 @@ InstructorHistoryDialog::InstructorHistoryDialog(const storage::InsuranceReposit
                          QStringLiteral("산재 공제"), QStringLiteral("산재 납부")},
                         QStringLiteral("공제 또는 납부 내역이 없습니다."));
     table_->setAccessibleName(name + QStringLiteral(" 월별 보험 공제·납부 내역"));
+    // The business table's usual height would push the hint and the buttons
+    // over it at the dialog's smallest size.
+    table_->setMinimumHeight(HISTORY_TABLE_MIN_HEIGHT);
     layout->addWidget(table_, 1);
     fill_table();
 
@@ -58,6 +67,9 @@ InstructorHistoryDialog::InstructorHistoryDialog(const storage::InsuranceReposit
     buttons->addWidget(save_button_);
     buttons->addWidget(close_button_);
     layout->addLayout(buttons);
+
+    // The table would otherwise take the focus and frame its first cell.
+    close_button_->setFocus();
 
     connect(save_button_, &QPushButton::clicked, this, [this] { save_statement(); });
     connect(close_button_, &QPushButton::clicked, this, &QDialog::accept);

@@ -88,6 +88,7 @@ MonthlyCheckPage::MonthlyCheckPage(storage::InsuranceRepository* repository, Dia
     c.table = data_table({QStringLiteral("구분"), QStringLiteral("항목"), QStringLiteral("대상"),
                           QStringLiteral("보험"), QStringLiteral("금액"), QStringLiteral("설명")},
                          QStringLiteral("점검할 항목이 없습니다. 이 달의 지급·신고·고지가 서로 맞습니다."));
+    fit_columns(c.table, {DETAIL});
     layout->addWidget(surface(QStringLiteral("점검 결과"), c.table), 1);
 
     connect(c.run, &QPushButton::clicked, this, [this] { run_check(); });

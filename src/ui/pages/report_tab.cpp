@@ -62,6 +62,7 @@ ReportTab::ReportTab(storage::InsuranceRepository* repository, Dialogs& dialogs,
     c.table = data_table({QStringLiteral("강사"), QStringLiteral("생년월일"), QStringLiteral("직종"),
                           QStringLiteral("취득일"), QStringLiteral("지급액"), QStringLiteral("신고 월보수")},
                          QStringLiteral("신고 대상이 없습니다.\n대상월을 확인하고 월보수를 계산하세요."));
+    fit_columns(c.table, {NAME});
     layout->addWidget(surface(QStringLiteral("신고 대상"), c.table), 1);
 
     connect(c.select_template, &QPushButton::clicked, this, [this] { run_action([this] { select_template(); }); });

@@ -69,6 +69,7 @@ SettingsPage::SettingsPage(storage::InsuranceRepository* repository, Dialogs& di
     c.rate_table = data_table({QStringLiteral("시작월"), QStringLiteral("종료월"), QStringLiteral("필요경비율"),
                                QStringLiteral("메모"), QStringLiteral("신고 사용")},
                               QStringLiteral("등록된 필요경비율이 없습니다.\n위에서 적용 시작월과 비율을 추가하세요."));
+    fit_columns(c.rate_table, {NOTE});
     layout->addWidget(surface(QStringLiteral("필요경비율 이력"), c.rate_table));
 
     c.create_backup = _secondary(QStringLiteral("암호 백업 만들기"));
