@@ -391,6 +391,10 @@ TEST_F(MonthEndToEnd, AWholeMonthFromSettingsToRestore)
     EXPECT_EQ(notices().controls().preview_table->rowCount(), 0);
     EXPECT_EQ(settings().controls().rate_table->rowCount(), 0);
 
+    // A check of the empty register, which the restore must not leave on screen.
+    check().controls().run->click();
+    ASSERT_GT(check().controls().table->rowCount(), 0);
+
     {
         SettingsPage& page = settings();
         answer_path(backup_file);
@@ -402,6 +406,7 @@ TEST_F(MonthEndToEnd, AWholeMonthFromSettingsToRestore)
         EXPECT_TRUE(restored.text.startsWith(QStringLiteral("복원을 완료했습니다. 복원 전 보존본: pre_restore_")))
             << restored.text.toStdString();
     }
+    EXPECT_EQ(check().controls().table->rowCount(), 0);
     expect_the_month_is_there();
 }
 
