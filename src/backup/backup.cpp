@@ -127,7 +127,13 @@ void remove_database_files(const std::filesystem::path& database, std::initializ
 std::filesystem::path temporary_beside(const std::filesystem::path& target, const char* suffix)
 {
     const UuidBytes id = random_uuid4();
-    return target.parent_path() / ("." + target.filename().string() + "." + to_hex(id) + suffix);
+    // Appended piece by piece: GCC 12 misreports "." + string + ... at -O3 (-Wrestrict).
+    std::string name = ".";
+    name += target.filename().string();
+    name += '.';
+    name += to_hex(id);
+    name += suffix;
+    return target.parent_path() / name;
 }
 
 std::vector<ProtectedRow> read_protected_rows(Connection& connection)

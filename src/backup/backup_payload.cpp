@@ -28,14 +28,14 @@ Bytes encode_payload(std::span<const std::uint8_t, BACKUP_ID_SIZE> backup_id, co
         {"created_at", json::Value{created_at}},
         {"source_schema_version", json::Value{std::int64_t{source_schema_version}}},
     }});
-    Bytes payload;
-    payload.reserve(FIXED_SIZE + metadata.size() + image.size());
-    payload.insert(payload.end(), PAYLOAD_MAGIC.begin(), PAYLOAD_MAGIC.end());
+    // Sized first and filled by copy: GCC 12 misreports insert-after-reserve at -O3.
+    Bytes payload(FIXED_SIZE + metadata.size() + image.size());
+    auto out = std::copy(PAYLOAD_MAGIC.begin(), PAYLOAD_MAGIC.end(), payload.begin());
     const auto length = static_cast<std::uint32_t>(metadata.size());
     for (int shift = 24; shift >= 0; shift -= 8)
-        payload.push_back(static_cast<std::uint8_t>(length >> shift));
-    payload.insert(payload.end(), metadata.begin(), metadata.end());
-    payload.insert(payload.end(), image.begin(), image.end());
+        *out++ = static_cast<std::uint8_t>(length >> shift);
+    out = std::copy(metadata.begin(), metadata.end(), out);
+    std::copy(image.begin(), image.end(), out);
     return payload;
 }
 
