@@ -312,6 +312,15 @@ TEST_F(DashboardPageTest, APeriodSummaryRunsBackwardsFailsBeforeAnyDialog)
     dialogs_.path_answers.clear();
     ui().save_selected_statement->click();
     EXPECT_EQ(status_line(page().status()), error("명세서를 저장할 강사를 표에서 선택하세요."));
+    // Nor is a selected row that the search has hidden.
+    ui().refresh->click();
+    ASSERT_EQ(ui().table->rowCount(), 1);
+    ui().table->setCurrentCell(0, 0);
+    ui().search->setText(QStringLiteral("없는 이름"));
+    dialogs_.asked.clear();
+    ui().save_selected_statement->click();
+    EXPECT_EQ(status_line(page().status()), error("명세서를 저장할 강사를 표에서 선택하세요."));
+    EXPECT_TRUE(dialogs_.asked.empty());
 }
 
 TEST_F(DashboardPageTest, AFailedReloadBlanksTheCardsAndReportsIt)

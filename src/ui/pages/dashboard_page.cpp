@@ -452,8 +452,11 @@ void DashboardPage::open_instructor_history(int row, int /*column*/)
 
 void DashboardPage::save_selected_statement()
 {
+    // A row the filters hide keeps being the current one; its instructor is
+    // not the one the user sees selected.
+    const int row = controls_.table->currentRow();
     const QTableWidgetItem* first =
-        controls_.table->currentRow() < 0 ? nullptr : controls_.table->item(controls_.table->currentRow(), NAME);
+        row < 0 || controls_.table->isRowHidden(row) ? nullptr : controls_.table->item(row, NAME);
     const QVariant id = first != nullptr ? first->data(Qt::UserRole) : QVariant();
     if (!id.isValid()) {
         throw PageError("statement_instructor_required");
