@@ -120,7 +120,8 @@ std::int64_t Connection::changes() const { return sqlite3_changes64(db_); }
 bool Connection::in_transaction() const { return db_ != nullptr && sqlite3_get_autocommit(db_) == 0; }
 
 Statement::Statement(Statement&& other) noexcept
-    : db_(std::exchange(other.db_, nullptr)), statement_(std::exchange(other.statement_, nullptr))
+    : db_(std::exchange(other.db_, nullptr)), statement_(std::exchange(other.statement_, nullptr)),
+      column_names_(std::move(other.column_names_))
 {
 }
 
@@ -130,6 +131,7 @@ Statement& Statement::operator=(Statement&& other) noexcept
         sqlite3_finalize(statement_);
         db_ = std::exchange(other.db_, nullptr);
         statement_ = std::exchange(other.statement_, nullptr);
+        column_names_ = std::move(other.column_names_);
     }
     return *this;
 }
@@ -203,11 +205,19 @@ void Statement::reset()
 
 int Statement::column_index(std::string_view column) const
 {
-    const int count = sqlite3_column_count(statement_);
-    for (int i = 0; i < count; ++i) {
-        const char* name = sqlite3_column_name(statement_, i);
-        if (name != nullptr && column == name) {
-            return i;
+    // Readers address columns by name on every row; asking the engine for
+    // each name every time costs more than the read itself.
+    if (column_names_.empty()) {
+        const int count = sqlite3_column_count(statement_);
+        column_names_.reserve(static_cast<std::size_t>(count));
+        for (int i = 0; i < count; ++i) {
+            const char* name = sqlite3_column_name(statement_, i);
+            column_names_.emplace_back(name != nullptr ? name : "");
+        }
+    }
+    for (std::size_t i = 0; i < column_names_.size(); ++i) {
+        if (column_names_[i] == column) {
+            return static_cast<int>(i);
         }
     }
     // A programming error (a misspelt column), reported like any engine failure.

@@ -13,6 +13,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -124,6 +125,7 @@ private:
 
     sqlite3* db_ = nullptr;
     sqlite3_stmt* statement_ = nullptr;
+    mutable std::vector<std::string> column_names_;  // filled on the first read by name
 };
 
 // Holds an immediate transaction open on a connection: `commit()` ends it
