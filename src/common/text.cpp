@@ -106,7 +106,16 @@ std::string encode_utf8(std::u32string_view code_points)
     return out;
 }
 
-std::size_t code_point_length(std::string_view text) { return decode_utf8_lossy(text).size(); }
+std::size_t code_point_length(std::string_view text)
+{
+    std::size_t count = 0;
+    for (std::size_t pos = 0; pos < text.size(); ++count) {
+        char32_t cp = 0;
+        const std::size_t n = decode_code_point(text, pos, cp);
+        pos += n ? n : 1;
+    }
+    return count;
+}
 
 bool is_white_space(char32_t c)
 {
@@ -139,6 +148,16 @@ std::string trim(std::string_view text)
     return std::string(text.substr(begin, end - begin));
 }
 
-bool is_blank(std::string_view text) { return trim(text).empty(); }
+bool is_blank(std::string_view text)
+{
+    for (std::size_t pos = 0; pos < text.size();) {
+        char32_t cp = 0;
+        const std::size_t n = decode_code_point(text, pos, cp);
+        if (n == 0 || !is_white_space(cp))
+            return false;
+        pos += n;
+    }
+    return true;
+}
 
 }  // namespace orvane::text
