@@ -104,7 +104,8 @@ std::vector<double> openpyxl_loads(const std::filesystem::path& path, int runs)
 // high-water mark (a fork's own figure would still count the parent's pages).
 double peak_mib_of(const std::string& kind, const std::filesystem::path& path)
 {
-    const std::string command = "/proc/self/exe --parse-once " + kind + " '" + path.string() + "'";
+    const std::string command = "'" + std::filesystem::read_symlink("/proc/self/exe").string() + "' --parse-once " + kind
+                              + " '" + path.string() + "'";
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe)
         return -1;

@@ -172,9 +172,9 @@ std::string trimmed_text_form(const CellValue& value)
     return value.kind == CellKind::text ? text::trim(value.text) : text::trim(text_form(value));
 }
 
-std::string date_of_text(std::string_view raw)
+// `text` is trimmed and has ASCII digits.
+std::string date_of_text(std::string_view text)
 {
-    const std::string text = trimmed_ascii_digits(raw);
     for (const char separator : {'-', '.', '/'})
         if (auto date = separated_date(text, separator))
             return *date;
@@ -188,21 +188,19 @@ bool is_birth_separator(char c)
     return c == '-' || c == '.' || c == '/';
 }
 
-// "YY<sep>M<sep>D" inside optional white space.
-std::optional<std::string> two_digit_year_date(std::string_view raw)
+// "YY<sep>M<sep>D"; `text` is trimmed and has ASCII digits.
+std::optional<std::string> two_digit_year_date(std::string_view text)
 {
-    const std::string text = trimmed_ascii_digits(raw);
     if (text.size() < 6 || !is_birth_separator(text[2]) || !all_ascii_digits(text.substr(0, 2)))
         return std::nullopt;
     const std::size_t second = text.find_first_of("-./", 3);
     if (second == std::string::npos)
         return std::nullopt;
-    const std::string_view view = text;
-    const std::string_view month = view.substr(3, second - 3);
-    const std::string_view day = view.substr(second + 1);
+    const std::string_view month = text.substr(3, second - 3);
+    const std::string_view day = text.substr(second + 1);
     if (!all_ascii_digits(month) || !all_ascii_digits(day) || month.size() > 2 || day.size() > 2)
         return std::nullopt;
-    const int year = to_int(view.substr(0, 2));
+    const int year = to_int(text.substr(0, 2));
     return checked_date(year <= 30 ? 2000 + year : 1900 + year, to_int(month), to_int(day));
 }
 
@@ -210,11 +208,7 @@ std::optional<std::string> two_digit_year_date(std::string_view raw)
 
 std::optional<std::string> parse_text(const CellValue& value, bool required)
 {
-    if (is_blank_value(value)) {
-        if (required)
-            throw ExcelFormatError("required_value_missing");
-        return std::nullopt;
-    }
+    // An empty cell, a text of white space only: both trim to nothing.
     std::string text = trimmed_text_form(value);
     if (text.empty()) {
         if (required)
@@ -305,7 +299,7 @@ std::optional<std::string> parse_iso_date(const CellValue& value, bool required)
     case CellKind::integer:
         return date_of_serial(static_cast<double>(value.integer));
     case CellKind::text:
-        return date_of_text(value.text);
+        return date_of_text(trimmed_ascii_digits(value.text));
     default:
         throw ExcelFormatError("invalid_date");
     }
@@ -313,10 +307,14 @@ std::optional<std::string> parse_iso_date(const CellValue& value, bool required)
 
 std::optional<std::string> parse_birth_date(const CellValue& value, bool required)
 {
-    if (value.kind == CellKind::text)
-        if (auto date = two_digit_year_date(value.text))
-            return date;
-    return parse_iso_date(value, required);
+    if (value.kind != CellKind::text)
+        return parse_iso_date(value, required);
+    const std::string text = trimmed_ascii_digits(value.text);
+    if (text.empty())
+        return parse_iso_date(value, required);
+    if (auto date = two_digit_year_date(text))
+        return date;
+    return date_of_text(text);
 }
 
 std::optional<CellValue> make_decimal(std::string_view text)
