@@ -8,6 +8,7 @@
 
 #include "backup/backup_crypto.h"
 #include "platform/crypto.h"
+#include "support/measure.h"
 
 #include <algorithm>
 #include <chrono>
@@ -20,40 +21,12 @@
 namespace {
 
 using namespace orvane;
-using Clock = std::chrono::steady_clock;
+using bench::median;
+using bench::seconds_of;
 
 constexpr std::size_t PAYLOAD_SIZE = 50 * 1000 * 1000;
 constexpr int ROUNDS = 5;
 const std::string PASSWORD = "bench password 2025";
-
-double seconds_of(const std::function<void()>& work)
-{
-    const auto start = Clock::now();
-    work();
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
-// A field of /proc/self/status in bytes ("VmRSS", "VmHWM"); 0 when unknown.
-double status_bytes(const std::string& field)
-{
-    std::ifstream status("/proc/self/status");
-    std::string key;
-    while (status >> key) {
-        if (key == field + ":") {
-            double kilobytes = 0;
-            status >> kilobytes;
-            return kilobytes * 1024;
-        }
-        status.ignore(1 << 16, '\n');
-    }
-    return 0;
-}
 
 // Resets the kernel's resident high-water mark to the current size.
 void reset_peak()
@@ -65,9 +38,9 @@ void reset_peak()
 double peak_of(const std::function<void()>& work)
 {
     reset_peak();
-    const double before = status_bytes("VmRSS");
+    const double before = bench::process_status_bytes("VmRSS");
     work();
-    return status_bytes("VmHWM") - before;
+    return bench::process_status_bytes("VmHWM") - before;
 }
 
 Bytes make_payload()

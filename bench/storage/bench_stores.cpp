@@ -7,6 +7,7 @@
 #include "storage/crypto.h"
 #include "storage/instructor_protection.h"
 #include "storage/repository.h"
+#include "support/measure.h"
 
 #include <algorithm>
 #include <chrono>
@@ -20,48 +21,15 @@
 namespace {
 
 using namespace orvane;
+using bench::median;
+using bench::ScratchFolder;
+using bench::seconds_of;
 using namespace orvane::storage;
-using Clock = std::chrono::steady_clock;
 
 constexpr int INSTRUCTORS = 5000;
 constexpr int LINES = 5000;
 constexpr int LIST_ROUNDS = 7;
 constexpr int BULK_ROUNDS = 9;
-
-class ScratchFolder {
-public:
-    ScratchFolder()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "orvane-bench-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr)
-            throw std::runtime_error("scratch_folder_unavailable");
-        path_ = pattern;
-    }
-    ~ScratchFolder()
-    {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    ScratchFolder(const ScratchFolder&) = delete;
-    ScratchFolder& operator=(const ScratchFolder&) = delete;
-    const std::filesystem::path& path() const { return path_; }
-
-private:
-    std::filesystem::path path_;
-};
-
-double seconds_of(const std::function<void()>& work)
-{
-    const auto start = Clock::now();
-    work();
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
 
 std::vector<domain::InstructorProfile> profiles()
 {

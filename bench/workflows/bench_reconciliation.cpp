@@ -11,6 +11,7 @@
 #include "storage/repository.h"
 #include "workflows/balances.h"
 #include "workflows/monthly_check.h"
+#include "support/measure.h"
 
 #include <algorithm>
 #include <chrono>
@@ -24,47 +25,13 @@
 namespace {
 
 using namespace orvane;
-using Clock = std::chrono::steady_clock;
+using bench::median;
+using bench::ScratchFolder;
+using bench::seconds_of;
 
 constexpr int INSTRUCTORS = 5000;
 constexpr int MONTHS = 36;
 constexpr int ROUNDS = 7;
-
-class ScratchFolder {
-public:
-    ScratchFolder()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "orvane-bench-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr) {
-            throw std::runtime_error("scratch_folder_unavailable");
-        }
-        path_ = pattern;
-    }
-    ~ScratchFolder()
-    {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    ScratchFolder(const ScratchFolder&) = delete;
-    ScratchFolder& operator=(const ScratchFolder&) = delete;
-    const std::filesystem::path& path() const { return path_; }
-
-private:
-    std::filesystem::path path_;
-};
-
-double seconds_of(const std::function<void()>& work)
-{
-    const auto start = Clock::now();
-    work();
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
 
 std::string month_text(int index)
 {

@@ -1,0 +1,33 @@
+#pragma once
+
+// What every benchmark here needs: wall-clock timing, medians of rounds, a
+// scratch folder, and the process's own memory figures.
+
+#include <filesystem>
+#include <functional>
+#include <string_view>
+#include <vector>
+
+namespace orvane::bench {
+
+// Seconds `work` takes on the steady clock.
+double seconds_of(const std::function<void()>& work);
+double median(std::vector<double> values);
+
+// A fresh folder under the temporary folder, removed with its contents.
+class ScratchFolder {
+public:
+    ScratchFolder();
+    ~ScratchFolder();
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
+
+// A field of /proc/self/status ("VmRSS", "VmHWM") in bytes; 0 when unknown.
+double process_status_bytes(std::string_view field);
+
+}  // namespace orvane::bench
