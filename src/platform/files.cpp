@@ -1,5 +1,7 @@
 #include "platform/files.h"
 
+#include "platform/file_descriptor.h"
+
 #include <algorithm>
 #include <array>
 #include <random>
@@ -151,33 +153,6 @@ long current_process_id() { return static_cast<long>(GetCurrentProcessId()); }
 
 namespace {
 
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    ~Descriptor()
-    {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-
-    bool valid() const { return fd_ >= 0; }
-    int get() const { return fd_; }
-
-    // Closes now so that the caller learns about a failing close.
-    bool close()
-    {
-        const int result = ::close(fd_);
-        fd_ = -1;
-        return result == 0;
-    }
-
-private:
-    int fd_;
-};
-
 int open_retrying(const char* path, int flags, mode_t mode = 0)
 {
     int fd = -1;
@@ -213,7 +188,7 @@ std::filesystem::path folder_of(const std::filesystem::path& path)
 
 Bytes read_file(const std::filesystem::path& path)
 {
-    Descriptor file(open_retrying(path.c_str(), O_RDONLY | O_CLOEXEC));
+    FileDescriptor file(open_retrying(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (!file.valid()) {
         throw FileError("file_read_failed");
     }
@@ -244,7 +219,7 @@ void write_new_file_synced(const std::filesystem::path& path, std::span<const st
                            FileAccess access)
 {
     const mode_t mode = access == FileAccess::owner_only ? 0600 : 0666;
-    Descriptor file(open_retrying(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode));
+    FileDescriptor file(open_retrying(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode));
     if (!file.valid()) {
         if (errno == EEXIST) {
             throw FileExistsError();
@@ -309,7 +284,7 @@ void move_file_no_replace(const std::filesystem::path& from, const std::filesyst
 
 void sync_directory(const std::filesystem::path& dir)
 {
-    Descriptor folder(open_retrying(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    FileDescriptor folder(open_retrying(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!folder.valid() || ::fsync(folder.get()) != 0) {
         throw FileError("directory_sync_failed");
     }

@@ -2,6 +2,7 @@
 
 #include "common/text.h"
 #include "platform/crypto.h"
+#include "platform/file_descriptor.h"
 #include "platform/files.h"
 
 #include <cerrno>
@@ -30,28 +31,13 @@ std::span<const std::uint8_t> additional_data()
 
 enum class KeyRead { loaded, missing, refused };
 
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    ~Descriptor()
-    {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
+using platform::FileDescriptor;
 
 // Loads the key only from a regular file of exactly the key's size that
 // belongs to this user and that nobody else may read.
 KeyRead read_private_key(const std::filesystem::path& path, platform::SecretBytes& key)
 {
-    Descriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
+    FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
     if (file.get() < 0) {
         return errno == ENOENT ? KeyRead::missing : KeyRead::refused;
     }
