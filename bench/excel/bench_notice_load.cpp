@@ -84,10 +84,13 @@ void inflate_and_tokenise(const std::filesystem::path& path)
 // openpyxl's own timing of its full load, run `runs` times in one interpreter.
 std::vector<double> openpyxl_loads(const std::filesystem::path& path, int runs)
 {
-    const std::string command = "/usr/bin/python3 -c \"import sys, time, openpyxl\n"
-                                "for _ in range(" + std::to_string(runs) + "):\n"
-                                "    t = time.perf_counter(); openpyxl.load_workbook(sys.argv[1]); print(time.perf_counter() - t)\" '"
-                              + path.string() + "'";
+    const std::string command =
+        "/usr/bin/python3 -c \"import sys, time, openpyxl\n"
+        "for _ in range(" +
+        std::to_string(runs) +
+        "):\n"
+        "    t = time.perf_counter(); openpyxl.load_workbook(sys.argv[1]); print(time.perf_counter() - t)\" '" +
+        path.string() + "'";
     std::vector<double> times;
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe)
@@ -104,8 +107,8 @@ std::vector<double> openpyxl_loads(const std::filesystem::path& path, int runs)
 // high-water mark (a fork's own figure would still count the parent's pages).
 double peak_mib_of(const std::string& kind, const std::filesystem::path& path)
 {
-    const std::string command = "'" + std::filesystem::read_symlink("/proc/self/exe").string() + "' --parse-once " + kind
-                              + " '" + path.string() + "'";
+    const std::string command = "'" + std::filesystem::read_symlink("/proc/self/exe").string() + "' --parse-once " +
+                                kind + " '" + path.string() + "'";
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe)
         return -1;
@@ -164,7 +167,7 @@ void report(const std::string& name, const Figures& f)
     std::fflush(stdout);
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -178,8 +181,10 @@ int main(int argc, char** argv)
     std::filesystem::create_directories(folder);
     const auto employment = folder / "employment.xlsx";
     const auto industrial = folder / "industrial.xlsx";
-    orvane::fixtures::write_fixture_workbook(employment, {orvane::fixtures::employment_notice_sheet(EMPLOYMENT_WORKERS)});
-    orvane::fixtures::write_fixture_workbook(industrial, {orvane::fixtures::industrial_notice_sheet(INDUSTRIAL_WORKERS)});
+    orvane::fixtures::write_fixture_workbook(employment,
+                                             {orvane::fixtures::employment_notice_sheet(EMPLOYMENT_WORKERS)});
+    orvane::fixtures::write_fixture_workbook(industrial,
+                                             {orvane::fixtures::industrial_notice_sheet(INDUSTRIAL_WORKERS)});
 
     const Figures employment_figures = measure("employment", employment, [&] {
         if (orvane::excel::parse_employment_notice(employment).rows.size() != EMPLOYMENT_WORKERS)

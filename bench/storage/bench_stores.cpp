@@ -125,7 +125,7 @@ std::vector<domain::MonthlyPayment> lines_for(const std::vector<std::int64_t>& i
     return payments;
 }
 
-}  // namespace
+} // namespace
 
 int main()
 {

@@ -53,4 +53,4 @@ double process_status_bytes(std::string_view field)
     return 0;
 }
 
-}  // namespace orvane::bench
+} // namespace orvane::bench

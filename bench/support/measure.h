@@ -16,18 +16,18 @@ double median(std::vector<double> values);
 
 // A fresh folder under the temporary folder, removed with its contents.
 class ScratchFolder {
-public:
+  public:
     ScratchFolder();
     ~ScratchFolder();
     ScratchFolder(const ScratchFolder&) = delete;
     ScratchFolder& operator=(const ScratchFolder&) = delete;
     const std::filesystem::path& path() const { return path_; }
 
-private:
+  private:
     std::filesystem::path path_;
 };
 
 // A field of /proc/self/status ("VmRSS", "VmHWM") in bytes; 0 when unknown.
 double process_status_bytes(std::string_view field);
 
-}  // namespace orvane::bench
+} // namespace orvane::bench

@@ -9,9 +9,9 @@
 
 #include "storage/crypto.h"
 #include "storage/repository.h"
+#include "support/measure.h"
 #include "workflows/balances.h"
 #include "workflows/monthly_check.h"
-#include "support/measure.h"
 
 #include <algorithm>
 #include <chrono>
@@ -103,26 +103,45 @@ void fill_register(const storage::InsuranceRepository& repository)
                 const std::int64_t employment_deduction = gross * 8 / 1000;
                 const std::int64_t industrial_deduction = gross * 7 / 1000;
                 payment.reset();
-                payment.bind(1, id).bind(2, month).bind(3, gross).bind(4, employment_deduction)
-                    .bind(5, industrial_deduction).bind(6, now).run();
+                payment.bind(1, id)
+                    .bind(2, month)
+                    .bind(3, gross)
+                    .bind(4, employment_deduction)
+                    .bind(5, industrial_deduction)
+                    .bind(6, now)
+                    .run();
 
                 Bytes fingerprint(32, 0);
                 fingerprint[0] = static_cast<std::uint8_t>(i & 0xFF);
                 fingerprint[1] = static_cast<std::uint8_t>(i >> 8);
                 employment.reset();
-                employment.bind(1, batch_ids[0]).bind(2, id).bind(3, month).bind(4, employment_deduction)
-                    .bind(5, 2 * employment_deduction).bind(6, fingerprint).bind(7, now)
+                employment.bind(1, batch_ids[0])
+                    .bind(2, id)
+                    .bind(3, month)
+                    .bind(4, employment_deduction)
+                    .bind(5, 2 * employment_deduction)
+                    .bind(6, fingerprint)
+                    .bind(7, now)
                     .bind(8, i % 97 == 0 ? std::optional<std::int64_t>(employment_deduction + 10)
                                          : std::optional<std::int64_t>());
                 employment.run();
                 industrial.reset();
-                industrial.bind(1, batch_ids[1]).bind(2, id).bind(3, month).bind(4, 2 * industrial_deduction + 1)
-                    .bind(5, fingerprint).bind(6, now).run();
+                industrial.bind(1, batch_ids[1])
+                    .bind(2, id)
+                    .bind(3, month)
+                    .bind(4, 2 * industrial_deduction + 1)
+                    .bind(5, fingerprint)
+                    .bind(6, now)
+                    .run();
 
                 if ((i + m) % 6 == 0) {
                     manual.reset();
-                    manual.bind(1, id).bind(2, month).bind(3, (i + m) % 12 == 0 ? "employment" : "industrial")
-                        .bind(4, m % 2 == 0 ? "payment" : "personal_return").bind(5, 500 + i % 300).bind(6, now)
+                    manual.bind(1, id)
+                        .bind(2, month)
+                        .bind(3, (i + m) % 12 == 0 ? "employment" : "industrial")
+                        .bind(4, m % 2 == 0 ? "payment" : "personal_return")
+                        .bind(5, 500 + i % 300)
+                        .bind(6, now)
                         .run();
                 }
             }
@@ -135,9 +154,9 @@ void fill_register(const storage::InsuranceRepository& repository)
             opening.reset();
             opening.bind(1, i + 1).bind(2, 1000 - i).bind(3, i % 3 == 0 ? 0 : 250).bind(4, now).run();
         }
-        auto rate = connection.prepare(
-            "INSERT INTO expense_rates (rate, effective_from_month, note, created_at, updated_at)"
-            " VALUES ('0.3', '2022-01', '', ?1, ?1)");
+        auto rate =
+            connection.prepare("INSERT INTO expense_rates (rate, effective_from_month, note, created_at, updated_at)"
+                               " VALUES ('0.3', '2022-01', '', ?1, ?1)");
         rate.bind(1, now).run();
     });
 }
@@ -171,17 +190,24 @@ std::int64_t drain_aggregates(storage::Connection& connection, const std::string
     const std::string where = filter.empty() ? "" : " WHERE " + filter;
     const std::string and_filter = filter.empty() ? "" : " AND " + filter;
     std::int64_t rows = drain(connection,
-                              "SELECT " + group + ", SUM(n.employment_deduction), SUM(n.industrial_deduction)"
-                              " FROM monthly_payments n" + where + " GROUP BY " + group, bind);
+                              "SELECT " + group +
+                                  ", SUM(n.employment_deduction), SUM(n.industrial_deduction)"
+                                  " FROM monthly_payments n" +
+                                  where + " GROUP BY " + group,
+                              bind);
     rows += drain(connection,
-                  "SELECT " + group + ", SUM(COALESCE(n.adjusted_worker_paid_amount, n.insurance_worker_unemployment))"
-                  " FROM employment_notices n JOIN import_batches b ON b.id = n.import_batch_id"
-                  " AND b.status = 'imported' WHERE n.instructor_id IS NOT NULL" + and_filter + " GROUP BY " + group,
+                  "SELECT " + group +
+                      ", SUM(COALESCE(n.adjusted_worker_paid_amount, n.insurance_worker_unemployment))"
+                      " FROM employment_notices n JOIN import_batches b ON b.id = n.import_batch_id"
+                      " AND b.status = 'imported' WHERE n.instructor_id IS NOT NULL" +
+                      and_filter + " GROUP BY " + group,
                   bind);
     rows += drain(connection,
-                  "SELECT " + group + ", SUM(COALESCE(n.adjusted_worker_paid_amount, n.insurance_total / 2))"
-                  " FROM industrial_notices n JOIN import_batches b ON b.id = n.import_batch_id"
-                  " AND b.status = 'imported' WHERE n.instructor_id IS NOT NULL" + and_filter + " GROUP BY " + group,
+                  "SELECT " + group +
+                      ", SUM(COALESCE(n.adjusted_worker_paid_amount, n.insurance_total / 2))"
+                      " FROM industrial_notices n JOIN import_batches b ON b.id = n.import_batch_id"
+                      " AND b.status = 'imported' WHERE n.instructor_id IS NOT NULL" +
+                      and_filter + " GROUP BY " + group,
                   bind);
     rows += drain(connection,
                   "SELECT " + group + ", n.insurance_type, SUM(n.paid_amount) FROM manual_insurance_payments n" +
@@ -209,39 +235,43 @@ Comparison compare(const std::function<void()>& ours, const std::function<void()
     return {median(our_times), median(floor_times)};
 }
 
-}  // namespace
+} // namespace
 
 int main()
 {
     const ScratchFolder folder;
     const storage::InsuranceRepository repository(
-        folder.path() / "data.db", std::make_shared<storage::UserKeyFileProtector>(folder.path() / "key" / "field.key"));
+        folder.path() / "data.db",
+        std::make_shared<storage::UserKeyFileProtector>(folder.path() / "key" / "field.key"));
     repository.initialize();
     std::printf("generating %d instructors x %d months...\n", INSTRUCTORS, MONTHS);
     std::fflush(stdout);
     fill_register(repository);
 
     std::int64_t sink = 0;
-    const Comparison balances = compare(
-        [&] { sink += static_cast<std::int64_t>(workflows::summarize_instructor_balances(repository).size()); },
-        [&] {
-            storage::Connection connection = repository.connect();
-            sink += drain(connection, INSTRUCTOR_SELECT);
-            sink += drain_aggregates(connection, "n.instructor_id", "", {});
-            sink += drain(connection, "SELECT instructor_id, as_of_month, employment_balance, industrial_balance"
-                                      " FROM opening_balances");
-        });
+    const Comparison balances =
+        compare([&] { sink += static_cast<std::int64_t>(workflows::summarize_instructor_balances(repository).size()); },
+                [&] {
+                    storage::Connection connection = repository.connect();
+                    sink += drain(connection, INSTRUCTOR_SELECT);
+                    sink += drain_aggregates(connection, "n.instructor_id", "", {});
+                    sink +=
+                        drain(connection, "SELECT instructor_id, as_of_month, employment_balance, industrial_balance"
+                                          " FROM opening_balances");
+                });
 
     const std::int64_t one = INSTRUCTORS / 2 + 1;
     const auto bind_instructor = [&](storage::Statement& statement) { statement.bind(1, one); };
     const Comparison history = compare(
-        [&] { sink += static_cast<std::int64_t>(workflows::list_instructor_insurance_history(repository, one).size()); },
+        [&] {
+            sink += static_cast<std::int64_t>(workflows::list_instructor_insurance_history(repository, one).size());
+        },
         [&] {
             storage::Connection connection = repository.connect();
             sink += drain(connection, "SELECT id FROM instructors WHERE id = ?1", bind_instructor);
             sink += drain_aggregates(connection, "n.year_month", "n.instructor_id = ?1", bind_instructor);
-            sink += drain(connection, "SELECT as_of_month FROM opening_balances WHERE instructor_id = ?1",
-                          bind_instructor);
+            sink +=
+                drain(connection, "SELECT as_of_month FROM opening_balances WHERE instructor_id = ?1", bind_instructor);
         });
 
     const domain::YearMonth target(2024, 6);

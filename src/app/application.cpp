@@ -29,7 +29,7 @@ namespace orvane::app {
 
 namespace {
 
-constexpr std::string_view SMOKE_TEST_PASSWORD = "smoke-test-key";  // 14 ASCII characters; guards nothing
+constexpr std::string_view SMOKE_TEST_PASSWORD = "smoke-test-key"; // 14 ASCII characters; guards nothing
 constexpr std::int64_t SMOKE_TEST_ITERATIONS = 10000;
 
 // UTF-16 goes into a path unchanged on Windows and as UTF-8 elsewhere.
@@ -94,7 +94,7 @@ int run_self_test(Application& application)
     return 0;
 }
 
-}  // namespace
+} // namespace
 
 QtArguments::QtArguments(const std::vector<std::string>& argv) : values(argv)
 {
@@ -112,7 +112,8 @@ std::unique_ptr<storage::InsuranceRepository> create_default_repository()
 {
     const storage::AppDataPaths paths = storage::resolve_app_data_paths();
     storage::ensure_directories(paths);
-    auto repository = std::make_unique<storage::InsuranceRepository>(paths.database, storage::create_default_protector());
+    auto repository =
+        std::make_unique<storage::InsuranceRepository>(paths.database, storage::create_default_protector());
     repository->initialize();
     return repository;
 }
@@ -173,7 +174,8 @@ bool request_app_unlock(const storage::InsuranceRepository& repository, ui::Main
     const QString title = QStringLiteral("앱 잠금 해제");
     for (;;) {
         const auto password = window.dialogs().ask_text(
-            &window, title, QStringLiteral("앱 비밀번호를 입력하세요. 취소하면 앱이 종료됩니다."), ui::TextEcho::password);
+            &window, title, QStringLiteral("앱 비밀번호를 입력하세요. 취소하면 앱이 종료됩니다."),
+            ui::TextEcho::password);
         if (!password) {
             return false;
         }
@@ -229,8 +231,8 @@ void _verify_storage_runtime()
     if (!scratch.isValid()) {
         throw storage::DataProtectionError("protect_failed");
     }
-    const auto protector = std::make_shared<const storage::UserKeyFileProtector>(
-        to_path(scratch.path()) / "field-protection.key");
+    const auto protector =
+        std::make_shared<const storage::UserKeyFileProtector>(to_path(scratch.path()) / "field-protection.key");
 #endif
     constexpr std::string_view field_text = "storage-smoke-test";
     const Bytes protected_text = protector->protect(field_text);
@@ -281,4 +283,4 @@ int run(const std::vector<std::string>& argv, ui::Dialogs& dialogs)
     return application.qt->exec();
 }
 
-}  // namespace orvane::app
+} // namespace orvane::app

@@ -35,7 +35,7 @@ struct QtArguments {
 // reverse order: the window first, the arguments last.
 struct Application {
     std::unique_ptr<QtArguments> arguments;
-    std::unique_ptr<QApplication> owned_application;  // null when one was already running
+    std::unique_ptr<QApplication> owned_application; // null when one was already running
     QApplication* qt = nullptr;
     std::unique_ptr<ui::MainWindow> window;
 };
@@ -68,4 +68,4 @@ bool request_app_unlock(const storage::InsuranceRepository& repository, ui::Main
 void _verify_excel_runtime();
 void _verify_storage_runtime();
 
-}  // namespace orvane::app
+} // namespace orvane::app

@@ -25,4 +25,4 @@ QString resource_path(const QString& name)
     return QDir::cleanPath(QDir(folders.front()).filePath(name));
 }
 
-}  // namespace orvane::app
+} // namespace orvane::app

@@ -12,4 +12,4 @@ namespace orvane::app {
 // missing rather than as another file.
 QString resource_path(const QString& name);
 
-}  // namespace orvane::app
+} // namespace orvane::app

@@ -21,7 +21,7 @@ int sextet(char c)
     return -1;
 }
 
-}  // namespace
+} // namespace
 
 std::string to_base64(std::span<const std::uint8_t> bytes)
 {
@@ -82,4 +82,4 @@ std::optional<Bytes> from_base64(std::string_view text)
     return out;
 }
 
-}  // namespace orvane
+} // namespace orvane

@@ -15,4 +15,4 @@ std::string to_base64(std::span<const std::uint8_t> bytes);
 // four, no white space, and zero bits in the unused tail; nullopt otherwise.
 std::optional<Bytes> from_base64(std::string_view text);
 
-}  // namespace orvane
+} // namespace orvane

@@ -4,10 +4,16 @@ namespace orvane {
 
 namespace {
 
-bool is_lower_ascii(char c) { return c >= 'a' && c <= 'z'; }
-bool is_code_tail(char c) { return is_lower_ascii(c) || (c >= '0' && c <= '9') || c == '_'; }
+bool is_lower_ascii(char c)
+{
+    return c >= 'a' && c <= 'z';
+}
+bool is_code_tail(char c)
+{
+    return is_lower_ascii(c) || (c >= '0' && c <= '9') || c == '_';
+}
 
-}  // namespace
+} // namespace
 
 bool is_code_shaped(std::string_view code)
 {
@@ -22,4 +28,4 @@ bool is_code_shaped(std::string_view code)
 
 CodedError::CodedError(const std::string& code) : std::runtime_error(code), code_(code) {}
 
-}  // namespace orvane
+} // namespace orvane

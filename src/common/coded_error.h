@@ -14,13 +14,13 @@ bool is_code_shaped(std::string_view code);
 // The base of every error that carries a stable code. The code is also the
 // message text, so nothing but the code can ever leak through what().
 class CodedError : public std::runtime_error {
-public:
+  public:
     explicit CodedError(const std::string& code);
 
     const std::string& code() const noexcept { return code_; }
 
-private:
+  private:
     std::string code_;
 };
 
-}  // namespace orvane
+} // namespace orvane

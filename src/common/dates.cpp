@@ -26,7 +26,7 @@ void append_padded(std::string& out, int value, int width)
     out += digits;
 }
 
-}  // namespace
+} // namespace
 
 std::string format_date(const Date& date)
 {
@@ -57,8 +57,8 @@ std::optional<Date> parse_date(std::string_view text)
     int year = 0;
     int month = 0;
     int day = 0;
-    if (!read_digits(text.substr(0, 4), year) || !read_digits(text.substr(5, 2), month)
-        || !read_digits(text.substr(8, 2), day))
+    if (!read_digits(text.substr(0, 4), year) || !read_digits(text.substr(5, 2), month) ||
+        !read_digits(text.substr(8, 2), day))
         return std::nullopt;
     return make_date(year, static_cast<unsigned>(month), static_cast<unsigned>(day));
 }
@@ -72,7 +72,8 @@ LocalDateTime now_local()
 #else
     localtime_r(&now, &local);
 #endif
-    const Date date{std::chrono::year{local.tm_year + 1900}, std::chrono::month{static_cast<unsigned>(local.tm_mon + 1)},
+    const Date date{std::chrono::year{local.tm_year + 1900},
+                    std::chrono::month{static_cast<unsigned>(local.tm_mon + 1)},
                     std::chrono::day{static_cast<unsigned>(local.tm_mday)}};
     return LocalDateTime{date, local.tm_hour, local.tm_min, local.tm_sec};
 }
@@ -82,4 +83,4 @@ Date today_local()
     return now_local().date;
 }
 
-}  // namespace orvane
+} // namespace orvane

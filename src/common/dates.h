@@ -28,4 +28,4 @@ struct LocalDateTime {
 };
 LocalDateTime now_local();
 
-}  // namespace orvane
+} // namespace orvane

@@ -15,7 +15,7 @@ int nibble(char c)
     return -1;
 }
 
-}  // namespace
+} // namespace
 
 std::string to_hex(std::span<const std::uint8_t> bytes)
 {
@@ -45,4 +45,4 @@ std::optional<Bytes> from_hex(std::string_view text)
     return out;
 }
 
-}  // namespace orvane
+} // namespace orvane

@@ -16,4 +16,4 @@ std::string to_hex(std::span<const std::uint8_t> bytes);
 // Accepts either letter case; nullopt for an odd length or a non-hex digit.
 std::optional<Bytes> from_hex(std::string_view text);
 
-}  // namespace orvane
+} // namespace orvane

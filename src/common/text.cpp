@@ -6,7 +6,7 @@ namespace {
 
 constexpr char32_t REPLACEMENT = 0xFFFD;
 
-}  // namespace
+} // namespace
 
 std::size_t decode_code_point(std::string_view s, std::size_t pos, char32_t& out)
 {
@@ -60,7 +60,6 @@ std::u32string decode_utf8_lossy(std::string_view text)
     return out;
 }
 
-
 std::optional<std::u32string> decode_utf8(std::string_view text)
 {
     std::u32string out;
@@ -76,7 +75,10 @@ std::optional<std::u32string> decode_utf8(std::string_view text)
     return out;
 }
 
-bool is_valid_utf8(std::string_view text) { return decode_utf8(text).has_value(); }
+bool is_valid_utf8(std::string_view text)
+{
+    return decode_utf8(text).has_value();
+}
 
 void append_utf8(std::string& out, char32_t cp)
 {
@@ -119,9 +121,8 @@ std::size_t code_point_length(std::string_view text)
 
 bool is_white_space(char32_t c)
 {
-    return (c >= 0x09 && c <= 0x0D) || (c >= 0x1C && c <= 0x20) || c == 0x85 || c == 0xA0 || c == 0x1680
-        || (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F
-        || c == 0x3000;
+    return (c >= 0x09 && c <= 0x0D) || (c >= 0x1C && c <= 0x20) || c == 0x85 || c == 0xA0 || c == 0x1680 ||
+           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
 }
 
 std::string trim(std::string_view text)
@@ -160,4 +161,4 @@ bool is_blank(std::string_view text)
     return true;
 }
 
-}  // namespace orvane::text
+} // namespace orvane::text

@@ -47,4 +47,4 @@ std::string to_ascii_digits(std::string_view text);
 // True when every code point is a decimal digit (and there is at least one).
 bool is_decimal_digits(std::string_view text);
 
-}  // namespace orvane::text
+} // namespace orvane::text

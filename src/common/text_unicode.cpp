@@ -26,7 +26,7 @@ std::string from_icu(const icu::UnicodeString& s)
     return out;
 }
 
-}  // namespace
+} // namespace
 
 std::string nfkc(std::string_view text)
 {
@@ -92,4 +92,4 @@ bool is_decimal_digits(std::string_view text)
     return true;
 }
 
-}  // namespace orvane::text
+} // namespace orvane::text

@@ -14,4 +14,4 @@ MonthlyReportCalculation calculate_monthly_report(WonAmount gross_payment, const
     };
 }
 
-}  // namespace orvane::domain
+} // namespace orvane::domain

@@ -14,8 +14,8 @@ inline constexpr std::string_view BUSINESS_RULE_VERSION = "bramblecote_v1";
 struct MonthlyReportCalculation {
     WonAmount gross_payment;
     ExpenseRate expense_rate;
-    WonAmount expense_amount;  // floor(gross × rate)
-    WonAmount report_amount;   // gross − expenses
+    WonAmount expense_amount; // floor(gross × rate)
+    WonAmount report_amount;  // gross − expenses
     std::string rule_version;
 };
 
@@ -23,4 +23,4 @@ struct MonthlyReportCalculation {
 // the reported amount is the rest, so the two always add up to the gross.
 MonthlyReportCalculation calculate_monthly_report(WonAmount gross_payment, const ExpenseRate& expense_rate);
 
-}  // namespace orvane::domain
+} // namespace orvane::domain

@@ -9,11 +9,12 @@ namespace {
 
 constexpr std::size_t MAX_FIELD_LENGTH = 100;
 
-}  // namespace
+} // namespace
 
 bool is_known_occupation_code(OccupationCode code)
 {
-    return code == OccupationCode::AFTER_SCHOOL_INSTRUCTOR || code == OccupationCode::EARLY_CHILDHOOD_REGULAR_INSTRUCTOR;
+    return code == OccupationCode::AFTER_SCHOOL_INSTRUCTOR ||
+           code == OccupationCode::EARLY_CHILDHOOD_REGULAR_INSTRUCTOR;
 }
 
 OccupationCode occupation_code_from_int(std::int64_t value)
@@ -25,7 +26,10 @@ OccupationCode occupation_code_from_int(std::int64_t value)
     throw DomainError("invalid_occupation_code");
 }
 
-int occupation_code_value(OccupationCode code) { return static_cast<int>(code); }
+int occupation_code_value(OccupationCode code)
+{
+    return static_cast<int>(code);
+}
 
 std::string_view instructor_status_text(InstructorStatus status)
 {
@@ -96,4 +100,4 @@ bool ExpenseRatePeriod::applies_to(const YearMonth& target) const
     return effective_from <= target && (!effective_to || target <= *effective_to);
 }
 
-}  // namespace orvane::domain
+} // namespace orvane::domain

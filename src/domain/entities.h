@@ -75,4 +75,4 @@ struct ExpenseRatePeriod {
     bool applies_to(const YearMonth& target) const;
 };
 
-}  // namespace orvane::domain
+} // namespace orvane::domain

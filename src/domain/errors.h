@@ -6,8 +6,8 @@ namespace orvane::domain {
 
 // Every business validation failure. Its code never carries personal data.
 class DomainError : public CodedError {
-public:
+  public:
     using CodedError::CodedError;
 };
 
-}  // namespace orvane::domain
+} // namespace orvane::domain

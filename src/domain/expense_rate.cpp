@@ -54,9 +54,9 @@ ReadResult read_decimal(std::u32string_view s, DecimalParts& out)
     }
     // NaN may carry a payload of digits ("NaN123").
     for (std::string_view word : {"nan", "snan"}) {
-        if (body.size() > word.size() && equals_word(body.substr(0, word.size()), word)
-            && std::all_of(body.begin() + static_cast<std::ptrdiff_t>(word.size()), body.end(),
-                           [](char32_t c) { return text::decimal_digit_value(c).has_value(); }))
+        if (body.size() > word.size() && equals_word(body.substr(0, word.size()), word) &&
+            std::all_of(body.begin() + static_cast<std::ptrdiff_t>(word.size()), body.end(),
+                        [](char32_t c) { return text::decimal_digit_value(c).has_value(); }))
             return ReadResult::not_finite;
     }
 
@@ -128,7 +128,7 @@ ReadResult read_decimal(std::u32string_view s, DecimalParts& out)
     return ReadResult::number;
 }
 
-}  // namespace
+} // namespace
 
 ExpenseRate ExpenseRate::parse(std::string_view text_form)
 {
@@ -148,7 +148,7 @@ ExpenseRate ExpenseRate::parse(std::string_view text_form)
         break;
     }
     if (parts.digits.empty())
-        return ExpenseRate(0);  // zero of any sign or exponent
+        return ExpenseRate(0); // zero of any sign or exponent
     if (parts.negative)
         throw DomainError("expense_rate_out_of_range");
 
@@ -190,4 +190,4 @@ std::int64_t ExpenseRate::floor_times(std::int64_t amount) const
     return static_cast<std::int64_t>(product / SCALE);
 }
 
-}  // namespace orvane::domain
+} // namespace orvane::domain

@@ -15,8 +15,8 @@
 namespace orvane::domain {
 
 class ExpenseRate {
-public:
-    static constexpr std::uint64_t SCALE = 1'000'000'000'000'000'000ULL;  // 10^18 = the rate 1
+  public:
+    static constexpr std::uint64_t SCALE = 1'000'000'000'000'000'000ULL; // 10^18 = the rate 1
     static constexpr std::size_t MAX_TEXT_LENGTH = 20;
 
     // The rate 0.
@@ -32,7 +32,7 @@ public:
     static ExpenseRate parse(std::string_view text);
     // Rates never come from floating point.
     template <typename T>
-        requires std::is_floating_point_v<T> || std::is_same_v<T, bool>
+    requires std::is_floating_point_v<T> || std::is_same_v<T, bool>
     static ExpenseRate parse(T) = delete;
 
     // "0", "1", or "0." followed by the fraction without trailing zeros.
@@ -46,10 +46,10 @@ public:
 
     friend bool operator==(const ExpenseRate&, const ExpenseRate&) = default;
 
-private:
+  private:
     explicit ExpenseRate(std::uint64_t units) : units_(units) {}
 
     std::uint64_t units_ = 0;
 };
 
-}  // namespace orvane::domain
+} // namespace orvane::domain

@@ -27,13 +27,19 @@ Date birth_date_from_resident_number(std::string_view resident_number)
 
     int century = 0;
     switch (digits[6]) {
-    case 1: case 2: case 5: case 6:
+    case 1:
+    case 2:
+    case 5:
+    case 6:
         century = 1900;
         break;
-    case 3: case 4: case 7: case 8:
+    case 3:
+    case 4:
+    case 7:
+    case 8:
         century = 2000;
         break;
-    default:  // 9 and 0
+    default: // 9 and 0
         century = 1800;
         break;
     }
@@ -46,4 +52,4 @@ Date birth_date_from_resident_number(std::string_view resident_number)
     return *date;
 }
 
-}  // namespace orvane::domain
+} // namespace orvane::domain

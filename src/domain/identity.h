@@ -12,4 +12,4 @@ namespace orvane::domain {
 // day, else "invalid_resident_number". No check digit is verified.
 Date birth_date_from_resident_number(std::string_view resident_number);
 
-}  // namespace orvane::domain
+} // namespace orvane::domain

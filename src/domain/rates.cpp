@@ -19,4 +19,4 @@ ExpenseRatePeriod select_expense_rate(std::span<const ExpenseRatePeriod> periods
     return *found;
 }
 
-}  // namespace orvane::domain
+} // namespace orvane::domain

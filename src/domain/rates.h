@@ -10,4 +10,4 @@ namespace orvane::domain {
 // does, "expense_rate_overlap" when several do.
 ExpenseRatePeriod select_expense_rate(std::span<const ExpenseRatePeriod> periods, const YearMonth& target);
 
-}  // namespace orvane::domain
+} // namespace orvane::domain

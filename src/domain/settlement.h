@@ -55,13 +55,13 @@ struct PeriodSummaryRow {
 struct PeriodSummary {
     YearMonth start;
     YearMonth end;
-    std::vector<PeriodSummaryRow> rows;                  // month ascending, then instructor id
-    std::vector<InstructorBalance> instructor_totals;    // all time, ascending instructor id
-    std::map<std::int64_t, std::string> birth_dates;     // "YYYY-MM-DD" per instructor id
+    std::vector<PeriodSummaryRow> rows;               // month ascending, then instructor id
+    std::vector<InstructorBalance> instructor_totals; // all time, ascending instructor id
+    std::map<std::int64_t, std::string> birth_dates;  // "YYYY-MM-DD" per instructor id
 };
 
 struct SettlementStatementRow {
-    std::optional<YearMonth> year_month;  // absent for the opening row
+    std::optional<YearMonth> year_month; // absent for the opening row
     std::int64_t employment_deducted = 0;
     std::int64_t employment_paid = 0;
     std::int64_t industrial_deducted = 0;
@@ -75,13 +75,13 @@ struct SettlementStatementRow {
 struct SettlementStatement {
     std::int64_t instructor_id = 0;
     std::string name;
-    std::string birth_date;  // "YYYY-MM-DD"
+    std::string birth_date; // "YYYY-MM-DD"
     std::string course;
-    std::string status;      // the status label
-    std::vector<SettlementStatementRow> rows;  // opening row first, then months oldest first
+    std::string status;                       // the status label
+    std::vector<SettlementStatementRow> rows; // opening row first, then months oldest first
     std::int64_t employment_balance = 0;
     std::int64_t industrial_balance = 0;
     std::optional<YearMonth> opening_as_of_month;
 };
 
-}  // namespace orvane::domain
+} // namespace orvane::domain

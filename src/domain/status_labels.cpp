@@ -13,7 +13,7 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 3> _STATUS_L
     {"inactive", "비활성"},
 }};
 
-}  // namespace
+} // namespace
 
 std::string status_label(std::string_view status)
 {
@@ -24,4 +24,4 @@ std::string status_label(std::string_view status)
     return std::string(status);
 }
 
-}  // namespace orvane::domain
+} // namespace orvane::domain

@@ -9,4 +9,4 @@ namespace orvane::domain {
 // as itself.
 std::string status_label(std::string_view status);
 
-}  // namespace orvane::domain
+} // namespace orvane::domain

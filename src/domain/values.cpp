@@ -29,7 +29,7 @@ void append_padded(std::string& out, int value, std::size_t width)
     out += digits;
 }
 
-}  // namespace
+} // namespace
 
 YearMonth::YearMonth(int year, int month) : year_(year), month_(month)
 {
@@ -84,4 +84,4 @@ WonAmount::WonAmount(std::int64_t value) : value_(value)
         throw DomainError("amount_must_be_nonnegative");
 }
 
-}  // namespace orvane::domain
+} // namespace orvane::domain

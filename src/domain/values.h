@@ -14,7 +14,7 @@
 namespace orvane::domain {
 
 class YearMonth {
-public:
+  public:
     // 0001-01.
     constexpr YearMonth() = default;
     // "invalid_year_month" unless 1 <= year <= 9999 and 1 <= month <= 12.
@@ -37,7 +37,7 @@ public:
     friend bool operator==(const YearMonth&, const YearMonth&) = default;
     friend auto operator<=>(const YearMonth&, const YearMonth&) = default;
 
-private:
+  private:
     int year_ = 1;
     int month_ = 1;
 };
@@ -45,13 +45,13 @@ private:
 // A non-negative amount in whole won. Fractions and booleans cannot become
 // one: those constructors do not exist.
 class WonAmount {
-public:
+  public:
     constexpr WonAmount() = default;
     // "amount_must_be_nonnegative" below zero.
     explicit WonAmount(std::int64_t value);
     template <typename T>
-        requires std::is_floating_point_v<T> || std::is_same_v<T, bool>
-    WonAmount(T) = delete;
+    requires std::is_floating_point_v<T> || std::is_same_v<T, bool> WonAmount(T)
+    = delete;
 
     std::int64_t value() const { return value_; }
     explicit operator std::int64_t() const { return value_; }
@@ -59,14 +59,13 @@ public:
     friend bool operator==(const WonAmount&, const WonAmount&) = default;
     friend auto operator<=>(const WonAmount&, const WonAmount&) = default;
 
-private:
+  private:
     std::int64_t value_ = 0;
 };
 
-}  // namespace orvane::domain
+} // namespace orvane::domain
 
-template <>
-struct std::hash<orvane::domain::YearMonth> {
+template <> struct std::hash<orvane::domain::YearMonth> {
     std::size_t operator()(const orvane::domain::YearMonth& ym) const noexcept
     {
         return std::hash<int>{}(ym.year() * 12 + ym.month());

@@ -123,7 +123,7 @@ std::vector<AmountField<Row>> amount_fields()
     return fields;
 }
 
-}  // namespace
+} // namespace
 
 const std::array<std::string_view, 18> EMPLOYMENT_AMOUNT_FIELDS{
     "monthly_average_remuneration",
@@ -164,4 +164,4 @@ EmploymentNotice parse_employment_notice(const std::filesystem::path& path)
     return EmploymentNotice{std::move(scanned.rows), std::move(scanned.declared_totals)};
 }
 
-}  // namespace orvane::excel
+} // namespace orvane::excel

@@ -18,7 +18,7 @@ struct EmploymentNoticeRow {
     std::optional<std::int64_t> sequence;
     std::string worker_type;
     std::optional<std::string> worker_name;
-    std::optional<std::string> birth_date;  // "YYYY-MM-DD"
+    std::optional<std::string> birth_date; // "YYYY-MM-DD"
     std::string worker_ledger_no;
     std::optional<std::string> employment_date;
     std::optional<std::string> employment_end_date;
@@ -46,8 +46,8 @@ struct EmploymentNoticeRow {
 };
 
 struct EmploymentNotice {
-    std::vector<EmploymentNoticeRow> rows;  // sheet order
-    DeclaredTotals declared_totals;         // every amount field; absent where the total cell is blank
+    std::vector<EmploymentNoticeRow> rows; // sheet order
+    DeclaredTotals declared_totals;        // every amount field; absent where the total cell is blank
 };
 
 // The 18 amount fields, monthly_average_remuneration to insurance_total.
@@ -57,4 +57,4 @@ extern const std::array<std::string_view, 18> EMPLOYMENT_AMOUNT_FIELDS;
 // refused file, a changed layout, a bad cell or totals that do not add up.
 EmploymentNotice parse_employment_notice(const std::filesystem::path& path);
 
-}  // namespace orvane::excel
+} // namespace orvane::excel

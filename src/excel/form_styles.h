@@ -17,7 +17,7 @@ struct FormFormats {
     xlsx::FormatId title;
     xlsx::FormatId header;
     xlsx::FormatId guidance;
-    xlsx::FormatId text; // cells typed as text ("@")
+    xlsx::FormatId text;  // cells typed as text ("@")
     xlsx::FormatId money; // "#,##0"
 };
 

@@ -71,7 +71,7 @@ std::vector<AmountField<Row>> amount_fields()
 
 // The notices repeat one worker type on every row; normalising it once is enough.
 class WorkerTypeCheck {
-public:
+  public:
     void require(const std::string& worker_type)
     {
         if (worker_type != last_accepted_) {
@@ -81,14 +81,14 @@ public:
         }
     }
 
-private:
+  private:
     std::string last_accepted_;
 };
 
-}  // namespace
+} // namespace
 
 const std::array<std::string_view, 6> INDUSTRIAL_AMOUNT_FIELDS{
-    "monthly_average_remuneration", "assessed_premium",  "reassessed_premium",
+    "monthly_average_remuneration",  "assessed_premium",   "reassessed_premium",
     "settlement_remuneration_total", "settlement_premium", "insurance_total",
 };
 
@@ -115,4 +115,4 @@ IndustrialNotice parse_industrial_notice(const std::filesystem::path& path)
     return IndustrialNotice{std::move(scanned.rows), std::move(scanned.declared_totals)};
 }
 
-}  // namespace orvane::excel
+} // namespace orvane::excel

@@ -18,7 +18,7 @@ struct IndustrialNoticeRow {
     std::optional<std::int64_t> sequence;
     std::string worker_type;
     std::optional<std::string> worker_name;
-    std::optional<std::string> birth_date;  // "YYYY-MM-DD"
+    std::optional<std::string> birth_date; // "YYYY-MM-DD"
     std::string worker_ledger_no;
     std::optional<std::string> employment_date;
     std::optional<std::string> employment_end_date;
@@ -34,8 +34,8 @@ struct IndustrialNoticeRow {
 };
 
 struct IndustrialNotice {
-    std::vector<IndustrialNoticeRow> rows;  // sheet order
-    DeclaredTotals declared_totals;         // every amount field; absent where the total cell is blank
+    std::vector<IndustrialNoticeRow> rows; // sheet order
+    DeclaredTotals declared_totals;        // every amount field; absent where the total cell is blank
 };
 
 // The 6 amount fields, monthly_average_remuneration to insurance_total.
@@ -48,4 +48,4 @@ constexpr std::string_view INDUSTRIAL_WORKER_TYPE = "산재노무제공자월보
 // refused file, a changed layout, a bad cell or totals that do not add up.
 IndustrialNotice parse_industrial_notice(const std::filesystem::path& path);
 
-}  // namespace orvane::excel
+} // namespace orvane::excel

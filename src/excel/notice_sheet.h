@@ -21,17 +21,15 @@ namespace orvane::excel {
 
 enum class NoticeFieldKind { integer, required_text, optional_text, identifier, birth_date, date };
 
-template <typename Row>
-struct NoticeField {
+template <typename Row> struct NoticeField {
     std::string_view name;
     NoticeFieldKind kind;
-    std::optional<std::int64_t> Row::*integer = nullptr;   // integer
-    std::string Row::*text = nullptr;                      // required_text, identifier
-    std::optional<std::string> Row::*optional_text = nullptr;  // optional_text, birth_date, date
+    std::optional<std::int64_t> Row::*integer = nullptr;      // integer
+    std::string Row::*text = nullptr;                         // required_text, identifier
+    std::optional<std::string> Row::*optional_text = nullptr; // optional_text, birth_date, date
 };
 
-template <typename Row>
-void parse_notice_field(Row& row, const NoticeField<Row>& field, const xlsx::CellValue& value)
+template <typename Row> void parse_notice_field(Row& row, const NoticeField<Row>& field, const xlsx::CellValue& value)
 {
     switch (field.kind) {
     case NoticeFieldKind::integer:
@@ -69,8 +67,7 @@ std::vector<std::uint32_t> field_columns(const HeaderMap& headers, std::span<con
     return columns;
 }
 
-template <typename Row>
-struct NoticeRows {
+template <typename Row> struct NoticeRows {
     std::vector<Row> rows;
     DeclaredTotals declared_totals;
 };
@@ -87,7 +84,7 @@ NoticeRows<Row> scan_notice_rows(const xlsx::Sheet& sheet, std::uint32_t first_r
     NoticeRows<Row> result;
     bool total_seen = false;
     const std::uint32_t last_column = sheet.max_column();
-    std::vector<xlsx::CellValue> values;  // reused row after row
+    std::vector<xlsx::CellValue> values; // reused row after row
     for (const xlsx::Row& stored : sheet.rows()) {
         if (stored.number < first_row)
             continue;
@@ -100,7 +97,8 @@ NoticeRows<Row> scan_notice_rows(const xlsx::Sheet& sheet, std::uint32_t first_r
                 throw ExcelFormatError("multiple_total_rows");
             total_seen = true;
             for (const AmountField<Row>& field : amount_fields)
-                result.declared_totals[std::string(field.name)] = parse_integer(value_at(headers.at(std::string(field.name))), true);
+                result.declared_totals[std::string(field.name)] =
+                    parse_integer(value_at(headers.at(std::string(field.name))), true);
             continue;
         }
         if (total_seen)
@@ -113,4 +111,4 @@ NoticeRows<Row> scan_notice_rows(const xlsx::Sheet& sheet, std::uint32_t first_r
     return result;
 }
 
-}  // namespace orvane::excel
+} // namespace orvane::excel

@@ -1,8 +1,8 @@
 #include "excel/period_summary.h"
 
+#include "domain/status_labels.h"
 #include "excel/common/output_files.h"
 #include "excel/form_styles.h"
-#include "domain/status_labels.h"
 
 #include <array>
 #include <map>
@@ -22,17 +22,41 @@ constexpr std::uint32_t HEADER_ROW = 3;
 constexpr std::uint32_t FIRST_DATA_ROW = 4;
 
 constexpr std::array<Column, 10> MONTHLY_COLUMNS{{
-    {"대상월", 12}, {"강사", 16}, {"강좌", 20}, {"지급총액", 14}, {"고용 공제", 14},
-    {"고용 납부", 14}, {"고용 차액", 14}, {"산재 공제", 14}, {"산재 납부", 14}, {"산재 차액", 14},
+    {"대상월", 12},
+    {"강사", 16},
+    {"강좌", 20},
+    {"지급총액", 14},
+    {"고용 공제", 14},
+    {"고용 납부", 14},
+    {"고용 차액", 14},
+    {"산재 공제", 14},
+    {"산재 납부", 14},
+    {"산재 차액", 14},
 }};
 constexpr std::array<Column, 12> TOTAL_COLUMNS{{
-    {"강사", 16}, {"강좌", 20}, {"상태", 12}, {"생년월일", 14}, {"고용 공제", 14}, {"고용 납부", 14},
-    {"고용 잔액", 14}, {"산재 공제", 14}, {"산재 납부", 14}, {"산재 잔액", 14},
-    {"도입 전 기초잔액(고용)", 22}, {"도입 전 기초잔액(산재)", 22},
+    {"강사", 16},
+    {"강좌", 20},
+    {"상태", 12},
+    {"생년월일", 14},
+    {"고용 공제", 14},
+    {"고용 납부", 14},
+    {"고용 잔액", 14},
+    {"산재 공제", 14},
+    {"산재 납부", 14},
+    {"산재 잔액", 14},
+    {"도입 전 기초잔액(고용)", 22},
+    {"도입 전 기초잔액(산재)", 22},
 }};
 constexpr std::array<Column, 9> MONTH_TOTAL_COLUMNS{{
-    {"월", 12}, {"인원", 10}, {"지급총액", 14}, {"고용 공제", 14}, {"고용 납부", 14},
-    {"고용 차액", 14}, {"산재 공제", 14}, {"산재 납부", 14}, {"산재 차액", 14},
+    {"월", 12},
+    {"인원", 10},
+    {"지급총액", 14},
+    {"고용 공제", 14},
+    {"고용 납부", 14},
+    {"고용 차액", 14},
+    {"산재 공제", 14},
+    {"산재 납부", 14},
+    {"산재 차액", 14},
 }};
 
 template <std::size_t N>
@@ -51,7 +75,7 @@ xlsx::NewSheet& add_sheet(xlsx::NewWorkbook& workbook, std::string name, std::st
 // The seven amounts every monthly figure carries, in sheet order.
 std::array<std::int64_t, 7> amounts(const domain::PeriodSummaryRow& row)
 {
-    return {row.gross_payment,       row.employment_deducted, row.employment_paid, row.employment_difference,
+    return {row.gross_payment,       row.employment_deducted, row.employment_paid,      row.employment_difference,
             row.industrial_deducted, row.industrial_paid,     row.industrial_difference};
 }
 
@@ -74,8 +98,7 @@ void write_monthly_rows(xlsx::NewSheet& sheet, const domain::PeriodSummary& summ
     }
 }
 
-void write_instructor_totals(xlsx::NewSheet& sheet, const domain::PeriodSummary& summary,
-                             const FormFormats& formats)
+void write_instructor_totals(xlsx::NewSheet& sheet, const domain::PeriodSummary& summary, const FormFormats& formats)
 {
     std::uint32_t row = FIRST_DATA_ROW;
     for (const auto& balance : summary.instructor_totals) {
@@ -85,9 +108,14 @@ void write_instructor_totals(xlsx::NewSheet& sheet, const domain::PeriodSummary&
         set_string_cell(sheet, row, 3, domain::status_label(balance.status));
         set_string_cell(sheet, row, 4, birth_date == summary.birth_dates.end() ? "" : birth_date->second);
         const std::array<std::int64_t, 8> values{
-            balance.employment_deducted, balance.employment_paid,    balance.employment_balance(),
-            balance.industrial_deducted, balance.industrial_paid,    balance.industrial_balance(),
-            balance.opening_employment_balance, balance.opening_industrial_balance,
+            balance.employment_deducted,
+            balance.employment_paid,
+            balance.employment_balance(),
+            balance.industrial_deducted,
+            balance.industrial_paid,
+            balance.industrial_balance(),
+            balance.opening_employment_balance,
+            balance.opening_industrial_balance,
         };
         for (std::uint32_t i = 0; i < values.size(); ++i)
             sheet.set_number(row, 5 + i, values[i], formats.money);
@@ -118,19 +146,19 @@ void write_month_totals(xlsx::NewSheet& sheet, const domain::PeriodSummary& summ
     }
 }
 
-}  // namespace
+} // namespace
 
 void write_period_summary(const std::filesystem::path& output_path, const domain::PeriodSummary& summary)
 {
     xlsx::NewWorkbook workbook;
     const FormFormats formats = add_form_formats(workbook);
     write_monthly_rows(add_sheet(workbook, "강사월별",
-                                 "보험정산집계 " + summary.start.text() + " ~ " + summary.end.text(),
-                                 MONTHLY_COLUMNS, formats),
+                                 "보험정산집계 " + summary.start.text() + " ~ " + summary.end.text(), MONTHLY_COLUMNS,
+                                 formats),
                        summary, formats);
     write_instructor_totals(add_sheet(workbook, "강사누계", "강사별 누계", TOTAL_COLUMNS, formats), summary, formats);
     write_month_totals(add_sheet(workbook, "월합계", "월별 합계", MONTH_TOTAL_COLUMNS, formats), summary, formats);
     atomic_save_workbook(workbook, output_path);
 }
 
-}  // namespace orvane::excel
+} // namespace orvane::excel

@@ -12,4 +12,4 @@ namespace orvane::excel {
 // Saves atomically; a failed save leaves no file and the error passes on.
 void write_period_summary(const std::filesystem::path& output_path, const domain::PeriodSummary& summary);
 
-}  // namespace orvane::excel
+} // namespace orvane::excel

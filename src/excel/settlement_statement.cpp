@@ -43,7 +43,7 @@ bool path_taken(const std::filesystem::path& path)
     return std::filesystem::exists(std::filesystem::symlink_status(path, error));
 }
 
-}  // namespace
+} // namespace
 
 void write_settlement_statement(const std::filesystem::path& output_path, const domain::SettlementStatement& statement,
                                 std::string_view organization_name, const Date& issue_date)
@@ -62,7 +62,7 @@ void write_settlement_statement(const std::filesystem::path& output_path, const 
     write_line(sheet, row++,
                "성명 " + statement.name + " · 생년월일 " + statement.birth_date + " · 강좌 " + statement.course +
                    " · 재직 상태 " + statement.status);
-    ++row;  // an empty row before the table
+    ++row; // an empty row before the table
 
     for (std::uint32_t i = 0; i < COLUMNS; ++i)
         sheet.set_text(row, i + 1, std::string(HEADERS[i]), formats.header);
@@ -77,11 +77,11 @@ void write_settlement_statement(const std::filesystem::path& output_path, const 
             sheet.set_number(row, 2 + i, values[i], formats.money);
         ++row;
     }
-    ++row;  // an empty row before the total
+    ++row; // an empty row before the total
     sheet.set_text(row, 1, "합계");
     sheet.set_number(row, 4, statement.employment_balance, formats.money);
     sheet.set_number(row, 7, statement.industrial_balance, formats.money);
-    row += 2;  // the total, then an empty row
+    row += 2; // the total, then an empty row
     write_line(sheet, row, guidance(statement));
     atomic_save_workbook(workbook, output_path);
 }
@@ -109,4 +109,4 @@ std::filesystem::path unique_file_path(const std::filesystem::path& folder, std:
     }
 }
 
-}  // namespace orvane::excel
+} // namespace orvane::excel

@@ -29,4 +29,4 @@ std::string settlement_filename(std::string_view name, const Date& issue_date);
 // for a name that would leave the folder.
 std::filesystem::path unique_file_path(const std::filesystem::path& folder, std::string_view file_name);
 
-}  // namespace orvane::excel
+} // namespace orvane::excel

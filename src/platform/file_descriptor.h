@@ -9,7 +9,7 @@
 namespace orvane::platform {
 
 class FileDescriptor {
-public:
+  public:
     explicit FileDescriptor(int fd) : fd_(fd) {}
     ~FileDescriptor()
     {
@@ -31,10 +31,10 @@ public:
         return result == 0;
     }
 
-private:
+  private:
     int fd_;
 };
 
-}  // namespace orvane::platform
+} // namespace orvane::platform
 
 #endif

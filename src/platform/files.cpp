@@ -43,7 +43,7 @@ std::filesystem::path temporary_sibling(const std::filesystem::path& target)
 namespace {
 
 class Handle {
-public:
+  public:
     explicit Handle(HANDLE handle) : handle_(handle) {}
     ~Handle()
     {
@@ -65,21 +65,24 @@ public:
         return closed != 0;
     }
 
-private:
+  private:
     HANDLE handle_;
 };
 
-bool is_exists_error(DWORD error) { return error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS; }
+bool is_exists_error(DWORD error)
+{
+    return error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS;
+}
 
 // WriteFile takes at most a DWORD per call.
 constexpr std::size_t MAX_CHUNK = 1U << 30;
 
-}  // namespace
+} // namespace
 
 Bytes read_file(const std::filesystem::path& path)
 {
-    Handle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                            FILE_ATTRIBUTE_NORMAL, nullptr));
+    Handle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                            nullptr));
     if (!file.valid()) {
         throw FileError("file_read_failed");
     }
@@ -147,7 +150,10 @@ void move_file_no_replace(const std::filesystem::path& from, const std::filesyst
 
 void sync_directory(const std::filesystem::path&) {}
 
-long current_process_id() { return static_cast<long>(GetCurrentProcessId()); }
+long current_process_id()
+{
+    return static_cast<long>(GetCurrentProcessId());
+}
 
 #else
 
@@ -184,7 +190,7 @@ std::filesystem::path folder_of(const std::filesystem::path& path)
     return parent.empty() ? std::filesystem::path(".") : parent;
 }
 
-}  // namespace
+} // namespace
 
 Bytes read_file(const std::filesystem::path& path)
 {
@@ -215,8 +221,7 @@ Bytes read_file(const std::filesystem::path& path)
     return data;
 }
 
-void write_new_file_synced(const std::filesystem::path& path, std::span<const std::uint8_t> data,
-                           FileAccess access)
+void write_new_file_synced(const std::filesystem::path& path, std::span<const std::uint8_t> data, FileAccess access)
 {
     const mode_t mode = access == FileAccess::owner_only ? 0600 : 0666;
     FileDescriptor file(open_retrying(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode));
@@ -290,8 +295,11 @@ void sync_directory(const std::filesystem::path& dir)
     }
 }
 
-long current_process_id() { return static_cast<long>(::getpid()); }
+long current_process_id()
+{
+    return static_cast<long>(::getpid());
+}
 
 #endif
 
-}  // namespace orvane::platform
+} // namespace orvane::platform

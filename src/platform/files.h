@@ -16,13 +16,13 @@ namespace orvane::platform {
 
 // Thrown for operating-system failures; carries no path or content.
 class FileError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
 // The target of an exclusive creation or a no-replace move already exists.
 class FileExistsError : public FileError {
-public:
+  public:
     FileExistsError() : FileError("file_exists") {}
 };
 
@@ -60,4 +60,4 @@ std::filesystem::path temporary_sibling(const std::filesystem::path& target);
 // The current process id.
 long current_process_id();
 
-}  // namespace orvane::platform
+} // namespace orvane::platform

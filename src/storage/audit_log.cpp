@@ -24,4 +24,4 @@ std::int64_t AuditLog::append(std::string_view event_type, std::string_view enti
     return connection_.last_insert_rowid();
 }
 
-}  // namespace orvane::storage
+} // namespace orvane::storage

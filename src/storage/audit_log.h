@@ -13,7 +13,7 @@
 namespace orvane::storage {
 
 class AuditLog {
-public:
+  public:
     explicit AuditLog(Connection& connection);
 
     // Writes one row in the connection's open transaction and returns its id.
@@ -22,9 +22,9 @@ public:
     std::int64_t append(std::string_view event_type, std::string_view entity_type,
                         std::optional<std::int64_t> entity_id, std::string_view detail_code);
 
-private:
+  private:
     Connection& connection_;
     Statement insert_;
 };
 
-}  // namespace orvane::storage
+} // namespace orvane::storage

@@ -11,4 +11,4 @@ std::shared_ptr<const DataProtector> create_default_protector()
 #endif
 }
 
-}  // namespace orvane::storage
+} // namespace orvane::storage

@@ -18,13 +18,13 @@ namespace orvane::storage {
 // Codes: "dpapi_unavailable", "protect_failed", "protected_data_unavailable",
 // "unsupported_protection_version", "invalid_protected_data".
 class DataProtectionError : public CodedError {
-public:
+  public:
     DataProtectionError() : CodedError("protected_data_unavailable") {}
     using CodedError::CodedError;
 };
 
 class DataProtector {
-public:
+  public:
     virtual ~DataProtector() = default;
 
     // The format `protect` writes, stored beside the protected columns.
@@ -40,7 +40,7 @@ inline constexpr int DPAPI_FORMAT_VERSION = 1;
 // unprotect. Anywhere else the constructor fails with "dpapi_unavailable".
 // It holds no key and no state: crypt32 is linked, not loaded.
 class WindowsDpapiProtector final : public DataProtector {
-public:
+  public:
     WindowsDpapiProtector();
 
     int version() const override { return DPAPI_FORMAT_VERSION; }
@@ -60,7 +60,7 @@ inline constexpr int USER_KEY_FORMAT_VERSION = 1;
 // "protected_data_unavailable". Bytes: 0x01, a 12-byte nonce, the ciphertext
 // of the UTF-8 text, the 16-byte tag; additional data "orvane-field-v1".
 class UserKeyFileProtector final : public DataProtector {
-public:
+  public:
     explicit UserKeyFileProtector(std::filesystem::path key_file);
 
     int version() const override { return USER_KEY_FORMAT_VERSION; }
@@ -69,7 +69,7 @@ public:
 
     const std::filesystem::path& key_file() const { return key_file_; }
 
-private:
+  private:
     std::filesystem::path key_file_;
 };
 
@@ -82,4 +82,4 @@ std::filesystem::path default_user_key_file(const Environment& environment = pro
 // DPAPI on Windows, the user key file elsewhere.
 std::shared_ptr<const DataProtector> create_default_protector();
 
-}  // namespace orvane::storage
+} // namespace orvane::storage

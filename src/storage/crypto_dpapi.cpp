@@ -6,9 +6,9 @@
 #ifndef NOMINMAX
 #define NOMINMAX
 #endif
-#include <windows.h>
 #include <dpapi.h>
 #include <limits>
+#include <windows.h>
 #endif
 
 namespace orvane::storage {
@@ -19,7 +19,7 @@ namespace {
 
 // Memory that DPAPI allocated; released with LocalFree on every path.
 class LocalMemory {
-public:
+  public:
     LocalMemory() = default;
     ~LocalMemory()
     {
@@ -32,7 +32,7 @@ public:
 
     void adopt(void* pointer) { pointer_ = pointer; }
 
-private:
+  private:
     void* pointer_ = nullptr;
 };
 
@@ -48,7 +48,7 @@ DATA_BLOB input_blob(const std::uint8_t* data, std::size_t size)
 
 constexpr std::size_t MAX_BLOB = std::numeric_limits<DWORD>::max();
 
-}  // namespace
+} // namespace
 
 WindowsDpapiProtector::WindowsDpapiProtector() = default;
 
@@ -60,8 +60,7 @@ Bytes WindowsDpapiProtector::protect(std::string_view plaintext) const
     DATA_BLOB input = input_blob(reinterpret_cast<const std::uint8_t*>(plaintext.data()), plaintext.size());
     DATA_BLOB output{0, nullptr};
     LocalMemory output_memory;
-    const BOOL ok =
-        CryptProtectData(&input, nullptr, nullptr, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN, &output);
+    const BOOL ok = CryptProtectData(&input, nullptr, nullptr, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN, &output);
     output_memory.adopt(output.pbData);
     if (!ok || output.pbData == nullptr || output.cbData == 0) {
         throw DataProtectionError("protect_failed");
@@ -82,8 +81,8 @@ std::string WindowsDpapiProtector::unprotect(std::span<const std::uint8_t> ciphe
     LPWSTR description = nullptr;
     LocalMemory output_memory;
     LocalMemory description_memory;
-    const BOOL ok = CryptUnprotectData(&input, &description, nullptr, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN,
-                                       &output);
+    const BOOL ok =
+        CryptUnprotectData(&input, &description, nullptr, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN, &output);
     output_memory.adopt(output.pbData);
     description_memory.adopt(description);
     if (!ok) {
@@ -108,7 +107,10 @@ WindowsDpapiProtector::WindowsDpapiProtector()
 }
 
 // Unreachable: no object can be built on this system.
-Bytes WindowsDpapiProtector::protect(std::string_view) const { throw DataProtectionError("dpapi_unavailable"); }
+Bytes WindowsDpapiProtector::protect(std::string_view) const
+{
+    throw DataProtectionError("dpapi_unavailable");
+}
 
 std::string WindowsDpapiProtector::unprotect(std::span<const std::uint8_t>, int) const
 {
@@ -117,4 +119,4 @@ std::string WindowsDpapiProtector::unprotect(std::span<const std::uint8_t>, int)
 
 #endif
 
-}  // namespace orvane::storage
+} // namespace orvane::storage

@@ -113,7 +113,7 @@ void create_key_file(const std::filesystem::path& path)
     }
 }
 
-}  // namespace
+} // namespace
 
 UserKeyFileProtector::UserKeyFileProtector(std::filesystem::path key_file) : key_file_(std::move(key_file)) {}
 
@@ -164,10 +164,10 @@ std::string UserKeyFileProtector::unprotect(std::span<const std::uint8_t> cipher
     const std::size_t size = ciphertext.size() - OVERHEAD;
     platform::SecretBytes plaintext(size);
     try {
-        const auto written = platform::aes256_gcm_open(
-            std::span<const std::uint8_t, KEY_SIZE>(key.data(), KEY_SIZE),
-            ciphertext.subspan<NONCE_OFFSET, platform::GCM_NONCE_SIZE>(), additional_data(),
-            ciphertext.subspan(CIPHERTEXT_OFFSET, size), ciphertext.last<platform::GCM_TAG_SIZE>(), plaintext.span());
+        const auto written = platform::aes256_gcm_open(std::span<const std::uint8_t, KEY_SIZE>(key.data(), KEY_SIZE),
+                                                       ciphertext.subspan<NONCE_OFFSET, platform::GCM_NONCE_SIZE>(),
+                                                       additional_data(), ciphertext.subspan(CIPHERTEXT_OFFSET, size),
+                                                       ciphertext.last<platform::GCM_TAG_SIZE>(), plaintext.span());
         if (written != size) {
             throw DataProtectionError("protected_data_unavailable");
         }
@@ -195,4 +195,4 @@ std::filesystem::path default_user_key_file(const Environment& environment)
     return config / "Kestrine" / "Orvane" / "field-protection.key";
 }
 
-}  // namespace orvane::storage
+} // namespace orvane::storage

@@ -14,7 +14,7 @@ std::optional<std::string> optional_date_text(const std::optional<Date>& date)
     return format_date(*date);
 }
 
-}  // namespace
+} // namespace
 
 InstructorCreate instructor_create_from_profile(const domain::InstructorProfile& profile)
 {
@@ -49,4 +49,4 @@ InstructorIdentity instructor_identity(std::string_view resident_number, int occ
     return InstructorIdentity{.resident_digits = std::move(digits), .occupation_code = occupation_code};
 }
 
-}  // namespace orvane::storage
+} // namespace orvane::storage

@@ -18,7 +18,7 @@ InstructorCreate instructor_create_from_profile(const domain::InstructorProfile&
 
 // The same person may be registered once per occupation code.
 struct InstructorIdentity {
-    std::string resident_digits;  // the resident number's decimal digits, in ASCII
+    std::string resident_digits; // the resident number's decimal digits, in ASCII
     int occupation_code = 0;
 
     friend bool operator==(const InstructorIdentity&, const InstructorIdentity&) = default;
@@ -27,4 +27,4 @@ struct InstructorIdentity {
 
 InstructorIdentity instructor_identity(std::string_view resident_number, int occupation_code);
 
-}  // namespace orvane::storage
+} // namespace orvane::storage

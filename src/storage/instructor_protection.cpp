@@ -28,7 +28,7 @@ int stored_version(const Statement& row)
     return static_cast<int>(row.column_int("encryption_version"));
 }
 
-}  // namespace
+} // namespace
 
 ProtectedInstructorFields protect_instructor_fields(const DataProtector& protector, const InstructorCreate& value)
 {
@@ -66,4 +66,4 @@ std::string read_resident_number(const Statement& row, const DataProtector& prot
     return protector.unprotect(row.column_blob(PROTECTED_INSTRUCTOR_COLUMNS[1]), stored_version(row));
 }
 
-}  // namespace orvane::storage
+} // namespace orvane::storage

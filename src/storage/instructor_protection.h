@@ -49,4 +49,4 @@ InstructorRecord read_instructor_record(const Statement& row, const DataProtecto
 // resident_number_encrypted and encryption_version).
 std::string read_resident_number(const Statement& row, const DataProtector& protector);
 
-}  // namespace orvane::storage
+} // namespace orvane::storage

@@ -25,8 +25,8 @@ struct InstructorCreate {
     std::optional<std::string> qualification_date;
     std::string contract_start;
     std::optional<std::string> contract_end;
-    std::string employment_worker_ledger_no;  // "" while not yet known
-    std::string industrial_worker_ledger_no;  // "" while not yet known
+    std::string employment_worker_ledger_no; // "" while not yet known
+    std::string industrial_worker_ledger_no; // "" while not yet known
     bool employment_insured = false;
     bool industrial_insured = true;
     bool employment_loss_reported = false;
@@ -86,7 +86,7 @@ struct ManualInsurancePaymentRecord {
     std::int64_t id = 0;
     std::int64_t instructor_id = 0;
     std::string year_month;
-    std::string insurance_type;  // "employment" or "industrial"
+    std::string insurance_type; // "employment" or "industrial"
     std::string entry_type;     // "payment" or "personal_return"
     std::int64_t paid_amount = 0;
     std::string created_at;
@@ -110,7 +110,7 @@ struct OpeningBalanceRecord {
     std::string as_of_month;
     std::int64_t employment_balance = 0;
     std::int64_t industrial_balance = 0;
-    std::string source;  // "manual" or "excel"
+    std::string source; // "manual" or "excel"
     std::string created_at;
     std::string updated_at;
 };
@@ -127,9 +127,9 @@ inline constexpr std::int64_t MAX_OPENING_BALANCE_MAGNITUDE = 2'000'000'000;
 
 struct ExpenseRateRecord {
     std::int64_t id = 0;
-    std::string rate;  // canonical rate text
+    std::string rate; // canonical rate text
     std::string effective_from_month;
-    std::optional<std::string> effective_to_month;  // absent: open-ended
+    std::optional<std::string> effective_to_month; // absent: open-ended
     std::string note;
     std::string created_at;
     std::string updated_at;
@@ -155,4 +155,4 @@ struct MonthlyReportInsert {
 // The only kind of work a user acknowledges.
 inline constexpr std::string_view WORK_KIND_MONTHLY_REPORT = "monthly_report";
 
-}  // namespace orvane::storage
+} // namespace orvane::storage

@@ -44,7 +44,7 @@ std::optional<std::filesystem::path> base_folder(const Environment& environment,
     return std::nullopt;
 }
 
-}  // namespace
+} // namespace
 
 std::optional<std::filesystem::path> process_environment(std::string_view name)
 {
@@ -87,4 +87,4 @@ void ensure_directories(const AppDataPaths& paths)
     }
 }
 
-}  // namespace orvane::storage
+} // namespace orvane::storage

@@ -14,7 +14,7 @@ namespace orvane::storage {
 
 // The only code is "local_app_data_unavailable".
 class StoragePathError : public CodedError {
-public:
+  public:
     using CodedError::CodedError;
 };
 
@@ -35,10 +35,10 @@ inline constexpr FolderRule NATIVE_FOLDER_RULE = FolderRule::other_systems;
 #endif
 
 struct AppDataPaths {
-    std::filesystem::path root;         // <base>/Kestrine/Orvane
-    std::filesystem::path data_dir;     // root/data
-    std::filesystem::path database;     // data_dir/data.db
-    std::filesystem::path backups_dir;  // root/backups
+    std::filesystem::path root;        // <base>/Kestrine/Orvane
+    std::filesystem::path data_dir;    // root/data
+    std::filesystem::path database;    // data_dir/data.db
+    std::filesystem::path backups_dir; // root/backups
 
     std::filesystem::path app_lock() const { return data_dir / "app-lock.json"; }
 };
@@ -53,4 +53,4 @@ AppDataPaths resolve_app_data_paths(const std::optional<std::filesystem::path>& 
 // they exist.
 void ensure_directories(const AppDataPaths& paths);
 
-}  // namespace orvane::storage
+} // namespace orvane::storage

@@ -176,4 +176,4 @@ void InsuranceRepository::reset_all_data() const
     });
 }
 
-}  // namespace orvane::storage
+} // namespace orvane::storage

@@ -36,7 +36,7 @@ std::string utc_now_text();
 inline constexpr int BUSY_TIMEOUT_MS = 10000;
 
 class InsuranceRepository {
-public:
+  public:
     // Stores both; touches nothing on disk. `protector` must be set.
     InsuranceRepository(std::filesystem::path database_path, std::shared_ptr<const DataProtector> protector);
 
@@ -55,8 +55,7 @@ public:
     // Runs `body(connection)` inside BEGIN IMMEDIATE on a fresh connection,
     // commits when it returns normally and rolls back on every other exit
     // (including a failing COMMIT). Returns what `body` returns.
-    template <typename Body>
-    auto transaction(Body&& body) const -> std::invoke_result_t<Body&, Connection&>
+    template <typename Body> auto transaction(Body&& body) const -> std::invoke_result_t<Body&, Connection&>
     {
         Connection connection = connect();
         TransactionScope scope(connection);
@@ -106,7 +105,8 @@ public:
     std::int64_t create_instructor(const InstructorCreate& value) const;
     // Skips instructors already registered (same resident digits and
     // occupation); returns the ids created, in input order.
-    std::vector<std::int64_t> create_instructor_profiles_bulk(std::span<const domain::InstructorProfile> profiles) const;
+    std::vector<std::int64_t>
+    create_instructor_profiles_bulk(std::span<const domain::InstructorProfile> profiles) const;
     // Replaces every stored field; "instructor_not_found" for an unknown id.
     void update_instructor_profile(std::int64_t instructor_id, const domain::InstructorProfile& profile) const;
     // Connection-level: the row alone, no audit event; returns the new id.
@@ -179,9 +179,9 @@ public:
     bool has_work_acknowledgement(std::string_view kind, std::string_view year_month) const;
     void acknowledge_work(std::string_view kind, std::string_view year_month) const;
 
-private:
+  private:
     std::filesystem::path database_path_;
     std::shared_ptr<const DataProtector> protector_;
 };
 
-}  // namespace orvane::storage
+} // namespace orvane::storage

@@ -99,7 +99,7 @@ void recount_batch(Connection& connection, std::int64_t batch_id)
     update.run();
 }
 
-}  // namespace
+} // namespace
 
 std::int64_t InsuranceRepository::insert_instructor(Connection& connection, const InstructorCreate& value) const
 {
@@ -272,4 +272,4 @@ void InsuranceRepository::retire_instructor(std::int64_t instructor_id, const Da
     });
 }
 
-}  // namespace orvane::storage
+} // namespace orvane::storage

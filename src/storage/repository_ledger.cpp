@@ -142,7 +142,7 @@ constexpr std::string_view SELECT_OPENING_BALANCES =
     "SELECT id, instructor_id, as_of_month, employment_balance, industrial_balance, source, created_at, updated_at"
     " FROM opening_balances ";
 
-}  // namespace
+} // namespace
 
 // ---- Guards ----------------------------------------------------------------
 
@@ -455,4 +455,4 @@ std::vector<OpeningBalanceRecord> InsuranceRepository::list_opening_balances() c
     return records;
 }
 
-}  // namespace orvane::storage
+} // namespace orvane::storage

@@ -93,7 +93,7 @@ std::string acknowledgement_month(std::string_view kind, std::string_view year_m
     return YearMonth::parse(year_month).text();
 }
 
-}  // namespace
+} // namespace
 
 // ---- Expense rates ---------------------------------------------------------
 
@@ -251,4 +251,4 @@ void InsuranceRepository::acknowledge_work(std::string_view kind, std::string_vi
     });
 }
 
-}  // namespace orvane::storage
+} // namespace orvane::storage

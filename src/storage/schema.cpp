@@ -50,8 +50,8 @@ std::string protected_check(const std::string& column)
 
 std::string code_check(const std::string& column)
 {
-    return "(length(" + column + ") BETWEEN 1 AND 64 AND substr(" + column + ", 1, 1) GLOB '[a-z]' AND " +
-           column + " NOT GLOB '*[^a-z0-9_]*')";
+    return "(length(" + column + ") BETWEEN 1 AND 64 AND substr(" + column + ", 1, 1) GLOB '[a-z]' AND " + column +
+           " NOT GLOB '*[^a-z0-9_]*')";
 }
 
 std::string blob_length_check(const std::string& column, const std::string& length_rule)
@@ -59,9 +59,15 @@ std::string blob_length_check(const std::string& column, const std::string& leng
     return "(typeof(" + column + ") = 'blob' AND length(" + column + ") " + length_rule + ")";
 }
 
-std::string flag_check(const std::string& column) { return "(" + column + " IN (0, 1))"; }
+std::string flag_check(const std::string& column)
+{
+    return "(" + column + " IN (0, 1))";
+}
 
-std::string amount_check(const std::string& column) { return "(" + column + " >= 0)"; }
+std::string amount_check(const std::string& column)
+{
+    return "(" + column + " >= 0)";
+}
 
 std::string amount_column(const std::string& column)
 {
@@ -77,8 +83,8 @@ const std::string INSTRUCTOR_FK = "REFERENCES instructors(id) ON DELETE RESTRICT
 const std::string BATCH_FK = "REFERENCES import_batches(id) ON DELETE RESTRICT";
 
 enum class InstructorsForm {
-    first,           // qualification date required
-    nullable_qualification,  // a 981 instructor has none
+    first,                  // qualification date required
+    nullable_qualification, // a 981 instructor has none
 };
 
 std::string instructors_table(const std::string& name, InstructorsForm form)
@@ -87,23 +93,39 @@ std::string instructors_table(const std::string& name, InstructorsForm form)
     std::string sql = "CREATE TABLE " + name +
                       " ("
                       "id INTEGER PRIMARY KEY, "
-                      "name_encrypted BLOB NOT NULL CHECK " + protected_check("name_encrypted") + ", "
-                      "resident_number_encrypted BLOB NOT NULL CHECK " + protected_check("resident_number_encrypted") + ", "
-                      "birth_date_encrypted BLOB NOT NULL CHECK " + protected_check("birth_date_encrypted") + ", "
+                      "name_encrypted BLOB NOT NULL CHECK " +
+                      protected_check("name_encrypted") +
+                      ", "
+                      "resident_number_encrypted BLOB NOT NULL CHECK " +
+                      protected_check("resident_number_encrypted") +
+                      ", "
+                      "birth_date_encrypted BLOB NOT NULL CHECK " +
+                      protected_check("birth_date_encrypted") +
+                      ", "
                       "employment_worker_ledger_no_encrypted BLOB NOT NULL CHECK " +
-                      protected_check("employment_worker_ledger_no_encrypted") + ", "
+                      protected_check("employment_worker_ledger_no_encrypted") +
+                      ", "
                       "industrial_worker_ledger_no_encrypted BLOB NOT NULL CHECK " +
-                      protected_check("industrial_worker_ledger_no_encrypted") + ", "
+                      protected_check("industrial_worker_ledger_no_encrypted") +
+                      ", "
                       "encryption_version INTEGER NOT NULL CHECK (encryption_version >= 1), "
                       "course TEXT NOT NULL CHECK (length(trim(course)) BETWEEN 1 AND 100), "
                       "occupation_code INTEGER NOT NULL CHECK (occupation_code IN (951, 981)), " +
                       (first ? "qualification_date TEXT NOT NULL CHECK " + date_check("qualification_date")
                              : "qualification_date TEXT CHECK " + optional_date_check("qualification_date")) +
                       ", "
-                      "contract_start TEXT NOT NULL CHECK " + date_check("contract_start") + ", "
-                      "contract_end TEXT CHECK " + optional_date_check("contract_end") + ", "
-                      "employment_insured INTEGER NOT NULL CHECK " + flag_check("employment_insured") + ", "
-                      "industrial_insured INTEGER NOT NULL CHECK " + flag_check("industrial_insured") + ", "
+                      "contract_start TEXT NOT NULL CHECK " +
+                      date_check("contract_start") +
+                      ", "
+                      "contract_end TEXT CHECK " +
+                      optional_date_check("contract_end") +
+                      ", "
+                      "employment_insured INTEGER NOT NULL CHECK " +
+                      flag_check("employment_insured") +
+                      ", "
+                      "industrial_insured INTEGER NOT NULL CHECK " +
+                      flag_check("industrial_insured") +
+                      ", "
                       "status TEXT NOT NULL CHECK (status IN ('active', 'ended', 'inactive')), "
                       "created_at TEXT NOT NULL, "
                       "updated_at TEXT NOT NULL, "
@@ -119,10 +141,12 @@ std::string monthly_payments_table(const std::string& name, bool unique_month)
     return "CREATE TABLE " + name +
            " ("
            "id INTEGER PRIMARY KEY, "
-           "instructor_id INTEGER NOT NULL " + INSTRUCTOR_FK + ", "
-           "year_month TEXT NOT NULL CHECK " + year_month_check("year_month") + ", " +
-           amount_column("gross_payment_amount") + ", " + amount_column("employment_deduction") + ", " +
-           amount_column("industrial_deduction") +
+           "instructor_id INTEGER NOT NULL " +
+           INSTRUCTOR_FK +
+           ", "
+           "year_month TEXT NOT NULL CHECK " +
+           year_month_check("year_month") + ", " + amount_column("gross_payment_amount") + ", " +
+           amount_column("employment_deduction") + ", " + amount_column("industrial_deduction") +
            ", "
            "created_at TEXT NOT NULL, "
            "updated_at TEXT NOT NULL" +
@@ -130,9 +154,9 @@ std::string monthly_payments_table(const std::string& name, bool unique_month)
 }
 
 enum class ManualPaymentsForm {
-    first,             // one entry per instructor, month and insurance
-    with_entry_type,   // unique per entry type as well
-    final_form,        // several lines allowed
+    first,           // one entry per instructor, month and insurance
+    with_entry_type, // unique per entry type as well
+    final_form,      // several lines allowed
 };
 
 std::string manual_payments_table(const std::string& name, ManualPaymentsForm form)
@@ -140,16 +164,19 @@ std::string manual_payments_table(const std::string& name, ManualPaymentsForm fo
     std::string sql = "CREATE TABLE " + name +
                       " ("
                       "id INTEGER PRIMARY KEY, "
-                      "instructor_id INTEGER NOT NULL " + INSTRUCTOR_FK + ", "
-                      "year_month TEXT NOT NULL CHECK " + year_month_check("year_month") + ", "
+                      "instructor_id INTEGER NOT NULL " +
+                      INSTRUCTOR_FK +
+                      ", "
+                      "year_month TEXT NOT NULL CHECK " +
+                      year_month_check("year_month") +
+                      ", "
                       "insurance_type TEXT NOT NULL CHECK (insurance_type IN ('employment', 'industrial')), ";
     if (form != ManualPaymentsForm::first) {
         sql += "entry_type TEXT NOT NULL CHECK (entry_type IN ('payment', 'personal_return')), ";
     }
-    sql += amount_column("paid_amount") +
-           ", "
-           "created_at TEXT NOT NULL, "
-           "updated_at TEXT NOT NULL";
+    sql += amount_column("paid_amount") + ", "
+                                          "created_at TEXT NOT NULL, "
+                                          "updated_at TEXT NOT NULL";
     if (form == ManualPaymentsForm::first) {
         sql += ", UNIQUE (instructor_id, year_month, insurance_type)";
     } else if (form == ManualPaymentsForm::with_entry_type) {
@@ -160,19 +187,23 @@ std::string manual_payments_table(const std::string& name, ManualPaymentsForm fo
 
 std::string employment_notices_table()
 {
-    std::string sql =
-        "CREATE TABLE employment_notices ("
-        "id INTEGER PRIMARY KEY, "
-        "import_batch_id INTEGER NOT NULL " + BATCH_FK + ", "
-        "instructor_id INTEGER " + INSTRUCTOR_FK + ", "
-        "year_month TEXT NOT NULL CHECK " + year_month_check("year_month");
+    std::string sql = "CREATE TABLE employment_notices ("
+                      "id INTEGER PRIMARY KEY, "
+                      "import_batch_id INTEGER NOT NULL " +
+                      BATCH_FK +
+                      ", "
+                      "instructor_id INTEGER " +
+                      INSTRUCTOR_FK +
+                      ", "
+                      "year_month TEXT NOT NULL CHECK " +
+                      year_month_check("year_month");
     for (const char* group : {"assessed", "reassessed", "settlement", "insurance"}) {
         const std::string prefix = group;
         if (prefix == "settlement") {
             sql += ", " + amount_column("settlement_remuneration_total");
         }
-        for (const char* part : {"_worker_unemployment", "_employer_unemployment", "_employer_stability_training",
-                                 "_total"}) {
+        for (const char* part :
+             {"_worker_unemployment", "_employer_unemployment", "_employer_stability_training", "_total"}) {
             sql += ", " + amount_column(prefix + part);
         }
     }
@@ -188,12 +219,16 @@ std::string industrial_notices_table()
 {
     return "CREATE TABLE industrial_notices ("
            "id INTEGER PRIMARY KEY, "
-           "import_batch_id INTEGER NOT NULL " + BATCH_FK + ", "
-           "instructor_id INTEGER " + INSTRUCTOR_FK + ", "
-           "year_month TEXT NOT NULL CHECK " + year_month_check("year_month") + ", " +
-           amount_column("assessed_premium") + ", " + amount_column("reassessed_premium") + ", " +
-           amount_column("settlement_remuneration_total") + ", " + amount_column("settlement_premium") + ", " +
-           amount_column("insurance_total") +
+           "import_batch_id INTEGER NOT NULL " +
+           BATCH_FK +
+           ", "
+           "instructor_id INTEGER " +
+           INSTRUCTOR_FK +
+           ", "
+           "year_month TEXT NOT NULL CHECK " +
+           year_month_check("year_month") + ", " + amount_column("assessed_premium") + ", " +
+           amount_column("reassessed_premium") + ", " + amount_column("settlement_remuneration_total") + ", " +
+           amount_column("settlement_premium") + ", " + amount_column("insurance_total") +
            ", "
            "worker_ledger_no_fingerprint BLOB NOT NULL CHECK " +
            blob_length_check("worker_ledger_no_fingerprint", ">= 16") +
@@ -204,10 +239,9 @@ std::string industrial_notices_table()
 
 // The period test of the overlap triggers: two periods meet when each starts
 // no later than the other ends, an open end counting as 9999-12.
-const std::string PERIODS_MEET =
-    "e.retired_at IS NULL "
-    "AND COALESCE(NEW.effective_to_month, '9999-12') >= e.effective_from_month "
-    "AND COALESCE(e.effective_to_month, '9999-12') >= NEW.effective_from_month";
+const std::string PERIODS_MEET = "e.retired_at IS NULL "
+                                 "AND COALESCE(NEW.effective_to_month, '9999-12') >= e.effective_from_month "
+                                 "AND COALESCE(e.effective_to_month, '9999-12') >= NEW.effective_from_month";
 
 std::vector<std::string> step_1_statements()
 {
@@ -222,39 +256,51 @@ std::vector<std::string> step_1_statements()
 
         "CREATE TABLE expense_rates ("
         "id INTEGER PRIMARY KEY, "
-        "rate TEXT NOT NULL CHECK " + rate_check("rate") + ", "
-        "effective_from_month TEXT NOT NULL CHECK " + year_month_check("effective_from_month") + ", "
-        "effective_to_month TEXT CHECK " + optional_year_month_check("effective_to_month") + ", "
-        "note TEXT NOT NULL DEFAULT '' CHECK (length(note) <= 500), "
-        "created_at TEXT NOT NULL, "
-        "updated_at TEXT NOT NULL, "
-        "retired_at TEXT, "
-        "CHECK (effective_to_month IS NULL OR effective_to_month >= effective_from_month)) STRICT",
+        "rate TEXT NOT NULL CHECK " +
+            rate_check("rate") +
+            ", "
+            "effective_from_month TEXT NOT NULL CHECK " +
+            year_month_check("effective_from_month") +
+            ", "
+            "effective_to_month TEXT CHECK " +
+            optional_year_month_check("effective_to_month") +
+            ", "
+            "note TEXT NOT NULL DEFAULT '' CHECK (length(note) <= 500), "
+            "created_at TEXT NOT NULL, "
+            "updated_at TEXT NOT NULL, "
+            "retired_at TEXT, "
+            "CHECK (effective_to_month IS NULL OR effective_to_month >= effective_from_month)) STRICT",
 
         "CREATE TABLE rule_versions ("
         "id INTEGER PRIMARY KEY, "
         "rule_type TEXT NOT NULL CHECK (length(trim(rule_type)) BETWEEN 1 AND 64), "
         "version TEXT NOT NULL CHECK (length(trim(version)) BETWEEN 1 AND 64), "
-        "effective_from_month TEXT NOT NULL CHECK " + year_month_check("effective_from_month") + ", "
-        "parameters_json TEXT NOT NULL CHECK (json_valid(parameters_json)), "
-        "evidence_note TEXT NOT NULL DEFAULT '' CHECK (length(evidence_note) <= 1000), "
-        "created_at TEXT NOT NULL, "
-        "UNIQUE (rule_type, version)) STRICT",
+        "effective_from_month TEXT NOT NULL CHECK " +
+            year_month_check("effective_from_month") +
+            ", "
+            "parameters_json TEXT NOT NULL CHECK (json_valid(parameters_json)), "
+            "evidence_note TEXT NOT NULL DEFAULT '' CHECK (length(evidence_note) <= 1000), "
+            "created_at TEXT NOT NULL, "
+            "UNIQUE (rule_type, version)) STRICT",
 
         "CREATE TABLE import_batches ("
         "id INTEGER PRIMARY KEY, "
         "insurance_type TEXT NOT NULL CHECK (insurance_type IN ('employment', 'industrial')), "
-        "year_month TEXT NOT NULL CHECK " + year_month_check("year_month") + ", "
-        "file_fingerprint BLOB NOT NULL CHECK " + blob_length_check("file_fingerprint", ">= 16") + ", " +
-        amount_column("row_count") + ", " + amount_column("matched_count") + ", " +
-        amount_column("unmatched_count") +
-        ", "
-        "status TEXT NOT NULL CHECK (status IN ('previewed', 'imported', 'replaced', 'failed')), "
-        "imported_at TEXT NOT NULL, "
-        "replaced_batch_id INTEGER " + BATCH_FK + ", "
-        "UNIQUE (insurance_type, year_month, file_fingerprint), "
-        "CHECK (matched_count + unmatched_count = row_count), "
-        "CHECK (replaced_batch_id IS NULL OR replaced_batch_id <> id)) STRICT",
+        "year_month TEXT NOT NULL CHECK " +
+            year_month_check("year_month") +
+            ", "
+            "file_fingerprint BLOB NOT NULL CHECK " +
+            blob_length_check("file_fingerprint", ">= 16") + ", " + amount_column("row_count") + ", " +
+            amount_column("matched_count") + ", " + amount_column("unmatched_count") +
+            ", "
+            "status TEXT NOT NULL CHECK (status IN ('previewed', 'imported', 'replaced', 'failed')), "
+            "imported_at TEXT NOT NULL, "
+            "replaced_batch_id INTEGER " +
+            BATCH_FK +
+            ", "
+            "UNIQUE (insurance_type, year_month, file_fingerprint), "
+            "CHECK (matched_count + unmatched_count = row_count), "
+            "CHECK (replaced_batch_id IS NULL OR replaced_batch_id <> id)) STRICT",
 
         employment_notices_table(),
 
@@ -262,39 +308,60 @@ std::vector<std::string> step_1_statements()
 
         "CREATE TABLE match_decisions ("
         "id INTEGER PRIMARY KEY, "
-        "import_batch_id INTEGER NOT NULL " + BATCH_FK + ", "
-        "source_row_key TEXT NOT NULL CHECK (length(source_row_key) BETWEEN 1 AND 128), "
-        "instructor_id INTEGER NOT NULL " + INSTRUCTOR_FK + ", "
-        "match_method TEXT NOT NULL CHECK (match_method IN ('ledger_exact', 'manual')), "
-        "confirmed_by_user INTEGER NOT NULL CHECK " + flag_check("confirmed_by_user") + ", "
-        "confirmed_at TEXT NOT NULL, "
-        "UNIQUE (import_batch_id, source_row_key)) STRICT",
+        "import_batch_id INTEGER NOT NULL " +
+            BATCH_FK +
+            ", "
+            "source_row_key TEXT NOT NULL CHECK (length(source_row_key) BETWEEN 1 AND 128), "
+            "instructor_id INTEGER NOT NULL " +
+            INSTRUCTOR_FK +
+            ", "
+            "match_method TEXT NOT NULL CHECK (match_method IN ('ledger_exact', 'manual')), "
+            "confirmed_by_user INTEGER NOT NULL CHECK " +
+            flag_check("confirmed_by_user") +
+            ", "
+            "confirmed_at TEXT NOT NULL, "
+            "UNIQUE (import_batch_id, source_row_key)) STRICT",
 
         "CREATE TABLE monthly_reports ("
         "id INTEGER PRIMARY KEY, "
-        "year_month TEXT NOT NULL UNIQUE CHECK " + year_month_check("year_month") + ", "
-        "generated_at TEXT NOT NULL, "
-        "expense_rate_id INTEGER NOT NULL REFERENCES expense_rates(id) ON DELETE RESTRICT, "
-        "applied_rate TEXT NOT NULL CHECK " + rate_check("applied_rate") + ", "
-        "rounding_rule_version TEXT NOT NULL, " +
-        amount_column("instructor_count") + ", " + amount_column("total_gross_amount") + ", " +
-        amount_column("total_expense_amount") + ", " + amount_column("total_report_amount") +
-        ", "
-        "template_version INTEGER NOT NULL CHECK (template_version >= 1), "
-        "output_fingerprint BLOB NOT NULL CHECK " + blob_length_check("output_fingerprint", ">= 16") + ", "
-        "CHECK (total_expense_amount + total_report_amount = total_gross_amount)) STRICT",
+        "year_month TEXT NOT NULL UNIQUE CHECK " +
+            year_month_check("year_month") +
+            ", "
+            "generated_at TEXT NOT NULL, "
+            "expense_rate_id INTEGER NOT NULL REFERENCES expense_rates(id) ON DELETE RESTRICT, "
+            "applied_rate TEXT NOT NULL CHECK " +
+            rate_check("applied_rate") +
+            ", "
+            "rounding_rule_version TEXT NOT NULL, " +
+            amount_column("instructor_count") + ", " + amount_column("total_gross_amount") + ", " +
+            amount_column("total_expense_amount") + ", " + amount_column("total_report_amount") +
+            ", "
+            "template_version INTEGER NOT NULL CHECK (template_version >= 1), "
+            "output_fingerprint BLOB NOT NULL CHECK " +
+            blob_length_check("output_fingerprint", ">= 16") +
+            ", "
+            "CHECK (total_expense_amount + total_report_amount = total_gross_amount)) STRICT",
 
         "CREATE TABLE monthly_closings ("
         "id INTEGER PRIMARY KEY, "
-        "year_month TEXT NOT NULL UNIQUE CHECK " + year_month_check("year_month") + ", "
-        "closed_at TEXT NOT NULL, "
-        "report_generated INTEGER NOT NULL CHECK " + flag_check("report_generated") + ", "
-        "employment_notice_imported INTEGER NOT NULL CHECK " + flag_check("employment_notice_imported") + ", "
-        "industrial_notice_imported INTEGER NOT NULL CHECK " + flag_check("industrial_notice_imported") + ", " +
-        amount_column("unmatched_count") + ", " + amount_column("unsettled_count") +
-        ", "
-        "backup_completed INTEGER NOT NULL CHECK " + flag_check("backup_completed") + ", "
-        "override_reason TEXT CHECK (override_reason IS NULL OR length(override_reason) BETWEEN 1 AND 500)) STRICT",
+        "year_month TEXT NOT NULL UNIQUE CHECK " +
+            year_month_check("year_month") +
+            ", "
+            "closed_at TEXT NOT NULL, "
+            "report_generated INTEGER NOT NULL CHECK " +
+            flag_check("report_generated") +
+            ", "
+            "employment_notice_imported INTEGER NOT NULL CHECK " +
+            flag_check("employment_notice_imported") +
+            ", "
+            "industrial_notice_imported INTEGER NOT NULL CHECK " +
+            flag_check("industrial_notice_imported") + ", " + amount_column("unmatched_count") + ", " +
+            amount_column("unsettled_count") +
+            ", "
+            "backup_completed INTEGER NOT NULL CHECK " +
+            flag_check("backup_completed") +
+            ", "
+            "override_reason TEXT CHECK (override_reason IS NULL OR length(override_reason) BETWEEN 1 AND 500)) STRICT",
 
         "CREATE TABLE settings ("
         "key TEXT NOT NULL PRIMARY KEY CHECK (length(key) BETWEEN 1 AND 100), "
@@ -303,11 +370,16 @@ std::vector<std::string> step_1_statements()
 
         "CREATE TABLE audit_events ("
         "id INTEGER PRIMARY KEY, "
-        "event_type TEXT NOT NULL CHECK " + code_check("event_type") + ", "
-        "entity_type TEXT NOT NULL CHECK " + code_check("entity_type") + ", "
-        "entity_id INTEGER, "
-        "occurred_at TEXT NOT NULL, "
-        "detail_code TEXT NOT NULL CHECK " + code_check("detail_code") + ") STRICT",
+        "event_type TEXT NOT NULL CHECK " +
+            code_check("event_type") +
+            ", "
+            "entity_type TEXT NOT NULL CHECK " +
+            code_check("entity_type") +
+            ", "
+            "entity_id INTEGER, "
+            "occurred_at TEXT NOT NULL, "
+            "detail_code TEXT NOT NULL CHECK " +
+            code_check("detail_code") + ") STRICT",
 
         "CREATE INDEX idx_monthly_payments_month ON monthly_payments (year_month)",
         "CREATE INDEX idx_employment_notices_month ON employment_notices (year_month)",
@@ -315,14 +387,17 @@ std::vector<std::string> step_1_statements()
         "CREATE INDEX idx_audit_events_occurred ON audit_events (occurred_at)",
 
         "CREATE TRIGGER expense_rates_no_overlap_insert BEFORE INSERT ON expense_rates "
-        "WHEN NEW.retired_at IS NULL AND EXISTS (SELECT 1 FROM expense_rates e WHERE " + PERIODS_MEET + ") "
-        "BEGIN SELECT RAISE(ABORT, 'expense_rate_period_overlap'); END",
+        "WHEN NEW.retired_at IS NULL AND EXISTS (SELECT 1 FROM expense_rates e WHERE " +
+            PERIODS_MEET +
+            ") "
+            "BEGIN SELECT RAISE(ABORT, 'expense_rate_period_overlap'); END",
 
         "CREATE TRIGGER expense_rates_no_overlap_update "
         "BEFORE UPDATE OF effective_from_month, effective_to_month, retired_at ON expense_rates "
         "WHEN NEW.retired_at IS NULL AND EXISTS (SELECT 1 FROM expense_rates e WHERE e.id <> NEW.id AND " +
-        PERIODS_MEET + ") "
-        "BEGIN SELECT RAISE(ABORT, 'expense_rate_period_overlap'); END",
+            PERIODS_MEET +
+            ") "
+            "BEGIN SELECT RAISE(ABORT, 'expense_rate_period_overlap'); END",
 
         "CREATE TRIGGER expense_rates_rate_immutable BEFORE UPDATE OF rate ON expense_rates "
         "WHEN NEW.rate IS NOT OLD.rate "
@@ -342,11 +417,14 @@ std::vector<std::string> step_2_statements()
     return {
         "CREATE TABLE backup_history ("
         "id INTEGER PRIMARY KEY, "
-        "backup_id BLOB NOT NULL UNIQUE CHECK " + blob_length_check("backup_id", "= 16") + ", "
-        "created_at TEXT NOT NULL, "
-        "container_version INTEGER NOT NULL CHECK (container_version >= 1), "
-        "source_schema_version INTEGER NOT NULL CHECK (source_schema_version >= 1), "
-        "file_fingerprint BLOB NOT NULL UNIQUE CHECK " + blob_length_check("file_fingerprint", "= 32") + ") STRICT",
+        "backup_id BLOB NOT NULL UNIQUE CHECK " +
+            blob_length_check("backup_id", "= 16") +
+            ", "
+            "created_at TEXT NOT NULL, "
+            "container_version INTEGER NOT NULL CHECK (container_version >= 1), "
+            "source_schema_version INTEGER NOT NULL CHECK (source_schema_version >= 1), "
+            "file_fingerprint BLOB NOT NULL UNIQUE CHECK " +
+            blob_length_check("file_fingerprint", "= 32") + ") STRICT",
     };
 }
 
@@ -363,14 +441,18 @@ std::vector<std::string> step_4_statements()
     return {
         "CREATE TABLE opening_balances ("
         "id INTEGER PRIMARY KEY, "
-        "instructor_id INTEGER NOT NULL UNIQUE " + INSTRUCTOR_FK + ", "
-        "as_of_month TEXT NOT NULL CHECK " + year_month_check("as_of_month") + ", "
-        "employment_balance INTEGER NOT NULL, "
-        "industrial_balance INTEGER NOT NULL, "
-        "source TEXT NOT NULL CHECK (source IN ('manual', 'excel')), "
-        "created_at TEXT NOT NULL, "
-        "updated_at TEXT NOT NULL, "
-        "CHECK (employment_balance <> 0 OR industrial_balance <> 0)) STRICT",
+        "instructor_id INTEGER NOT NULL UNIQUE " +
+            INSTRUCTOR_FK +
+            ", "
+            "as_of_month TEXT NOT NULL CHECK " +
+            year_month_check("as_of_month") +
+            ", "
+            "employment_balance INTEGER NOT NULL, "
+            "industrial_balance INTEGER NOT NULL, "
+            "source TEXT NOT NULL CHECK (source IN ('manual', 'excel')), "
+            "created_at TEXT NOT NULL, "
+            "updated_at TEXT NOT NULL, "
+            "CHECK (employment_balance <> 0 OR industrial_balance <> 0)) STRICT",
         "CREATE INDEX idx_opening_balances_month ON opening_balances (as_of_month)",
     };
 }
@@ -443,9 +525,11 @@ std::vector<std::string> step_8_statements()
             flag_check("employment_loss_reported"),
         "CREATE TABLE IF NOT EXISTS work_acknowledgements ("
         "kind TEXT NOT NULL CHECK (kind IN ('monthly_report')), "
-        "year_month TEXT NOT NULL CHECK " + year_month_check("year_month") + ", "
-        "acknowledged_at TEXT NOT NULL, "
-        "PRIMARY KEY (kind, year_month)) STRICT",
+        "year_month TEXT NOT NULL CHECK " +
+            year_month_check("year_month") +
+            ", "
+            "acknowledged_at TEXT NOT NULL, "
+            "PRIMARY KEY (kind, year_month)) STRICT",
     };
 }
 
@@ -460,14 +544,10 @@ struct Step {
 };
 
 const Step STEPS[] = {
-    {1, "PRAGMA user_version = 1", false, step_1_statements},
-    {2, "PRAGMA user_version = 2", false, step_2_statements},
-    {3, "PRAGMA user_version = 3", false, step_3_statements},
-    {4, "PRAGMA user_version = 4", false, step_4_statements},
-    {5, "PRAGMA user_version = 5", false, step_5_statements},
-    {6, "PRAGMA user_version = 6", false, step_6_statements},
-    {7, "PRAGMA user_version = 7", true, step_7_statements},
-    {8, "PRAGMA user_version = 8", false, step_8_statements},
+    {1, "PRAGMA user_version = 1", false, step_1_statements}, {2, "PRAGMA user_version = 2", false, step_2_statements},
+    {3, "PRAGMA user_version = 3", false, step_3_statements}, {4, "PRAGMA user_version = 4", false, step_4_statements},
+    {5, "PRAGMA user_version = 5", false, step_5_statements}, {6, "PRAGMA user_version = 6", false, step_6_statements},
+    {7, "PRAGMA user_version = 7", true, step_7_statements},  {8, "PRAGMA user_version = 8", false, step_8_statements},
 };
 
 void apply_step(Connection& connection, const Step& step)
@@ -501,7 +581,7 @@ bool has_foreign_key_violation(Connection& connection)
     std::throw_with_nested(SchemaError("schema_initialization_failed"));
 }
 
-}  // namespace
+} // namespace
 
 int read_user_version(Connection& connection)
 {
@@ -550,4 +630,4 @@ void initialize_schema(Connection& connection)
     }
 }
 
-}  // namespace orvane::storage
+} // namespace orvane::storage

@@ -15,7 +15,7 @@ inline constexpr std::int32_t APPLICATION_ID = 1263752274;
 // "unsupported_schema_version" or "schema_initialization_failed"; the latter
 // is thrown nested (std::throw_with_nested) around the engine's error.
 class SchemaError : public CodedError {
-public:
+  public:
     using CodedError::CodedError;
 };
 
@@ -31,4 +31,4 @@ void refuse_unsupported_version(int version);
 // it is there already. A database of a later version is refused untouched.
 void initialize_schema(Connection& connection);
 
-}  // namespace orvane::storage
+} // namespace orvane::storage

@@ -22,15 +22,18 @@ DatabaseError database_error(sqlite3* db, int result)
     return DatabaseError(code != SQLITE_OK ? code : result, message != nullptr ? message : "database_error");
 }
 
-}  // namespace
+} // namespace
 
-void throw_database_error(sqlite3* db, int result) { throw database_error(db, result); }
+void throw_database_error(sqlite3* db, int result)
+{
+    throw database_error(db, result);
+}
 
 Connection Connection::open_with(const char* filename, int flags, int busy_timeout_ms)
 {
     sqlite3* db = nullptr;
     const int result = sqlite3_open_v2(filename, &db, flags, nullptr);
-    Connection connection(db);  // closes the handle on every failure below
+    Connection connection(db); // closes the handle on every failure below
     if (result != SQLITE_OK) {
         throw_database_error(db, result);
     }
@@ -113,11 +116,20 @@ Statement Connection::prepare(std::string_view sql)
     return prepared;
 }
 
-std::int64_t Connection::last_insert_rowid() const { return sqlite3_last_insert_rowid(db_); }
+std::int64_t Connection::last_insert_rowid() const
+{
+    return sqlite3_last_insert_rowid(db_);
+}
 
-std::int64_t Connection::changes() const { return sqlite3_changes64(db_); }
+std::int64_t Connection::changes() const
+{
+    return sqlite3_changes64(db_);
+}
 
-bool Connection::in_transaction() const { return db_ != nullptr && sqlite3_get_autocommit(db_) == 0; }
+bool Connection::in_transaction() const
+{
+    return db_ != nullptr && sqlite3_get_autocommit(db_) == 0;
+}
 
 Statement::Statement(Statement&& other) noexcept
     : db_(std::exchange(other.db_, nullptr)), statement_(std::exchange(other.statement_, nullptr)),
@@ -136,7 +148,10 @@ Statement& Statement::operator=(Statement&& other) noexcept
     return *this;
 }
 
-Statement::~Statement() { sqlite3_finalize(statement_); }
+Statement::~Statement()
+{
+    sqlite3_finalize(statement_);
+}
 
 void Statement::check_bind(int result)
 {
@@ -164,8 +179,7 @@ Statement& Statement::bind(int position, std::span<const std::uint8_t> value)
 {
     // Likewise an empty blob stays a zero-length blob, not NULL.
     check_bind(value.empty() ? sqlite3_bind_zeroblob(statement_, position, 0)
-                             : sqlite3_bind_blob64(statement_, position, value.data(), value.size(),
-                                                   SQLITE_TRANSIENT));
+                             : sqlite3_bind_blob64(statement_, position, value.data(), value.size(), SQLITE_TRANSIENT));
     return *this;
 }
 
@@ -291,4 +305,4 @@ void TransactionScope::commit()
     committed_ = true;
 }
 
-}  // namespace orvane::storage
+} // namespace orvane::storage

@@ -26,20 +26,20 @@ namespace orvane::storage {
 // general text. The message is SQLite's own, which names schema objects but
 // never a bound value.
 class DatabaseError : public std::runtime_error {
-public:
+  public:
     DatabaseError(int result_code, const std::string& message);
 
     // SQLite's extended result code (SQLITE_CONSTRAINT_TRIGGER, SQLITE_BUSY, ...).
     int result_code() const noexcept { return result_code_; }
 
-private:
+  private:
     int result_code_;
 };
 
 class Statement;
 
 class Connection {
-public:
+  public:
     // Opens (creating when missing) the database file, in autocommit mode,
     // with extended result codes and the given busy wait.
     static Connection open(const std::filesystem::path& path, int busy_timeout_ms);
@@ -68,7 +68,7 @@ public:
     // serialisation).
     sqlite3* handle() const { return db_; }
 
-private:
+  private:
     explicit Connection(sqlite3* db) : db_(db) {}
     static Connection open_with(const char* filename, int flags, int busy_timeout_ms);
 
@@ -79,7 +79,7 @@ private:
 [[noreturn]] void throw_database_error(sqlite3* db, int result);
 
 class Statement {
-public:
+  public:
     Statement(Statement&& other) noexcept;
     Statement& operator=(Statement&& other) noexcept;
     Statement(const Statement&) = delete;
@@ -96,8 +96,7 @@ public:
     Statement& bind(int position, std::span<const std::uint8_t> value);
     Statement& bind(int position, const Bytes& value) { return bind(position, std::span<const std::uint8_t>(value)); }
     Statement& bind_null(int position);
-    template <typename T>
-    Statement& bind(int position, const std::optional<T>& value)
+    template <typename T> Statement& bind(int position, const std::optional<T>& value)
     {
         return value ? bind(position, *value) : bind_null(position);
     }
@@ -117,7 +116,7 @@ public:
     std::optional<std::int64_t> column_optional_int(std::string_view column) const;
     std::optional<std::string> column_optional_text(std::string_view column) const;
 
-private:
+  private:
     friend class Connection;
     Statement(sqlite3* db, sqlite3_stmt* statement) : db_(db), statement_(statement) {}
     int column_index(std::string_view column) const;
@@ -125,14 +124,14 @@ private:
 
     sqlite3* db_ = nullptr;
     sqlite3_stmt* statement_ = nullptr;
-    mutable std::vector<std::string> column_names_;  // filled on the first read by name
+    mutable std::vector<std::string> column_names_; // filled on the first read by name
 };
 
 // Holds an immediate transaction open on a connection: `commit()` ends it
 // with COMMIT; every other way out (an exception, an early return, a COMMIT
 // that fails) rolls it back.
 class TransactionScope {
-public:
+  public:
     explicit TransactionScope(Connection& connection);
     TransactionScope(const TransactionScope&) = delete;
     TransactionScope& operator=(const TransactionScope&) = delete;
@@ -140,7 +139,7 @@ public:
 
     void commit();
 
-private:
+  private:
     Connection& connection_;
     bool committed_ = false;
 };
@@ -149,4 +148,4 @@ private:
 // the caller is already handling the failure that led here.
 void rollback_quietly(Connection& connection) noexcept;
 
-}  // namespace orvane::storage
+} // namespace orvane::storage

@@ -17,4 +17,4 @@ inline void run_with_id(Connection& connection, std::string_view sql, std::int64
     statement.run();
 }
 
-}  // namespace orvane::storage
+} // namespace orvane::storage

@@ -9,11 +9,12 @@ namespace {
 
 struct IconShape {
     std::string_view name;
-    std::string_view elements;  // SVG content on a 24 x 24 grid
+    std::string_view elements; // SVG content on a 24 x 24 grid
 };
 
 constexpr IconShape ICON_SHAPES[] = {
-    {"ledger", R"(<rect x="4" y="3.5" width="16" height="17" rx="2"/><path d="M8 8h8M8 12h3M14 12h2M8 16h3M14 16h2"/>)"},
+    {"ledger",
+     R"(<rect x="4" y="3.5" width="16" height="17" rx="2"/><path d="M8 8h8M8 12h3M14 12h2M8 16h3M14 16h2"/>)"},
     {"audit", R"(<path d="M7 3.5h8l3 3v14H7z"/><path d="M15 3.5v4h4M9.5 12l1.7 1.7 3.8-4M9.5 17H16"/>)"},
     {"people",
      R"(<circle cx="9" cy="8" r="3"/><circle cx="16.5" cy="9.5" r="2.2"/><path d="M3.5 19c.4-4 2.4-6 5.5-6s5.1 2 5.5 6M14 14.2c3.7-.5 5.7 1.1 6.2 4.8"/>)"},
@@ -37,7 +38,7 @@ const IconShape* find_shape(const QString& name)
     return nullptr;
 }
 
-}  // namespace
+} // namespace
 
 int round_half_even(double value)
 {
@@ -60,10 +61,9 @@ QString icon_svg(const QString& name, const QString& color, int edge)
     if (shape == nullptr) {
         return {};
     }
-    return QStringLiteral(
-               "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 24 24\" width=\"%1\" height=\"%1\" "
-               "fill=\"none\" stroke=\"%2\" stroke-width=\"1.7\" stroke-linecap=\"round\" "
-               "stroke-linejoin=\"round\">%3</svg>")
+    return QStringLiteral("<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 24 24\" width=\"%1\" height=\"%1\" "
+                          "fill=\"none\" stroke=\"%2\" stroke-width=\"1.7\" stroke-linecap=\"round\" "
+                          "stroke-linejoin=\"round\">%3</svg>")
         .arg(edge)
         .arg(color.toHtmlEscaped(),
              QString::fromUtf8(shape->elements.data(), static_cast<qsizetype>(shape->elements.size())));
@@ -91,4 +91,4 @@ QIcon app_icon(const QString& name, const QString& color, int size)
     return icon;
 }
 
-}  // namespace orvane::ui
+} // namespace orvane::ui

@@ -31,4 +31,4 @@ QPixmap icon_pixmap(const QString& name, const QString& color, int edge);
 // The named icon in `color` with one pixmap per entry of ICON_SCALES.
 QIcon app_icon(const QString& name, const QString& color, int size = 18);
 
-}  // namespace orvane::ui
+} // namespace orvane::ui

@@ -1,7 +1,7 @@
 #include "ui/main_window.h"
 
-#include "ui/icons.h"
 #include "ui/common/sections.h"
+#include "ui/icons.h"
 #include "ui/pages/dashboard_page.h"
 #include "ui/pages/instructor_page.h"
 #include "ui/pages/monthly_check_page.h"
@@ -53,17 +53,24 @@ RepositoryPage* make_page(int index, storage::InsuranceRepository* repository, D
                           const QString& report_template_path)
 {
     switch (index) {
-    case 0: return new DashboardPage(repository, dialogs);
-    case 1: return new InstructorPage(repository, dialogs);
-    case 2: return new PaymentPage(repository, dialogs);
-    case 3: return new NoticeTab(repository, dialogs);
-    case 4: return new ReportTab(repository, dialogs, report_template_path);
-    case 5: return new MonthlyCheckPage(repository, dialogs);
-    default: return new SettingsPage(repository, dialogs);
+    case 0:
+        return new DashboardPage(repository, dialogs);
+    case 1:
+        return new InstructorPage(repository, dialogs);
+    case 2:
+        return new PaymentPage(repository, dialogs);
+    case 3:
+        return new NoticeTab(repository, dialogs);
+    case 4:
+        return new ReportTab(repository, dialogs, report_template_path);
+    case 5:
+        return new MonthlyCheckPage(repository, dialogs);
+    default:
+        return new SettingsPage(repository, dialogs);
     }
 }
 
-}  // namespace
+} // namespace
 
 QPixmap brand_symbol_pixmap(const QString& image_path, double ratio)
 {
@@ -163,8 +170,8 @@ QWidget* MainWindow::build_workspace()
     heading_row->addWidget(connection_status_, 0, Qt::AlignTop);
     layout->addLayout(heading_row);
 
-    QLabel* privacy = named_label(QStringLiteral("외부 전송 없음 · 선택한 업무자료는 이 PC 안에서만 처리됩니다."),
-                                  "privacyNotice");
+    QLabel* privacy =
+        named_label(QStringLiteral("외부 전송 없음 · 선택한 업무자료는 이 PC 안에서만 처리됩니다."), "privacyNotice");
     privacy->setWordWrap(true);
     layout->addWidget(privacy);
 
@@ -224,4 +231,4 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event)
     return QMainWindow::eventFilter(watched, event);
 }
 
-}  // namespace orvane::ui
+} // namespace orvane::ui

@@ -26,7 +26,7 @@ QPixmap brand_symbol_pixmap(const QString& image_path, double ratio);
 // line of the current page (kept visible below the scrolling page).
 class MainWindow : public QMainWindow {
     Q_OBJECT
-public:
+  public:
     // `repository` may be null: the window then runs without storage (self-test).
     // `report_template_path` is the monthly report form shipped with the program.
     MainWindow(storage::InsuranceRepository* repository, Dialogs& dialogs, const QString& brand_image_path = {},
@@ -47,10 +47,10 @@ public:
     // Lets every page drop its state after all business data was erased.
     void reset_pages();
 
-protected:
+  protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-private:
+  private:
     QWidget* build_navigation(const QString& brand_image_path);
     QWidget* build_workspace();
     void build_pages(const QString& report_template_path);
@@ -65,4 +65,4 @@ private:
     QStackedWidget* status_bar_ = nullptr;
 };
 
-}  // namespace orvane::ui
+} // namespace orvane::ui

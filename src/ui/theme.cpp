@@ -11,7 +11,8 @@ namespace {
 // The sheet is kept as text so that it reads rule by rule; @NAME@ stands for
 // a theme constant and is substituted once when the sheet is built. Rule order
 // matters: later rules win over earlier ones of equal specificity.
-constexpr const char* STYLE_SHEET_TEMPLATE = R"(QWidget { color: @INK_NAVY@; font-family: @FAMILY@; font-size: @FONT_BODY@; }
+constexpr const char* STYLE_SHEET_TEMPLATE =
+    R"(QWidget { color: @INK_NAVY@; font-family: @FAMILY@; font-size: @FONT_BODY@; }
 QWidget:disabled { color: @DISABLED_TEXT@; }
 QMainWindow, QWidget#appRoot { background: @IVORY@; }
 QFrame#navigation { background: @INK_NAVY@; border: 0; }
@@ -102,21 +103,15 @@ QString quoted_family(const QString& family)
     return QLatin1Char('"') + escaped + QLatin1Char('"');
 }
 
-}  // namespace
+} // namespace
 
 QPalette build_palette()
 {
     QPalette palette;
     const std::pair<QPalette::ColorRole, const char*> roles[] = {
-        {QPalette::Window, IVORY},
-        {QPalette::WindowText, INK_NAVY},
-        {QPalette::Base, SURFACE},
-        {QPalette::AlternateBase, ALT_ROW},
-        {QPalette::Text, INK_NAVY},
-        {QPalette::Button, SURFACE},
-        {QPalette::ButtonText, INK_NAVY},
-        {QPalette::Highlight, SOFT_TEAL},
-        {QPalette::HighlightedText, INK_NAVY},
+        {QPalette::Window, IVORY},          {QPalette::WindowText, INK_NAVY}, {QPalette::Base, SURFACE},
+        {QPalette::AlternateBase, ALT_ROW}, {QPalette::Text, INK_NAVY},       {QPalette::Button, SURFACE},
+        {QPalette::ButtonText, INK_NAVY},   {QPalette::Highlight, SOFT_TEAL}, {QPalette::HighlightedText, INK_NAVY},
     };
     for (const auto& [role, colour] : roles) {
         palette.setColor(QPalette::All, role, QColor(QString::fromLatin1(colour)));
@@ -177,4 +172,4 @@ QString build_stylesheet(const QString& font_family)
     return sheet;
 }
 
-}  // namespace orvane::ui
+} // namespace orvane::ui

@@ -67,4 +67,4 @@ QPalette build_palette();
 // and object name.
 QString build_stylesheet(const QString& font_family);
 
-}  // namespace orvane::ui
+} // namespace orvane::ui

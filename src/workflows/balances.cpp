@@ -42,7 +42,7 @@ std::unordered_map<std::int64_t, OpeningBalance> read_opening_balances(storage::
     return balances;
 }
 
-}  // namespace
+} // namespace
 
 std::vector<InstructorBalance> summarize_instructor_balances(const storage::InsuranceRepository& repository)
 {
@@ -84,8 +84,8 @@ std::vector<InstructorBalance> summarize_instructor_balances(const storage::Insu
     return balances;
 }
 
-std::vector<InstructorInsuranceHistoryRow> list_instructor_insurance_history(
-    const storage::InsuranceRepository& repository, std::int64_t instructor_id)
+std::vector<InstructorInsuranceHistoryRow>
+list_instructor_insurance_history(const storage::InsuranceRepository& repository, std::int64_t instructor_id)
 {
     storage::Connection connection = repository.connect();
     auto exists = connection.prepare("SELECT id FROM instructors WHERE id = ?1");
@@ -126,4 +126,4 @@ std::vector<InstructorInsuranceHistoryRow> list_instructor_insurance_history(
     return history;
 }
 
-}  // namespace orvane::workflows
+} // namespace orvane::workflows

@@ -42,7 +42,7 @@ std::vector<InstructorBalance> summarize_instructor_balances(const storage::Insu
 
 // Newest month first, the opening row last. "instructor_not_found" for an
 // unknown id.
-std::vector<InstructorInsuranceHistoryRow> list_instructor_insurance_history(
-    const storage::InsuranceRepository& repository, std::int64_t instructor_id);
+std::vector<InstructorInsuranceHistoryRow>
+list_instructor_insurance_history(const storage::InsuranceRepository& repository, std::int64_t instructor_id);
 
-}  // namespace orvane::workflows
+} // namespace orvane::workflows

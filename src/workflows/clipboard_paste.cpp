@@ -97,7 +97,7 @@ std::string compact_name(std::string_view name)
     return text::encode_utf8(kept);
 }
 
-}  // namespace
+} // namespace
 
 std::vector<PastedPaymentRow> parse_pasted_payment_rows(std::string_view pasted)
 {
@@ -168,4 +168,4 @@ std::vector<MatchedPastedRow> match_pasted_rows(std::span<const PastedPaymentRow
     return matched;
 }
 
-}  // namespace orvane::workflows
+} // namespace orvane::workflows

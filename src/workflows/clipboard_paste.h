@@ -19,7 +19,7 @@ namespace orvane::workflows {
 inline constexpr std::size_t PASTED_PAYMENT_ROW_LIMIT = 500;
 
 struct PastedPaymentRow {
-    std::int64_t source_row_number = 0;  // line in the pasted text, blank and header lines counted
+    std::int64_t source_row_number = 0; // line in the pasted text, blank and header lines counted
     std::string name;
     std::optional<std::string> course;
     std::int64_t gross_payment = 0;
@@ -45,4 +45,4 @@ std::vector<PastedPaymentRow> parse_pasted_payment_rows(std::string_view text);
 std::vector<MatchedPastedRow> match_pasted_rows(std::span<const PastedPaymentRow> rows,
                                                 std::span<const storage::InstructorRecord> instructors);
 
-}  // namespace orvane::workflows
+} // namespace orvane::workflows

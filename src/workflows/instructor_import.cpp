@@ -30,7 +30,7 @@ domain::InstructorProfile profile_of(const excel::InstructorBulkRow& row)
     return profile;
 }
 
-}  // namespace
+} // namespace
 
 InstructorImportResult import_instructors_from_workbook(const storage::InsuranceRepository& repository,
                                                         const std::filesystem::path& source_path)
@@ -51,4 +51,4 @@ InstructorImportResult import_instructors_from_workbook(const storage::Insurance
     };
 }
 
-}  // namespace orvane::workflows
+} // namespace orvane::workflows

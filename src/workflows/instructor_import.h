@@ -13,9 +13,9 @@ class InsuranceRepository;
 namespace orvane::workflows {
 
 struct InstructorImportResult {
-    std::int64_t source_count = 0;   // rows read from the form
-    std::int64_t created_count = 0;  // instructors registered
-    std::int64_t skipped_count = 0;  // already registered: source_count - created_count
+    std::int64_t source_count = 0;  // rows read from the form
+    std::int64_t created_count = 0; // instructors registered
+    std::int64_t skipped_count = 0; // already registered: source_count - created_count
 };
 
 // Every row becomes a profile before anything is stored; the first bad row
@@ -24,4 +24,4 @@ struct InstructorImportResult {
 InstructorImportResult import_instructors_from_workbook(const storage::InsuranceRepository& repository,
                                                         const std::filesystem::path& source_path);
 
-}  // namespace orvane::workflows
+} // namespace orvane::workflows

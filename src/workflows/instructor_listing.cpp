@@ -31,4 +31,4 @@ std::string listed_name(const storage::DataProtector& protector, const Instructo
     return protector.unprotect(instructor.name_ciphertext, instructor.encryption_version);
 }
 
-}  // namespace orvane::workflows
+} // namespace orvane::workflows

@@ -36,4 +36,4 @@ std::vector<InstructorListing> list_instructor_listings(storage::Connection& con
 // Fails with the protector's code when the name cannot be unprotected.
 std::string listed_name(const storage::DataProtector& protector, const InstructorListing& instructor);
 
-}  // namespace orvane::workflows
+} // namespace orvane::workflows

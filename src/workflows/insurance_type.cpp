@@ -20,4 +20,4 @@ InsuranceType insurance_type_from_text(std::string_view text)
     throw domain::DomainError("invalid_insurance_type");
 }
 
-}  // namespace orvane::workflows
+} // namespace orvane::workflows

@@ -11,12 +11,11 @@ namespace orvane::workflows {
 enum class InsuranceType { EMPLOYMENT, INDUSTRIAL };
 
 // Employment first: every list and every check runs in this order.
-inline constexpr std::array<InsuranceType, 2> INSURANCE_TYPES = {InsuranceType::EMPLOYMENT,
-                                                                 InsuranceType::INDUSTRIAL};
+inline constexpr std::array<InsuranceType, 2> INSURANCE_TYPES = {InsuranceType::EMPLOYMENT, InsuranceType::INDUSTRIAL};
 
 // "employment", "industrial".
 std::string_view insurance_type_text(InsuranceType type);
 // "invalid_insurance_type" for any other text.
 InsuranceType insurance_type_from_text(std::string_view text);
 
-}  // namespace orvane::workflows
+} // namespace orvane::workflows

@@ -13,9 +13,9 @@ namespace {
 // Which rows are read and what they are grouped by. The texts are constants
 // of this file; the values they refer to are bound as ?1 (and ?2 for a range).
 struct Scope {
-    std::string_view group_by;  // SQL over the row alias n, selected as k (and k2)
+    std::string_view group_by; // SQL over the row alias n, selected as k (and k2)
     std::string_view group_keys;
-    std::string_view filter;    // SQL over n, or empty for every row
+    std::string_view filter; // SQL over n, or empty for every row
     std::variant<std::monostate, std::int64_t, std::string, std::pair<std::string, std::string>> value;
 };
 
@@ -45,8 +45,7 @@ storage::Statement prepare(storage::Connection& connection, const std::string& s
     return statement;
 }
 
-template <typename Key>
-Key key_of(const storage::Statement& statement)
+template <typename Key> Key key_of(const storage::Statement& statement)
 {
     if constexpr (std::is_same_v<Key, std::string>) {
         return statement.column_text("k");
@@ -57,8 +56,7 @@ Key key_of(const storage::Statement& statement)
     }
 }
 
-template <typename Key>
-std::map<Key, LedgerFigures> read_figures(storage::Connection& connection, const Scope& scope)
+template <typename Key> std::map<Key, LedgerFigures> read_figures(storage::Connection& connection, const Scope& scope)
 {
     std::map<Key, LedgerFigures> figures;
     const std::string group = std::string(scope.group_by);
@@ -81,9 +79,9 @@ std::map<Key, LedgerFigures> read_figures(storage::Connection& connection, const
         const NoticeTable& table = notice_table(insurance);
         const std::size_t index = insurance_index(insurance);
         auto notices = prepare(connection,
-                               "SELECT " + group + ", SUM(" + std::string(table.worker_amount) +
-                                   ") AS amount FROM " + std::string(table.notices) + " n" +
-                                   std::string(ACTIVE_BATCH_JOIN) + where(scope, "n.instructor_id IS NOT NULL") + keys,
+                               "SELECT " + group + ", SUM(" + std::string(table.worker_amount) + ") AS amount FROM " +
+                                   std::string(table.notices) + " n" + std::string(ACTIVE_BATCH_JOIN) +
+                                   where(scope, "n.instructor_id IS NOT NULL") + keys,
                                scope);
         while (notices.step()) {
             LedgerFigures& entry = figures[key_of<Key>(notices)];
@@ -107,7 +105,7 @@ std::map<Key, LedgerFigures> read_figures(storage::Connection& connection, const
     return figures;
 }
 
-}  // namespace
+} // namespace
 
 std::map<std::int64_t, LedgerFigures> ledger_figures_by_instructor(storage::Connection& connection)
 {
@@ -127,12 +125,12 @@ std::map<std::string, LedgerFigures> ledger_figures_by_month(storage::Connection
 }
 
 std::map<MonthAndInstructor, LedgerFigures> ledger_figures_by_month_and_instructor(storage::Connection& connection,
-                                                                                 const domain::YearMonth& start,
-                                                                                 const domain::YearMonth& end)
+                                                                                   const domain::YearMonth& start,
+                                                                                   const domain::YearMonth& end)
 {
-    return read_figures<MonthAndInstructor>(
-        connection, {"n.year_month AS k, n.instructor_id AS k2", "k, k2", "n.year_month BETWEEN ?1 AND ?2",
-                     std::pair(start.text(), end.text())});
+    return read_figures<MonthAndInstructor>(connection,
+                                            {"n.year_month AS k, n.instructor_id AS k2", "k, k2",
+                                             "n.year_month BETWEEN ?1 AND ?2", std::pair(start.text(), end.text())});
 }
 
-}  // namespace orvane::workflows
+} // namespace orvane::workflows

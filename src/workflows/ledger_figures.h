@@ -26,10 +26,10 @@ constexpr std::size_t insurance_index(InsuranceType insurance)
 }
 
 struct LedgerFigures {
-    std::int64_t gross = 0;                     // Σ gross payments of the payment rows
-    std::array<std::int64_t, 2> deducted{};     // Σ deduction columns of the payment rows
-    std::array<std::int64_t, 2> notice_paid{};  // Σ worker amounts of active linked notice rows
-    std::array<std::int64_t, 2> manual_paid{};  // Σ manual entries, both entry types
+    std::int64_t gross = 0;                    // Σ gross payments of the payment rows
+    std::array<std::int64_t, 2> deducted{};    // Σ deduction columns of the payment rows
+    std::array<std::int64_t, 2> notice_paid{}; // Σ worker amounts of active linked notice rows
+    std::array<std::int64_t, 2> manual_paid{}; // Σ manual entries, both entry types
     bool has_payment = false;
     std::array<bool, 2> has_notice{};
     std::array<bool, 2> has_manual{};
@@ -50,7 +50,7 @@ std::map<std::string, LedgerFigures> ledger_figures_by_month(storage::Connection
                                                              std::int64_t instructor_id);
 // The months from `start` to `end` inclusive, per month and instructor.
 std::map<MonthAndInstructor, LedgerFigures> ledger_figures_by_month_and_instructor(storage::Connection& connection,
-                                                                                 const domain::YearMonth& start,
-                                                                                 const domain::YearMonth& end);
+                                                                                   const domain::YearMonth& start,
+                                                                                   const domain::YearMonth& end);
 
-}  // namespace orvane::workflows
+} // namespace orvane::workflows

@@ -46,7 +46,7 @@ void read_month_facts(storage::Connection& connection, MonthlyCheckFacts& facts)
     }
 }
 
-}  // namespace
+} // namespace
 
 MonthlyCheckResult run_monthly_check(const storage::InsuranceRepository& repository, const domain::YearMonth& target,
                                      std::int64_t difference_threshold)
@@ -73,7 +73,8 @@ MonthlyCheckResult run_monthly_check(const storage::InsuranceRepository& reposit
     const InstructorNameLookup name_of = [&](std::int64_t instructor_id) {
         auto known = names.find(instructor_id);
         if (known == names.end()) {
-            known = names.emplace(instructor_id, listed_name(repository.protector(), *listings.at(instructor_id))).first;
+            known =
+                names.emplace(instructor_id, listed_name(repository.protector(), *listings.at(instructor_id))).first;
         }
         return known->second;
     };
@@ -95,4 +96,4 @@ std::string_view finding_detail(std::string_view code)
     return text_of(FINDING_DETAILS, code);
 }
 
-}  // namespace orvane::workflows
+} // namespace orvane::workflows

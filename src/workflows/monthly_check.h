@@ -36,15 +36,9 @@ inline constexpr LabelledCode SEVERITY_LABELS[] = {
 };
 
 inline constexpr LabelledCode FINDING_LABELS[] = {
-    {"C1", "지급자료 누락 의심"},
-    {"C2", "월보수 신고 미생성"},
-    {"C3", "고지 미도착 (취득신고 누락 의심)"},
-    {"C4", "고지 미반영"},
-    {"C5", "고지 미매칭 행"},
-    {"C6", "고지만 있고 공제가 없음"},
-    {"C7", "계약 종료 경과 미퇴직"},
-    {"C8", "필요경비율 없음"},
-    {"C9", "월 차액이 큼"},
+    {"C1", "지급자료 누락 의심"},    {"C2", "월보수 신고 미생성"}, {"C3", "고지 미도착 (취득신고 누락 의심)"},
+    {"C4", "고지 미반영"},           {"C5", "고지 미매칭 행"},     {"C6", "고지만 있고 공제가 없음"},
+    {"C7", "계약 종료 경과 미퇴직"}, {"C8", "필요경비율 없음"},    {"C9", "월 차액이 큼"},
 };
 
 inline constexpr LabelledCode FINDING_DETAILS[] = {
@@ -52,7 +46,8 @@ inline constexpr LabelledCode FINDING_DETAILS[] = {
     {"C2", "이 달 월보수 신고 파일을 아직 만들지 않았습니다."},
     {"C3", "공제는 했는데 이 달 고지에 이 강사가 없습니다. 공단 취득신고 여부를 확인하세요."},
     {"C4", "이 달 고지를 아직 반영하지 않았습니다."},
-    {"C5", "연결되지 않은 고지 행이 있습니다. 납부 반납내역에서 해당 고지 반영을 취소한 뒤 다시 미리보기하고 강사를 연결하세요."},
+    {"C5", "연결되지 않은 고지 행이 있습니다. 납부 반납내역에서 해당 고지 반영을 취소한 뒤 다시 미리보기하고 강사를 "
+           "연결하세요."},
     {"C6", "고지에는 있는데 이 달 지급·공제가 없습니다."},
     {"C7", "계약 종료일이 지났습니다. 강사 관리에서 퇴직 처리하세요."},
     {"C8", "이 달에 적용할 필요경비율이 없습니다. 설정에서 등록하세요."},
@@ -89,4 +84,4 @@ struct MonthlyCheckResult {
 MonthlyCheckResult run_monthly_check(const storage::InsuranceRepository& repository, const domain::YearMonth& target,
                                      std::int64_t difference_threshold = NOTICE_DIFFERENCE_ALERT_WON);
 
-}  // namespace orvane::workflows
+} // namespace orvane::workflows

@@ -38,9 +38,9 @@ int severity_rank(std::string_view severity)
 std::string_view code_severity(std::string_view code)
 {
     static constexpr LabelledCode SEVERITIES[] = {
-        {"C1", SEVERITY_MISSING},   {"C2", SEVERITY_PROGRESS},  {"C3", SEVERITY_MISSING},
-        {"C4", SEVERITY_PROGRESS},  {"C5", SEVERITY_ATTENTION}, {"C6", SEVERITY_ATTENTION},
-        {"C7", SEVERITY_MISSING},   {"C8", SEVERITY_MISSING},   {"C9", SEVERITY_ATTENTION},
+        {"C1", SEVERITY_MISSING},  {"C2", SEVERITY_PROGRESS},  {"C3", SEVERITY_MISSING},
+        {"C4", SEVERITY_PROGRESS}, {"C5", SEVERITY_ATTENTION}, {"C6", SEVERITY_ATTENTION},
+        {"C7", SEVERITY_MISSING},  {"C8", SEVERITY_MISSING},   {"C9", SEVERITY_ATTENTION},
     };
     for (const LabelledCode& entry : SEVERITIES) {
         if (entry.code == code) {
@@ -51,7 +51,7 @@ std::string_view code_severity(std::string_view code)
 }
 
 class FindingList {
-public:
+  public:
     FindingList(const std::vector<InstructorListing>& instructors, const InstructorNameLookup& name_of)
         : name_of_(name_of)
     {
@@ -81,7 +81,7 @@ public:
 
     std::vector<MonthlyCheckFinding> take() { return std::move(findings_); }
 
-private:
+  private:
     const InstructorNameLookup& name_of_;
     std::unordered_map<std::int64_t, const InstructorListing*> by_id_;
     std::vector<MonthlyCheckFinding> findings_;
@@ -138,16 +138,15 @@ bool finding_less(const MonthlyCheckFinding& a, const MonthlyCheckFinding& b)
 {
     const auto key = [](const MonthlyCheckFinding& finding) {
         // Byte order of UTF-8 is code point order.
-        return std::make_tuple(severity_rank(finding.severity), std::string_view(finding.code),
-                               finding.instructor_name ? std::string_view(*finding.instructor_name)
-                                                       : std::string_view(),
-                               finding.insurance_type ? insurance_type_text(*finding.insurance_type)
-                                                      : std::string_view());
+        return std::make_tuple(
+            severity_rank(finding.severity), std::string_view(finding.code),
+            finding.instructor_name ? std::string_view(*finding.instructor_name) : std::string_view(),
+            finding.insurance_type ? insurance_type_text(*finding.insurance_type) : std::string_view());
     };
     return key(a) < key(b);
 }
 
-}  // namespace
+} // namespace
 
 MonthlyCheckResult evaluate_monthly_check(const MonthlyCheckFacts& facts, std::int64_t difference_threshold,
                                           const InstructorNameLookup& name_of)
@@ -158,8 +157,7 @@ MonthlyCheckResult evaluate_monthly_check(const MonthlyCheckFacts& facts, std::i
     for (const auto& instructor : facts.instructors) {
         const auto money = facts.figures.find(instructor.id);
         const bool paid = money != facts.figures.end() && money->second.has_payment;
-        if (expects_payment(instructor, bounds) && !paid &&
-            !facts.opened_at_or_after_target.contains(instructor.id)) {
+        if (expects_payment(instructor, bounds) && !paid && !facts.opened_at_or_after_target.contains(instructor.id)) {
             findings.add("C1", instructor.id);
         }
     }
@@ -189,4 +187,4 @@ MonthlyCheckResult evaluate_monthly_check(const MonthlyCheckFacts& facts, std::i
     return result;
 }
 
-}  // namespace orvane::workflows
+} // namespace orvane::workflows

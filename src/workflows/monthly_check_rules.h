@@ -25,22 +25,22 @@ using InstructorNameLookup = std::function<std::string(std::int64_t instructor_i
 
 struct MonthlyBatchFacts {
     std::int64_t active_batch_count = 0;
-    std::int64_t unmatched_count = 0;  // summed over the active batches
+    std::int64_t unmatched_count = 0; // summed over the active batches
 };
 
 struct MonthlyCheckFacts {
     domain::YearMonth target;
-    std::vector<InstructorListing> instructors;  // ascending id
+    std::vector<InstructorListing> instructors; // ascending id
     // The month's money per instructor who has any of it.
     std::map<std::int64_t, LedgerFigures> figures;
     // Instructors whose opening balance is as of the month or later.
     std::set<std::int64_t> opened_at_or_after_target;
     bool report_recorded = false;
-    std::array<MonthlyBatchFacts, 2> batches;  // indexed like INSURANCE_TYPES
+    std::array<MonthlyBatchFacts, 2> batches; // indexed like INSURANCE_TYPES
     bool expense_rate_missing = false;
 };
 
 MonthlyCheckResult evaluate_monthly_check(const MonthlyCheckFacts& facts, std::int64_t difference_threshold,
                                           const InstructorNameLookup& name_of);
 
-}  // namespace orvane::workflows
+} // namespace orvane::workflows

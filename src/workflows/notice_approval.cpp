@@ -18,8 +18,7 @@ using domain::DomainError;
 
 // The notice amounts that are stored, by column name; the parser's other
 // fields (names, dates, ledger numbers, averages) stay out of the database.
-template <typename Row>
-struct StoredAmount {
+template <typename Row> struct StoredAmount {
     std::string_view column;
     std::optional<std::int64_t> Row::*field;
 };
@@ -95,7 +94,7 @@ Resolution resolve_rows(const NoticeImportPreview& preview, const std::map<std::
         }
     }
     for (const auto& entry : adjusted_paid_amounts) {
-        domain::WonAmount{entry.second};  // "amount_must_be_nonnegative"
+        domain::WonAmount{entry.second}; // "amount_must_be_nonnegative"
     }
 
     Resolution resolution;
@@ -135,7 +134,7 @@ std::string_view ledger_column(InsuranceType insurance)
 // Every instructor's current ledger number of one insurance, unprotected,
 // with the reverse index that tells who holds a number.
 class CurrentLedgerNumbers {
-public:
+  public:
     CurrentLedgerNumbers(storage::Connection& connection, const storage::DataProtector& protector,
                          InsuranceType insurance)
     {
@@ -170,7 +169,7 @@ public:
         numbers_[id] = number;
     }
 
-private:
+  private:
     std::unordered_map<std::int64_t, std::string> numbers_;
     std::unordered_map<std::string, std::set<std::int64_t>> holders_;
 };
@@ -220,7 +219,8 @@ void store_ledger_number(storage::Connection& connection, const storage::DataPro
         } else if (stored_version == protector.version()) {
             protected_values.push_back(current.column_blob(column));
         } else {
-            protected_values.push_back(protector.protect(protector.unprotect(current.column_blob(column), stored_version)));
+            protected_values.push_back(
+                protector.protect(protector.unprotect(current.column_blob(column), stored_version)));
         }
     }
     auto update = connection.prepare(
@@ -252,9 +252,9 @@ void save_linked_ledger_numbers(storage::Connection& connection, const storage::
         }
         store_ledger_number(connection, protector, insurance, instructor_id, number);
         ledgers.relink(instructor_id, number);
-        storage::InsuranceRepository::append_audit_event(connection, "instructor_ledger_linked", "instructor",
-                                                         instructor_id,
-                                                         previous.empty() ? insurance_text : insurance_text + "_relinked");
+        storage::InsuranceRepository::append_audit_event(
+            connection, "instructor_ledger_linked", "instructor", instructor_id,
+            previous.empty() ? insurance_text : insurance_text + "_relinked");
     }
 }
 
@@ -276,9 +276,9 @@ void insert_notice_rows(storage::Connection& connection, std::span<const StoredA
               std::to_string(position + 3);
     auto insert_row =
         connection.prepare("INSERT INTO " + std::string(table) + " (" + columns + ") VALUES (" + values + ")");
-    auto insert_decision = connection.prepare(
-        "INSERT INTO match_decisions (import_batch_id, source_row_key, instructor_id, match_method, "
-        "confirmed_by_user, confirmed_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6)");
+    auto insert_decision =
+        connection.prepare("INSERT INTO match_decisions (import_batch_id, source_row_key, instructor_id, match_method, "
+                           "confirmed_by_user, confirmed_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6)");
 
     const std::string month = preview.year_month.text();
     for (const ResolvedRow& resolved : resolution.rows) {
@@ -295,8 +295,9 @@ void insert_notice_rows(storage::Connection& connection, std::span<const StoredA
         for (const auto& amount : amounts) {
             insert_row.bind(++index, (row->*amount.field).value_or(0));
         }
-        insert_row.bind(index + 1, adjusted == adjusted_paid_amounts.end() ? std::nullopt
-                                                                           : std::optional<std::int64_t>(adjusted->second));
+        insert_row.bind(index + 1, adjusted == adjusted_paid_amounts.end()
+                                       ? std::nullopt
+                                       : std::optional<std::int64_t>(adjusted->second));
         insert_row.bind(index + 2, std::span<const std::uint8_t>(fingerprint)).bind(index + 3, now).run();
 
         if (resolved.instructor_id) {
@@ -328,8 +329,7 @@ void verify_stored_totals(storage::Connection& connection, std::span<const Store
     query.step();
     for (const auto& amount : amounts) {
         const auto declared = preview.declared_totals.find(std::string(amount.column));
-        const std::int64_t expected =
-            declared == preview.declared_totals.end() ? 0 : declared->second.value_or(0);
+        const std::int64_t expected = declared == preview.declared_totals.end() ? 0 : declared->second.value_or(0);
         if (query.column_int(amount.column) != expected) {
             throw DomainError("stored_notice_total_mismatch");
         }
@@ -347,7 +347,7 @@ void store_rows(storage::Connection& connection, std::span<const StoredAmount<Ro
     verify_stored_totals(connection, amounts, table, preview, batch_id);
 }
 
-}  // namespace
+} // namespace
 
 ImportedNoticeBatch approve_notice_import(const storage::InsuranceRepository& repository,
                                           const NoticeImportPreview& preview,
@@ -430,4 +430,4 @@ ImportedNoticeBatch approve_notice_import(const storage::InsuranceRepository& re
     });
 }
 
-}  // namespace orvane::workflows
+} // namespace orvane::workflows

@@ -5,9 +5,9 @@ namespace orvane::workflows {
 std::optional<std::int64_t> active_notice_batch_id(storage::Connection& connection, InsuranceType insurance,
                                                    const domain::YearMonth& month)
 {
-    auto query = connection.prepare(
-        "SELECT MAX(id) AS id FROM import_batches WHERE insurance_type = ?1 AND year_month = ?2 "
-        "AND status = 'imported'");
+    auto query =
+        connection.prepare("SELECT MAX(id) AS id FROM import_batches WHERE insurance_type = ?1 AND year_month = ?2 "
+                           "AND status = 'imported'");
     query.bind(1, insurance_type_text(insurance)).bind(2, month.text());
     query.step();
     return query.column_optional_int("id");
@@ -24,4 +24,4 @@ bool notice_file_already_imported(storage::Connection& connection, InsuranceType
     return query.step();
 }
 
-}  // namespace orvane::workflows
+} // namespace orvane::workflows

@@ -20,4 +20,4 @@ std::optional<std::int64_t> active_notice_batch_id(storage::Connection& connecti
 bool notice_file_already_imported(storage::Connection& connection, InsuranceType insurance,
                                   const domain::YearMonth& month, const platform::Sha256Digest& file_fingerprint);
 
-}  // namespace orvane::workflows
+} // namespace orvane::workflows

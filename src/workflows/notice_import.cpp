@@ -41,8 +41,7 @@ struct ParsedNotice {
     excel::DeclaredTotals declared_totals;
 };
 
-template <typename Notice>
-ParsedNotice parsed_from(Notice notice)
+template <typename Notice> ParsedNotice parsed_from(Notice notice)
 {
     ParsedNotice parsed{.declared_totals = std::move(notice.declared_totals)};
     parsed.rows.reserve(notice.rows.size());
@@ -72,8 +71,7 @@ std::vector<MatchableInstructor> matchable_instructors(const storage::InsuranceR
     return instructors;
 }
 
-template <typename Row>
-NoticePreviewRow preview_row_from(const Row& row)
+template <typename Row> NoticePreviewRow preview_row_from(const Row& row)
 {
     return {.worker_name = row.worker_name, .birth_date = row.birth_date, .worker_ledger_no = row.worker_ledger_no};
 }
@@ -83,7 +81,7 @@ InsuranceType batch_insurance(const storage::Statement& row)
     return insurance_type_from_text(row.column_text("insurance_type"));
 }
 
-}  // namespace
+} // namespace
 
 std::int64_t notice_worker_paid_amount(InsuranceType insurance, const NoticeRow& row)
 {
@@ -103,8 +101,7 @@ std::int64_t notice_worker_paid_amount(InsuranceType insurance, const NoticeRow&
 }
 
 NoticeImportPreview preview_notice_import(const storage::InsuranceRepository& repository, InsuranceType insurance,
-                                          const domain::YearMonth& year_month,
-                                          const std::filesystem::path& source_path)
+                                          const domain::YearMonth& year_month, const std::filesystem::path& source_path)
 {
     NoticeImportPreview preview{.insurance_type = insurance, .year_month = year_month, .source_path = source_path};
     preview.file_fingerprint = file_fingerprint(source_path);
@@ -154,9 +151,9 @@ CancelledNoticeBatch cancel_notice_import(const storage::InsuranceRepository& re
             }
         }
 
-        auto batch = connection.prepare(
-            "SELECT replaced_batch_id FROM import_batches WHERE id = ?1 AND insurance_type = ?2 "
-            "AND year_month = ?3 AND status = 'imported'");
+        auto batch =
+            connection.prepare("SELECT replaced_batch_id FROM import_batches WHERE id = ?1 AND insurance_type = ?2 "
+                               "AND year_month = ?3 AND status = 'imported'");
         batch.bind(1, *batch_id).bind(2, insurance_text).bind(3, month);
         if (!batch.step()) {
             throw domain::DomainError("notice_batch_missing");
@@ -173,12 +170,15 @@ CancelledNoticeBatch cancel_notice_import(const storage::InsuranceRepository& re
         }
 
         connection.prepare("DELETE FROM match_decisions WHERE import_batch_id = ?1").bind(1, *batch_id).run();
-        connection.prepare("DELETE FROM " + std::string(notice_table(insurance).notices) + " WHERE import_batch_id = ?1")
+        connection
+            .prepare("DELETE FROM " + std::string(notice_table(insurance).notices) + " WHERE import_batch_id = ?1")
             .bind(1, *batch_id)
             .run();
         connection.prepare("DELETE FROM import_batches WHERE id = ?1").bind(1, *batch_id).run();
         if (predecessor) {
-            connection.prepare("UPDATE import_batches SET status = 'imported' WHERE id = ?1").bind(1, *predecessor).run();
+            connection.prepare("UPDATE import_batches SET status = 'imported' WHERE id = ?1")
+                .bind(1, *predecessor)
+                .run();
         }
         storage::InsuranceRepository::append_audit_event(connection, "notice_batch_cancelled", "import_batch",
                                                          *batch_id, insurance_text);
@@ -207,4 +207,4 @@ std::vector<ActiveNoticeBatch> list_active_notice_batches(const storage::Insuran
     return batches;
 }
 
-}  // namespace orvane::workflows
+} // namespace orvane::workflows

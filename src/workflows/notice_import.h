@@ -31,13 +31,13 @@ using NoticeRow = std::variant<excel::EmploymentNoticeRow, excel::IndustrialNoti
 
 struct NoticePreviewRow {
     std::string source_row_key;
-    std::int64_t source_row_number = 0;  // 1-based, over the parsed data rows
+    std::int64_t source_row_number = 0; // 1-based, over the parsed data rows
     std::optional<std::string> worker_name;
     std::optional<std::string> birth_date;
     std::string worker_ledger_no;
     MatchStatus match_status = MatchStatus::UNREGISTERED;
     std::optional<std::int64_t> matched_instructor_id;  // LEDGER_EXACT only
-    std::vector<std::int64_t> candidate_instructor_ids;  // ascending
+    std::vector<std::int64_t> candidate_instructor_ids; // ascending
     NoticeRow notice_row;
 };
 
@@ -110,4 +110,4 @@ CancelledNoticeBatch cancel_notice_import(const storage::InsuranceRepository& re
 // Every counting batch of both insurances, newest month first, then newest id.
 std::vector<ActiveNoticeBatch> list_active_notice_batches(const storage::InsuranceRepository& repository);
 
-}  // namespace orvane::workflows
+} // namespace orvane::workflows

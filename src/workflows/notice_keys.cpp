@@ -18,7 +18,7 @@ void append_text(Bytes& out, std::string_view text)
     out.insert(out.end(), text.begin(), text.end());
 }
 
-}  // namespace
+} // namespace
 
 std::string notice_source_row_key(const platform::Sha256Digest& file_fingerprint, std::uint64_t row_number)
 {
@@ -50,4 +50,4 @@ platform::Sha256Digest notice_ledger_fingerprint(const platform::Sha256Digest& f
     return platform::sha256(message);
 }
 
-}  // namespace orvane::workflows
+} // namespace orvane::workflows

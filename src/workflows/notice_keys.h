@@ -20,4 +20,4 @@ std::string notice_source_row_key(const platform::Sha256Digest& file_fingerprint
 platform::Sha256Digest notice_ledger_fingerprint(const platform::Sha256Digest& file_fingerprint,
                                                  std::string_view worker_ledger_no);
 
-}  // namespace orvane::workflows
+} // namespace orvane::workflows

@@ -59,4 +59,4 @@ NoticeRowMatch NoticeMatcher::match(std::string_view worker_ledger_no,
     return {ids->size() == 1 ? MatchStatus::UNMATCHED : MatchStatus::DUPLICATE_NAME, std::nullopt, *ids};
 }
 
-}  // namespace orvane::workflows
+} // namespace orvane::workflows

@@ -29,18 +29,18 @@ struct MatchableInstructor {
 struct NoticeRowMatch {
     MatchStatus status = MatchStatus::UNREGISTERED;
     std::optional<std::int64_t> matched_instructor_id;
-    std::vector<std::int64_t> candidate_instructor_ids;  // ascending
+    std::vector<std::int64_t> candidate_instructor_ids; // ascending
 };
 
 class NoticeMatcher {
-public:
+  public:
     explicit NoticeMatcher(const std::vector<MatchableInstructor>& instructors);
 
     // Names are compared exactly as stored: the agency writes them as the
     // school registered them, and a loose comparison would propose strangers.
     NoticeRowMatch match(std::string_view worker_ledger_no, const std::optional<std::string>& worker_name) const;
 
-private:
+  private:
     using Index = std::unordered_map<std::string, std::vector<std::int64_t>>;
     static const std::vector<std::int64_t>* find(const Index& index, std::string_view key);
 
@@ -48,4 +48,4 @@ private:
     Index by_name_;
 };
 
-}  // namespace orvane::workflows
+} // namespace orvane::workflows

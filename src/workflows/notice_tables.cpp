@@ -18,11 +18,11 @@ constexpr NoticeTable INDUSTRIAL_TABLE{
     "COALESCE(n.adjusted_worker_paid_amount, n.insurance_total / 2)",
 };
 
-}  // namespace
+} // namespace
 
 const NoticeTable& notice_table(InsuranceType insurance)
 {
     return insurance == InsuranceType::EMPLOYMENT ? EMPLOYMENT_TABLE : INDUSTRIAL_TABLE;
 }
 
-}  // namespace orvane::workflows
+} // namespace orvane::workflows

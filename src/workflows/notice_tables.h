@@ -13,8 +13,8 @@ namespace orvane::workflows {
 
 struct NoticeTable {
     InsuranceType insurance;
-    std::string_view notices;           // the table of notice rows
-    std::string_view deduction_column;  // the column of monthly_payments
+    std::string_view notices;          // the table of notice rows
+    std::string_view deduction_column; // the column of monthly_payments
     // SQL expression over one row of `notices` (aliased n): the adjusted amount when the
     // user set one, else the employment worker premium or half the industrial
     // total. The halving is per row and integer division rounds it down
@@ -29,4 +29,4 @@ const NoticeTable& notice_table(InsuranceType insurance);
 inline constexpr std::string_view ACTIVE_BATCH_JOIN =
     " JOIN import_batches b ON b.id = n.import_batch_id AND b.status = 'imported' ";
 
-}  // namespace orvane::workflows
+} // namespace orvane::workflows

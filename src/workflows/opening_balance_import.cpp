@@ -32,8 +32,8 @@ OpeningBalanceImportPreview preview_opening_balance_import(const storage::Insura
         const storage::InstructorRecord& instructor = *found->second;
         // The form carries the register's identity as it was written out; any
         // edit means the form no longer describes this instructor.
-        if (row.name != instructor.name || row.birth_date != instructor.birth_date || row.course != instructor.course
-            || row.status != domain::status_label(instructor.status))
+        if (row.name != instructor.name || row.birth_date != instructor.birth_date || row.course != instructor.course ||
+            row.status != domain::status_label(instructor.status))
             throw domain::DomainError("opening_balance_instructor_mismatch");
         const bool replaces = with_opening.contains(row.instructor_id);
         if (repository.has_insurance_history(row.instructor_id))
@@ -56,4 +56,4 @@ std::vector<std::int64_t> apply_opening_balance_import(const storage::InsuranceR
     return repository.save_opening_balances_bulk(preview.values, "excel");
 }
 
-}  // namespace orvane::workflows
+} // namespace orvane::workflows

@@ -18,9 +18,9 @@ class InsuranceRepository;
 namespace orvane::workflows {
 
 struct OpeningBalanceImportPreview {
-    std::vector<storage::OpeningBalanceEntry> values;  // one per form row, in sheet order
-    std::int64_t create_count = 0;                     // instructors without an opening balance yet
-    std::int64_t update_count = 0;                     // opening balances that will be replaced
+    std::vector<storage::OpeningBalanceEntry> values; // one per form row, in sheet order
+    std::int64_t create_count = 0;                    // instructors without an opening balance yet
+    std::int64_t update_count = 0;                    // opening balances that will be replaced
 };
 
 // Stores nothing.
@@ -33,4 +33,4 @@ OpeningBalanceImportPreview preview_opening_balance_import(const storage::Insura
 std::vector<std::int64_t> apply_opening_balance_import(const storage::InsuranceRepository& repository,
                                                        const OpeningBalanceImportPreview& preview);
 
-}  // namespace orvane::workflows
+} // namespace orvane::workflows

@@ -13,7 +13,7 @@ namespace {
 constexpr std::size_t EMPLOYMENT = insurance_index(InsuranceType::EMPLOYMENT);
 constexpr std::size_t INDUSTRIAL = insurance_index(InsuranceType::INDUSTRIAL);
 
-}  // namespace
+} // namespace
 
 PeriodSummary summarize_period(const storage::InsuranceRepository& repository, const domain::YearMonth& start,
                                const domain::YearMonth& end)
@@ -59,4 +59,4 @@ PeriodSummary summarize_period(const storage::InsuranceRepository& repository, c
     return summary;
 }
 
-}  // namespace orvane::workflows
+} // namespace orvane::workflows

@@ -25,4 +25,4 @@ using domain::PeriodSummaryRow;
 PeriodSummary summarize_period(const storage::InsuranceRepository& repository, const domain::YearMonth& start,
                                const domain::YearMonth& end);
 
-}  // namespace orvane::workflows
+} // namespace orvane::workflows

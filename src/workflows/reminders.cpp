@@ -26,13 +26,13 @@ std::optional<Reminder> instructor_reminder(const storage::InstructorRecord& ins
     }
     if (instructor.contract_end && instructor.contract_end->substr(0, 7) <= current_month &&
         !instructor.employment_loss_reported) {
-        return Reminder{std::string(KIND_LOSS), "고용보험 상실신고", who + " (계약종료 " + *instructor.contract_end + ")",
-                        instructor.id};
+        return Reminder{std::string(KIND_LOSS), "고용보험 상실신고",
+                        who + " (계약종료 " + *instructor.contract_end + ")", instructor.id};
     }
     return std::nullopt;
 }
 
-}  // namespace
+} // namespace
 
 std::vector<Reminder> collect_reminders(const storage::InsuranceRepository& repository, const Date& today)
 {
@@ -57,4 +57,4 @@ std::vector<Reminder> collect_reminders(const storage::InsuranceRepository& repo
     return reminders;
 }
 
-}  // namespace orvane::workflows
+} // namespace orvane::workflows

@@ -15,7 +15,7 @@
 namespace orvane::storage {
 class InsuranceRepository;
 struct InstructorRecord;
-}  // namespace orvane::storage
+} // namespace orvane::storage
 
 namespace orvane::workflows {
 
@@ -28,7 +28,7 @@ struct Reminder {
     std::string title;
     std::string detail;
     std::optional<std::int64_t> instructor_id;
-    std::optional<std::string> year_month;  // "YYYY-MM"
+    std::optional<std::string> year_month; // "YYYY-MM"
 
     friend bool operator==(const Reminder&, const Reminder&) = default;
 };
@@ -36,4 +36,4 @@ struct Reminder {
 // Instructor reminders in ascending id, then the monthly-report reminder.
 std::vector<Reminder> collect_reminders(const storage::InsuranceRepository& repository, const Date& today);
 
-}  // namespace orvane::workflows
+} // namespace orvane::workflows

@@ -1,8 +1,8 @@
 #include "workflows/settlement_statement.h"
 
 #include "domain/errors.h"
-#include "storage/repository.h"
 #include "domain/status_labels.h"
+#include "storage/repository.h"
 
 #include <unordered_map>
 
@@ -21,7 +21,7 @@ SettlementStatementRow statement_row(const InstructorInsuranceHistoryRow& histor
     };
 }
 
-}  // namespace
+} // namespace
 
 std::vector<SettlementStatement> build_settlement_statements(const storage::InsuranceRepository& repository,
                                                              std::span<const std::int64_t> instructor_ids)
@@ -80,4 +80,4 @@ std::vector<std::int64_t> instructors_with_outstanding_balance(std::span<const I
     return ids;
 }
 
-}  // namespace orvane::workflows
+} // namespace orvane::workflows

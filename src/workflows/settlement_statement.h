@@ -31,4 +31,4 @@ std::vector<SettlementStatement> build_settlement_statements(const storage::Insu
 // The ids whose employment or industrial balance is not zero, in order.
 std::vector<std::int64_t> instructors_with_outstanding_balance(std::span<const InstructorBalance> balances);
 
-}  // namespace orvane::workflows
+} // namespace orvane::workflows

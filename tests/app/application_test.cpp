@@ -21,7 +21,7 @@ namespace fs = std::filesystem;
 
 // Counts every time a main window is shown.
 class ShowCounter : public QObject {
-public:
+  public:
     ShowCounter() { qApp->installEventFilter(this); }
     bool eventFilter(QObject* watched, QEvent* event) override
     {
@@ -36,7 +36,7 @@ public:
 // Points the data folder and the user configuration at a fresh folder for
 // one test, and puts the former values back afterwards.
 class StartUpTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override
     {
         remember("LOCALAPPDATA");
@@ -68,7 +68,7 @@ protected:
     orvane::testing::TempDir scratch;
     ui::testing::RecordingDialogs dialogs;
 
-private:
+  private:
     void remember(const std::string& name)
     {
         saved_.emplace_back(name, qEnvironmentVariableIsSet(name.c_str())
@@ -167,7 +167,8 @@ TEST(Program, MissingDataFolderFailsWithItsCode)
     ASSERT_TRUE(program.waitForFinished(60000));
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(program.exitCode(), 1);
-    EXPECT_EQ(program.readAllStandardError().trimmed(), QByteArray("orvane: start-up failed: local_app_data_unavailable"));
+    EXPECT_EQ(program.readAllStandardError().trimmed(),
+              QByteArray("orvane: start-up failed: local_app_data_unavailable"));
 }
 
 TEST(Program, SmokeTestExitsZero)
@@ -184,5 +185,5 @@ TEST(Program, SmokeTestExitsZero)
     EXPECT_TRUE(fs::is_empty(scratch.path()));
 }
 
-}  // namespace
-}  // namespace orvane::app
+} // namespace
+} // namespace orvane::app

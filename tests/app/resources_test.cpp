@@ -44,5 +44,5 @@ TEST(Resources, BundledFontBecomesTheApplicationFont)
     EXPECT_EQ(font.hintingPreference(), QFont::PreferNoHinting);
 }
 
-}  // namespace
-}  // namespace orvane::app
+} // namespace
+} // namespace orvane::app

@@ -307,12 +307,9 @@ TEST_F(BackupTest, MalformedImagesAreRefusedBeforeAnythingChanges)
     const auto before = testing::file_tree(home.paths().root);
 
     const std::pair<const char*, const char*> cases[] = {
-        {"protected.vrnbak", "backup_payload_invalid"},
-        {"foreign.vrnbak", "backup_database_invalid"},
-        {"short.vrnbak", "backup_database_invalid"},
-        {"corrupt.vrnbak", "backup_database_invalid"},
-        {"later.vrnbak", "backup_schema_unsupported"},
-        {"dangling.vrnbak", "backup_database_invalid"},
+        {"protected.vrnbak", "backup_payload_invalid"}, {"foreign.vrnbak", "backup_database_invalid"},
+        {"short.vrnbak", "backup_database_invalid"},    {"corrupt.vrnbak", "backup_database_invalid"},
+        {"later.vrnbak", "backup_schema_unsupported"},  {"dangling.vrnbak", "backup_database_invalid"},
     };
     for (const auto& [name, code] : cases)
         EXPECT_EQ(code_of([&] { restore_backup(home.repository(), home.paths(), dir / name, PASSWORD); }), code)

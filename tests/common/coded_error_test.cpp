@@ -37,4 +37,4 @@ TEST(CodedError, CodeShape)
         EXPECT_EQ(orvane::is_code_shaped(c.code), c.shaped) << c.code;
 }
 
-}  // namespace
+} // namespace

@@ -10,8 +10,9 @@ TEST(Dates, FormatAndParse)
     ASSERT_TRUE(d);
     EXPECT_EQ(orvane::format_date(*d), "0025-03-07");
     EXPECT_EQ(orvane::parse_date("2024-02-29"), orvane::make_date(2024, 2, 29));
-    for (const char* bad : {"2023-02-29", "2024-2-29", "2024/02/29", "0000-01-01", " 2024-02-29", "2024-13-01", "２０２４-01-01"})
+    for (const char* bad :
+         {"2023-02-29", "2024-2-29", "2024/02/29", "0000-01-01", " 2024-02-29", "2024-13-01", "２０２４-01-01"})
         EXPECT_EQ(orvane::parse_date(bad), std::nullopt) << bad;
 }
 
-}  // namespace
+} // namespace

@@ -7,7 +7,10 @@
 
 namespace {
 
-orvane::Bytes bytes_of(const std::string& s) { return orvane::Bytes(s.begin(), s.end()); }
+orvane::Bytes bytes_of(const std::string& s)
+{
+    return orvane::Bytes(s.begin(), s.end());
+}
 
 TEST(Hex, RoundTripAndRefusals)
 {
@@ -21,8 +24,13 @@ TEST(Hex, RoundTripAndRefusals)
 TEST(Base64, Rfc4648Vectors)
 {
     const std::pair<std::string, std::string> vectors[] = {
-        {"", ""}, {"f", "Zg=="}, {"fo", "Zm8="}, {"foo", "Zm9v"},
-        {"foob", "Zm9vYg=="}, {"fooba", "Zm9vYmE="}, {"foobar", "Zm9vYmFy"},
+        {"", ""},
+        {"f", "Zg=="},
+        {"fo", "Zm8="},
+        {"foo", "Zm9v"},
+        {"foob", "Zm9vYg=="},
+        {"fooba", "Zm9vYmE="},
+        {"foobar", "Zm9vYmFy"},
     };
     for (const auto& [plain, encoded] : vectors) {
         EXPECT_EQ(orvane::to_base64(bytes_of(plain)), encoded);
@@ -36,4 +44,4 @@ TEST(Base64, StrictDecoding)
         EXPECT_EQ(orvane::from_base64(bad), std::nullopt) << bad;
 }
 
-}  // namespace
+} // namespace

@@ -37,4 +37,4 @@ TEST(MonthlyReportCalculation, FloorsExpensesToWholeWon)
     }
 }
 
-}  // namespace
+} // namespace

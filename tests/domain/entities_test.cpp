@@ -41,30 +41,63 @@ TEST(InstructorProfile, EachRuleAndItsCode)
     struct Case {
         const char* what;
         std::function<void(InstructorProfile&)> change;
-        const char* code;  // nullptr: valid
+        const char* code; // nullptr: valid
     };
     const Case cases[] = {
         {"name only spaces", [](auto& p) { p.name = " \xE3\x80\x80 "; }, "required_instructor_field_missing"},
         {"resident number empty", [](auto& p) { p.resident_number = ""; }, "required_instructor_field_missing"},
         {"course empty", [](auto& p) { p.course = "\t"; }, "required_instructor_field_missing"},
         {"101-character course", [](auto& p) { p.course = std::string(101, 'a'); }, "instructor_field_too_long"},
-        {"100 Hangul name", [](auto& p) { p.name.clear(); for (int i = 0; i < 100; ++i) p.name += "가"; }, nullptr},
-        {"101 characters with spaces", [](auto& p) { p.name = " " + std::string(99, 'a') + " "; }, "instructor_field_too_long"},
-        {"birth date not a day", [](auto& p) { p.birth_date = std::chrono::year{2023} / 2 / 30; }, "invalid_birth_date"},
-        {"qualification date not a day", [](auto& p) { p.qualification_date = std::chrono::year{2023} / 13 / 1; }, "invalid_qualification_date"},
-        {"contract start not a day", [](auto& p) { p.contract_start = std::chrono::year{2023} / 4 / 31; }, "invalid_contract_start"},
-        {"contract end not a day", [](auto& p) { p.contract_end = std::chrono::year{2023} / 4 / 31; }, "invalid_contract_end"},
+        {"100 Hangul name",
+         [](auto& p) {
+             p.name.clear();
+             for (int i = 0; i < 100; ++i)
+                 p.name += "가";
+         },
+         nullptr},
+        {"101 characters with spaces", [](auto& p) { p.name = " " + std::string(99, 'a') + " "; },
+         "instructor_field_too_long"},
+        {"birth date not a day", [](auto& p) { p.birth_date = std::chrono::year{2023} / 2 / 30; },
+         "invalid_birth_date"},
+        {"qualification date not a day", [](auto& p) { p.qualification_date = std::chrono::year{2023} / 13 / 1; },
+         "invalid_qualification_date"},
+        {"contract start not a day", [](auto& p) { p.contract_start = std::chrono::year{2023} / 4 / 31; },
+         "invalid_contract_start"},
+        {"contract end not a day", [](auto& p) { p.contract_end = std::chrono::year{2023} / 4 / 31; },
+         "invalid_contract_end"},
         {"ends the day it starts", [](auto& p) { p.contract_end = p.contract_start; }, nullptr},
         {"ends a day early", [](auto& p) { p.contract_end = *make_date(2025, 2, 28); }, "contract_end_before_start"},
-        {"unknown occupation", [](auto& p) { p.occupation_code = static_cast<OccupationCode>(952); }, "invalid_occupation_code"},
-        {"951 without qualification", [](auto& p) { p.qualification_date.reset(); }, "qualification_date_required_for_951"},
-        {"981 without qualification", [](auto& p) { p.qualification_date.reset(); p.occupation_code = OccupationCode::EARLY_CHILDHOOD_REGULAR_INSTRUCTOR; }, nullptr},
+        {"unknown occupation", [](auto& p) { p.occupation_code = static_cast<OccupationCode>(952); },
+         "invalid_occupation_code"},
+        {"951 without qualification", [](auto& p) { p.qualification_date.reset(); },
+         "qualification_date_required_for_951"},
+        {"981 without qualification",
+         [](auto& p) {
+             p.qualification_date.reset();
+             p.occupation_code = OccupationCode::EARLY_CHILDHOOD_REGULAR_INSTRUCTOR;
+         },
+         nullptr},
         {"unknown status", [](auto& p) { p.status = static_cast<InstructorStatus>(7); }, "invalid_instructor_status"},
-        {"ended without end", [](auto& p) { p.status = InstructorStatus::ENDED; p.contract_end.reset(); }, "ended_instructor_requires_contract_end"},
+        {"ended without end",
+         [](auto& p) {
+             p.status = InstructorStatus::ENDED;
+             p.contract_end.reset();
+         },
+         "ended_instructor_requires_contract_end"},
         {"ended with end", [](auto& p) { p.status = InstructorStatus::ENDED; }, nullptr},
         // Only the first failure is reported.
-        {"blank name and too-long course", [](auto& p) { p.name = ""; p.course = std::string(101, 'a'); }, "required_instructor_field_missing"},
-        {"reversed contract and bad occupation", [](auto& p) { p.contract_end = *make_date(2020, 1, 1); p.occupation_code = static_cast<OccupationCode>(1); }, "contract_end_before_start"},
+        {"blank name and too-long course",
+         [](auto& p) {
+             p.name = "";
+             p.course = std::string(101, 'a');
+         },
+         "required_instructor_field_missing"},
+        {"reversed contract and bad occupation",
+         [](auto& p) {
+             p.contract_end = *make_date(2020, 1, 1);
+             p.occupation_code = static_cast<OccupationCode>(1);
+         },
+         "contract_end_before_start"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -131,4 +164,4 @@ TEST(SelectExpenseRate, MissingOverlapAndTheOneThatApplies)
     EXPECT_DOMAIN_CODE(select_expense_rate({}, YearMonth(2025, 3)), "expense_rate_missing");
 }
 
-}  // namespace
+} // namespace

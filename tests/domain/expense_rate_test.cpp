@@ -12,11 +12,26 @@ namespace {
 TEST(ExpenseRate, CanonicalStorageText)
 {
     const std::pair<const char*, const char*> cases[] = {
-        {"0.50", "0.5"},   {"1.000", "1"},  {"5E-1", "0.5"},    {"-0", "0"},         {"0", "0"},
-        {"1", "1"},        {"0.075", "0.075"}, {"5E-7", "0.0000005"}, {"0.165", "0.165"}, {".5", "0.5"},
-        {"0.", "0"},       {"+0.3", "0.3"}, {"0e+999999999999999", "0"}, {"-0.0E-30", "0"}, {"10E-1", "1"},
-        {"0.5000000000000000000000", "0.5"}, {"０.２５", "0.25"}, {"1.0000000000000000000", "1"},
-        {"0.123456789012345678", "0.123456789012345678"}, {"123456789012345678E-18", "0.123456789012345678"},
+        {"0.50", "0.5"},
+        {"1.000", "1"},
+        {"5E-1", "0.5"},
+        {"-0", "0"},
+        {"0", "0"},
+        {"1", "1"},
+        {"0.075", "0.075"},
+        {"5E-7", "0.0000005"},
+        {"0.165", "0.165"},
+        {".5", "0.5"},
+        {"0.", "0"},
+        {"+0.3", "0.3"},
+        {"0e+999999999999999", "0"},
+        {"-0.0E-30", "0"},
+        {"10E-1", "1"},
+        {"0.5000000000000000000000", "0.5"},
+        {"０.２５", "0.25"},
+        {"1.0000000000000000000", "1"},
+        {"0.123456789012345678", "0.123456789012345678"},
+        {"123456789012345678E-18", "0.123456789012345678"},
     };
     for (const auto& [text, canonical] : cases)
         EXPECT_EQ(ExpenseRate::parse(text).storage_text(), canonical) << text;
@@ -45,7 +60,7 @@ TEST(ExpenseRate, RefusalsInTheirOrder)
         {"sNaN12", "expense_rate_out_of_range"},
         {"1e999999999999999999999", "expense_rate_out_of_range"},
         {"0.5E1", "expense_rate_out_of_range"},
-        {"1.0000000000000000001", "expense_rate_out_of_range"},  // above 1 wins over precision
+        {"1.0000000000000000001", "expense_rate_out_of_range"}, // above 1 wins over precision
         {"0.1234567890123456789", "expense_rate_precision_exceeded"},
         {"1E-19", "expense_rate_precision_exceeded"},
         {"1e-999999999999999999999", "expense_rate_precision_exceeded"},
@@ -55,7 +70,10 @@ TEST(ExpenseRate, RefusalsInTheirOrder)
 }
 
 template <typename T>
-concept ParsesAsRate = requires(T value) { ExpenseRate::parse(value); };
+concept ParsesAsRate = requires(T value)
+{
+    ExpenseRate::parse(value);
+};
 
 TEST(ExpenseRate, FloatingPointAndBooleansNeverBecomeRates)
 {
@@ -82,4 +100,4 @@ TEST(ExpenseRate, FloorTimesIsExactAtTheExtremes)
     EXPECT_EQ(ExpenseRate::parse("0").floor_times(MAX), 0);
 }
 
-}  // namespace
+} // namespace

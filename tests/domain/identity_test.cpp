@@ -23,9 +23,9 @@ TEST(ResidentNumber, BirthDateAndCentury)
 
 TEST(ResidentNumber, Refusals)
 {
-    for (const char* bad : {"900230-1234567", "900101-123456", "90010112345678", "", "900101 1234567",
-                            "9001011234567x", "010229-3234567", "901301-1234567", "900100-1234567"})
+    for (const char* bad : {"900230-1234567", "900101-123456", "90010112345678", "", "900101 1234567", "9001011234567x",
+                            "010229-3234567", "901301-1234567", "900100-1234567"})
         EXPECT_DOMAIN_CODE(birth_date_from_resident_number(bad), "invalid_resident_number");
 }
 
-}  // namespace
+} // namespace

@@ -23,8 +23,8 @@ TEST(YearMonth, ParsesAndPrintsTheTextForm)
 
 TEST(YearMonth, RefusesEveryOtherForm)
 {
-    for (const char* bad : {"2025-3", "2025/03", "25-03", "2025-00", "2025-13", "0000-01", " 2025-03", "2025-03 ",
-                            "", "2025-031", "2025−03", "abcd-ef", "+025-03", "2025-0３x"})
+    for (const char* bad : {"2025-3", "2025/03", "25-03", "2025-00", "2025-13", "0000-01", " 2025-03", "2025-03 ", "",
+                            "2025-031", "2025−03", "abcd-ef", "+025-03", "2025-0３x"})
         EXPECT_DOMAIN_CODE(YearMonth::parse(bad), "invalid_year_month");
     EXPECT_DOMAIN_CODE(YearMonth(2025, 0), "invalid_year_month");
     EXPECT_DOMAIN_CODE(YearMonth(10000, 1), "invalid_year_month");
@@ -58,4 +58,4 @@ TEST(WonAmount, AcceptsWholeNonNegativeWon)
     EXPECT_LT(WonAmount(1), WonAmount(2));
 }
 
-}  // namespace
+} // namespace

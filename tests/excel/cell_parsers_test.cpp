@@ -37,8 +37,7 @@ CellValue date_time(int y, unsigned m, unsigned d, std::int64_t ms = 0)
 }
 
 // What a parser gave: its value in text form, "absent", or the error code.
-template <typename Parse>
-std::string outcome(Parse parse, const CellValue& value)
+template <typename Parse> std::string outcome(Parse parse, const CellValue& value)
 {
     try {
         const auto result = parse(value);
@@ -58,11 +57,11 @@ struct Case {
     std::string expected;
 };
 
-template <typename Parse>
-void check_table(Parse parse, const std::vector<Case>& cases)
+template <typename Parse> void check_table(Parse parse, const std::vector<Case>& cases)
 {
     for (const Case& c : cases)
-        EXPECT_EQ(outcome(parse, c.value), c.expected) << text_form(c.value) << " (kind " << static_cast<int>(c.value.kind) << ")";
+        EXPECT_EQ(outcome(parse, c.value), c.expected)
+            << text_form(c.value) << " (kind " << static_cast<int>(c.value.kind) << ")";
 }
 
 TEST(TextForm, WritesEachKindAsTheReadersExpect)
@@ -97,15 +96,15 @@ TEST(CellParsers, ParseText)
     const auto required = [](const CellValue& v) { return parse_text(v); };
     const auto optional = [](const CellValue& v) { return parse_text(v, false); };
     check_table(required, {
-        {text("  홍길동 "), "홍길동"},
-        {integer(7), "7"},
-        {real(12.0), "12.0"},
-        {CellValue::of_boolean(true), "True"},
-        {text(" \u3000"), "error:required_value_missing"},
-        {CellValue{}, "error:required_value_missing"},
-        {text(std::string(500, 'a')), std::string(500, 'a')},
-        {text(std::string(501, 'a')), "error:text_value_too_long"},
-    });
+                              {text("  홍길동 "), "홍길동"},
+                              {integer(7), "7"},
+                              {real(12.0), "12.0"},
+                              {CellValue::of_boolean(true), "True"},
+                              {text(" \u3000"), "error:required_value_missing"},
+                              {CellValue{}, "error:required_value_missing"},
+                              {text(std::string(500, 'a')), std::string(500, 'a')},
+                              {text(std::string(501, 'a')), "error:text_value_too_long"},
+                          });
     check_table(optional, {{CellValue{}, "absent"}, {text("   "), "absent"}});
 }
 
@@ -113,17 +112,17 @@ TEST(CellParsers, ParseIdentifier)
 {
     const auto required = [](const CellValue& v) { return parse_identifier(v); };
     check_table(required, {
-        {integer(12345678901), "12345678901"},
-        {integer(-5), "-5"},
-        {real(123456789.0), "123456789"},
-        {real(1e20), "100000000000000000000"},
-        {real(1.5), "error:invalid_identifier"},
-        {real(std::nan("")), "error:invalid_identifier"},
-        {CellValue::of_boolean(false), "error:invalid_identifier"},
-        {text(" 0012-34 "), "0012-34"},
-        {text(std::string(129, '1')), "error:invalid_identifier"},
-        {CellValue{}, "error:required_identifier_missing"},
-    });
+                              {integer(12345678901), "12345678901"},
+                              {integer(-5), "-5"},
+                              {real(123456789.0), "123456789"},
+                              {real(1e20), "100000000000000000000"},
+                              {real(1.5), "error:invalid_identifier"},
+                              {real(std::nan("")), "error:invalid_identifier"},
+                              {CellValue::of_boolean(false), "error:invalid_identifier"},
+                              {text(" 0012-34 "), "0012-34"},
+                              {text(std::string(129, '1')), "error:invalid_identifier"},
+                              {CellValue{}, "error:required_identifier_missing"},
+                          });
     EXPECT_EQ(outcome([](const CellValue& v) { return parse_identifier(v, false); }, text(" ")), "absent");
 }
 
@@ -131,29 +130,29 @@ TEST(CellParsers, ParseInteger)
 {
     const auto blank_allowed = [](const CellValue& v) { return parse_integer(v); };
     check_table(blank_allowed, {
-        {text("1,234"), "1234"},
-        {text("1,234,000"), "1234000"},
-        {text("+700"), "700"},
-        {text("50 000"), "50000"},
-        {text("１２"), "12"},
-        {text("12.0"), "error:invalid_amount"},
-        {text("-5"), "error:invalid_amount"},
-        {text("12원"), "error:invalid_amount"},
-        {text("99999999999999999999"), "error:invalid_amount"},
-        {real(12.0), "12"},
-        {real(12.5), "error:invalid_amount"},
-        {real(std::numeric_limits<double>::infinity()), "error:invalid_amount"},
-        {real(1e19), "error:invalid_amount"},
-        {integer(-5), "error:negative_amount"},
-        {real(-5.0), "error:negative_amount"},
-        {*make_decimal("12.00"), "12"},
-        {*make_decimal("12.50"), "error:invalid_amount"},
-        {*make_decimal("-3"), "error:negative_amount"},
-        {CellValue::of_boolean(true), "error:invalid_amount"},
-        {date_time(2024, 1, 1), "error:invalid_amount"},
-        {CellValue{}, "absent"},
-        {text("  "), "absent"},
-    });
+                                   {text("1,234"), "1234"},
+                                   {text("1,234,000"), "1234000"},
+                                   {text("+700"), "700"},
+                                   {text("50 000"), "50000"},
+                                   {text("１２"), "12"},
+                                   {text("12.0"), "error:invalid_amount"},
+                                   {text("-5"), "error:invalid_amount"},
+                                   {text("12원"), "error:invalid_amount"},
+                                   {text("99999999999999999999"), "error:invalid_amount"},
+                                   {real(12.0), "12"},
+                                   {real(12.5), "error:invalid_amount"},
+                                   {real(std::numeric_limits<double>::infinity()), "error:invalid_amount"},
+                                   {real(1e19), "error:invalid_amount"},
+                                   {integer(-5), "error:negative_amount"},
+                                   {real(-5.0), "error:negative_amount"},
+                                   {*make_decimal("12.00"), "12"},
+                                   {*make_decimal("12.50"), "error:invalid_amount"},
+                                   {*make_decimal("-3"), "error:negative_amount"},
+                                   {CellValue::of_boolean(true), "error:invalid_amount"},
+                                   {date_time(2024, 1, 1), "error:invalid_amount"},
+                                   {CellValue{}, "absent"},
+                                   {text("  "), "absent"},
+                               });
     EXPECT_EQ(outcome([](const CellValue& v) { return parse_integer(v, false); }, CellValue{}), "error:amount_missing");
 }
 
@@ -161,22 +160,22 @@ TEST(CellParsers, ParseIsoDate)
 {
     const auto optional = [](const CellValue& v) { return parse_iso_date(v); };
     check_table(optional, {
-        {text("2024.3.5"), "2024-03-05"},
-        {text(" 2024-03-05 "), "2024-03-05"},
-        {text("2024/12/31"), "2024-12-31"},
-        {text("20240105"), "2024-01-05"},
-        {text("2024-02-30"), "error:invalid_date"},
-        {text("2024-03.05"), "error:invalid_date"},
-        {text("24-03-05"), "error:invalid_date"},
-        {integer(45292), "2024-01-01"},
-        {date_time(2024, 3, 5, 1000), "2024-03-05"},
-        {CellValue::of_serial(CellKind::date, 45292), "2024-01-01"},
-        {CellValue::of_serial(CellKind::time, 0.5), "error:invalid_date"},
-        {CellValue::of_boolean(true), "error:invalid_date"},
-        {real(std::nan("")), "error:invalid_date"},
-        {real(1e12), "error:invalid_date"},
-        {CellValue{}, "absent"},
-    });
+                              {text("2024.3.5"), "2024-03-05"},
+                              {text(" 2024-03-05 "), "2024-03-05"},
+                              {text("2024/12/31"), "2024-12-31"},
+                              {text("20240105"), "2024-01-05"},
+                              {text("2024-02-30"), "error:invalid_date"},
+                              {text("2024-03.05"), "error:invalid_date"},
+                              {text("24-03-05"), "error:invalid_date"},
+                              {integer(45292), "2024-01-01"},
+                              {date_time(2024, 3, 5, 1000), "2024-03-05"},
+                              {CellValue::of_serial(CellKind::date, 45292), "2024-01-01"},
+                              {CellValue::of_serial(CellKind::time, 0.5), "error:invalid_date"},
+                              {CellValue::of_boolean(true), "error:invalid_date"},
+                              {real(std::nan("")), "error:invalid_date"},
+                              {real(1e12), "error:invalid_date"},
+                              {CellValue{}, "absent"},
+                          });
     EXPECT_EQ(outcome([](const CellValue& v) { return parse_iso_date(v, true); }, text(" ")), "error:date_missing");
 }
 
@@ -184,36 +183,36 @@ TEST(CellParsers, ReadsExcelSerialsOfTheLeapYearBugAndRoundedFractions)
 {
     const auto parse = [](const CellValue& v) { return parse_iso_date(v); };
     check_table(parse, {
-        {integer(1), "1900-01-01"},
-        {integer(59), "1900-02-28"},
-        {integer(60), "1900-02-28"},
-        {integer(61), "1900-03-01"},
-        {integer(0), "1899-12-31"},
-        {integer(-1), "1899-12-29"},
-        {real(59.5), "1900-02-28"},
-        {real(45292.9999999999), "2024-01-02"},
-        {real(59.99999999999), "1900-03-01"},
-        {real(45292.49), "2024-01-01"},
-    });
+                           {integer(1), "1900-01-01"},
+                           {integer(59), "1900-02-28"},
+                           {integer(60), "1900-02-28"},
+                           {integer(61), "1900-03-01"},
+                           {integer(0), "1899-12-31"},
+                           {integer(-1), "1899-12-29"},
+                           {real(59.5), "1900-02-28"},
+                           {real(45292.9999999999), "2024-01-02"},
+                           {real(59.99999999999), "1900-03-01"},
+                           {real(45292.49), "2024-01-01"},
+                       });
 }
 
 TEST(CellParsers, ParseBirthDate)
 {
     const auto parse = [](const CellValue& v) { return parse_birth_date(v); };
     check_table(parse, {
-        {text("85.03.07"), "1985-03-07"},
-        {text("85.3.7"), "1985-03-07"},
-        {text("05-11-02"), "2005-11-02"},
-        {text(" 30.1.1 "), "2030-01-01"},
-        {text("31.1.1"), "1931-01-01"},
-        {text("85/3-7"), "1985-03-07"},
-        {text("85.02.30"), "error:invalid_date"},
-        {text("1985.03.07"), "1985-03-07"},
-        {integer(31107), "1985-03-01"},
-        {text("850307"), "error:invalid_date"},
-        {CellValue{}, "absent"},
-    });
+                           {text("85.03.07"), "1985-03-07"},
+                           {text("85.3.7"), "1985-03-07"},
+                           {text("05-11-02"), "2005-11-02"},
+                           {text(" 30.1.1 "), "2030-01-01"},
+                           {text("31.1.1"), "1931-01-01"},
+                           {text("85/3-7"), "1985-03-07"},
+                           {text("85.02.30"), "error:invalid_date"},
+                           {text("1985.03.07"), "1985-03-07"},
+                           {integer(31107), "1985-03-01"},
+                           {text("850307"), "error:invalid_date"},
+                           {CellValue{}, "absent"},
+                       });
 }
 
-}  // namespace
-}  // namespace orvane::excel
+} // namespace
+} // namespace orvane::excel

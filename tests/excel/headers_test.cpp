@@ -76,5 +76,5 @@ TEST(DeclaredTotals, CompareSumsWithTheDeclaredTotals)
         << "a sum past 64 bits never wraps into a match";
 }
 
-}  // namespace
-}  // namespace orvane::excel
+} // namespace
+} // namespace orvane::excel

@@ -15,7 +15,7 @@ using fixtures::FixtureSheet;
 using fixtures::FixtureValue;
 
 class NoticeTest : public ::testing::Test {
-protected:
+  protected:
     std::filesystem::path write(const FixtureSheet& sheet)
     {
         const auto path = dir_ / ("notice" + std::to_string(++count_) + ".xlsx");
@@ -23,8 +23,7 @@ protected:
         return path;
     }
 
-    template <typename Parse>
-    std::string code_of(Parse parse, const FixtureSheet& sheet)
+    template <typename Parse> std::string code_of(Parse parse, const FixtureSheet& sheet)
     {
         try {
             parse(write(sheet));
@@ -107,7 +106,7 @@ TEST_F(NoticeTest, RefusesChangedHeaders)
     FixtureSheet narrow = fixtures::employment_notice_sheet(1);
     for (auto& row : narrow.rows)
         row.pop_back();
-    narrow.merges.back().last_column = 25;  // merge-covered cells would still count as used
+    narrow.merges.back().last_column = 25; // merge-covered cells would still count as used
     EXPECT_EQ(code_of(EMPLOYMENT, narrow), "employment_header_structure_changed");
 
     FixtureSheet merged = fixtures::industrial_notice_sheet(1);
@@ -126,22 +125,46 @@ TEST_F(NoticeTest, RefusesChangedHeaders)
 TEST_F(NoticeTest, AppliesTheTotalRowRules)
 {
     using Edit = std::function<void(FixtureSheet&)>;
-    const std::size_t total = 4;  // the industrial sheet of 2 workers: header, 2 rows, total
+    const std::size_t total = 4; // the industrial sheet of 2 workers: header, 2 rows, total
     const FixtureValue blank{};
     const std::vector<std::tuple<std::string, Edit, std::string>> cases{
         {"spaced total in B", [&](FixtureSheet& s) { s.rows[total - 1][1] = std::string("합 계"); }, "parsed"},
-        {"bracketed total in A", [&](FixtureSheet& s) { s.rows[total - 1][1] = blank; s.rows[total - 1][0] = std::string("(총계)"); }, "parsed"},
-        {"total only in D", [&](FixtureSheet& s) { s.rows[total - 1][1] = blank; s.rows[total - 1][3] = std::string("합계"); }, "required_value_missing"},
+        {"bracketed total in A",
+         [&](FixtureSheet& s) {
+             s.rows[total - 1][1] = blank;
+             s.rows[total - 1][0] = std::string("(총계)");
+         },
+         "parsed"},
+        {"total only in D",
+         [&](FixtureSheet& s) {
+             s.rows[total - 1][1] = blank;
+             s.rows[total - 1][3] = std::string("합계");
+         },
+         "required_value_missing"},
         {"no total row", [&](FixtureSheet& s) { s.rows.pop_back(); }, "total_row_missing"},
-        {"second total row", [&](FixtureSheet& s) { auto again = s.rows.back(); again[1] = std::string("총계"); s.rows.push_back(again); }, "multiple_total_rows"},
+        {"second total row",
+         [&](FixtureSheet& s) {
+             auto again = s.rows.back();
+             again[1] = std::string("총계");
+             s.rows.push_back(again);
+         },
+         "multiple_total_rows"},
         {"data after the total", [&](FixtureSheet& s) { s.rows.push_back(s.rows[1]); }, "data_after_total_row"},
-        {"blank rows anywhere", [&](FixtureSheet& s) {
+        {"blank rows anywhere",
+         [&](FixtureSheet& s) {
              s.rows.insert(s.rows.begin() + 2, fixtures::FixtureRow(14, std::string(" ")));
              s.rows.insert(s.rows.begin() + 1, fixtures::FixtureRow{});
              s.rows.push_back(fixtures::FixtureRow(3, std::string("")));
-         }, "parsed"},
-        {"blank total cells", [&](FixtureSheet& s) { for (std::size_t c = 8; c < 14; ++c) s.rows[total - 1][c] = blank; }, "parsed"},
-        {"totals that do not add up", [&](FixtureSheet& s) { s.rows[total - 1][13] = std::int64_t{1}; }, "declared_total_mismatch"},
+         },
+         "parsed"},
+        {"blank total cells",
+         [&](FixtureSheet& s) {
+             for (std::size_t c = 8; c < 14; ++c)
+                 s.rows[total - 1][c] = blank;
+         },
+         "parsed"},
+        {"totals that do not add up", [&](FixtureSheet& s) { s.rows[total - 1][13] = std::int64_t{1}; },
+         "declared_total_mismatch"},
         {"total of text amounts", [&](FixtureSheet& s) { s.rows[1][13] = std::string("7,130"); }, "parsed"},
     };
     for (const auto& [label, edit, expected] : cases) {
@@ -182,11 +205,17 @@ TEST_F(NoticeTest, ReportsTheFirstBadCellInFieldOrder)
 {
     using Edit = std::function<void(FixtureSheet&)>;
     const std::vector<std::tuple<std::string, Edit, std::string>> cases{
-        {"missing ledger number", [](FixtureSheet& s) { s.rows[2][4] = FixtureValue{}; }, "required_identifier_missing"},
+        {"missing ledger number", [](FixtureSheet& s) { s.rows[2][4] = FixtureValue{}; },
+         "required_identifier_missing"},
         {"fractional ledger number", [](FixtureSheet& s) { s.rows[2][4] = 1.5; }, "invalid_identifier"},
         {"impossible birth date", [](FixtureSheet& s) { s.rows[2][3] = std::string("85.02.30"); }, "invalid_date"},
         {"negative amount", [](FixtureSheet& s) { s.rows[2][8] = std::int64_t{-1}; }, "negative_amount"},
-        {"birth date before amount", [](FixtureSheet& s) { s.rows[2][3] = std::string("x"); s.rows[2][8] = std::int64_t{-1}; }, "invalid_date"},
+        {"birth date before amount",
+         [](FixtureSheet& s) {
+             s.rows[2][3] = std::string("x");
+             s.rows[2][8] = std::int64_t{-1};
+         },
+         "invalid_date"},
         {"missing worker type", [](FixtureSheet& s) { s.rows[2][1] = FixtureValue{}; }, "required_value_missing"},
     };
     for (const auto& [label, edit, expected] : cases) {
@@ -196,5 +225,5 @@ TEST_F(NoticeTest, ReportsTheFirstBadCellInFieldOrder)
     }
 }
 
-}  // namespace
-}  // namespace orvane::excel
+} // namespace
+} // namespace orvane::excel

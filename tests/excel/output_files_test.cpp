@@ -46,8 +46,8 @@ TEST(OutputFiles, ConfineOutputFilesToTheirFolder)
     orvane::testing::TempDir dir;
     const auto folder = std::filesystem::canonical(dir.path());
     EXPECT_EQ(resolve_output_child(dir.path(), "홍길동.xlsx"), folder / "홍길동.xlsx");
-    const std::vector<std::string> refused{"a/b.xlsx", "a\\b.xlsx", "..", "", ".", "C:x.xlsx", "c:", "a:b.xlsx",
-                                           std::string("a\0b", 3)};
+    const std::vector<std::string> refused{
+        "a/b.xlsx", "a\\b.xlsx", "..", "", ".", "C:x.xlsx", "c:", "a:b.xlsx", std::string("a\0b", 3)};
     for (const std::string& bad : refused) {
         try {
             resolve_output_child(dir.path(), bad);
@@ -96,5 +96,5 @@ TEST(OutputFiles, SaveAtomicallyThroughAPidNamedSibling)
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir / "sub"), {}), 1);
 }
 
-}  // namespace
-}  // namespace orvane::excel
+} // namespace
+} // namespace orvane::excel

@@ -17,8 +17,14 @@ using domain::YearMonth;
 using xlsx::CellKind;
 using xlsx::CellValue;
 
-CellValue text(const char* value) { return CellValue::of_text(value); }
-CellValue number(std::int64_t value) { return CellValue::of_integer(value); }
+CellValue text(const char* value)
+{
+    return CellValue::of_text(value);
+}
+CellValue number(std::int64_t value)
+{
+    return CellValue::of_integer(value);
+}
 
 domain::PeriodSummary sample_summary()
 {
@@ -29,8 +35,14 @@ domain::PeriodSummary sample_summary()
         {YearMonth(2025, 3), 1, "김하늘", "코딩", 100'000, 900, 900, 0, 1'000, 1'000, 0},
     };
     summary.instructor_totals = {
-        {.instructor_id = 1, .name = "김하늘", .course = "코딩", .status = "ended", .employment_deducted = 3'600,
-         .employment_paid = 2'900, .industrial_deducted = 5'000, .industrial_paid = 4'000,
+        {.instructor_id = 1,
+         .name = "김하늘",
+         .course = "코딩",
+         .status = "ended",
+         .employment_deducted = 3'600,
+         .employment_paid = 2'900,
+         .industrial_deducted = 5'000,
+         .industrial_paid = 4'000,
          .opening_employment_balance = -300},
         {.instructor_id = 2, .name = "=HYPERLINK(\"x\")", .course = "미술", .status = "paused"},
     };
@@ -66,7 +78,7 @@ TEST(PeriodSummaryWorkbook, ThreeSheetsWithTheirRows)
               (std::vector<CellValue>{text("김하늘"), text("코딩"), text("퇴직"), text("1990-01-01"), number(3'600),
                                       number(2'900), number(700), number(5'000), number(4'000), number(1'000),
                                       number(-300), number(0)}));
-    EXPECT_EQ(totals.value(5, 3), text("paused"));  // an unknown status reads as itself
+    EXPECT_EQ(totals.value(5, 3), text("paused")); // an unknown status reads as itself
     EXPECT_TRUE(totals.value(5, 4).is_empty() || totals.value(5, 4) == text(""));
 
     const auto& months = workbook.sheets()[2];
@@ -121,14 +133,14 @@ TEST(SettlementStatementWorkbook, LayoutWithAndWithoutOrganisation)
     EXPECT_TRUE(sheet.value(4, 1).is_empty());
     EXPECT_EQ(sheet.value(5, 1), text("대상월"));
     EXPECT_EQ(sheet.value(5, 7), text("산재 차액"));
-    EXPECT_EQ(sheet.row_values(6, 1, 7), (std::vector<CellValue>{text("도입 전 누계 · 2024-02 말"), number(0),
-                                                                number(3'000), number(-3'000), number(1'500),
-                                                                number(0), number(1'500)}));
+    EXPECT_EQ(sheet.row_values(6, 1, 7),
+              (std::vector<CellValue>{text("도입 전 누계 · 2024-02 말"), number(0), number(3'000), number(-3'000),
+                                      number(1'500), number(0), number(1'500)}));
     EXPECT_EQ(sheet.value(7, 1), text("2024-03"));
     EXPECT_EQ(sheet.value(7, 4), number(100));
     EXPECT_TRUE(sheet.value(8, 1).is_empty());
-    EXPECT_EQ(sheet.row_values(9, 1, 7), (std::vector<CellValue>{text("합계"), {}, {}, number(-2'900), {}, {},
-                                                                number(2'000)}));
+    EXPECT_EQ(sheet.row_values(9, 1, 7),
+              (std::vector<CellValue>{text("합계"), {}, {}, number(-2'900), {}, {}, number(2'000)}));
     EXPECT_EQ(sheet.value(11, 1), text("표시된 잔액은 아직 납부되지 않은 금액입니다. 담당자에게 확인하세요."));
     EXPECT_EQ(sheet.merged_ranges(),
               (std::vector<xlsx::CellRange>{{1, 1, 1, 7}, {2, 1, 2, 7}, {3, 1, 3, 7}, {11, 1, 11, 7}}));
@@ -155,7 +167,8 @@ TEST(SettlementStatementWorkbook, GuidanceFollowsTheBalances)
         {0, 1, "표시된 잔액은 아직 납부되지 않은 금액입니다. 담당자에게 확인하세요."},
     };
     for (const auto& [employment, industrial, sentence] : cases) {
-        write_settlement_statement(dir / "s.xlsx", sample_statement(employment, industrial), "", *make_date(2025, 1, 1));
+        write_settlement_statement(dir / "s.xlsx", sample_statement(employment, industrial), "",
+                                   *make_date(2025, 1, 1));
         const auto workbook = load_safe_workbook(dir / "s.xlsx");
         const auto& sheet = workbook.sheets().at(0);
         EXPECT_EQ(sheet.value(sheet.max_row(), 1), text(sentence)) << employment << " " << industrial;
@@ -201,5 +214,5 @@ TEST(SettlementStatementWorkbook, FailedSaveLeavesNoFile)
     EXPECT_TRUE(std::filesystem::is_directory(dir / "s.xlsx"));
 }
 
-}  // namespace
-}  // namespace orvane::excel
+} // namespace
+} // namespace orvane::excel

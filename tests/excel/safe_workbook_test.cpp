@@ -1,8 +1,8 @@
 #include "excel/common/excel_format_error.h"
 #include "excel/common/limits.h"
 #include "excel/common/safe_workbook.h"
-#include "support/temp_dir.h"
 #include "excel_fixtures/raw_workbooks.h"
+#include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -25,7 +25,7 @@ std::string code_of_loading(const std::filesystem::path& path)
 }
 
 class SafeWorkbookTest : public ::testing::Test {
-protected:
+  protected:
     std::string load(const std::vector<RawZipEntry>& entries, const std::string& name = "book.xlsx")
     {
         const auto path = dir_ / name;
@@ -119,13 +119,15 @@ TEST_F(SafeWorkbookTest, ComparesTheCompressionRatioExactly)
 TEST_F(SafeWorkbookTest, RefusesEntityDeclarationsAndExternalDocumentTypes)
 {
     const std::string head = R"(<?xml version="1.0"?>)";
-    const std::string body = R"(<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><sheetData/></worksheet>)";
+    const std::string body =
+        R"(<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><sheetData/></worksheet>)";
     const std::vector<std::pair<std::string, std::string>> refused{
         {"internal entity", R"(<!DOCTYPE worksheet [<!ENTITY a "b">]>)"},
         {"external entity", R"(<!DOCTYPE worksheet [<!ENTITY a SYSTEM "file:///etc/passwd">]>)"},
         {"parameter entity", R"(<!DOCTYPE worksheet [<!ENTITY % p "x">]>)"},
         {"external DTD", R"(<!DOCTYPE worksheet SYSTEM "http://example.invalid/x.dtd">)"},
-        {"billion laughs", R"(<!DOCTYPE worksheet [<!ENTITY a "aaaaaaaaaa"><!ENTITY b "&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;"><!ENTITY c "&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;">]>)"},
+        {"billion laughs",
+         R"(<!DOCTYPE worksheet [<!ENTITY a "aaaaaaaaaa"><!ENTITY b "&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;"><!ENTITY c "&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;">]>)"},
     };
     for (const auto& [label, doctype] : refused)
         EXPECT_EQ(load(workbook_entries({{"sheet", head + doctype + body}})), "xlsx_open_failed") << label;
@@ -133,8 +135,8 @@ TEST_F(SafeWorkbookTest, RefusesEntityDeclarationsAndExternalDocumentTypes)
     EXPECT_EQ(load(workbook_entries({{"sheet", head + "<!DOCTYPE worksheet [<!ELEMENT worksheet ANY>]>" + body}})),
               "loaded");
     EXPECT_EQ(load(workbook_entries({{"sheet", "<worksheet><sheetData>"}})), "xlsx_open_failed");
-    const auto entity_in_strings = workbook_entries({{"sheet", worksheet_xml("")}},
-                                         head + R"(<!DOCTYPE sst [<!ENTITY x "y">]><sst><si><t>&x;</t></si></sst>)");
+    const auto entity_in_strings = workbook_entries(
+        {{"sheet", worksheet_xml("")}}, head + R"(<!DOCTYPE sst [<!ENTITY x "y">]><sst><si><t>&x;</t></si></sst>)");
     EXPECT_EQ(load(entity_in_strings), "xlsx_open_failed");
 }
 
@@ -151,8 +153,10 @@ TEST_F(SafeWorkbookTest, CountsSheetsBeforeLookingAtThem)
 TEST_F(SafeWorkbookTest, RefusesSheetsPastTheRowAndColumnLimits)
 {
     const std::vector<std::pair<std::string, std::string>> cases{
-        {"A100000", "loaded"}, {"A100001", "xlsx_dimensions_exceeded"},
-        {"GR1", "loaded"},     {"GS1", "xlsx_dimensions_exceeded"},
+        {"A100000", "loaded"},
+        {"A100001", "xlsx_dimensions_exceeded"},
+        {"GR1", "loaded"},
+        {"GS1", "xlsx_dimensions_exceeded"},
     };
     for (const auto& [reference, expected] : cases) {
         const std::string row = reference.substr(reference.find_first_of("0123456789"));
@@ -193,7 +197,8 @@ TEST_F(SafeWorkbookTest, RequiresOneSheetOfTheExpectedName)
     EXPECT_EQ(require_single_sheet(workbook).name(), "sheet");
     EXPECT_THROW(require_single_sheet(workbook, "Sheet"), ExcelFormatError);
 
-    fixtures::write_bytes(path, fixtures::build_zip(workbook_entries({{"sheet", worksheet_xml("")}, {"other", worksheet_xml("")}})));
+    fixtures::write_bytes(
+        path, fixtures::build_zip(workbook_entries({{"sheet", worksheet_xml("")}, {"other", worksheet_xml("")}})));
     const xlsx::Workbook two = load_safe_workbook(path);
     try {
         require_single_sheet(two);
@@ -203,5 +208,5 @@ TEST_F(SafeWorkbookTest, RequiresOneSheetOfTheExpectedName)
     }
 }
 
-}  // namespace
-}  // namespace orvane::excel
+} // namespace
+} // namespace orvane::excel

@@ -27,13 +27,13 @@ using FixtureValue = std::variant<std::monostate, std::string, double, bool, Fix
 
 struct FixtureStyle {
     bool bold = false;
-    std::optional<std::uint32_t> fill;  // 0xRRGGBB
-    std::string number_format;          // "" for General
+    std::optional<std::uint32_t> fill; // 0xRRGGBB
+    std::string number_format;         // "" for General
     bool border = false;
 };
 
 struct FixtureCell {
-    std::uint32_t row = 0;  // 1-based
+    std::uint32_t row = 0; // 1-based
     std::uint32_t column = 0;
     FixtureValue value;
     std::optional<FixtureStyle> style;
@@ -47,7 +47,7 @@ struct FixtureRow {
 struct FixtureSheet {
     std::string name = "sheet";
     std::vector<FixtureCell> cells;
-    std::vector<excel::xlsx::CellRange> merges;  // their first cell's value comes from `cells`
+    std::vector<excel::xlsx::CellRange> merges; // their first cell's value comes from `cells`
     std::map<std::uint32_t, FixtureRow> rows;
 
     // Sets (or replaces) the value of a cell, keeping a style it was given.
@@ -63,4 +63,4 @@ void write_fixture(const std::filesystem::path& path, const FixtureSheet& sheet)
 // The code of the CodedError `action` throws, or "no error".
 std::string thrown_code(const std::function<void()>& action);
 
-}  // namespace orvane::testing
+} // namespace orvane::testing

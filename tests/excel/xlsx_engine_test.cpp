@@ -11,15 +11,17 @@ using orvane::fixtures::build_zip;
 using orvane::fixtures::workbook_entries;
 using orvane::fixtures::worksheet_xml;
 
-const std::string STYLES = R"(<?xml version="1.0"?><styleSheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">)"
-                           R"(<numFmts count="3"><numFmt numFmtId="164" formatCode="yyyy&quot;년&quot; m&quot;월&quot;"/>)"
-                           R"(<numFmt numFmtId="165" formatCode="#,##0&quot;원&quot;"/><numFmt numFmtId="166" formatCode="[h]:mm"/></numFmts>)"
-                           R"(<cellXfs count="6"><xf numFmtId="0"/><xf numFmtId="14"/><xf numFmtId="164"/><xf numFmtId="165"/>)"
-                           R"(<xf numFmtId="166"/><xf numFmtId="21"/></cellXfs></styleSheet>)";
+const std::string STYLES =
+    R"(<?xml version="1.0"?><styleSheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">)"
+    R"(<numFmts count="3"><numFmt numFmtId="164" formatCode="yyyy&quot;년&quot; m&quot;월&quot;"/>)"
+    R"(<numFmt numFmtId="165" formatCode="#,##0&quot;원&quot;"/><numFmt numFmtId="166" formatCode="[h]:mm"/></numFmts>)"
+    R"(<cellXfs count="6"><xf numFmtId="0"/><xf numFmtId="14"/><xf numFmtId="164"/><xf numFmtId="165"/>)"
+    R"(<xf numFmtId="166"/><xf numFmtId="21"/></cellXfs></styleSheet>)";
 
-const std::string STRINGS = R"(<?xml version="1.0"?><sst xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" count="3" uniqueCount="2">)"
-                            R"(<si><t>근로자명</t></si><si><r><t>합</t></r><r><rPr><b/></rPr><t xml:space="preserve"> 계</t></r>)"
-                            R"(<rPh sb="0" eb="1"><t>phonetic</t></rPh></si></sst>)";
+const std::string STRINGS =
+    R"(<?xml version="1.0"?><sst xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" count="3" uniqueCount="2">)"
+    R"(<si><t>근로자명</t></si><si><r><t>합</t></r><r><rPr><b/></rPr><t xml:space="preserve"> 계</t></r>)"
+    R"(<rPh sb="0" eb="1"><t>phonetic</t></rPh></si></sst>)";
 
 std::shared_ptr<const Bytes> container(const std::vector<orvane::fixtures::RawZipEntry>& entries)
 {
@@ -88,8 +90,10 @@ TEST(XlsxEngine, KeepsStoppingCellsPastTheLimitsButReadsThePartToTheEnd)
     const Workbook workbook = load_workbook(bytes, LoadLimits{4, 10});
     EXPECT_TRUE(workbook.sheets()[0].exceeded_limits());
     EXPECT_EQ(workbook.sheets()[0].max_row(), 5u);
-    const auto broken = container(workbook_entries({{"sheet", worksheet_xml(data + "<row r=\"6\"><c r=\"A6\"><v>x</v></c></row>")}}));
-    EXPECT_THROW(load_workbook(broken, LoadLimits{4, 10}), XlsxError) << "a malformed number after the limit is still found";
+    const auto broken =
+        container(workbook_entries({{"sheet", worksheet_xml(data + "<row r=\"6\"><c r=\"A6\"><v>x</v></c></row>")}}));
+    EXPECT_THROW(load_workbook(broken, LoadLimits{4, 10}), XlsxError)
+        << "a malformed number after the limit is still found";
 }
 
 TEST(XlsxEngine, PutsRowsAndCellsWrittenOutOfOrderInPlace)
@@ -122,12 +126,13 @@ TEST(XlsxEngine, RefusesMalformedParts)
 
 TEST(XlsxEngine, SavesEditsAndKeepsEverythingElse)
 {
-    const std::string sheet1 = R"(<?xml version="1.0" encoding="UTF-8"?>)"
-                               R"(<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><sheetPr><tabColor rgb="FF00FF00"/></sheetPr>)"
-                               R"(<dimension ref="A1:B2"/><sheetViews><sheetView workbookViewId="0"/></sheetViews>)"
-                               R"(<sheetData><row r="1"><c r="A1" t="s"><v>0</v></c><c r="B1" s="3"><v>5</v></c></row>)"
-                               R"(<row r="2" ht="25" customHeight="1" x14ac:dyDescent="0.25" xmlns:x14ac="urn:x"><c r="A2" s="3"/></row></sheetData>)"
-                               R"(<mergeCells count="1"><mergeCell ref="A1:B1"/></mergeCells><pageMargins left="0.7" right="0.7" top="0.75" bottom="0.75" header="0.3" footer="0.3"/></worksheet>)";
+    const std::string sheet1 =
+        R"(<?xml version="1.0" encoding="UTF-8"?>)"
+        R"(<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><sheetPr><tabColor rgb="FF00FF00"/></sheetPr>)"
+        R"(<dimension ref="A1:B2"/><sheetViews><sheetView workbookViewId="0"/></sheetViews>)"
+        R"(<sheetData><row r="1"><c r="A1" t="s"><v>0</v></c><c r="B1" s="3"><v>5</v></c></row>)"
+        R"(<row r="2" ht="25" customHeight="1" x14ac:dyDescent="0.25" xmlns:x14ac="urn:x"><c r="A2" s="3"/></row></sheetData>)"
+        R"(<mergeCells count="1"><mergeCell ref="A1:B1"/></mergeCells><pageMargins left="0.7" right="0.7" top="0.75" bottom="0.75" header="0.3" footer="0.3"/></worksheet>)";
     const std::string sheet2 = worksheet_xml(R"(<row r="1"><c r="A1" t="s"><v>1</v></c></row>)");
     const auto original = container(workbook_entries({{"first", sheet1}, {"second", sheet2}}, STRINGS, STYLES));
     Workbook workbook = load_workbook(original);
@@ -164,8 +169,10 @@ TEST(XlsxEngine, SavesEditsAndKeepsEverythingElse)
         }
     }
     const std::string rewritten = after.inflate(*after.find("xl/worksheets/sheet1.xml"));
-    EXPECT_NE(rewritten.find(R"(<sheetPr><tabColor rgb="FF00FF00"/></sheetPr><dimension ref="A1:C4"/><sheetViews>)"), std::string::npos);
-    EXPECT_NE(rewritten.find(R"(</sheetData><mergeCells count="1"><mergeCell ref="A1:B1"/></mergeCells><pageMargins)"), std::string::npos);
+    EXPECT_NE(rewritten.find(R"(<sheetPr><tabColor rgb="FF00FF00"/></sheetPr><dimension ref="A1:C4"/><sheetViews>)"),
+              std::string::npos);
+    EXPECT_NE(rewritten.find(R"(</sheetData><mergeCells count="1"><mergeCell ref="A1:B1"/></mergeCells><pageMargins)"),
+              std::string::npos);
     EXPECT_NE(rewritten.find(R"(x14ac:dyDescent="0.25")"), std::string::npos);
     const std::string strings = after.inflate(*after.find("xl/sharedStrings.xml"));
     EXPECT_NE(strings.find(R"(uniqueCount="3")"), std::string::npos);
@@ -174,7 +181,8 @@ TEST(XlsxEngine, SavesEditsAndKeepsEverythingElse)
 
 TEST(XlsxEngine, CreatesTheSharedStringTableWhenTheWorkbookHasNone)
 {
-    const auto original = container(workbook_entries({{"sheet", worksheet_xml(R"(<row r="1"><c r="A1"><v>1</v></c></row>)")}}));
+    const auto original =
+        container(workbook_entries({{"sheet", worksheet_xml(R"(<row r="1"><c r="A1"><v>1</v></c></row>)")}}));
     Workbook workbook = load_workbook(original);
     workbook.sheets()[0].set_value(2, 1, CellValue::of_text("새 문자열"));
     const auto saved = std::make_shared<const Bytes>(save_workbook(workbook));
@@ -185,5 +193,5 @@ TEST(XlsxEngine, CreatesTheSharedStringTableWhenTheWorkbookHasNone)
     EXPECT_NE(after.inflate(*after.find("[Content_Types].xml")).find("/xl/sharedStrings.xml"), std::string::npos);
 }
 
-}  // namespace
-}  // namespace orvane::excel::xlsx
+} // namespace
+} // namespace orvane::excel::xlsx

@@ -37,17 +37,28 @@ std::string kind_name(const xlsx::Sheet& sheet, std::uint32_t row, std::uint32_t
     if (sheet.formula_kind(row, column) != xlsx::FormulaKind::none)
         return "formula";
     switch (sheet.value(row, column).kind) {
-    case CellKind::empty: return "empty";
-    case CellKind::boolean: return "boolean";
-    case CellKind::integer: return "integer";
-    case CellKind::real: return "real";
-    case CellKind::decimal: return "decimal";
-    case CellKind::text: return "text";
-    case CellKind::date_time: return "date_time";
-    case CellKind::date: return "date";
-    case CellKind::time: return "time";
-    case CellKind::duration: return "duration";
-    case CellKind::error: return "error";
+    case CellKind::empty:
+        return "empty";
+    case CellKind::boolean:
+        return "boolean";
+    case CellKind::integer:
+        return "integer";
+    case CellKind::real:
+        return "real";
+    case CellKind::decimal:
+        return "decimal";
+    case CellKind::text:
+        return "text";
+    case CellKind::date_time:
+        return "date_time";
+    case CellKind::date:
+        return "date";
+    case CellKind::time:
+        return "time";
+    case CellKind::duration:
+        return "duration";
+    case CellKind::error:
+        return "error";
     }
     return "?";
 }
@@ -134,12 +145,18 @@ TEST(ExcelInterop, OpenpyxlReadsTheStylesOfOurNewWorkbooks)
 {
     orvane::testing::TempDir dir;
     xlsx::NewWorkbook book;
-    const auto title = book.add_format({.bold = true, .font_color = 0xFFFFFF, .font_size = 14, .fill_color = 0x1D2A3A,
+    const auto title = book.add_format({.bold = true,
+                                        .font_color = 0xFFFFFF,
+                                        .font_size = 14,
+                                        .fill_color = 0x1D2A3A,
                                         .horizontal = xlsx::HorizontalAlignment::center,
                                         .vertical = xlsx::VerticalAlignment::center});
-    const auto header = book.add_format({.bold = true, .font_color = 0x1D2A3A, .fill_color = 0xEEF1EF,
+    const auto header = book.add_format({.bold = true,
+                                         .font_color = 0x1D2A3A,
+                                         .fill_color = 0xEEF1EF,
                                          .horizontal = xlsx::HorizontalAlignment::center,
-                                         .vertical = xlsx::VerticalAlignment::center, .wrap = true});
+                                         .vertical = xlsx::VerticalAlignment::center,
+                                         .wrap = true});
     const auto text_format = book.add_format({.number_format = "@"});
     const auto money = book.add_format({.horizontal = xlsx::HorizontalAlignment::right, .number_format = "#,##0"});
     xlsx::NewSheet& sheet = book.add_sheet("양식");
@@ -159,5 +176,5 @@ TEST(ExcelInterop, OpenpyxlReadsTheStylesOfOurNewWorkbooks)
     EXPECT_EQ(std::system(peer_command("check-new " + quoted(path)).c_str()), 0);
 }
 
-}  // namespace
-}  // namespace orvane::excel
+} // namespace
+} // namespace orvane::excel

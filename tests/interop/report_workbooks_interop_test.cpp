@@ -48,5 +48,5 @@ TEST(ReportWorkbooksInterop, OpenpyxlSeesTheLayout)
     EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
-}  // namespace
-}  // namespace orvane::excel
+} // namespace
+} // namespace orvane::excel

@@ -62,4 +62,4 @@ inline const GcmVector GCM_VECTORS[] = {
      "76fc6ece0f4e1768cddf8853bb2d551b"},
 };
 
-}  // namespace orvane::platform::vectors
+} // namespace orvane::platform::vectors

@@ -15,7 +15,10 @@
 namespace orvane::platform {
 namespace {
 
-Bytes bytes_of(const std::string& text) { return Bytes(text.begin(), text.end()); }
+Bytes bytes_of(const std::string& text)
+{
+    return Bytes(text.begin(), text.end());
+}
 
 void write_plain(const std::filesystem::path& path, const std::string& text)
 {
@@ -167,5 +170,5 @@ TEST(Files, SyncDirectoryAndProcessId)
     EXPECT_EQ(current_process_id(), static_cast<long>(::getpid()));
 }
 
-}  // namespace
-}  // namespace orvane::platform
+} // namespace
+} // namespace orvane::platform

@@ -3,8 +3,8 @@
 
 #include "storage/repository.h"
 
-#include "support/temp_dir.h"
 #include "database_support.h"
+#include "support/temp_dir.h"
 #include "test_protector.h"
 
 #include <gtest/gtest.h>
@@ -77,8 +77,7 @@ TEST(CrashSafety, KilledWriterLeavesWholeTransactionsOnly)
         ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the writer stopped by itself";
 
         auto connection = repository.connect();
-        EXPECT_EQ(testing::query_text(connection, "SELECT integrity_check AS value FROM pragma_integrity_check"),
-                  "ok");
+        EXPECT_EQ(testing::query_text(connection, "SELECT integrity_check AS value FROM pragma_integrity_check"), "ok");
         const auto rows = testing::query_int(
             connection, "SELECT count(*) AS value FROM audit_events WHERE event_type = 'crash_probe'");
         EXPECT_EQ(rows % ROWS_PER_TRANSACTION, 0) << "after " << delay_ms << " ms";
@@ -89,5 +88,5 @@ TEST(CrashSafety, KilledWriterLeavesWholeTransactionsOnly)
     }
 }
 
-}  // namespace
-}  // namespace orvane::storage
+} // namespace
+} // namespace orvane::storage

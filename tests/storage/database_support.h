@@ -32,8 +32,8 @@ inline std::string query_text(Connection& connection, const std::string& sql)
 // without SQLite's own.
 inline std::vector<std::string> schema_names(Connection& connection, const std::string& type)
 {
-    auto statement = connection.prepare(
-        "SELECT name FROM sqlite_schema WHERE type = ?1 AND name NOT LIKE 'sqlite_%' ORDER BY name");
+    auto statement =
+        connection.prepare("SELECT name FROM sqlite_schema WHERE type = ?1 AND name NOT LIKE 'sqlite_%' ORDER BY name");
     statement.bind(1, type);
     std::vector<std::string> names;
     while (statement.step()) {
@@ -52,4 +52,4 @@ inline std::int64_t foreign_keys(Connection& connection)
     return query_int(connection, "SELECT foreign_keys AS value FROM pragma_foreign_keys");
 }
 
-}  // namespace orvane::storage::testing
+} // namespace orvane::storage::testing

@@ -273,5 +273,5 @@ TEST_F(InstructorStoreTest, ConnectionLevelInsertWritesNoAuditAndRollsBackWithIt
     EXPECT_EQ(row_count("instructors"), 1);
 }
 
-}  // namespace
-}  // namespace orvane::storage::testing
+} // namespace
+} // namespace orvane::storage::testing

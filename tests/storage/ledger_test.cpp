@@ -10,7 +10,7 @@ namespace {
 using domain::WonAmount;
 
 class LedgerStoreTest : public StoreTest {
-protected:
+  protected:
     std::int64_t manual_entry(std::int64_t instructor, const std::string& year_month,
                               const std::string& insurance = "employment", const std::string& entry = "payment",
                               std::int64_t amount = 10'000)
@@ -292,5 +292,5 @@ TEST_F(LedgerStoreTest, AClosedMonthRefusesEveryWriteThatTouchesIt)
     record_report("2025-04", rate);
 }
 
-}  // namespace
-}  // namespace orvane::storage::testing
+} // namespace
+} // namespace orvane::storage::testing

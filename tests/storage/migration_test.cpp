@@ -3,10 +3,10 @@
 
 #include "storage/schema.h"
 
+#include "database_support.h"
 #include "storage/repository.h"
 #include "storage/sqlite.h"
 #include "support/temp_dir.h"
-#include "database_support.h"
 #include "test_protector.h"
 
 #include <gtest/gtest.h>
@@ -228,17 +228,16 @@ std::string structure(Connection& connection)
         while (columns.step()) {
             out += "  column " + columns.column_text("d") + "\n";
         }
-        auto keys = connection.prepare(
-            "SELECT \"table\" || '(' || \"to\" || ') from ' || \"from\" || ' ' || on_delete AS d "
-            "FROM pragma_foreign_key_list(?1) ORDER BY \"from\"");
+        auto keys =
+            connection.prepare("SELECT \"table\" || '(' || \"to\" || ') from ' || \"from\" || ' ' || on_delete AS d "
+                               "FROM pragma_foreign_key_list(?1) ORDER BY \"from\"");
         keys.bind(1, table);
         while (keys.step()) {
             out += "  references " + keys.column_text("d") + "\n";
         }
-        auto uniques = connection.prepare(
-            "SELECT il.origin || ' ' || (SELECT group_concat(name, ',') FROM "
-            "(SELECT name FROM pragma_index_info(il.name) ORDER BY seqno)) AS d "
-            "FROM pragma_index_list(?1) il WHERE il.origin <> 'c' ORDER BY d");
+        auto uniques = connection.prepare("SELECT il.origin || ' ' || (SELECT group_concat(name, ',') FROM "
+                                          "(SELECT name FROM pragma_index_info(il.name) ORDER BY seqno)) AS d "
+                                          "FROM pragma_index_list(?1) il WHERE il.origin <> 'c' ORDER BY d");
         uniques.bind(1, table);
         while (uniques.step()) {
             out += "  unique " + uniques.column_text("d") + "\n";
@@ -264,7 +263,7 @@ std::string fresh_structure()
 }
 
 class MigrationTest : public ::testing::Test {
-protected:
+  protected:
     orvane::testing::TempDir dir;
     std::filesystem::path path = dir / "data.db";
     InsuranceRepository repository{path, testing::reversible_protector()};
@@ -375,8 +374,9 @@ TEST_F(MigrationTest, FailedStepKeepsEarlierStepsAndTheNextStartContinues)
 {
     // A negative entry that an older program let through cannot be copied
     // into the rebuilt table of step 4 -> 5.
-    build_fixture(path, 3, {"INSERT INTO manual_insurance_payments VALUES (103, 12, '2024-05', 'employment', -5, "
-                            "'c', 'u')"});
+    build_fixture(path, 3,
+                  {"INSERT INTO manual_insurance_payments VALUES (103, 12, '2024-05', 'employment', -5, "
+                   "'c', 'u')"});
     try {
         repository.initialize();
         FAIL() << "the bad row was copied";
@@ -393,7 +393,7 @@ TEST_F(MigrationTest, FailedStepKeepsEarlierStepsAndTheNextStartContinues)
         auto connection = repository.connect();
         EXPECT_EQ(testing::user_version(connection), 4);
         EXPECT_EQ(query_text(connection, "SELECT value FROM schema_metadata"), "4");
-        EXPECT_EQ(testing::schema_names(connection, "table").size(), 16U);  // opening_balances came, nothing else
+        EXPECT_EQ(testing::schema_names(connection, "table").size(), 16U); // opening_balances came, nothing else
         EXPECT_EQ(query_int(connection, "SELECT count(*) AS value FROM manual_insurance_payments"), 3);
         EXPECT_EQ(query_int(connection, "SELECT count(*) AS value FROM pragma_table_info('employment_notices') "
                                         "WHERE name = 'adjusted_worker_paid_amount'"),
@@ -408,14 +408,15 @@ TEST_F(MigrationTest, FailedStepKeepsEarlierStepsAndTheNextStartContinues)
 TEST_F(MigrationTest, FailureInTheInstructorRebuildTurnsForeignKeysBackOn)
 {
     // A course an older program let through is refused by the rebuilt table.
-    build_fixture(path, 6, {INSTRUCTOR_INSERT + "VALUES (13, x'c1', x'c2', x'c3', x'c4', x'c5', 1, '   ', 951, "
-                                                "'2020-01-01', '2024-03-01', NULL, 1, 1, 'active', 'c', 'u')"});
+    build_fixture(path, 6,
+                  {INSTRUCTOR_INSERT + "VALUES (13, x'c1', x'c2', x'c3', x'c4', x'c5', 1, '   ', 951, "
+                                       "'2020-01-01', '2024-03-01', NULL, 1, 1, 'active', 'c', 'u')"});
     auto connection = repository.connect();
     EXPECT_THROW(initialize_schema(connection), SchemaError);
     EXPECT_EQ(testing::foreign_keys(connection), 1);
     EXPECT_FALSE(connection.in_transaction());
     EXPECT_EQ(testing::user_version(connection), 6);
-    EXPECT_EQ(testing::schema_names(connection, "table").size(), 16U);  // no instructors_v7 left over
+    EXPECT_EQ(testing::schema_names(connection, "table").size(), 16U); // no instructors_v7 left over
     EXPECT_EQ(query_text(connection, "SELECT qualification_date AS value FROM instructors WHERE id = 12"),
               "2021-05-05");
 }
@@ -434,5 +435,5 @@ TEST_F(MigrationTest, DanglingReferenceFailsAfterTheRebuildAndTheNextStartFinish
     EXPECT_EQ(repository.schema_version(), SCHEMA_VERSION);
 }
 
-}  // namespace
-}  // namespace orvane::storage
+} // namespace
+} // namespace orvane::storage

@@ -90,5 +90,5 @@ TEST(AppDataPaths, EnsuringFailsWithItsCodeWhenAFileIsInTheWay)
     }
 }
 
-}  // namespace
-}  // namespace orvane::storage
+} // namespace
+} // namespace orvane::storage

@@ -33,7 +33,7 @@ mode_t mode_of(const std::filesystem::path& path)
 }
 
 class ProtectorTest : public ::testing::Test {
-protected:
+  protected:
     orvane::testing::TempDir dir;
     std::filesystem::path key_file = dir / "config" / "Kestrine" / "Orvane" / "field-protection.key";
     UserKeyFileProtector protector{key_file};
@@ -204,5 +204,5 @@ TEST(DefaultProtector, DpapiIsUnavailableHere)
     EXPECT_NE(dynamic_cast<const UserKeyFileProtector*>(protector.get()), nullptr);
 }
 
-}  // namespace
-}  // namespace orvane::storage
+} // namespace
+} // namespace orvane::storage

@@ -11,7 +11,7 @@ using domain::ExpenseRate;
 using domain::WonAmount;
 
 class RateStoreTest : public StoreTest {
-protected:
+  protected:
     std::int64_t add_rate(const std::string& rate, const std::string& from, const std::string& note = "")
     {
         return repo().add_expense_rate(ExpenseRate::parse(rate), month(from), note);
@@ -240,5 +240,5 @@ TEST_F(RateStoreTest, AcknowledgingTwiceKeepsOneRowAndTwoEvents)
     EXPECT_CODE(repo().acknowledge_work("monthly_report", " 2025-03"), "invalid_year_month");
 }
 
-}  // namespace
-}  // namespace orvane::storage::testing
+} // namespace
+} // namespace orvane::storage::testing

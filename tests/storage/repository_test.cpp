@@ -1,17 +1,17 @@
 #include "storage/repository.h"
 
+#include "database_support.h"
 #include "domain/errors.h"
 #include "storage/schema.h"
 #include "support/temp_dir.h"
-#include "database_support.h"
 #include "test_protector.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <regex>
-#include <thread>
 #include <stdexcept>
+#include <thread>
 
 namespace orvane::storage {
 namespace {
@@ -20,7 +20,7 @@ using testing::query_int;
 using testing::query_text;
 
 class RepositoryTest : public ::testing::Test {
-protected:
+  protected:
     orvane::testing::TempDir dir;
     InsuranceRepository repository{dir / "nested" / "data" / "data.db", testing::reversible_protector()};
 
@@ -75,7 +75,8 @@ TEST_F(RepositoryTest, TransactionKeepsNothingOfAFailedBody)
 
 TEST_F(RepositoryTest, BadAuditCodeRollsBackItsTransaction)
 {
-    for (const std::string& bad : std::vector<std::string>{"Instructor_Created", "1abc", std::string(65, 'a'), "", "a b"}) {
+    for (const std::string& bad :
+         std::vector<std::string>{"Instructor_Created", "1abc", std::string(65, 'a'), "", "a b"}) {
         for (int position = 0; position < 3; ++position) {
             std::string codes[3] = {"instructor_created", "instructor", "created"};
             codes[position] = bad;
@@ -249,5 +250,5 @@ TEST(UtcNowText, WholeSecondsWithUtcOffset)
     EXPECT_TRUE(std::regex_match(text, shape)) << text;
 }
 
-}  // namespace
-}  // namespace orvane::storage
+} // namespace
+} // namespace orvane::storage

@@ -1,7 +1,7 @@
 #include "storage/schema.h"
 
-#include "storage/sqlite.h"
 #include "database_support.h"
+#include "storage/sqlite.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -29,7 +29,8 @@ const std::string INSTRUCTOR_COLUMNS =
     "employment_worker_ledger_no_encrypted, industrial_worker_ledger_no_encrypted, encryption_version, course, "
     "occupation_code, qualification_date, contract_start, contract_end, employment_insured, industrial_insured, "
     "status, created_at, updated_at) ";
-const std::string INSTRUCTOR_ROW = INSTRUCTOR_COLUMNS +
+const std::string INSTRUCTOR_ROW =
+    INSTRUCTOR_COLUMNS +
     "VALUES (x'01', x'01', x'01', x'01', x'01', 1, 'Art', 951, '2020-01-01', '2000-01-01', NULL, 1, 1, "
     "'active', 't', 't')";
 
@@ -53,9 +54,10 @@ TEST(Schema, FreshDatabaseHasTheWholeLayoutAndOnlyTheMetadataRow)
     EXPECT_EQ(query_int(connection, "SELECT application_id AS value FROM pragma_application_id"), APPLICATION_ID);
 
     const std::vector<std::string> tables = {
-        "audit_events", "backup_history", "employment_notices", "expense_rates", "import_batches",
-        "industrial_notices", "instructors", "manual_insurance_payments", "match_decisions", "monthly_closings",
-        "monthly_payments", "monthly_reports", "opening_balances", "rule_versions", "schema_metadata", "settings",
+        "audit_events",         "backup_history",     "employment_notices", "expense_rates",
+        "import_batches",       "industrial_notices", "instructors",        "manual_insurance_payments",
+        "match_decisions",      "monthly_closings",   "monthly_payments",   "monthly_reports",
+        "opening_balances",     "rule_versions",      "schema_metadata",    "settings",
         "work_acknowledgements"};
     EXPECT_EQ(schema_names(connection, "table"), tables);
     for (const auto& table : tables) {
@@ -177,13 +179,14 @@ std::vector<ColumnRule> year_month_rules()
         {"opening_balances.as_of_month",
          "INSERT INTO opening_balances (instructor_id, as_of_month, employment_balance, industrial_balance, "
          "source, created_at, updated_at) VALUES (1, ?1, 1, 0, 'manual', 't', 't')"},
-        {"work_acknowledgements.year_month",
-         "INSERT INTO work_acknowledgements (kind, year_month, acknowledged_at) "
-         "VALUES ('monthly_report', ?1, 't')"},
+        {"work_acknowledgements.year_month", "INSERT INTO work_acknowledgements (kind, year_month, acknowledged_at) "
+                                             "VALUES ('monthly_report', ?1, 't')"},
     };
     std::vector<ColumnRule> rules;
     for (const auto& [name, sql] : columns) {
-        rules.push_back({name, sql, {"2024-13", "2024-00", "24-01", "2024-1", "2024-01-01", "2024/01", ""},
+        rules.push_back({name,
+                         sql,
+                         {"2024-13", "2024-00", "24-01", "2024-1", "2024-01-01", "2024/01", ""},
                          {"2024-01", "2024-12", "9999-12"}});
     }
     return rules;
@@ -191,8 +194,8 @@ std::vector<ColumnRule> year_month_rules()
 
 std::vector<ColumnRule> other_rules()
 {
-    const std::vector<std::string> bad_dates = {"2023-02-29", "2024-02-30", "2024-13-01", "2024-1-01",
-                                                "20240101", "2024-04-31", ""};
+    const std::vector<std::string> bad_dates = {
+        "2023-02-29", "2024-02-30", "2024-13-01", "2024-1-01", "20240101", "2024-04-31", ""};
     const std::vector<std::string> good_dates = {"2024-02-29", "2024-12-31", "2001-01-01"};
     auto instructor_with = [](const std::string& column) {
         std::string values = "x'01', x'01', x'01', x'01', x'01', 1, 'Art', 951, '2020-01-01', '2000-01-01', NULL, "
@@ -204,11 +207,11 @@ std::vector<ColumnRule> other_rules()
         values.replace(at, from.size(), "?1");
         return INSTRUCTOR_COLUMNS + "VALUES (" + values + ")";
     };
-    const std::vector<std::string> bad_rates = {"0.5.1", "0.", ".5", "1.0", "0.5a", "2", "-0.5", "0.1234567890123456789",
-                                                "0,5", ""};
+    const std::vector<std::string> bad_rates = {
+        "0.5.1", "0.", ".5", "1.0", "0.5a", "2", "-0.5", "0.1234567890123456789", "0,5", ""};
     const std::vector<std::string> good_rates = {"0", "1", "0.123456789012345678", "0.5", "0.00"};
-    const std::vector<std::string> bad_codes = {"Instructor_Created", "1abc", std::string(65, 'a'), "", "a-b",
-                                                "_abc", "abc ", "가나"};
+    const std::vector<std::string> bad_codes = {
+        "Instructor_Created", "1abc", std::string(65, 'a'), "", "a-b", "_abc", "abc ", "가나"};
     const std::vector<std::string> good_codes = {"a", "instructor_created", std::string(64, 'z'), "a1_"};
     auto audit_with = [](int position) {
         std::string values[] = {"'e'", "'t'", "'d'"};
@@ -360,9 +363,8 @@ TEST(Schema, ExpenseRatePeriodsMayNotOverlap)
 {
     auto connection = fresh_database();
     const std::string overlap = "expense_rate_period_overlap";
-    connection.execute(
-        "INSERT INTO expense_rates (rate, effective_from_month, created_at, updated_at) "
-        "VALUES ('0.6', '2024-03', 't', 't')");
+    connection.execute("INSERT INTO expense_rates (rate, effective_from_month, created_at, updated_at) "
+                       "VALUES ('0.6', '2024-03', 't', 't')");
     const std::string later = "INSERT INTO expense_rates (rate, effective_from_month, created_at, updated_at) "
                               "VALUES ('0.7', '2025-01', 't', 't')";
     EXPECT_EQ(failure_of(connection, later), overlap);
@@ -383,8 +385,7 @@ TEST(Schema, ExpenseRatePeriodsMayNotOverlap)
     connection.execute("UPDATE expense_rates SET effective_to_month = '2024-12' WHERE rate = '0.6'");
     connection.execute(later);
     // Reopening the older period, or moving the newer one back, meets again.
-    EXPECT_EQ(failure_of(connection, "UPDATE expense_rates SET effective_to_month = NULL WHERE rate = '0.6'"),
-              overlap);
+    EXPECT_EQ(failure_of(connection, "UPDATE expense_rates SET effective_to_month = NULL WHERE rate = '0.6'"), overlap);
     EXPECT_EQ(failure_of(connection, "UPDATE expense_rates SET effective_from_month = '2024-12' WHERE rate = '0.7'"),
               overlap);
     // Retiring the older period and un-retiring it.
@@ -400,9 +401,8 @@ TEST(Schema, ExpenseRatePeriodsMayNotOverlap)
 TEST(Schema, RateIsImmutableAndUsedRateCannotBeDeleted)
 {
     auto connection = fresh_database();
-    connection.execute(
-        "INSERT INTO expense_rates (id, rate, effective_from_month, created_at, updated_at) "
-        "VALUES (1, '0.3', '2024-01', 't', 't')");
+    connection.execute("INSERT INTO expense_rates (id, rate, effective_from_month, created_at, updated_at) "
+                       "VALUES (1, '0.3', '2024-01', 't', 't')");
     try {
         connection.execute("UPDATE expense_rates SET rate = '0.4' WHERE id = 1");
         FAIL() << "rate changed";
@@ -422,5 +422,5 @@ TEST(Schema, RateIsImmutableAndUsedRateCannotBeDeleted)
     connection.execute("DELETE FROM expense_rates WHERE id = 1");
 }
 
-}  // namespace
-}  // namespace orvane::storage
+} // namespace
+} // namespace orvane::storage

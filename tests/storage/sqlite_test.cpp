@@ -135,5 +135,5 @@ TEST(Sqlite, OpensFilesWithNonAsciiNames)
     EXPECT_THROW(Connection::open(dir / "missing" / "data.db", 1000), DatabaseError);
 }
 
-}  // namespace
-}  // namespace orvane::storage
+} // namespace
+} // namespace orvane::storage

@@ -185,4 +185,4 @@ void StoreTest::execute(const std::string& sql)
     connection.execute(sql);
 }
 
-}  // namespace orvane::storage::testing
+} // namespace orvane::storage::testing

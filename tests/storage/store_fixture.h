@@ -51,7 +51,7 @@ domain::MonthlyPayment make_payment(std::int64_t instructor_id, const std::strin
 domain::YearMonth month(const std::string& text);
 
 class StoreTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override;
 
     std::int64_t add_instructor(const std::string& name = "김하늘", const std::string& resident = "900101-1234567");
@@ -78,8 +78,8 @@ protected:
     std::optional<InsuranceRepository> repository_;
     InsuranceRepository& repo() { return *repository_; }
 
-private:
+  private:
     int next_fingerprint_ = 1;
 };
 
-}  // namespace orvane::storage::testing
+} // namespace orvane::storage::testing

@@ -21,7 +21,7 @@ using domain::ExpenseRate;
 using domain::WonAmount;
 
 class StoreInvariantsTest : public StoreTest {
-protected:
+  protected:
     DatabaseSnapshot snapshot()
     {
         Connection connection = repo().connect();
@@ -76,7 +76,7 @@ TEST_F(StoreInvariantsTest, EveryRefusedWriteLeavesEveryTableAsItWas)
 
     struct Refusal {
         std::string name;
-        std::string error;  // the error's text, or the start of SQLite's
+        std::string error; // the error's text, or the start of SQLite's
         std::function<void()> write;
     };
     const std::vector<Refusal> refused = {
@@ -265,5 +265,5 @@ TEST_F(StoreInvariantsTest, NoNameResidentNumberBirthDateOrLedgerNumberLeavesThe
     }
 }
 
-}  // namespace
-}  // namespace orvane::storage::testing
+} // namespace
+} // namespace orvane::storage::testing

@@ -51,7 +51,7 @@ std::vector<std::string> table_rows(sqlite3* db, const std::string& table)
     return rows;
 }
 
-}  // namespace
+} // namespace
 
 DatabaseSnapshot snapshot_all_tables(Connection& connection)
 {
@@ -66,4 +66,4 @@ DatabaseSnapshot snapshot_all_tables(Connection& connection)
     return snapshot;
 }
 
-}  // namespace orvane::storage::testing
+} // namespace orvane::storage::testing

@@ -15,4 +15,4 @@ using DatabaseSnapshot = std::map<std::string, std::vector<std::string>>;
 
 DatabaseSnapshot snapshot_all_tables(Connection& connection);
 
-}  // namespace orvane::storage::testing
+} // namespace orvane::storage::testing

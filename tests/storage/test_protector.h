@@ -10,7 +10,7 @@
 namespace orvane::storage::testing {
 
 class ReversibleProtector final : public DataProtector {
-public:
+  public:
     int version() const override { return 1; }
 
     Bytes protect(std::string_view plaintext) const override
@@ -43,4 +43,4 @@ inline std::shared_ptr<const DataProtector> reversible_protector()
     return std::make_shared<ReversibleProtector>();
 }
 
-}  // namespace orvane::storage::testing
+} // namespace orvane::storage::testing

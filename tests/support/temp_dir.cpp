@@ -28,4 +28,4 @@ TempDir::~TempDir()
     std::filesystem::remove_all(path_, ec);
 }
 
-}  // namespace orvane::testing
+} // namespace orvane::testing

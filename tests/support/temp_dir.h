@@ -7,7 +7,7 @@ namespace orvane::testing {
 // A fresh folder under the system temporary folder, removed with everything
 // in it when the object goes out of scope.
 class TempDir {
-public:
+  public:
     TempDir();
     ~TempDir();
     TempDir(const TempDir&) = delete;
@@ -16,8 +16,8 @@ public:
     const std::filesystem::path& path() const { return path_; }
     std::filesystem::path operator/(const std::filesystem::path& child) const { return path_ / child; }
 
-private:
+  private:
     std::filesystem::path path_;
 };
 
-}  // namespace orvane::testing
+} // namespace orvane::testing

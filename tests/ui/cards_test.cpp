@@ -72,5 +72,5 @@ TEST(NoWheelComboBox, WheelLeavesTheChoiceAndPassesTheEventOn)
     EXPECT_FALSE(wheel.isAccepted());
 }
 
-}  // namespace
-}  // namespace orvane::ui
+} // namespace
+} // namespace orvane::ui

@@ -26,7 +26,7 @@ using testing::today_text;
 using testing::warning;
 
 class DashboardPageTest : public testing::PageTest {
-protected:
+  protected:
     DashboardPage& page()
     {
         if (!page_) {

@@ -18,7 +18,7 @@ const QString GENERIC = QStringLiteral("작업을 완료하지 못했습니다. 
 
 // Stands in for the database engine's failures, which carry no code.
 class EngineFailure : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
@@ -63,5 +63,5 @@ TEST(ErrorMessages, EveryRowIsCodeShapedWithAMessage)
     EXPECT_FALSE(error_message("monthly_report_source_identity_missing"));
 }
 
-}  // namespace
-}  // namespace orvane::ui
+} // namespace
+} // namespace orvane::ui

@@ -54,5 +54,5 @@ TEST(Icons, UnknownNameGivesAnEmptyIcon)
     EXPECT_TRUE(app_icon(QStringLiteral("robot"), QStringLiteral("#000000")).isNull());
 }
 
-}  // namespace
-}  // namespace orvane::ui
+} // namespace
+} // namespace orvane::ui

@@ -21,7 +21,7 @@ using testing::success;
 using testing::today_text;
 
 class InstructorPageTest : public testing::PageTest {
-protected:
+  protected:
     InstructorPage& page()
     {
         if (!page_) {
@@ -306,8 +306,7 @@ TEST_F(InstructorPageTest, OpeningBalanceSavesAfterTheQuestionAndLocksWithHistor
     EXPECT_FALSE(ui().opening_delete->isEnabled()) << "nothing stored yet";
 
     ui().opening_save->click();
-    EXPECT_EQ(status_line(page().status()),
-              error("두 보험의 기초잔액이 모두 0원이면 별도로 등록하지 않아도 됩니다."));
+    EXPECT_EQ(status_line(page().status()), error("두 보험의 기초잔액이 모두 0원이면 별도로 등록하지 않아도 됩니다."));
     EXPECT_TRUE(dialogs_.asked.empty()) << "zero balances are refused before any question";
 
     ui().opening_month->setText(QStringLiteral("2025-02"));
@@ -407,7 +406,6 @@ TEST_F(InstructorPageTest, DataResetClearsFormAndList)
     EXPECT_EQ(ui().opening_instructor->count(), 0);
 }
 
-
 TEST_F(InstructorPageTest, TemplatesAreWrittenWhereTheUserSaysAndRemembered)
 {
     ui().opening_template->click();
@@ -439,15 +437,15 @@ TEST_F(InstructorPageTest, TemplatesAreWrittenWhereTheUserSaysAndRemembered)
 TEST_F(InstructorPageTest, BulkRegistrationCountsCreatedAndSkipped)
 {
     namespace form = excel::instructor_bulk;
-    const auto path = testing::write_form(
-        dir_ / "filled.xlsx", form::SHEET_NAME,
-        {{std::string(form::TITLE)},
-         {},
-         testing::text_row(form::HEADERS),
-         {std::string("김하늘"), std::string("900101-1234567"), std::string("영어"), std::int64_t{951},
-          std::string("2025-03-02"), std::string("2025-03-01")},
-         {std::string("이수민"), std::string("950505-2234567"), std::string("유아 체육"), std::int64_t{981},
-          std::monostate{}, std::string("2025-03-01")}});
+    const auto path =
+        testing::write_form(dir_ / "filled.xlsx", form::SHEET_NAME,
+                            {{std::string(form::TITLE)},
+                             {},
+                             testing::text_row(form::HEADERS),
+                             {std::string("김하늘"), std::string("900101-1234567"), std::string("영어"),
+                              std::int64_t{951}, std::string("2025-03-02"), std::string("2025-03-01")},
+                             {std::string("이수민"), std::string("950505-2234567"), std::string("유아 체육"),
+                              std::int64_t{981}, std::monostate{}, std::string("2025-03-01")}});
     dialogs_.path_answers.push_back(QString::fromStdString(path.string()));
     ui().bulk_select->click();
     EXPECT_EQ(dialogs_.asked.back().title, QStringLiteral("작성한 강사 일괄등록 양식 선택"));
@@ -470,15 +468,15 @@ TEST_F(InstructorPageTest, BulkOpeningBalancesAskWithTheCountsFirst)
     const std::int64_t park = add_instructor("박서준", "수학", "910202-1234567");
     repo().save_opening_balance(park, domain::YearMonth(2025, 1), 100, 0);
     page().refresh();
-    const auto path = testing::write_form(
-        dir_ / "opening.xlsx", form::SHEET_NAME,
-        {{std::string(form::TITLE)},
-         {},
-         testing::text_row(form::HEADERS),
-         {kim, std::string("김하늘"), std::string("1990-01-01"), std::string("영어"), std::string("재직"),
-          std::string("2025-02"), std::int64_t{-1500}, std::int64_t{3000}},
-         {park, std::string("박서준"), std::string("1991-02-02"), std::string("수학"), std::string("재직"),
-          std::string("2025-02"), std::int64_t{0}, std::int64_t{700}}});
+    const auto path =
+        testing::write_form(dir_ / "opening.xlsx", form::SHEET_NAME,
+                            {{std::string(form::TITLE)},
+                             {},
+                             testing::text_row(form::HEADERS),
+                             {kim, std::string("김하늘"), std::string("1990-01-01"), std::string("영어"),
+                              std::string("재직"), std::string("2025-02"), std::int64_t{-1500}, std::int64_t{3000}},
+                             {park, std::string("박서준"), std::string("1991-02-02"), std::string("수학"),
+                              std::string("재직"), std::string("2025-02"), std::int64_t{0}, std::int64_t{700}}});
     dialogs_.path_answers.push_back(QString::fromStdString(path.string()));
     ui().opening_select->click();
     ui().opening_import->click();
@@ -506,5 +504,5 @@ TEST(InstructorPageWithoutStorage, ActionsSayStorageIsNotConnected)
     EXPECT_EQ(status_line(page.status()), error("로컬 저장소에 연결되지 않았습니다."));
 }
 
-}  // namespace
-}  // namespace orvane::ui
+} // namespace
+} // namespace orvane::ui

@@ -19,27 +19,26 @@ namespace {
 
 QString brand_image()
 {
-    return QString::fromStdString((std::filesystem::path(std::getenv("ORVANE_SOURCE_DIR")) / "resources" /
-                                   "brand-robot.png")
-                                      .string());
+    return QString::fromStdString(
+        (std::filesystem::path(std::getenv("ORVANE_SOURCE_DIR")) / "resources" / "brand-robot.png").string());
 }
 
 class MainWindowTest : public ::testing::Test {
-protected:
+  protected:
     testing::RecordingDialogs dialogs;
     MainWindow window{nullptr, dialogs, brand_image()};
 
     int checked_count() const
     {
         return static_cast<int>(std::count_if(window.nav_buttons().begin(), window.nav_buttons().end(),
-                                               [](const QPushButton* b) { return b->isChecked(); }));
+                                              [](const QPushButton* b) { return b->isChecked(); }));
     }
 };
 
 TEST_F(MainWindowTest, ShowPageSwitchesEverythingTogether)
 {
-    const char* headings[] = {"강사별 보험 현황", "강사 관리", "월 지급·공제", "납부 반납내역",
-                              "월보수 신고", "월 업무 점검", "설정"};
+    const char* headings[] = {"강사별 보험 현황", "강사 관리",    "월 지급·공제", "납부 반납내역",
+                              "월보수 신고",      "월 업무 점검", "설정"};
     ASSERT_EQ(window.pages().size(), 7u);
     ASSERT_EQ(window.nav_buttons().size(), 7u);
     EXPECT_EQ(window.heading()->text(), QString::fromUtf8(headings[0])) << "the dashboard opens first";
@@ -120,5 +119,5 @@ TEST(BrandSymbol, ScaledToTheDisplayRatio)
     EXPECT_TRUE(brand_symbol_pixmap(QStringLiteral("/nonexistent/brand.png"), 1.0).isNull());
 }
 
-}  // namespace
-}  // namespace orvane::ui
+} // namespace
+} // namespace orvane::ui

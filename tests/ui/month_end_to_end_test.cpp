@@ -70,7 +70,7 @@ void name_worker(fixtures::FixtureRow& row, const char* name, const char* birth)
 }
 
 class MonthEndToEnd : public ::testing::Test {
-protected:
+  protected:
     MonthEndToEnd()
     {
         repository_.emplace(dir_ / "Orvane" / "data" / "data.db", storage::testing::reversible_protector());

@@ -17,7 +17,7 @@ using testing::status_line;
 using testing::warning;
 
 class MonthlyCheckPageTest : public testing::PageTest {
-protected:
+  protected:
     MonthlyCheckPageTest()
     {
         repo().add_expense_rate(domain::ExpenseRate::parse("0.165"), domain::YearMonth::parse("2025-01"));

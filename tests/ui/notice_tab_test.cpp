@@ -25,7 +25,7 @@ std::string ledger_of(int n)
 }
 
 class NoticeTabTest : public testing::PageTest {
-protected:
+  protected:
     NoticeTab& tab()
     {
         if (!tab_) {
@@ -52,8 +52,7 @@ protected:
         return repo().create_instructor(value);
     }
 
-    void preview(const fixtures::FixtureSheet& sheet, const char* month = "2025-03",
-                 const char* insurance = "고용보험")
+    void preview(const fixtures::FixtureSheet& sheet, const char* month = "2025-03", const char* insurance = "고용보험")
     {
         const auto path = dir_ / ("notice-" + std::to_string(++files_) + ".xlsx");
         fixtures::write_fixture_workbook(path, {sheet});
@@ -66,14 +65,8 @@ protected:
 
     QSpinBox* paid(int row) { return qobject_cast<QSpinBox*>(ui().preview_table->cellWidget(row, 6)); }
     QComboBox* link(int row) { return qobject_cast<QComboBox*>(ui().preview_table->cellWidget(row, 8)); }
-    QString deduction_text(int row)
-    {
-        return ui().preview_table->item(row, 5)->text();
-    }
-    QString name_colour(int row)
-    {
-        return ui().preview_table->item(row, 1)->foreground().color().name().toUpper();
-    }
+    QString deduction_text(int row) { return ui().preview_table->item(row, 5)->text(); }
+    QString name_colour(int row) { return ui().preview_table->item(row, 1)->foreground().color().name().toUpper(); }
     static void choose(QComboBox* box, std::int64_t id) { box->setCurrentIndex(box->findData(qlonglong{id})); }
 
     std::int64_t query(const std::string& sql, std::optional<std::int64_t> bound = std::nullopt)
@@ -141,18 +134,17 @@ TEST_F(NoticeTabTest, DifferenceHighlightsFromTenThousandWon)
         const char* hint_total;
     };
     const Case cases[] = {
-        {9000, "10,000", AMBER_TEXT, "+10,000"},
-        {9001, "9,999", CHARCOAL, "+9,999"},
-        {28999, "-9,999", CHARCOAL, "-9,999"},
-        {29000, "-10,000", RED_TEXT, "-10,000"},
+        {9000, "10,000", AMBER_TEXT, "+10,000"}, {9001, "9,999", CHARCOAL, "+9,999"},
+        {28999, "-9,999", CHARCOAL, "-9,999"},   {29000, "-10,000", RED_TEXT, "-10,000"},
         {19000, "정산 완료", CHARCOAL, "0"},
     };
     for (const Case& c : cases) {
         paid(0)->setValue(c.paid);
         EXPECT_EQ(ui().preview_table->item(0, 7)->text(), QString::fromUtf8(c.difference)) << c.paid;
         EXPECT_EQ(name_colour(0), QString::fromLatin1(c.name_colour)) << c.paid;
-        EXPECT_EQ(ui().preview_hint->text(),
-                  QStringLiteral("행 1 · 자동연결 0 · 확인필요 1 · 차액 합계 %1원").arg(QString::fromUtf8(c.hint_total)))
+        EXPECT_EQ(
+            ui().preview_hint->text(),
+            QStringLiteral("행 1 · 자동연결 0 · 확인필요 1 · 차액 합계 %1원").arg(QString::fromUtf8(c.hint_total)))
             << c.paid;
     }
 }
@@ -180,7 +172,7 @@ TEST_F(NoticeTabTest, ApprovalSendsManualLinksAndOnlyChangedAmounts)
     preview(fixtures::employment_notice_sheet(3));
     choose(link(1), kim);
     paid(0)->setValue(100);
-    paid(0)->setValue(9000);  // changed and changed back: not an adjustment
+    paid(0)->setValue(9000); // changed and changed back: not an adjustment
     paid(2)->setValue(4500);
     ui().approve->click();
 
@@ -189,7 +181,8 @@ TEST_F(NoticeTabTest, ApprovalSendsManualLinksAndOnlyChangedAmounts)
     EXPECT_EQ(ui().preview_table->rowCount(), 3) << "the approved rows stay on screen";
     EXPECT_EQ(query("SELECT COUNT(*) AS value FROM employment_notices WHERE instructor_id = ?", kim), 1);
     EXPECT_EQ(query("SELECT COUNT(*) AS value FROM employment_notices WHERE instructor_id = ?", exact), 1);
-    EXPECT_EQ(query("SELECT COUNT(*) AS value FROM employment_notices WHERE adjusted_worker_paid_amount IS NOT NULL"), 1);
+    EXPECT_EQ(query("SELECT COUNT(*) AS value FROM employment_notices WHERE adjusted_worker_paid_amount IS NOT NULL"),
+              1);
     EXPECT_EQ(query("SELECT adjusted_worker_paid_amount AS value FROM employment_notices "
                     "WHERE adjusted_worker_paid_amount IS NOT NULL"),
               4500);
@@ -325,13 +318,14 @@ TEST(NoticeTabWithoutStorage, ActionsSayStorageIsNotConnected)
 {
     testing::RecordingDialogs dialogs;
     NoticeTab tab(nullptr, dialogs);
-    for (QPushButton* button : {tab.controls().preview, tab.controls().approve, tab.controls().cancel_latest,
-                                tab.controls().manual_save}) {
+    for (QPushButton* button :
+         {tab.controls().preview, tab.controls().approve, tab.controls().cancel_latest, tab.controls().manual_save}) {
         button->click();
-        EXPECT_EQ(status_line(tab.status()), error("로컬 저장소에 연결되지 않았습니다.")) << button->text().toStdString();
+        EXPECT_EQ(status_line(tab.status()), error("로컬 저장소에 연결되지 않았습니다."))
+            << button->text().toStdString();
     }
     EXPECT_TRUE(dialogs.asked.empty());
 }
 
-}  // namespace
-}  // namespace orvane::ui
+} // namespace
+} // namespace orvane::ui

@@ -86,4 +86,4 @@ std::string today_text()
     return format_date(today_local());
 }
 
-}  // namespace orvane::ui::testing
+} // namespace orvane::ui::testing

@@ -24,7 +24,7 @@
 namespace orvane::ui::testing {
 
 class PageTest : public ::testing::Test {
-protected:
+  protected:
     PageTest();
 
     // A 951 instructor with a contract from 2025-03-01, stored directly.
@@ -59,8 +59,7 @@ StatusLine warning(const char* text);
 std::string today_text();
 
 // One row of texts, such as a form's headers.
-template <std::size_t N>
-fixtures::FixtureRow text_row(const std::array<std::string_view, N>& texts)
+template <std::size_t N> fixtures::FixtureRow text_row(const std::array<std::string_view, N>& texts)
 {
     fixtures::FixtureRow row;
     for (const std::string_view text : texts) {
@@ -73,4 +72,4 @@ fixtures::FixtureRow text_row(const std::array<std::string_view, N>& texts)
 std::filesystem::path write_form(const std::filesystem::path& path, std::string_view sheet_name,
                                  std::vector<fixtures::FixtureRow> rows);
 
-}  // namespace orvane::ui::testing
+} // namespace orvane::ui::testing

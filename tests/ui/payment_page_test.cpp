@@ -21,7 +21,7 @@ using testing::status_line;
 using testing::success;
 
 class PaymentPageTest : public testing::PageTest {
-protected:
+  protected:
     PaymentPage& page()
     {
         if (!page_) {
@@ -102,7 +102,7 @@ TEST_F(PaymentPageTest, PasteAsksOnlyWhenTypedAmountsWouldBeLost)
 {
     const std::int64_t kim = add_instructor("김하늘", "영어", "900101-1234567");
     page().on_activated();
-    choose(row(0).instructor, kim);  // a chosen instructor alone is nothing to lose
+    choose(row(0).instructor, kim); // a chosen instructor alone is nothing to lose
     set_clipboard("김하늘\t300,000\t2,700\t1,200\n홍길동\t100000\t0\t0\n");
     ui().paste->click();
     EXPECT_TRUE(dialogs_.asked.empty());
@@ -180,7 +180,8 @@ TEST_F(PaymentPageTest, BalanceHintsFollowTheCacheAndACancelledRow)
     EXPECT_EQ(hint(row(0)), std::make_pair(QStringLiteral("정산 완료"), QString::fromLatin1(MUTED_TEXT)));
     ui().add_row->click();
     choose(row(1).instructor, owing);
-    EXPECT_EQ(hint(row(1)), std::make_pair(QStringLiteral("고용 1,500 / 산재 정산완료"), QString::fromLatin1(AMBER_TEXT)));
+    EXPECT_EQ(hint(row(1)),
+              std::make_pair(QStringLiteral("고용 1,500 / 산재 정산완료"), QString::fromLatin1(AMBER_TEXT)));
 
     ASSERT_EQ(ui().history->rowCount(), 2);
     ASSERT_EQ(ui().history->item(0, 0)->text(), QStringLiteral("2025-04"));
@@ -235,16 +236,13 @@ TEST_F(PaymentPageTest, AnUnmatchedPastedRowStaysEmptyAcrossActivation)
     EXPECT_EQ(row(1).gross->value(), 2000);
 }
 
-
 // A filled-in monthly form: rows of (id, name, course, gross, employment, industrial).
 std::filesystem::path write_filled_form(const std::filesystem::path& path, const std::string& month,
                                         const std::vector<fixtures::FixtureRow>& rows)
 {
     namespace form = excel::monthly_payment;
-    std::vector<fixtures::FixtureRow> sheet = {{std::string(form::TITLE)},
-                                               {std::string("대상월"), month},
-                                               {},
-                                               testing::text_row(form::HEADERS)};
+    std::vector<fixtures::FixtureRow> sheet = {
+        {std::string(form::TITLE)}, {std::string("대상월"), month}, {}, testing::text_row(form::HEADERS)};
     sheet.insert(sheet.end(), rows.begin(), rows.end());
     return testing::write_form(path, form::SHEET_NAME, std::move(sheet));
 }
@@ -254,12 +252,12 @@ TEST_F(PaymentPageTest, UploadReplacesRowsAndTakesTheWorkbookMonth)
     const std::int64_t kim = add_instructor("김하늘", "영어", "900101-1234567");
     const std::int64_t park = add_instructor("박서준", "수학", "910202-1234567");
     page().on_activated();
-    row(0).gross->setValue(777);  // replaced without a question
-    const auto path = write_filled_form(dir_ / "filled.xlsx", "2025-05",
-                                        {{kim, std::string("김하늘"), std::string("영어"), std::int64_t{300000},
-                                          std::int64_t{2700}, std::int64_t{1200}},
-                                         {park, std::string("박서준"), std::string("수학"), std::int64_t{150000},
-                                          std::int64_t{0}, std::int64_t{0}}});
+    row(0).gross->setValue(777); // replaced without a question
+    const auto path = write_filled_form(
+        dir_ / "filled.xlsx", "2025-05",
+        {{kim, std::string("김하늘"), std::string("영어"), std::int64_t{300000}, std::int64_t{2700},
+          std::int64_t{1200}},
+         {park, std::string("박서준"), std::string("수학"), std::int64_t{150000}, std::int64_t{0}, std::int64_t{0}}});
     dialogs_.path_answers.push_back(QString::fromStdString(path.string()));
     ui().upload->click();
 
@@ -281,9 +279,9 @@ TEST_F(PaymentPageTest, UploadOfAChangedInstructorLeavesThePageAsItWas)
     page().on_activated();
     ui().month->setText(QStringLiteral("2025-03"));
     row(0).gross->setValue(777);
-    const auto path = write_filled_form(dir_ / "stale.xlsx", "2025-05",
-                                        {{kim, std::string("김하늘"), std::string("영어 심화"), std::int64_t{1},
-                                          std::int64_t{0}, std::int64_t{0}}});
+    const auto path = write_filled_form(
+        dir_ / "stale.xlsx", "2025-05",
+        {{kim, std::string("김하늘"), std::string("영어 심화"), std::int64_t{1}, std::int64_t{0}, std::int64_t{0}}});
     dialogs_.path_answers.push_back(QString::fromStdString(path.string()));
     ui().upload->click();
 
@@ -293,7 +291,7 @@ TEST_F(PaymentPageTest, UploadOfAChangedInstructorLeavesThePageAsItWas)
     ASSERT_EQ(page().input_rows().size(), 1u);
     EXPECT_EQ(row(0).gross->value(), 777);
 
-    ui().upload->click();  // cancelled: nothing happens
+    ui().upload->click(); // cancelled: nothing happens
     EXPECT_EQ(status_line(page().status()).kind, QStringLiteral("statusError"));
     EXPECT_EQ(row(0).gross->value(), 777);
 }
@@ -324,10 +322,11 @@ TEST(PaymentPageWithoutStorage, ActionsSayStorageIsNotConnected)
     ASSERT_EQ(page.input_rows().size(), 1u);
     for (QPushButton* button : {page.controls().save_all, page.controls().download_template, page.controls().upload}) {
         button->click();
-        EXPECT_EQ(status_line(page.status()), error("로컬 저장소에 연결되지 않았습니다.")) << button->text().toStdString();
+        EXPECT_EQ(status_line(page.status()), error("로컬 저장소에 연결되지 않았습니다."))
+            << button->text().toStdString();
     }
     EXPECT_TRUE(dialogs.asked.empty());
 }
 
-}  // namespace
-}  // namespace orvane::ui
+} // namespace
+} // namespace orvane::ui

@@ -9,7 +9,7 @@ namespace {
 // Widget tests need one QApplication for the whole test program; it lives
 // for as long as GoogleTest runs the tests.
 class QtEnvironment : public ::testing::Environment {
-public:
+  public:
     void SetUp() override
     {
         static int argc = 1;
@@ -20,10 +20,10 @@ public:
 
     void TearDown() override { application_.reset(); }
 
-private:
+  private:
     std::unique_ptr<QApplication> application_;
 };
 
 const auto* const registered = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
 
-}  // namespace
+} // namespace

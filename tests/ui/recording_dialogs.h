@@ -14,16 +14,16 @@ namespace orvane::ui::testing {
 // Answers dialogs from a script and records what was asked, so tests can
 // play the user.
 class RecordingDialogs : public Dialogs {
-public:
+  public:
     struct Asked {
-        QString kind;  // "confirm", "text", "open", "save", "folder", "inform", "warn", "critical"
+        QString kind; // "confirm", "text", "open", "save", "folder", "inform", "warn", "critical"
         QString title;
         QString text;
         bool parent_visible = false;
     };
 
     std::deque<bool> confirm_answers;
-    std::deque<std::optional<QString>> text_answers;  // an empty queue answers "cancel"
+    std::deque<std::optional<QString>> text_answers; // an empty queue answers "cancel"
     std::deque<std::optional<QString>> path_answers;
     std::vector<Asked> asked;
 
@@ -66,9 +66,8 @@ public:
         record(QStringLiteral("critical"), parent, title, text);
     }
 
-private:
-    template <typename T>
-    static std::optional<T> take(std::deque<T>& answers)
+  private:
+    template <typename T> static std::optional<T> take(std::deque<T>& answers)
     {
         if (answers.empty()) {
             return std::nullopt;
@@ -84,4 +83,4 @@ private:
     }
 };
 
-}  // namespace orvane::ui::testing
+} // namespace orvane::ui::testing

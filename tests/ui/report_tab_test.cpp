@@ -27,7 +27,7 @@ QString shipped_template()
 }
 
 class ReportTabTest : public testing::PageTest {
-protected:
+  protected:
     ReportTabTest()
     {
         repo().add_expense_rate(domain::ExpenseRate::parse("0.165"), domain::YearMonth::parse("2025-01"));

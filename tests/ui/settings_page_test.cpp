@@ -26,7 +26,7 @@ using testing::warning;
 // The repository lives at <root>/data/data.db, as in the real data folder,
 // so that the page finds the lock file and the backups folder beside it.
 class SettingsPageTest : public ::testing::Test {
-protected:
+  protected:
     SettingsPageTest()
     {
         repository_.emplace(dir_ / "Orvane" / "data" / "data.db", storage::testing::reversible_protector());

@@ -17,8 +17,8 @@ QColor colour(const char* hex)
 TEST(Theme, FirstRuleCarriesTheQuotedFamily)
 {
     const QString sheet = build_stylesheet(QStringLiteral("맑은 고딕"));
-    EXPECT_TRUE(sheet.startsWith(
-        QStringLiteral("QWidget { color: #1D2A3A; font-family: \"맑은 고딕\"; font-size: 10.5pt; }")));
+    EXPECT_TRUE(
+        sheet.startsWith(QStringLiteral("QWidget { color: #1D2A3A; font-family: \"맑은 고딕\"; font-size: 10.5pt; }")));
     EXPECT_FALSE(sheet.contains(QLatin1Char('@'))) << "every constant is substituted";
 }
 
@@ -79,5 +79,5 @@ TEST(Theme, DisabledPrimaryButtonKeepsWhiteText)
     EXPECT_EQ(button.palette().color(QPalette::ButtonText), colour(SURFACE));
 }
 
-}  // namespace
-}  // namespace orvane::ui
+} // namespace
+} // namespace orvane::ui

@@ -35,7 +35,8 @@ std::string code_of(const std::function<void()>& action)
 
 TEST(DataTable, EmptyStateCoversTheViewportWhileThereAreNoRows)
 {
-    std::unique_ptr<QTableWidget> table(data_table({QStringLiteral("성명"), QStringLiteral("금액")}, QStringLiteral("없음")));
+    std::unique_ptr<QTableWidget> table(
+        data_table({QStringLiteral("성명"), QStringLiteral("금액")}, QStringLiteral("없음")));
     table->resize(400, 300);
     table->show();
     QApplication::processEvents();
@@ -81,7 +82,7 @@ TEST(DataTable, FirstRightAlignedItemMakesAStickyMoneyColumn)
 }
 
 class MoneyEditorTable : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override
     {
         table.reset(data_table({QStringLiteral("성명"), QStringLiteral("지급액")}));
@@ -146,7 +147,7 @@ TEST(BalanceCell, TextsColoursAndSorting)
         const char* colour;
     };
     const Case cases[] = {
-        {0, true, "정산 완료", MUTED_TEXT},   {0, false, "0", CHARCOAL},         {-1500, true, "-1,500", RED_TEXT},
+        {0, true, "정산 완료", MUTED_TEXT},       {0, false, "0", CHARCOAL},          {-1500, true, "-1,500", RED_TEXT},
         {1234567, true, "1,234,567", AMBER_TEXT}, {-1500, false, "-1,500", CHARCOAL},
     };
     for (const Case& c : cases) {
@@ -195,7 +196,7 @@ TEST(Formatting, PaymentBalanceHint)
 TEST(Formatting, ExpenseRatePercentBothWays)
 {
     const std::pair<const char*, const char*> readings[] = {
-        {"16.5", "0.165"}, {"16.5%", "0.165"}, {" 16.5 % ", "0.165"}, {"0", "0"}, {"100", "1"},
+        {"16.5", "0.165"}, {"16.5%", "0.165"}, {" 16.5 % ", "0.165"}, {"0", "0"},           {"100", "1"},
         {"7", "0.07"},     {".5", "0.005"},    {"1.65e1", "0.165"},   {"１６.５", "0.165"},
     };
     for (const auto& [text, rate] : readings) {
@@ -209,8 +210,8 @@ TEST(Formatting, ExpenseRatePercentBothWays)
     EXPECT_EQ(code_of([] { _expense_rate_from_percent(QStringLiteral("-5")); }), "expense_rate_out_of_range");
 
     const std::pair<const char*, const char*> shown[] = {
-        {"0.165", "16.5%"}, {"0.2", "20%"}, {"0.200", "20%"}, {"0", "0%"}, {"1", "100%"},
-        {"0.000000000000000001", "0.0000000000000001%"},
+        {"0.165", "16.5%"}, {"0.2", "20%"}, {"0.200", "20%"},
+        {"0", "0%"},        {"1", "100%"},  {"0.000000000000000001", "0.0000000000000001%"},
     };
     for (const auto& [rate, text] : shown) {
         EXPECT_EQ(_format_expense_rate_percent(QString::fromLatin1(rate)), QString::fromLatin1(text)) << rate;
@@ -220,7 +221,8 @@ TEST(Formatting, ExpenseRatePercentBothWays)
 TEST(Formatting, CompactSearchFoldsCaseAndDropsSpaces)
 {
     EXPECT_EQ(_compact_search_text(QStringLiteral(" 김 민\u3000수 ABC\t")), QStringLiteral("김민수abc"));
-    EXPECT_TRUE(_compact_search_text(QStringLiteral("김민수 Python")).contains(_compact_search_text(QStringLiteral("민 수py"))));
+    EXPECT_TRUE(_compact_search_text(QStringLiteral("김민수 Python"))
+                    .contains(_compact_search_text(QStringLiteral("민 수py"))));
 }
 
 TEST(Inputs, MonthAndDateEditors)
@@ -258,5 +260,5 @@ TEST(Status, KindRestylesAtOnce)
     EXPECT_EQ(image.pixelColor(image.width() - 4, image.height() / 2), colour(AMBER_SOFT));
 }
 
-}  // namespace
-}  // namespace orvane::ui
+} // namespace
+} // namespace orvane::ui

@@ -12,7 +12,7 @@ constexpr auto EMPLOYMENT = InsuranceType::EMPLOYMENT;
 constexpr auto INDUSTRIAL = InsuranceType::INDUSTRIAL;
 
 class BalancesTest : public LedgerTest {
-protected:
+  protected:
     InstructorBalance balance_of(std::int64_t instructor_id)
     {
         for (const auto& balance : summarize_instructor_balances(repo())) {
@@ -51,12 +51,11 @@ TEST_F(BalancesTest, WorkedExample)
     EXPECT_EQ(balance.opening_employment_balance, -3000);
     EXPECT_EQ(balance.opening_industrial_balance, 1500);
 
-    EXPECT_EQ(list_instructor_insurance_history(repo(), id),
-              (History{
-                  {month("2025-02"), 0, 500, 0, 0},
-                  {month("2025-01"), 10000, 9500, 2000, 1995},
-                  {month("2024-12"), 0, 3000, 1500, 0, true},
-              }));
+    EXPECT_EQ(list_instructor_insurance_history(repo(), id), (History{
+                                                                 {month("2025-02"), 0, 500, 0, 0},
+                                                                 {month("2025-01"), 10000, 9500, 2000, 1995},
+                                                                 {month("2024-12"), 0, 3000, 1500, 0, true},
+                                                             }));
 }
 
 TEST_F(BalancesTest, EveryInstructorIsListedInIdOrderEvenWithoutData)
@@ -121,10 +120,10 @@ TEST_F(BalancesTest, HistoryMonthsComeFromEveryKindOfEntry)
     manual(id, "2025-03", INDUSTRIAL, "personal_return", 300);
     add_batch(INDUSTRIAL, "2025-02", {{id, 801}});
     EXPECT_EQ(list_instructor_insurance_history(repo(), id), (History{
-                                                                  {month("2025-03"), 0, 0, 0, 1000},
-                                                                  {month("2025-02"), 0, 0, 0, 400},
-                                                                  {month("2025-01"), 5000, 0, 1500, 0},
-                                                              }));
+                                                                 {month("2025-03"), 0, 0, 0, 1000},
+                                                                 {month("2025-02"), 0, 0, 0, 400},
+                                                                 {month("2025-01"), 5000, 0, 1500, 0},
+                                                             }));
     const InstructorBalance balance = balance_of(id);
     EXPECT_EQ(balance.employment_balance(), 5000);
     EXPECT_EQ(balance.industrial_balance(), 100);
@@ -140,5 +139,5 @@ TEST_F(BalancesTest, HistoryOfAnOpeningBalanceAloneAndOfNobody)
     EXPECT_CODE(list_instructor_insurance_history(repo(), id + 1), "instructor_not_found");
 }
 
-}  // namespace
-}  // namespace orvane::workflows
+} // namespace
+} // namespace orvane::workflows

@@ -45,9 +45,9 @@ TEST(ClipboardPaste, RefusedTexts)
         {"김민지\t\t10\t20", "invalid_amount"},
         {"김민지\t99999999999999999999\t0\t0", "invalid_amount"},
         {"\t코딩\t1000\t10\t20", "instructor_required"},
-        {"김민지,코딩,1,000,10,20", "pasted_row_columns_invalid"},  // commas split thousands in comma lines
+        {"김민지,코딩,1,000,10,20", "pasted_row_columns_invalid"}, // commas split thousands in comma lines
         {data_lines(501), "pasted_rows_too_many"},
-        {"김민지\t1000\t-1\tx", "negative_amount"},            // the gross first, then the deductions in order
+        {"김민지\t1000\t-1\tx", "negative_amount"}, // the gross first, then the deductions in order
         {"김민지\t1000\tx\t-1", "invalid_amount"},
     };
     for (const auto& [text, code] : cases)
@@ -56,9 +56,9 @@ TEST(ClipboardPaste, RefusedTexts)
 
 TEST(ClipboardPaste, LayoutsAmountsAndLineNumbers)
 {
-    const auto rows = parse_pasted_payment_rows(
-        "\r\n\r\n성명\t강좌\t지급액\t고용\t산재\n김민지\t미술\t1,200,000원\t10,800\t0\r"
-        "홍 길동\t\t1200000 원\t0\t５００\n박서준,300000,2700,4500\n");
+    const auto rows =
+        parse_pasted_payment_rows("\r\n\r\n성명\t강좌\t지급액\t고용\t산재\n김민지\t미술\t1,200,000원\t10,800\t0\r"
+                                  "홍 길동\t\t1200000 원\t0\t５００\n박서준,300000,2700,4500\n");
     ASSERT_EQ(rows.size(), 3u);
     EXPECT_EQ(rows[0], (PastedPaymentRow{4, "김민지", "미술", 1'200'000, 10'800, 0}));
     EXPECT_EQ(rows[1], (PastedPaymentRow{5, "홍 길동", std::nullopt, 1'200'000, 0, 500}));
@@ -70,22 +70,25 @@ TEST(ClipboardPaste, LayoutsAmountsAndLineNumbers)
 TEST(ClipboardPaste, MatchingByCompactNameThenCourse)
 {
     std::vector<orvane::storage::InstructorRecord> instructors;
-    const std::tuple<std::int64_t, const char*, const char*> registered[] = {
-        {1, "김민지", "코딩"}, {2, "김 민지", "미술"}, {3, "홍길동", "코딩"}, {4, "박서준", "체육"}, {5, "박서준", "체육"}};
+    const std::tuple<std::int64_t, const char*, const char*> registered[] = {{1, "김민지", "코딩"},
+                                                                             {2, "김 민지", "미술"},
+                                                                             {3, "홍길동", "코딩"},
+                                                                             {4, "박서준", "체육"},
+                                                                             {5, "박서준", "체육"}};
     for (const auto& [id, name, course] : registered)
         instructors.push_back({.id = id, .name = name, .course = course});
     const std::vector<PastedPaymentRow> rows{
-        {1, "김민지", "미술"}, {2, "김민지", std::nullopt}, {3, "홍 길동", "미술"},
-        {4, "김민지", "음악"}, {5, "박서준", "체육"}, {6, "없는사람", std::nullopt}, {7, "김민지", " 미술"},
+        {1, "김민지", "미술"}, {2, "김민지", std::nullopt},   {3, "홍 길동", "미술"}, {4, "김민지", "음악"},
+        {5, "박서준", "체육"}, {6, "없는사람", std::nullopt}, {7, "김민지", " 미술"},
     };
     const auto matched = match_pasted_rows(rows, instructors);
     ASSERT_EQ(matched.size(), rows.size());
-    const std::optional<std::int64_t> expected[] = {2, std::nullopt, 3, std::nullopt, std::nullopt, std::nullopt,
-                                                    std::nullopt};
+    const std::optional<std::int64_t> expected[] = {
+        2, std::nullopt, 3, std::nullopt, std::nullopt, std::nullopt, std::nullopt};
     for (std::size_t i = 0; i < rows.size(); ++i) {
         EXPECT_EQ(matched[i].instructor_id, expected[i]) << "row " << i + 1;
         EXPECT_EQ(matched[i].row, rows[i]);
     }
 }
 
-}  // namespace
+} // namespace

@@ -14,20 +14,26 @@ using orvane::testing::TypedCell;
 using testing::LedgerTest;
 using testing::month;
 
-CellValue text(const char* value) { return CellValue::of_text(value); }
+CellValue text(const char* value)
+{
+    return CellValue::of_text(value);
+}
 
 std::vector<TypedCell> bulk_row(std::uint32_t row, const char* name, const char* resident, const char* course,
                                 const char* occupation, const char* qualified, const char* start)
 {
-    std::vector<TypedCell> cells{{row, 1, text(name)}, {row, 2, text(resident)}, {row, 3, text(course)},
-                                 {row, 4, text(occupation)}, {row, 6, text(start)}};
+    std::vector<TypedCell> cells{{row, 1, text(name)},
+                                 {row, 2, text(resident)},
+                                 {row, 3, text(course)},
+                                 {row, 4, text(occupation)},
+                                 {row, 6, text(start)}};
     if (*qualified)
         cells.push_back({row, 5, text(qualified)});
     return cells;
 }
 
 class ImportTest : public LedgerTest {
-protected:
+  protected:
     std::filesystem::path bulk_form(const std::vector<std::vector<TypedCell>>& rows)
     {
         const auto path = dir_ / "bulk.xlsx";
@@ -70,7 +76,7 @@ TEST_F(ImportTest, BulkFormRegistersOnceAndSkipsTheRegistered)
     EXPECT_EQ(instructors[0].birth_date, "1990-01-01");
     EXPECT_FALSE(instructors[0].contract_end);
     EXPECT_EQ(instructors[0].status, "active");
-    EXPECT_EQ(instructors[1].occupation_code, 981);  // the same person as 981 is another registration
+    EXPECT_EQ(instructors[1].occupation_code, 981); // the same person as 981 is another registration
     EXPECT_FALSE(instructors[1].industrial_insured);
     EXPECT_FALSE(instructors[1].qualification_date);
     EXPECT_EQ(instructors[2].birth_date, "2005-05-05");
@@ -95,8 +101,8 @@ TEST_F(ImportTest, BadRowStopsTheImportWithNothingStored)
     EXPECT_TRUE(repo().list_instructors().empty());
 
     const std::string long_course(101, 'a');
-    const auto too_long = bulk_form({bulk_row(4, "김하나", "900101-1234567", long_course.c_str(), "951",
-                                              "2024-03-02", "2024-03-04")});
+    const auto too_long =
+        bulk_form({bulk_row(4, "김하나", "900101-1234567", long_course.c_str(), "951", "2024-03-02", "2024-03-04")});
     EXPECT_CODE(import_instructors_from_workbook(repo(), too_long), "instructor_field_too_long");
     EXPECT_TRUE(repo().list_instructors().empty());
 }
@@ -107,8 +113,12 @@ TEST_F(ImportTest, OpeningBalancesPreviewCountsAndApplyStores)
     const auto replaced = add_instructor("두리");
     opening(replaced, "2024-11", 100, 100);
     const auto form = opening_form({
-        {4, 6, text("2024-12")}, {4, 7, CellValue::of_integer(-3000)}, {4, 8, CellValue::of_integer(1500)},
-        {5, 6, text("2024-12")}, {5, 7, CellValue::of_integer(700)}, {5, 8, CellValue::of_integer(0)},
+        {4, 6, text("2024-12")},
+        {4, 7, CellValue::of_integer(-3000)},
+        {4, 8, CellValue::of_integer(1500)},
+        {5, 6, text("2024-12")},
+        {5, 7, CellValue::of_integer(700)},
+        {5, 8, CellValue::of_integer(0)},
     });
     const auto preview = preview_opening_balance_import(repo(), form);
     EXPECT_EQ(preview.create_count, 1);
@@ -116,7 +126,7 @@ TEST_F(ImportTest, OpeningBalancesPreviewCountsAndApplyStores)
     ASSERT_EQ(preview.values.size(), 2u);
     EXPECT_EQ(preview.values[0].instructor_id, fresh);
     EXPECT_EQ(preview.values[0].employment_balance, -3000);
-    EXPECT_EQ(repo().get_opening_balance(fresh), std::nullopt);  // the preview stores nothing
+    EXPECT_EQ(repo().get_opening_balance(fresh), std::nullopt); // the preview stores nothing
 
     const auto replaced_id_before = repo().get_opening_balance(replaced)->id;
     const auto ids = apply_opening_balance_import(repo(), preview);
@@ -162,5 +172,5 @@ TEST_F(ImportTest, ApplyChecksAgainWhatChangedSinceThePreview)
     EXPECT_EQ(repo().get_opening_balance(id), std::nullopt);
 }
 
-}  // namespace
-}  // namespace orvane::workflows
+} // namespace
+} // namespace orvane::workflows

@@ -97,8 +97,9 @@ std::int64_t LedgerTest::add_batch(InsuranceType insurance, const std::string& y
     const auto row_count = static_cast<std::int64_t>(rows.size());
     storage::Connection connection = repo().connect();
     connection
-        .prepare("INSERT INTO import_batches (insurance_type, year_month, file_fingerprint, row_count, matched_count,"
-                 " unmatched_count, status, imported_at, replaced_batch_id) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)")
+        .prepare(
+            "INSERT INTO import_batches (insurance_type, year_month, file_fingerprint, row_count, matched_count,"
+            " unmatched_count, status, imported_at, replaced_batch_id) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)")
         .bind(1, insurance_type_text(insurance))
         .bind(2, year_month)
         .bind(3, Bytes(32, static_cast<std::uint8_t>(next_fingerprint_++)))
@@ -155,4 +156,4 @@ void LedgerTest::execute(const std::string& sql)
     connection.execute(sql);
 }
 
-}  // namespace orvane::workflows::testing
+} // namespace orvane::workflows::testing

@@ -19,14 +19,14 @@
 namespace orvane::workflows::testing {
 
 // Expects `statement` to throw a CodedError with exactly `expected_code`.
-#define EXPECT_CODE(statement, expected_code)                                                                \
-    do {                                                                                                     \
-        try {                                                                                                \
-            statement;                                                                                       \
-            ADD_FAILURE() << "no error; expected " << (expected_code);                                       \
-        } catch (const ::orvane::CodedError& error_) {                                                       \
-            EXPECT_EQ(error_.code(), (expected_code));                                                       \
-        }                                                                                                    \
+#define EXPECT_CODE(statement, expected_code)                                                                          \
+    do {                                                                                                               \
+        try {                                                                                                          \
+            statement;                                                                                                 \
+            ADD_FAILURE() << "no error; expected " << (expected_code);                                                 \
+        } catch (const ::orvane::CodedError& error_) {                                                                 \
+            EXPECT_EQ(error_.code(), (expected_code));                                                                 \
+        }                                                                                                              \
     } while (false)
 
 domain::YearMonth month(const std::string& text);
@@ -41,7 +41,7 @@ struct StoredNoticeRow {
 };
 
 class LedgerTest : public ::testing::Test {
-public:
+  public:
     void SetUp() override;
 
     const storage::InsuranceRepository& repo() const { return *repository_; }
@@ -71,8 +71,8 @@ public:
     orvane::testing::TempDir dir_;
     std::optional<storage::InsuranceRepository> repository_;
 
-private:
+  private:
     int next_fingerprint_ = 1;
 };
 
-}  // namespace orvane::workflows::testing
+} // namespace orvane::workflows::testing

@@ -182,11 +182,11 @@ TEST(MonthlyCheckRules, NoticeFindingsOfAnImportedMonth)
 {
     MonthlyCheckFacts facts = quiet_month();
     facts.instructors = {instructor(1), instructor(2), instructor(3), instructor(4)};
-    pay(facts, 1, 3000, 0);  // deducted, not in the notice: C3
-    pay(facts, 2, 3000, 0);  // deducted and in the notice: nothing
+    pay(facts, 1, 3000, 0); // deducted, not in the notice: C3
+    pay(facts, 2, 3000, 0); // deducted and in the notice: nothing
     notice(facts, 2, EMPLOYMENT, 3000);
-    pay(facts, 3, 0, 0);  // nothing deducted and not in the notice: nothing
-    notice(facts, 4, EMPLOYMENT, 0);  // in the notice without a payment row: C6
+    pay(facts, 3, 0, 0);             // nothing deducted and not in the notice: nothing
+    notice(facts, 4, EMPLOYMENT, 0); // in the notice without a payment row: C6
     facts.batches[EMPLOYMENT].unmatched_count = 2;
     EXPECT_EQ(findings_of(facts), (std::vector<Summary>{
                                       {"C1", 4, std::nullopt, std::nullopt},
@@ -200,19 +200,14 @@ TEST(MonthlyCheckRules, DifferenceThreshold)
 {
     struct Case {
         std::int64_t deducted;
-        std::int64_t notice;  // negative: no notice row
-        std::int64_t manual;  // negative: no manual entry
+        std::int64_t notice; // negative: no notice row
+        std::int64_t manual; // negative: no manual entry
         std::optional<std::int64_t> c9;
     };
     const Case cases[] = {
-        {9999, -1, -1, std::nullopt},
-        {10000, -1, -1, 10000},
-        {25000, 15000, -1, 10000},
-        {25000, 15001, -1, std::nullopt},
-        {0, 10000, -1, -10000},
-        {0, 9999, -1, std::nullopt},
-        {0, -1, 12000, -12000},
-        {20000, 5000, 5000, 10000},
+        {9999, -1, -1, std::nullopt},     {10000, -1, -1, 10000},     {25000, 15000, -1, 10000},
+        {25000, 15001, -1, std::nullopt}, {0, 10000, -1, -10000},     {0, 9999, -1, std::nullopt},
+        {0, -1, 12000, -12000},           {20000, 5000, 5000, 10000},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.deducted);
@@ -295,5 +290,5 @@ TEST(MonthlyCheckTables, LabelsAndDetails)
     EXPECT_EQ(std::size(FINDING_DETAILS), 9u);
 }
 
-}  // namespace
-}  // namespace orvane::workflows
+} // namespace
+} // namespace orvane::workflows

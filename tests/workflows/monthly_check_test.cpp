@@ -24,7 +24,7 @@ struct Finding {
 };
 
 class MonthlyCheckTest : public LedgerTest {
-protected:
+  protected:
     std::vector<Finding> findings(const std::string& target, std::int64_t threshold = NOTICE_DIFFERENCE_ALERT_WON)
     {
         std::vector<Finding> out;
@@ -50,10 +50,10 @@ TEST_F(MonthlyCheckTest, ReadsTheMonthFromTheDatabase)
     opening(opened, "2025-03", 100, 0);
 
     pay(paid, "2025-03", 30000, 2000);
-    pay(paid, "2025-02", 999999, 999999);  // another month: ignored
+    pay(paid, "2025-02", 999999, 999999); // another month: ignored
     add_batch(EMPLOYMENT, "2025-03", {{std::nullopt, 100}, {notice_only, 10000}});
     add_batch(EMPLOYMENT, "2025-03", {{paid, 1000}}, "replaced");
-    add_batch(INDUSTRIAL, "2025-02", {{paid, 4000}});  // another month: C4 for industrial in March
+    add_batch(INDUSTRIAL, "2025-02", {{paid, 4000}}); // another month: C4 for industrial in March
     manual(paid, "2025-03", EMPLOYMENT, "payment", 5000);
 
     EXPECT_EQ(findings("2025-03"), (std::vector<Finding>{
@@ -86,16 +86,16 @@ TEST_F(MonthlyCheckTest, RecordedReportAndLinkedNoticesQuietTheMonth)
     add_batch(INDUSTRIAL, "2025-03", {{id, 2000}});
     repo().transaction([&](storage::Connection& connection) {
         storage::InsuranceRepository::ensure_business_rule_v1_in_transaction(connection, month("2025-03"));
-        storage::InsuranceRepository::insert_monthly_report(
-            connection, {.year_month = month("2025-03"),
-                         .expense_rate_id = rate,
-                         .applied_rate = domain::ExpenseRate::parse("0.3"),
-                         .instructor_count = 1,
-                         .total_gross_amount = domain::WonAmount(1'000'000),
-                         .total_expense_amount = domain::WonAmount(300'000),
-                         .total_report_amount = domain::WonAmount(700'000),
-                         .template_version = 1,
-                         .output_fingerprint = Bytes(32, 1)});
+        storage::InsuranceRepository::insert_monthly_report(connection,
+                                                            {.year_month = month("2025-03"),
+                                                             .expense_rate_id = rate,
+                                                             .applied_rate = domain::ExpenseRate::parse("0.3"),
+                                                             .instructor_count = 1,
+                                                             .total_gross_amount = domain::WonAmount(1'000'000),
+                                                             .total_expense_amount = domain::WonAmount(300'000),
+                                                             .total_report_amount = domain::WonAmount(700'000),
+                                                             .template_version = 1,
+                                                             .output_fingerprint = Bytes(32, 1)});
     });
     EXPECT_TRUE(findings("2025-03").empty());
     // Both differences are exactly zero: the industrial total of 2,000 is the worker's 1,000.
@@ -121,5 +121,5 @@ TEST_F(MonthlyCheckTest, OnlyAMissingRateBecomesAFinding)
     EXPECT_CODE(run_monthly_check(repo(), month("2025-03")), "expense_rate_overlap");
 }
 
-}  // namespace
-}  // namespace orvane::workflows
+} // namespace
+} // namespace orvane::workflows

@@ -32,7 +32,8 @@ excel::EmploymentNoticeRow employment_row(const std::string& ledger, const std::
 
 excel::IndustrialNoticeRow industrial_row(const std::string& ledger, const std::string& name, std::int64_t total)
 {
-    excel::IndustrialNoticeRow row{.worker_type = "산재노무제공자월보수", .worker_name = name, .worker_ledger_no = ledger};
+    excel::IndustrialNoticeRow row{
+        .worker_type = "산재노무제공자월보수", .worker_name = name, .worker_ledger_no = ledger};
     row.assessed_premium = total;
     row.settlement_remuneration_total = 2'000'000;
     row.insurance_total = total;
@@ -40,12 +41,24 @@ excel::IndustrialNoticeRow industrial_row(const std::string& ledger, const std::
 }
 
 constexpr std::string_view EMPLOYMENT_TOTALLED[] = {
-    "monthly_average_remuneration",  "assessed_worker_unemployment",          "assessed_employer_unemployment",
-    "assessed_employer_stability_training", "assessed_total",                 "reassessed_worker_unemployment",
-    "reassessed_employer_unemployment", "reassessed_employer_stability_training", "reassessed_total",
-    "settlement_remuneration_total", "settlement_worker_unemployment",        "settlement_employer_unemployment",
-    "settlement_employer_stability_training", "settlement_total",             "insurance_worker_unemployment",
-    "insurance_employer_unemployment", "insurance_employer_stability_training", "insurance_total",
+    "monthly_average_remuneration",
+    "assessed_worker_unemployment",
+    "assessed_employer_unemployment",
+    "assessed_employer_stability_training",
+    "assessed_total",
+    "reassessed_worker_unemployment",
+    "reassessed_employer_unemployment",
+    "reassessed_employer_stability_training",
+    "reassessed_total",
+    "settlement_remuneration_total",
+    "settlement_worker_unemployment",
+    "settlement_employer_unemployment",
+    "settlement_employer_stability_training",
+    "settlement_total",
+    "insurance_worker_unemployment",
+    "insurance_employer_unemployment",
+    "insurance_employer_stability_training",
+    "insurance_total",
 };
 
 std::optional<std::int64_t> amount_named(const excel::EmploymentNoticeRow& row, std::string_view name)
@@ -97,12 +110,12 @@ std::optional<std::int64_t> amount_named(const excel::IndustrialNoticeRow& row, 
 }
 
 constexpr std::string_view INDUSTRIAL_TOTALLED[] = {
-    "monthly_average_remuneration", "assessed_premium", "reassessed_premium",
+    "monthly_average_remuneration",  "assessed_premium",   "reassessed_premium",
     "settlement_remuneration_total", "settlement_premium", "insurance_total",
 };
 
 class NoticeApprovalTest : public LedgerTest {
-public:
+  public:
     // What the preview would hand over for these parsed rows: matched
     // against the register as it stands now, keyed and totalled for a file
     // whose bytes are `file_text`.
@@ -114,9 +127,9 @@ public:
         preview.file_fingerprint = platform::sha256(Bytes(file_text.begin(), file_text.end()));
         std::vector<MatchableInstructor> instructors;
         for (const auto& record : repo().list_instructors()) {
-            instructors.push_back({record.id, record.name,
-                                   insurance == EMPLOYMENT ? record.employment_worker_ledger_no
-                                                           : record.industrial_worker_ledger_no});
+            instructors.push_back(
+                {record.id, record.name,
+                 insurance == EMPLOYMENT ? record.employment_worker_ledger_no : record.industrial_worker_ledger_no});
         }
         const NoticeMatcher matcher(instructors);
         const auto totalled = [&]() -> std::span<const std::string_view> {
@@ -221,17 +234,18 @@ TEST_F(NoticeApprovalTest, StoresRowsDecisionsAndLinksInOneGo)
     const auto named = add_linked("나", "");
     const auto relinked = add_linked("다", "E-OLD");
     add_instructor("라");
-    auto preview = preview_of(EMPLOYMENT, "2025-03",
-                              std::vector{employment_row("E-1", "가", 9000), employment_row("E-2", "나", 8000),
-                                          employment_row("E-3", "다른이름", 7000), employment_row("E-4", "모름", 6000)});
+    auto preview =
+        preview_of(EMPLOYMENT, "2025-03",
+                   std::vector{employment_row("E-1", "가", 9000), employment_row("E-2", "나", 8000),
+                               employment_row("E-3", "다른이름", 7000), employment_row("E-4", "모름", 6000)});
     ASSERT_EQ(preview.rows[0].match_status, MatchStatus::LEDGER_EXACT);
     ASSERT_EQ(preview.rows[1].match_status, MatchStatus::UNMATCHED);
     ASSERT_EQ(preview.rows[2].match_status, MatchStatus::UNREGISTERED);
     const auto before = last_audit_id();
 
-    const ImportedNoticeBatch batch =
-        approve_notice_import(repo(), preview, {{preview.rows[1].source_row_key, named}, {preview.rows[2].source_row_key, relinked}},
-                              {{preview.rows[0].source_row_key, 9000}, {preview.rows[1].source_row_key, 5000}});
+    const ImportedNoticeBatch batch = approve_notice_import(
+        repo(), preview, {{preview.rows[1].source_row_key, named}, {preview.rows[2].source_row_key, relinked}},
+        {{preview.rows[0].source_row_key, 9000}, {preview.rows[1].source_row_key, 5000}});
 
     EXPECT_EQ(batch.insurance_type, EMPLOYMENT);
     EXPECT_EQ(batch.year_month, month("2025-03"));
@@ -239,13 +253,12 @@ TEST_F(NoticeApprovalTest, StoresRowsDecisionsAndLinksInOneGo)
     EXPECT_EQ(batch.matched_count, 3);
     EXPECT_EQ(batch.unmatched_count, 1);
     EXPECT_FALSE(batch.replaced_batch_id);
-    EXPECT_EQ(audit_trail(before), (std::vector<std::string>{
-                                       "instructor_ledger_linked/instructor/" + std::to_string(named) + "/employment",
-                                       "instructor_ledger_linked/instructor/" + std::to_string(relinked) +
-                                           "/employment_relinked",
-                                       "notice_batch_imported/import_batch/" + std::to_string(batch.batch_id) +
-                                           "/employment",
-                                   }));
+    EXPECT_EQ(audit_trail(before),
+              (std::vector<std::string>{
+                  "instructor_ledger_linked/instructor/" + std::to_string(named) + "/employment",
+                  "instructor_ledger_linked/instructor/" + std::to_string(relinked) + "/employment_relinked",
+                  "notice_batch_imported/import_batch/" + std::to_string(batch.batch_id) + "/employment",
+              }));
     EXPECT_EQ(repo().get_instructor(named)->employment_worker_ledger_no, "E-2");
     EXPECT_EQ(repo().get_instructor(relinked)->employment_worker_ledger_no, "E-3");
     EXPECT_EQ(repo().get_instructor(relinked)->industrial_worker_ledger_no, "");
@@ -399,16 +412,14 @@ INSTANTIATE_TEST_SUITE_P(
                     "month_is_closed"},
         RecheckCase{"exact instructor deleted", [](auto& t, auto exact, auto) { t.repo().delete_instructor(exact); },
                     false, std::nullopt, "preview_exact_match_stale"},
-        RecheckCase{"manual instructor deleted",
-                    [](auto& t, auto, auto manual) { t.repo().delete_instructor(manual); }, true, std::nullopt,
-                    "manual_match_instructor_not_found"},
+        RecheckCase{"manual instructor deleted", [](auto& t, auto, auto manual) { t.repo().delete_instructor(manual); },
+                    true, std::nullopt, "manual_match_instructor_not_found"},
         RecheckCase{"exact number changed", [](auto& t, auto exact, auto) { t.set_ledger(exact, EMPLOYMENT, "E-10"); },
                     false, std::nullopt, "preview_exact_match_stale"},
         RecheckCase{"exact number now shared", [](auto& t, auto, auto) { t.add_linked("쌍둥이", "E-1"); }, false,
                     std::nullopt, "preview_exact_match_stale"},
-        RecheckCase{"opening balance added",
-                    [](auto& t, auto exact, auto) { t.opening(exact, "2025-03", 100, 0); }, false, std::nullopt,
-                    "transaction_not_after_opening_balance"},
+        RecheckCase{"opening balance added", [](auto& t, auto exact, auto) { t.opening(exact, "2025-03", 100, 0); },
+                    false, std::nullopt, "transaction_not_after_opening_balance"},
         RecheckCase{"number taken by someone else", [](auto& t, auto, auto) { t.add_linked("제삼자", "E-2"); }, true,
                     std::nullopt, "worker_ledger_already_linked"},
         RecheckCase{"same file approved meanwhile",
@@ -464,10 +475,11 @@ TEST_F(NoticeApprovalTest, ReplacementAndCancellationChain)
     EXPECT_EQ(second.replaced_batch_id, first.batch_id);
     EXPECT_EQ(batch_status(first.batch_id), "replaced");
     EXPECT_EQ(employment_paid(id), 300);
-    EXPECT_EQ(audit_trail(before), (std::vector<std::string>{
-                                       "notice_batch_replaced/import_batch/" + std::to_string(first.batch_id) + "/employment",
-                                       "notice_batch_imported/import_batch/" + std::to_string(second.batch_id) + "/employment",
-                                   }));
+    EXPECT_EQ(audit_trail(before),
+              (std::vector<std::string>{
+                  "notice_batch_replaced/import_batch/" + std::to_string(first.batch_id) + "/employment",
+                  "notice_batch_imported/import_batch/" + std::to_string(second.batch_id) + "/employment",
+              }));
     // A replaced batch cannot be cancelled directly.
     EXPECT_CODE(cancel_notice_import(repo(), EMPLOYMENT, month("2025-03"), first.batch_id), "notice_batch_missing");
 
@@ -556,7 +568,7 @@ TEST_F(NoticeApprovalTest, CancellationRefusalsChangeNothing)
 // A protector of a newer format that still reads the old one, as an upgrade
 // of the protection would bring.
 class NewerProtector final : public storage::DataProtector {
-public:
+  public:
     int version() const override { return 2; }
     Bytes protect(std::string_view plaintext) const override
     {
@@ -596,5 +608,5 @@ TEST_F(NoticeApprovalTest, LinkingUnderANewerProtectionFormatKeepsTheWholeRowRea
     EXPECT_EQ(query_int("SELECT encryption_version AS value FROM instructors"), 2);
 }
 
-}  // namespace
-}  // namespace orvane::workflows
+} // namespace
+} // namespace orvane::workflows

@@ -67,10 +67,11 @@ TEST(NoticeKeys, OneChangedByteOfTheFileChangesEveryKeyAndFingerprint)
     const auto changed = digest_of(bytes);
     for (std::uint64_t row = 1; row <= 20; ++row) {
         EXPECT_NE(notice_source_row_key(original, row), notice_source_row_key(changed, row));
-        EXPECT_EQ(notice_source_row_key(original, row).substr(0, 11), notice_source_row_key(changed, row).substr(0, 11));
+        EXPECT_EQ(notice_source_row_key(original, row).substr(0, 11),
+                  notice_source_row_key(changed, row).substr(0, 11));
     }
     EXPECT_NE(notice_ledger_fingerprint(original, "L-1"), notice_ledger_fingerprint(changed, "L-1"));
 }
 
-}  // namespace
-}  // namespace orvane::workflows
+} // namespace
+} // namespace orvane::workflows

@@ -56,5 +56,5 @@ TEST(NoticeMatching, StatusTexts)
     EXPECT_EQ(match_status_text(MatchStatus::UNREGISTERED), "unregistered");
 }
 
-}  // namespace
-}  // namespace orvane::workflows
+} // namespace
+} // namespace orvane::workflows

@@ -28,7 +28,7 @@ std::string ledger_of(std::int64_t n)
 }
 
 class NoticePreviewTest : public LedgerTest {
-public:
+  public:
     std::filesystem::path write(const fixtures::FixtureSheet& sheet, const std::string& name = "notice.xlsx")
     {
         const auto path = dir_ / name;
@@ -91,7 +91,8 @@ TEST_F(NoticePreviewTest, ProposesMatchesAndKeysEveryRowOfTheFile)
         const NoticePreviewRow& row = preview.rows[index];
         const auto number = static_cast<std::int64_t>(index + 1);
         EXPECT_EQ(row.source_row_number, number);
-        EXPECT_EQ(row.source_row_key, notice_source_row_key(preview.file_fingerprint, static_cast<std::uint64_t>(number)));
+        EXPECT_EQ(row.source_row_key,
+                  notice_source_row_key(preview.file_fingerprint, static_cast<std::uint64_t>(number)));
         EXPECT_EQ(row.worker_ledger_no, ledger_of(number));
         EXPECT_EQ(row.worker_name, "홍길동" + std::to_string(number));
         EXPECT_EQ(row.birth_date, "1985-03-07");
@@ -166,5 +167,5 @@ TEST_F(NoticePreviewTest, TheSameFileCountsOncePerInsuranceAndMonth)
     EXPECT_EQ(preview_notice_import(repo(), INDUSTRIAL, month("2025-03"), path).rows.size(), 1u);
 }
 
-}  // namespace
-}  // namespace orvane::workflows
+} // namespace
+} // namespace orvane::workflows

@@ -18,15 +18,15 @@ TEST_F(PeriodSummaryTest, RowsPerMonthAndInstructorInOrder)
     const auto second = add_instructor("가나다");
     pay(second, "2025-02", 900, 300, 200'000);
     pay(first, "2025-02", 1000, 400, 300'000);
-    pay(first, "2025-02", 10, 4, 5'000);  // a second line in the same month adds up
+    pay(first, "2025-02", 10, 4, 5'000); // a second line in the same month adds up
     pay(first, "2025-01", 100, 40, 50'000);
-    pay(first, "2025-04", 1, 1, 1);        // outside the period
+    pay(first, "2025-04", 1, 1, 1); // outside the period
     add_batch(EMPLOYMENT, "2025-02", {{first, 800}, {second, 950}});
-    add_batch(INDUSTRIAL, "2025-02", {{first, 3}});  // the worker pays half, rounded down: 1
+    add_batch(INDUSTRIAL, "2025-02", {{first, 3}}); // the worker pays half, rounded down: 1
     add_batch(EMPLOYMENT, "2025-02", {{first, 100'000}}, "replaced");
     add_batch(EMPLOYMENT, "2025-03", {{std::nullopt, 7'000}});
-    manual(second, "2025-03", INDUSTRIAL, "payment", 250);  // a month with only a manual entry
-    add_batch(INDUSTRIAL, "2025-03", {{first, 2'001}});       // a month with only a notice
+    manual(second, "2025-03", INDUSTRIAL, "payment", 250); // a month with only a manual entry
+    add_batch(INDUSTRIAL, "2025-03", {{first, 2'001}});    // a month with only a notice
 
     const PeriodSummary summary = summarize_period(repo(), month("2025-01"), month("2025-03"));
     EXPECT_EQ(summary.start, month("2025-01"));
@@ -41,7 +41,7 @@ TEST_F(PeriodSummaryTest, RowsPerMonthAndInstructorInOrder)
     EXPECT_EQ(january.employment_difference, 100);
 
     const auto& february_first = summary.rows[1];
-    EXPECT_EQ(february_first.instructor_id, first);  // ordered by id, not by name
+    EXPECT_EQ(february_first.instructor_id, first); // ordered by id, not by name
     EXPECT_EQ(february_first.name, "나중이름");
     EXPECT_EQ(february_first.gross_payment, 305'000);
     EXPECT_EQ(february_first.employment_deducted, 1010);
@@ -89,5 +89,5 @@ TEST_F(PeriodSummaryTest, EmptyPeriodStillListsTotalsAndOneMonthIsAPeriod)
     EXPECT_CODE(summarize_period(repo(), month("2025-02"), month("2025-01")), "invalid_period_range");
 }
 
-}  // namespace
-}  // namespace orvane::workflows
+} // namespace
+} // namespace orvane::workflows

@@ -54,8 +54,8 @@ TEST_F(RemindersTest, AcquisitionLossAndLastMonthsReport)
         {"acquisition", "고용보험 취득신고", "가 · 방과후 코딩", uninsured},
         {"loss", "고용보험 상실신고", "라 · 방과후 코딩 (계약종료 2025-01-31)", leaving},
         {"loss", "고용보험 상실신고", "사 · 방과후 코딩 (계약종료 2024-11-30)", retired},
-        {"monthly_report", "월보수 신고 확인", "2024-12 월보수 신고를 공단에 제출했으면 완료로 표시하세요.", std::nullopt,
-         "2024-12"},
+        {"monthly_report", "월보수 신고 확인", "2024-12 월보수 신고를 공단에 제출했으면 완료로 표시하세요.",
+         std::nullopt, "2024-12"},
     };
     EXPECT_EQ(collect_reminders(repo(), 2025y / January / 15d), expected);
 
@@ -67,5 +67,5 @@ TEST_F(RemindersTest, AcquisitionLossAndLastMonthsReport)
     EXPECT_EQ(collect_reminders(repo(), 2025y / February / 1d).back().year_month, "2025-01");
 }
 
-}  // namespace
-}  // namespace orvane::workflows
+} // namespace
+} // namespace orvane::workflows

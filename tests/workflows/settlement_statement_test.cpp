@@ -13,7 +13,7 @@ constexpr auto EMPLOYMENT = InsuranceType::EMPLOYMENT;
 constexpr auto INDUSTRIAL = InsuranceType::INDUSTRIAL;
 
 class SettlementStatementTest : public LedgerTest {
-protected:
+  protected:
     static void expect_invariant(const SettlementStatement& statement)
     {
         std::int64_t employment = 0;
@@ -108,5 +108,5 @@ TEST(OutstandingBalances, EachBalanceCountsByItself)
     EXPECT_EQ(instructors_with_outstanding_balance(balances), (std::vector<std::int64_t>{7, 5}));
 }
 
-}  // namespace
-}  // namespace orvane::workflows
+} // namespace
+} // namespace orvane::workflows

@@ -65,10 +65,10 @@ QByteArray icon_image_bytes(const QImage& image)
     QByteArray out;
     append_u32(out, 40);
     append_u32(out, static_cast<quint32>(edge));
-    append_u32(out, static_cast<quint32>(edge * 2));  // colour rows plus mask rows
+    append_u32(out, static_cast<quint32>(edge * 2)); // colour rows plus mask rows
     append_u16(out, 1);
     append_u16(out, 32);
-    append_u32(out, 0);  // BI_RGB
+    append_u32(out, 0); // BI_RGB
     append_u32(out, static_cast<quint32>(edge * edge * 4 + mask_stride * edge));
     append_u32(out, 0);
     append_u32(out, 0);
@@ -104,14 +104,14 @@ QByteArray ico_bytes(QSvgRenderer& renderer)
     }
     QByteArray out;
     append_u16(out, 0);
-    append_u16(out, 1);  // icon
+    append_u16(out, 1); // icon
     append_u16(out, static_cast<quint16>(images.size()));
     quint32 offset = static_cast<quint32>(6 + 16 * images.size());
     for (std::size_t i = 0; i < images.size(); ++i) {
         const int edge = ICON_EDGES[i];
         out.append(static_cast<char>(edge >= 256 ? 0 : edge));
         out.append(static_cast<char>(edge >= 256 ? 0 : edge));
-        out.append('\0');  // no palette
+        out.append('\0'); // no palette
         out.append('\0');
         append_u16(out, 1);
         append_u16(out, 32);
@@ -135,7 +135,7 @@ bool write_file(const QString& path, const QByteArray& bytes)
     return true;
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -150,8 +150,8 @@ int main(int argc, char** argv)
         return 1;
     }
     const QDir out(QString::fromLocal8Bit(argv[2]));
-    const bool written = write_file(out.filePath(QStringLiteral("brand-robot.png")),
-                                    png_bytes(render(renderer, BRAND_EDGE))) &&
-                         write_file(out.filePath(QStringLiteral("app-icon.ico")), ico_bytes(renderer));
+    const bool written =
+        write_file(out.filePath(QStringLiteral("brand-robot.png")), png_bytes(render(renderer, BRAND_EDGE))) &&
+        write_file(out.filePath(QStringLiteral("app-icon.ico")), ico_bytes(renderer));
     return written ? 0 : 1;
 }

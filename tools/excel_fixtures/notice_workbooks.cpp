@@ -10,16 +10,22 @@ namespace {
 
 using excel::xlsx::CellRange;
 
-const std::vector<std::string> EMPLOYMENT_BASE{"순번", "근로자구분", "근로자명", "생년월일", "근로자 원부번호",
-                                               "고용일", "고용종료일", "휴직자 월평", "월평균 보수금액"};
-const std::vector<std::string> SUB_HEADERS{"근로자 실업급여 보험료", "사업주 실업급여 보험료",
-                                           "사업주 고안직능 보험료", "합계"};
+const std::vector<std::string> EMPLOYMENT_BASE{"순번",       "근로자구분",      "근로자명",
+                                               "생년월일",   "근로자 원부번호", "고용일",
+                                               "고용종료일", "휴직자 월평",     "월평균 보수금액"};
+const std::vector<std::string> SUB_HEADERS{"근로자 실업급여 보험료", "사업주 실업급여 보험료", "사업주 고안직능 보험료",
+                                           "합계"};
 
 FixtureRow worker_identity(std::size_t i, const std::string& worker_type)
 {
-    return {static_cast<std::int64_t>(i), worker_type, "홍길동" + std::to_string(i), std::string("85.03.07"),
-            static_cast<std::int64_t>(12345678900 + static_cast<std::int64_t>(i)), std::string("2024-03-01"),
-            std::monostate{}, std::monostate{}};
+    return {static_cast<std::int64_t>(i),
+            worker_type,
+            "홍길동" + std::to_string(i),
+            std::string("85.03.07"),
+            static_cast<std::int64_t>(12345678900 + static_cast<std::int64_t>(i)),
+            std::string("2024-03-01"),
+            std::monostate{},
+            std::monostate{}};
 }
 
 // Appends a total row: "합계" in column B and, from `first_amount` on, the
@@ -39,7 +45,7 @@ void add_total_row(FixtureSheet& sheet, std::size_t first_data_row, std::size_t 
     sheet.rows.push_back(std::move(total));
 }
 
-}  // namespace
+} // namespace
 
 void write_fixture_workbook(const std::filesystem::path& path, const std::vector<FixtureSheet>& sheets)
 {
@@ -96,14 +102,16 @@ FixtureSheet employment_notice_sheet(std::size_t workers)
         FixtureRow row = worker_identity(i, "노무제공자");
         const auto base = static_cast<std::int64_t>(1'000'000 + i * 10);
         row.push_back(base);
-        for (const std::int64_t premium : {std::int64_t{9000}, std::int64_t{9000}, std::int64_t{2500}, std::int64_t{20500}})
+        for (const std::int64_t premium :
+             {std::int64_t{9000}, std::int64_t{9000}, std::int64_t{2500}, std::int64_t{20500}})
             row.push_back(premium);
         for (int k = 0; k < 4; ++k)
             row.push_back(std::int64_t{0});
         row.push_back(base * 12);
         for (int k = 0; k < 4; ++k)
             row.push_back(std::int64_t{0});
-        for (const std::int64_t premium : {std::int64_t{9000}, std::int64_t{9000}, std::int64_t{2500}, std::int64_t{20500}})
+        for (const std::int64_t premium :
+             {std::int64_t{9000}, std::int64_t{9000}, std::int64_t{2500}, std::int64_t{20500}})
             row.push_back(premium);
         sheet.rows.push_back(std::move(row));
     }
@@ -114,15 +122,16 @@ FixtureSheet employment_notice_sheet(std::size_t workers)
 FixtureSheet industrial_notice_sheet(std::size_t workers)
 {
     FixtureSheet sheet;
-    sheet.rows.push_back({std::string("순번"), std::string("근로자구분"), std::string("근로자명"), std::string("생년월일"),
-                          std::string("근로자원부번호"), std::string("고용일"), std::string("고용종료일"),
-                          std::string("휴직자월평"), std::string("월평균보수액"), std::string("산정보험료(해당월)①"),
-                          std::string("재산정보험료(해당년도)②"), std::string("정산보수총액"), std::string("정산보험료③"),
-                          std::string("보험료합계(①+②+③)")});
+    sheet.rows.push_back({std::string("순번"), std::string("근로자구분"), std::string("근로자명"),
+                          std::string("생년월일"), std::string("근로자원부번호"), std::string("고용일"),
+                          std::string("고용종료일"), std::string("휴직자월평"), std::string("월평균보수액"),
+                          std::string("산정보험료(해당월)①"), std::string("재산정보험료(해당년도)②"),
+                          std::string("정산보수총액"), std::string("정산보험료③"), std::string("보험료합계(①+②+③)")});
     for (std::size_t i = 1; i <= workers; ++i) {
         FixtureRow row = worker_identity(i, "산재 노무제공자 월보수");
         const auto base = static_cast<std::int64_t>(1'000'000 + i * 10);
-        for (const std::int64_t amount : {base, std::int64_t{7130}, std::int64_t{0}, base * 12, std::int64_t{0}, std::int64_t{7130}})
+        for (const std::int64_t amount :
+             {base, std::int64_t{7130}, std::int64_t{0}, base * 12, std::int64_t{0}, std::int64_t{7130}})
             row.push_back(amount);
         sheet.rows.push_back(std::move(row));
     }
@@ -137,4 +146,4 @@ void swap_columns(FixtureSheet& sheet, std::size_t a, std::size_t b)
             std::swap(row[a - 1], row[b - 1]);
 }
 
-}  // namespace orvane::fixtures
+} // namespace orvane::fixtures

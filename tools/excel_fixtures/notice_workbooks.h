@@ -18,7 +18,7 @@ using FixtureRow = std::vector<FixtureValue>;
 
 struct FixtureSheet {
     std::string name = "sheet";
-    std::vector<FixtureRow> rows;  // row 1 first
+    std::vector<FixtureRow> rows; // row 1 first
     std::vector<excel::xlsx::CellRange> merges;
 };
 
@@ -36,4 +36,4 @@ FixtureSheet industrial_notice_sheet(std::size_t workers);
 // Swaps two columns of every row (1-based).
 void swap_columns(FixtureSheet& sheet, std::size_t a, std::size_t b);
 
-}  // namespace orvane::fixtures
+} // namespace orvane::fixtures

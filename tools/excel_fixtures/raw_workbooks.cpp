@@ -52,7 +52,7 @@ const char* CONTENT_TYPES =
 
 const char* REL_NS = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
 
-}  // namespace
+} // namespace
 
 Bytes build_zip(const std::vector<RawZipEntry>& entries)
 {
@@ -122,37 +122,41 @@ std::vector<RawZipEntry> workbook_entries(const std::vector<SheetPart>& sheets,
 {
     std::string types = CONTENT_TYPES;
     std::string workbook = R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)"
-                           R"(<workbook xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" xmlns:r=")"
-                         + std::string(REL_NS) + R"("><sheets>)";
+                           R"(<workbook xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" xmlns:r=")" +
+                           std::string(REL_NS) + R"("><sheets>)";
     std::string rels = R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)"
                        R"(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)";
     std::vector<RawZipEntry> entries;
     for (std::size_t i = 0; i < sheets.size(); ++i) {
         const std::string n = std::to_string(i + 1);
         workbook += "<sheet name=\"" + sheets[i].name + "\" sheetId=\"" + n + "\" r:id=\"rId" + n + "\"/>";
-        rels += "<Relationship Id=\"rId" + n + "\" Type=\"" + REL_NS + "/worksheet\" Target=\"worksheets/sheet" + n
-              + ".xml\"/>";
-        types += "<Override PartName=\"/xl/worksheets/sheet" + n
-               + ".xml\" ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml\"/>";
+        rels += "<Relationship Id=\"rId" + n + "\" Type=\"" + REL_NS + "/worksheet\" Target=\"worksheets/sheet" + n +
+                ".xml\"/>";
+        types += "<Override PartName=\"/xl/worksheets/sheet" + n +
+                 ".xml\" ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml\"/>";
         entries.push_back({"xl/worksheets/sheet" + n + ".xml", sheets[i].xml});
     }
     if (shared_strings) {
-        rels += std::string("<Relationship Id=\"rIdS\" Type=\"") + REL_NS + "/sharedStrings\" Target=\"sharedStrings.xml\"/>";
-        types += "<Override PartName=\"/xl/sharedStrings.xml\" ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.sharedStrings+xml\"/>";
+        rels += std::string("<Relationship Id=\"rIdS\" Type=\"") + REL_NS +
+                "/sharedStrings\" Target=\"sharedStrings.xml\"/>";
+        types += "<Override PartName=\"/xl/sharedStrings.xml\" "
+                 "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.sharedStrings+xml\"/>";
         entries.push_back({"xl/sharedStrings.xml", *shared_strings});
     }
     if (styles) {
         rels += std::string("<Relationship Id=\"rIdT\" Type=\"") + REL_NS + "/styles\" Target=\"styles.xml\"/>";
-        types += "<Override PartName=\"/xl/styles.xml\" ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.styles+xml\"/>";
+        types += "<Override PartName=\"/xl/styles.xml\" "
+                 "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.styles+xml\"/>";
         entries.push_back({"xl/styles.xml", *styles});
     }
     workbook += "</sheets></workbook>";
     rels += "</Relationships>";
     types += "</Types>";
-    const std::string root_rels = R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)"
-                                  R"(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)"
-                                  R"(<Relationship Id="rId1" Type=")"
-                                + std::string(REL_NS) + R"(/officeDocument" Target="xl/workbook.xml"/></Relationships>)";
+    const std::string root_rels =
+        R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)"
+        R"(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)"
+        R"(<Relationship Id="rId1" Type=")" +
+        std::string(REL_NS) + R"(/officeDocument" Target="xl/workbook.xml"/></Relationships>)";
     entries.insert(entries.begin(), {{"[Content_Types].xml", types},
                                      {"_rels/.rels", root_rels},
                                      {"xl/workbook.xml", workbook},
@@ -164,8 +168,8 @@ std::string worksheet_xml(const std::string& sheet_data, const std::string& afte
 {
     return R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)"
            R"(<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">)"
-           "<sheetData>"
-         + sheet_data + "</sheetData>" + after_sheet_data + "</worksheet>";
+           "<sheetData>" +
+           sheet_data + "</sheetData>" + after_sheet_data + "</worksheet>";
 }
 
-}  // namespace orvane::fixtures
+} // namespace orvane::fixtures

@@ -16,10 +16,10 @@ namespace orvane::fixtures {
 
 struct RawZipEntry {
     std::string name;
-    std::string data;                               // as stored in the file
-    std::uint16_t method = 0;                       // 0 stored, 8 deflated
-    std::optional<std::uint64_t> declared_size;     // uncompressed size; data.size() when absent
-    std::uint16_t flags = 0;                        // general-purpose flags
+    std::string data;                           // as stored in the file
+    std::uint16_t method = 0;                   // 0 stored, 8 deflated
+    std::optional<std::uint64_t> declared_size; // uncompressed size; data.size() when absent
+    std::uint16_t flags = 0;                    // general-purpose flags
 };
 
 Bytes build_zip(const std::vector<RawZipEntry>& entries);
@@ -27,7 +27,7 @@ void write_bytes(const std::filesystem::path& path, const Bytes& bytes);
 
 struct SheetPart {
     std::string name;
-    std::string xml;  // the whole worksheet part
+    std::string xml; // the whole worksheet part
 };
 
 // The parts of a workbook with these sheets (and, when given, a shared-string
@@ -40,4 +40,4 @@ std::vector<RawZipEntry> workbook_entries(const std::vector<SheetPart>& sheets,
 // that follow sheetData (mergeCells and the like).
 std::string worksheet_xml(const std::string& sheet_data, const std::string& after_sheet_data = "");
 
-}  // namespace orvane::fixtures
+} // namespace orvane::fixtures

@@ -40,21 +40,21 @@ Bytes container_of(const std::uint8_t* data, std::size_t size)
                                                       pieces[1].empty() ? std::nullopt : std::optional(pieces[1]),
                                                       pieces[2].empty() ? std::nullopt : std::optional(pieces[2]));
     if (!pieces[3].empty())
-        entries[2].data = pieces[3];  // the workbook part
+        entries[2].data = pieces[3]; // the workbook part
     return orvane::fixtures::build_zip(entries);
 }
 
 const std::filesystem::path& input_path()
 {
     static const std::filesystem::path path = [] {
-        const std::filesystem::path folder = std::filesystem::exists("/dev/shm") ? "/dev/shm" : std::filesystem::temp_directory_path();
+        const std::filesystem::path folder =
+            std::filesystem::exists("/dev/shm") ? "/dev/shm" : std::filesystem::temp_directory_path();
         return folder / ("orvane-fuzz-" + std::to_string(getpid()) + ".xlsx");
     }();
     return path;
 }
 
-template <typename Read>
-void expect_value_or_coded_error(Read read)
+template <typename Read> void expect_value_or_coded_error(Read read)
 {
     try {
         read();
@@ -62,7 +62,7 @@ void expect_value_or_coded_error(Read read)
     }
 }
 
-}  // namespace
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

@@ -13,7 +13,7 @@ void write_text(const std::filesystem::path& path, const std::string& text)
     std::ofstream(path, std::ios::binary) << text;
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -23,18 +23,21 @@ int main(int argc, char** argv)
     }
     const std::filesystem::path folder = argv[1];
     std::filesystem::create_directories(folder);
-    orvane::fixtures::write_fixture_workbook(folder / "employment.xlsx", {orvane::fixtures::employment_notice_sheet(3)});
-    orvane::fixtures::write_fixture_workbook(folder / "industrial.xlsx", {orvane::fixtures::industrial_notice_sheet(3)});
+    orvane::fixtures::write_fixture_workbook(folder / "employment.xlsx",
+                                             {orvane::fixtures::employment_notice_sheet(3)});
+    orvane::fixtures::write_fixture_workbook(folder / "industrial.xlsx",
+                                             {orvane::fixtures::industrial_notice_sheet(3)});
     const std::string cut(1, '\xFF');
-    write_text(folder / "pieces-sheet",
-               R"(<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><dimension ref="A1:C3"/>)"
-               R"(<sheetData><row r="1" ht="20" customHeight="1"><c r="A1" t="s"><v>0</v></c><c r="B1" s="1"><v>45292.5</v></c>)"
-               R"(<c r="C1" t="inlineStr"><is><r><t>합</t></r><r><t>계</t></r></is></c></row><row r="3"><c r="A3" t="b"><v>1</v></c>)"
-               R"(<c r="B3" t="e"><v>#N/A</v></c><c r="C3" t="d"><v>2024-01-05T10:00:00</v></c></row></sheetData>)"
-               R"(<mergeCells count="1"><mergeCell ref="A2:C2"/></mergeCells></worksheet>)"
-                   + cut + R"(<sst count="1" uniqueCount="1"><si><t>근로자명</t><rPh><t>x</t></rPh></si></sst>)" + cut
-                   + R"(<styleSheet><numFmts><numFmt numFmtId="164" formatCode="yyyy&quot;년&quot;"/></numFmts>)"
-                     R"(<cellXfs><xf numFmtId="0"/><xf numFmtId="164"/><xf numFmtId="46"/></cellXfs></styleSheet>)");
+    write_text(
+        folder / "pieces-sheet",
+        R"(<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><dimension ref="A1:C3"/>)"
+        R"(<sheetData><row r="1" ht="20" customHeight="1"><c r="A1" t="s"><v>0</v></c><c r="B1" s="1"><v>45292.5</v></c>)"
+        R"(<c r="C1" t="inlineStr"><is><r><t>합</t></r><r><t>계</t></r></is></c></row><row r="3"><c r="A3" t="b"><v>1</v></c>)"
+        R"(<c r="B3" t="e"><v>#N/A</v></c><c r="C3" t="d"><v>2024-01-05T10:00:00</v></c></row></sheetData>)"
+        R"(<mergeCells count="1"><mergeCell ref="A2:C2"/></mergeCells></worksheet>)" +
+            cut + R"(<sst count="1" uniqueCount="1"><si><t>근로자명</t><rPh><t>x</t></rPh></si></sst>)" + cut +
+            R"(<styleSheet><numFmts><numFmt numFmtId="164" formatCode="yyyy&quot;년&quot;"/></numFmts>)"
+            R"(<cellXfs><xf numFmtId="0"/><xf numFmtId="164"/><xf numFmtId="46"/></cellXfs></styleSheet>)");
     write_text(folder / "pieces-doctype", "<!DOCTYPE worksheet><worksheet><sheetData/></worksheet>");
     return 0;
 }

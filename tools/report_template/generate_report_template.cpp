@@ -28,7 +28,7 @@ constexpr std::array<ColumnLayout, 6> COLUMNS = {{
     {"월보수액", 15, LXW_ALIGN_RIGHT},
 }};
 
-constexpr lxw_row_t FIRST_DATA_ROW = 2;  // row 3, counted from 0
+constexpr lxw_row_t FIRST_DATA_ROW = 2; // row 3, counted from 0
 constexpr lxw_row_t EMPTY_ROW_COUNT = 100;
 constexpr double TITLE_HEIGHT = 32;
 constexpr double HEADER_HEIGHT = 30;
@@ -52,7 +52,7 @@ lxw_format* bordered(lxw_workbook* book)
     return format;
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -68,7 +68,7 @@ int main(int argc, char** argv)
     // A fixed creation time (2024-01-01T00:00:00Z) keeps the committed file
     // the same from one run to the next.
     constexpr std::time_t CREATED = 1704067200;
-    std::string title_text = TITLE;  // the properties take a mutable pointer
+    std::string title_text = TITLE; // the properties take a mutable pointer
     lxw_doc_properties properties{};
     properties.title = title_text.data();
     properties.created = CREATED;
@@ -89,17 +89,17 @@ int main(int argc, char** argv)
     format_set_pattern(header, LXW_PATTERN_SOLID);
     format_set_bg_color(header, 0xD9E1F2);
 
-    bool written = ok(worksheet_set_row(sheet, 0, TITLE_HEIGHT, nullptr))
-        && ok(worksheet_merge_range(sheet, 0, 0, 0, 5, TITLE, title))
-        && ok(worksheet_set_row(sheet, 1, HEADER_HEIGHT, nullptr));
+    bool written = ok(worksheet_set_row(sheet, 0, TITLE_HEIGHT, nullptr)) &&
+                   ok(worksheet_merge_range(sheet, 0, 0, 0, 5, TITLE, title)) &&
+                   ok(worksheet_set_row(sheet, 1, HEADER_HEIGHT, nullptr));
     for (lxw_col_t column = 0; written && column < COLUMNS.size(); ++column) {
         const ColumnLayout& layout = COLUMNS[column];
         // Every data cell is typed as text, so codes, dates and amounts keep their digits.
         lxw_format* data = bordered(book);
         format_set_num_format(data, "@");
         format_set_align(data, layout.alignment);
-        written = ok(worksheet_set_column(sheet, column, column, layout.width, nullptr))
-            && ok(worksheet_write_string(sheet, 1, column, layout.header, header));
+        written = ok(worksheet_set_column(sheet, column, column, layout.width, nullptr)) &&
+                  ok(worksheet_write_string(sheet, 1, column, layout.header, header));
         for (lxw_row_t row = FIRST_DATA_ROW; written && row < FIRST_DATA_ROW + EMPTY_ROW_COUNT; ++row)
             written = ok(worksheet_write_blank(sheet, row, column, data));
     }

@@ -12,7 +12,7 @@ namespace {
 
 struct SampleInstructor {
     const char* name;
-    const char* resident_number;  // fictional; only the birth-date digits are meaningful
+    const char* resident_number; // fictional; only the birth-date digits are meaningful
     const char* course;
     std::int64_t gross_payment;
 };
@@ -26,7 +26,7 @@ constexpr std::array<SampleInstructor, 6> SAMPLE_INSTRUCTORS = {{
     {"한민재", "750320-1000006", "방과후 바둑", 640'000},
 }};
 
-}  // namespace
+} // namespace
 
 void fill_sample_register(const storage::InsuranceRepository& repository)
 {
@@ -45,9 +45,10 @@ void fill_sample_register(const storage::InsuranceRepository& repository)
         const std::int64_t id = repository.create_instructor_profile(profile);
         for (int month = 1; month <= 2; ++month) {
             // Deductions of 0.8 % and 0.45 % of the gross, the usual shares.
-            months[static_cast<std::size_t>(month - 1)].push_back({id, domain::YearMonth(2025, month), domain::WonAmount(sample.gross_payment),
-                                domain::WonAmount(sample.gross_payment * 8 / 1000),
-                                domain::WonAmount(sample.gross_payment * 45 / 10000)});
+            months[static_cast<std::size_t>(month - 1)].push_back(
+                {id, domain::YearMonth(2025, month), domain::WonAmount(sample.gross_payment),
+                 domain::WonAmount(sample.gross_payment * 8 / 1000),
+                 domain::WonAmount(sample.gross_payment * 45 / 10000)});
         }
     }
     for (const auto& payments : months) {
@@ -56,4 +57,4 @@ void fill_sample_register(const storage::InsuranceRepository& repository)
     repository.add_expense_rate(domain::ExpenseRate::parse("0.25"), domain::YearMonth(2025, 1));
 }
 
-}  // namespace orvane::tools
+} // namespace orvane::tools

@@ -8,4 +8,4 @@ namespace orvane::tools {
 // payments and an expense rate, so that tables and hints show content.
 void fill_sample_register(const storage::InsuranceRepository& repository);
 
-}  // namespace orvane::tools
+} // namespace orvane::tools

@@ -19,7 +19,7 @@ namespace {
 
 // Nobody is there to answer: every question is cancelled.
 class UnansweredDialogs : public orvane::ui::Dialogs {
-public:
+  public:
     bool confirm(QWidget*, const QString&, const QString&, orvane::ui::ConfirmTone) override { return false; }
     std::optional<QString> ask_text(QWidget*, const QString&, const QString&, orvane::ui::TextEcho) override
     {
@@ -102,14 +102,15 @@ std::optional<Options> parse_options(int argc, char** argv)
     return options;
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv)
 {
     const auto options = parse_options(argc, argv);
     if (!options) {
-        std::fprintf(stderr,
-                     "usage: screenshot --out <folder> [--data <LOCALAPPDATA folder> | --sample] [--size WIDTHxHEIGHT ...]\n");
+        std::fprintf(
+            stderr,
+            "usage: screenshot --out <folder> [--data <LOCALAPPDATA folder> | --sample] [--size WIDTHxHEIGHT ...]\n");
         return 2;
     }
     qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -133,8 +134,7 @@ int main(int argc, char** argv)
             orvane::tools::fill_sample_register(*repository);
         }
         UnansweredDialogs dialogs;
-        orvane::app::Application application =
-            orvane::app::create_application({argv[0]}, repository.get(), dialogs);
+        orvane::app::Application application = orvane::app::create_application({argv[0]}, repository.get(), dialogs);
         orvane::ui::MainWindow& window = *application.window;
         window.show();
         QDir().mkpath(options->out);

@@ -33,7 +33,7 @@ std::string whole_double_digits(double value)
     const double mantissa = std::frexp(std::fabs(value), &exponent);
     // value = m * 2^(exponent - 53) with m a 53-bit integer.
     auto m = static_cast<std::uint64_t>(std::ldexp(mantissa, 53));
-    std::string digits = std::to_string(m);  // little work: at most ~1000 doublings
+    std::string digits = std::to_string(m); // little work: at most ~1000 doublings
     for (int i = 0; i < exponent - 53; ++i) {
         int carry = 0;
         for (auto it = digits.rbegin(); it != digits.rend(); ++it) {
@@ -134,8 +134,8 @@ std::optional<std::string> separated_date(std::string_view text, char separator)
     const std::string_view year = text.substr(0, 4);
     const std::string_view month = text.substr(5, second - 5);
     const std::string_view day = text.substr(second + 1);
-    if (!all_ascii_digits(year) || !all_ascii_digits(month) || !all_ascii_digits(day) || month.size() > 2
-        || day.size() > 2)
+    if (!all_ascii_digits(year) || !all_ascii_digits(month) || !all_ascii_digits(day) || month.size() > 2 ||
+        day.size() > 2)
         return std::nullopt;
     return checked_date(to_int(year), to_int(month), to_int(day));
 }
@@ -204,7 +204,7 @@ std::optional<std::string> two_digit_year_date(std::string_view text)
     return checked_date(year <= 30 ? 2000 + year : 1900 + year, to_int(month), to_int(day));
 }
 
-}  // namespace
+} // namespace
 
 std::optional<std::string> parse_text(const CellValue& value, bool required)
 {
@@ -330,4 +330,4 @@ std::optional<CellValue> make_decimal(std::string_view text)
     return CellValue{CellKind::decimal, false, 0, 0, std::string(text)};
 }
 
-}  // namespace orvane::excel
+} // namespace orvane::excel

@@ -41,4 +41,4 @@ std::optional<std::string> parse_birth_date(const xlsx::CellValue& value, bool r
 // an optional minus, digits and an optional point with digits.
 std::optional<xlsx::CellValue> make_decimal(std::string_view text);
 
-}  // namespace orvane::excel
+} // namespace orvane::excel

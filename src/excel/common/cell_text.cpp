@@ -84,4 +84,4 @@ bool is_blank_value(const xlsx::CellValue& value)
     return value.kind == xlsx::CellKind::empty || (value.kind == xlsx::CellKind::text && text::is_blank(value.text));
 }
 
-}  // namespace orvane::excel
+} // namespace orvane::excel

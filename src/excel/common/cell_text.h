@@ -19,4 +19,4 @@ std::string real_text(double value);
 // True for an empty cell and for a text of white space only.
 bool is_blank_value(const xlsx::CellValue& value);
 
-}  // namespace orvane::excel
+} // namespace orvane::excel

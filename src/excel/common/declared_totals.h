@@ -15,8 +15,7 @@
 namespace orvane::excel {
 
 // One amount field of a row record: its name and where the record keeps it.
-template <typename Row>
-struct AmountField {
+template <typename Row> struct AmountField {
     std::string_view name;
     std::optional<std::int64_t> Row::*member;
 };
@@ -45,4 +44,4 @@ void verify_declared_totals(std::span<const Row> rows, const DeclaredTotals& dec
     }
 }
 
-}  // namespace orvane::excel
+} // namespace orvane::excel

@@ -69,7 +69,7 @@ std::size_t decode_at(std::string_view s, std::size_t pos, char32_t& out)
     return length;
 }
 
-}  // namespace
+} // namespace
 
 std::string normalize_header(std::string_view text)
 {
@@ -136,4 +136,4 @@ void require_headers(const HeaderMap& map, std::span<const std::string_view> req
             throw ExcelFormatError("required_header_missing");
 }
 
-}  // namespace orvane::excel
+} // namespace orvane::excel

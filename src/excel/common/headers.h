@@ -33,4 +33,4 @@ HeaderMap unique_header_map(std::span<const std::pair<std::string, std::uint32_t
 // "required_header_missing" unless every name is a key of the map.
 void require_headers(const HeaderMap& map, std::span<const std::string_view> required);
 
-}  // namespace orvane::excel
+} // namespace orvane::excel

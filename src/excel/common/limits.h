@@ -13,4 +13,4 @@ constexpr std::uint32_t MAX_WORKSHEETS = 10;
 constexpr std::uint32_t MAX_ROWS = 100'000;
 constexpr std::uint32_t MAX_COLUMNS = 200;
 
-}  // namespace orvane::excel
+} // namespace orvane::excel

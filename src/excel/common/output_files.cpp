@@ -13,8 +13,8 @@ namespace {
 
 bool is_forbidden_name_character(char32_t c)
 {
-    return c < 0x20 || c == U'<' || c == U'>' || c == U':' || c == U'"' || c == U'/' || c == U'\\' || c == U'|'
-        || c == U'?' || c == U'*';
+    return c < 0x20 || c == U'<' || c == U'>' || c == U':' || c == U'"' || c == U'/' || c == U'\\' || c == U'|' ||
+           c == U'?' || c == U'*';
 }
 
 std::u32string strip_spaces_and_dots(std::u32string s)
@@ -95,7 +95,7 @@ void save_through_temporary(const std::filesystem::path& output,
     }
 }
 
-}  // namespace
+} // namespace
 
 void set_string_cell(xlsx::Sheet& sheet, std::uint32_t row, std::uint32_t column, std::string_view text)
 {
@@ -132,9 +132,11 @@ std::string sanitize_filename_part(std::string_view text, std::string_view fallb
 
 std::filesystem::path resolve_output_child(const std::filesystem::path& folder, std::string_view file_name)
 {
-    const bool drive_prefix = file_name.size() >= 2 && file_name[1] == ':'
-                           && ((file_name[0] >= 'A' && file_name[0] <= 'Z') || (file_name[0] >= 'a' && file_name[0] <= 'z'));
-    if (drive_prefix || file_name == "." || file_name.find_first_of(std::string_view("/\\:\0", 4)) != std::string_view::npos)
+    const bool drive_prefix =
+        file_name.size() >= 2 && file_name[1] == ':' &&
+        ((file_name[0] >= 'A' && file_name[0] <= 'Z') || (file_name[0] >= 'a' && file_name[0] <= 'z'));
+    if (drive_prefix || file_name == "." ||
+        file_name.find_first_of(std::string_view("/\\:\0", 4)) != std::string_view::npos)
         throw ExcelFormatError("unsafe_output_filename");
     std::error_code error;
     const std::filesystem::path base = std::filesystem::weakly_canonical(std::filesystem::absolute(folder), error);
@@ -175,4 +177,4 @@ void atomic_save_workbook(const xlsx::NewWorkbook& workbook, const std::filesyst
     });
 }
 
-}  // namespace orvane::excel
+} // namespace orvane::excel

@@ -43,4 +43,4 @@ std::filesystem::path temporary_save_path(const std::filesystem::path& output);
 void atomic_save_workbook(const xlsx::Workbook& workbook, const std::filesystem::path& output);
 void atomic_save_workbook(const xlsx::NewWorkbook& workbook, const std::filesystem::path& output);
 
-}  // namespace orvane::excel
+} // namespace orvane::excel

@@ -44,7 +44,8 @@ void inspect_container(std::span<const std::uint8_t> bytes)
     std::uint64_t compressed = 0;
     for (const xlsx::ZipEntry& entry : entries) {
         // Saturating sums: a declared size near 2^64 must not wrap round.
-        uncompressed = entry.uncompressed_size > UINT64_MAX - uncompressed ? UINT64_MAX : uncompressed + entry.uncompressed_size;
+        uncompressed =
+            entry.uncompressed_size > UINT64_MAX - uncompressed ? UINT64_MAX : uncompressed + entry.uncompressed_size;
         compressed = entry.compressed_size > UINT64_MAX - compressed ? UINT64_MAX : compressed + entry.compressed_size;
     }
     if (uncompressed > MAX_UNCOMPRESSED_BYTES)
@@ -55,7 +56,7 @@ void inspect_container(std::span<const std::uint8_t> bytes)
         throw ExcelFormatError("invalid_xlsx_container");
 }
 
-}  // namespace
+} // namespace
 
 xlsx::Workbook load_safe_workbook(const std::filesystem::path& path)
 {
@@ -105,4 +106,4 @@ xlsx::Sheet& require_single_sheet(xlsx::Workbook& workbook, std::string_view exp
     return workbook.sheets().front();
 }
 
-}  // namespace orvane::excel
+} // namespace orvane::excel

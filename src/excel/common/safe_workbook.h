@@ -24,4 +24,4 @@ xlsx::Workbook load_safe_workbook(const std::filesystem::path& path);
 const xlsx::Sheet& require_single_sheet(const xlsx::Workbook& workbook, std::string_view expected_name = "sheet");
 xlsx::Sheet& require_single_sheet(xlsx::Workbook& workbook, std::string_view expected_name = "sheet");
 
-}  // namespace orvane::excel
+} // namespace orvane::excel

@@ -76,4 +76,4 @@ std::string format_cell_range(const CellRange& range)
     return text;
 }
 
-}  // namespace orvane::excel::xlsx
+} // namespace orvane::excel::xlsx

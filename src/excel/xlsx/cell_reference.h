@@ -14,8 +14,8 @@ constexpr std::uint32_t EXCEL_MAX_ROW = 1048576;
 constexpr std::uint32_t EXCEL_MAX_COLUMN = 16384;
 
 struct CellReference {
-    std::uint32_t row = 0;     // 1-based
-    std::uint32_t column = 0;  // 1-based
+    std::uint32_t row = 0;    // 1-based
+    std::uint32_t column = 0; // 1-based
 };
 
 struct CellRange {
@@ -43,4 +43,4 @@ std::string format_cell_reference(std::uint32_t row, std::uint32_t column);
 // "A1:F1", or "B2" when the range is one cell.
 std::string format_cell_range(const CellRange& range);
 
-}  // namespace orvane::excel::xlsx
+} // namespace orvane::excel::xlsx

@@ -12,13 +12,13 @@ enum class CellKind : std::uint8_t {
     boolean,
     integer,
     real,
-    decimal,    // an exact decimal, held as its canonical text (never read from a file)
+    decimal, // an exact decimal, held as its canonical text (never read from a file)
     text,
-    date_time,  // a number whose format is a date format
+    date_time, // a number whose format is a date format
     date,
-    time,       // time of day
-    duration,   // a number whose format counts elapsed time
-    error,      // "#N/A" and the like, held as its text
+    time,     // time of day
+    duration, // a number whose format counts elapsed time
+    error,    // "#N/A" and the like, held as its text
 };
 
 enum class FormulaKind : std::uint8_t { none, ordinary, shared, array };
@@ -44,4 +44,4 @@ struct CellValue {
     friend bool operator==(const CellValue&, const CellValue&) = default;
 };
 
-}  // namespace orvane::excel::xlsx
+} // namespace orvane::excel::xlsx

@@ -36,10 +36,14 @@ void check(lxw_error error)
 uint8_t horizontal(HorizontalAlignment alignment)
 {
     switch (alignment) {
-    case HorizontalAlignment::left: return LXW_ALIGN_LEFT;
-    case HorizontalAlignment::center: return LXW_ALIGN_CENTER;
-    case HorizontalAlignment::right: return LXW_ALIGN_RIGHT;
-    case HorizontalAlignment::general: break;
+    case HorizontalAlignment::left:
+        return LXW_ALIGN_LEFT;
+    case HorizontalAlignment::center:
+        return LXW_ALIGN_CENTER;
+    case HorizontalAlignment::right:
+        return LXW_ALIGN_RIGHT;
+    case HorizontalAlignment::general:
+        break;
     }
     return LXW_ALIGN_NONE;
 }
@@ -47,9 +51,12 @@ uint8_t horizontal(HorizontalAlignment alignment)
 uint8_t vertical(VerticalAlignment alignment)
 {
     switch (alignment) {
-    case VerticalAlignment::top: return LXW_ALIGN_VERTICAL_TOP;
-    case VerticalAlignment::center: return LXW_ALIGN_VERTICAL_CENTER;
-    case VerticalAlignment::bottom: break;
+    case VerticalAlignment::top:
+        return LXW_ALIGN_VERTICAL_TOP;
+    case VerticalAlignment::center:
+        return LXW_ALIGN_VERTICAL_CENTER;
+    case VerticalAlignment::bottom:
+        break;
     }
     return LXW_ALIGN_VERTICAL_BOTTOM;
 }
@@ -82,7 +89,7 @@ lxw_format* make_format(lxw_workbook* book, const CellFormat& wanted)
 
 // Closes the libxlsxwriter workbook (which writes the file) exactly once.
 class BookCloser {
-public:
+  public:
     explicit BookCloser(lxw_workbook* book) : book_(book) {}
     ~BookCloser()
     {
@@ -99,7 +106,7 @@ public:
         check(workbook_close(book));
     }
 
-private:
+  private:
     lxw_workbook* book_;
 };
 
@@ -113,7 +120,8 @@ void write_sheet(lxw_worksheet* sheet, const NewSheet& wanted, const std::vector
         return formats[*id];
     };
     for (const auto& [column, setting] : wanted.columns)
-        check(worksheet_set_column(sheet, to_column(column), to_column(column), setting.width, format_of(setting.format)));
+        check(worksheet_set_column(sheet, to_column(column), to_column(column), setting.width,
+                                   format_of(setting.format)));
     for (const auto& [row, height] : wanted.row_heights)
         check(worksheet_set_row(sheet, to_row(row), height, nullptr));
     for (const NewCell& cell : wanted.cells) {
@@ -134,11 +142,12 @@ void write_sheet(lxw_worksheet* sheet, const NewSheet& wanted, const std::vector
     if (wanted.frozen_at)
         worksheet_freeze_panes(sheet, to_row(wanted.frozen_at->row), to_column(wanted.frozen_at->column));
     if (wanted.auto_filter)
-        check(worksheet_autofilter(sheet, to_row(wanted.auto_filter->first_row), to_column(wanted.auto_filter->first_column),
-                                   to_row(wanted.auto_filter->last_row), to_column(wanted.auto_filter->last_column)));
+        check(worksheet_autofilter(sheet, to_row(wanted.auto_filter->first_row),
+                                   to_column(wanted.auto_filter->first_column), to_row(wanted.auto_filter->last_row),
+                                   to_column(wanted.auto_filter->last_column)));
 }
 
-}  // namespace
+} // namespace
 
 void NewSheet::set_text(std::uint32_t row, std::uint32_t column, std::string text, std::optional<FormatId> format)
 {
@@ -206,4 +215,4 @@ void write_new_workbook(const NewWorkbook& workbook, const std::filesystem::path
     closer.close();
 }
 
-}  // namespace orvane::excel::xlsx
+} // namespace orvane::excel::xlsx

@@ -21,13 +21,13 @@ enum class VerticalAlignment : std::uint8_t { bottom, top, center };
 
 struct CellFormat {
     bool bold = false;
-    std::optional<std::uint32_t> font_color;  // 0xRRGGBB
-    std::optional<double> font_size;          // points
-    std::optional<std::uint32_t> fill_color;  // solid fill, 0xRRGGBB
+    std::optional<std::uint32_t> font_color; // 0xRRGGBB
+    std::optional<double> font_size;         // points
+    std::optional<std::uint32_t> fill_color; // solid fill, 0xRRGGBB
     HorizontalAlignment horizontal = HorizontalAlignment::general;
     VerticalAlignment vertical = VerticalAlignment::bottom;
     bool wrap = false;
-    std::string number_format;  // "" for General, "@" for text, "#,##0"
+    std::string number_format; // "" for General, "@" for text, "#,##0"
 
     friend bool operator==(const CellFormat&, const CellFormat&) = default;
 };
@@ -35,8 +35,8 @@ struct CellFormat {
 using FormatId = std::size_t;
 
 struct NewCell {
-    std::uint32_t row = 0;     // 1-based
-    std::uint32_t column = 0;  // 1-based
+    std::uint32_t row = 0;    // 1-based
+    std::uint32_t column = 0; // 1-based
     std::variant<std::monostate, std::string, double> value;
     std::optional<FormatId> format;
 };
@@ -48,7 +48,7 @@ struct NewMerge {
 };
 
 struct ColumnSetting {
-    double width = 0;  // characters
+    double width = 0; // characters
     std::optional<FormatId> format;
 };
 
@@ -57,8 +57,8 @@ struct NewSheet {
     std::vector<NewCell> cells;
     std::vector<NewMerge> merges;
     std::map<std::uint32_t, ColumnSetting> columns;
-    std::map<std::uint32_t, double> row_heights;  // points
-    std::optional<CellReference> frozen_at;       // the first cell that scrolls
+    std::map<std::uint32_t, double> row_heights; // points
+    std::optional<CellReference> frozen_at;      // the first cell that scrolls
     std::optional<CellRange> auto_filter;
 
     void set_text(std::uint32_t row, std::uint32_t column, std::string text, std::optional<FormatId> format = {});
@@ -84,4 +84,4 @@ struct NewWorkbook {
 // Writes the workbook to `path` (replacing a file there). Throws XlsxError.
 void write_new_workbook(const NewWorkbook& workbook, const std::filesystem::path& path);
 
-}  // namespace orvane::excel::xlsx
+} // namespace orvane::excel::xlsx

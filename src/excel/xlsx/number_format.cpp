@@ -21,7 +21,9 @@ constexpr std::array<std::pair<std::uint32_t, std::string_view>, 36> BUILTIN_FOR
     {10, "0.00%"},
     {11, "0.00E+00"},
     {12, "# ?/?"},
-    {13, "# ?" "?/?" "?"},
+    {13, "# ?"
+         "?/?"
+         "?"},
     {14, "mm-dd-yy"},
     {15, "d-mmm-yy"},
     {16, "d-mmm"},
@@ -49,8 +51,16 @@ constexpr std::array<std::pair<std::uint32_t, std::string_view>, 36> BUILTIN_FOR
 bool is_date_letter(char c)
 {
     switch (c) {
-    case 'd': case 'm': case 'h': case 'y': case 's':
-    case 'D': case 'M': case 'H': case 'Y': case 'S':
+    case 'd':
+    case 'm':
+    case 'h':
+    case 'y':
+    case 's':
+    case 'D':
+    case 'M':
+    case 'H':
+    case 'Y':
+    case 'S':
         return true;
     default:
         return false;
@@ -73,7 +83,7 @@ bool is_elapsed_tag(std::string_view inside)
     return inside.size() == 1 || lower(inside[1]) == first;
 }
 
-}  // namespace
+} // namespace
 
 std::optional<std::string_view> builtin_number_format(std::uint32_t id)
 {
@@ -104,7 +114,7 @@ NumberFormatClass classify_number_format_code(std::string_view code)
                 break;
             i = close;
         } else if (c == '\\' || c == '_' || c == '*') {
-            ++i;  // the next character is literal, a padding width or a fill
+            ++i; // the next character is literal, a padding width or a fill
         } else if (c == '[') {
             const std::size_t close = section.find(']', i + 1);
             if (close == std::string_view::npos)
@@ -119,4 +129,4 @@ NumberFormatClass classify_number_format_code(std::string_view code)
     return date_letter ? NumberFormatClass::date_time : NumberFormatClass::number;
 }
 
-}  // namespace orvane::excel::xlsx
+} // namespace orvane::excel::xlsx

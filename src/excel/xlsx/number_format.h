@@ -20,4 +20,4 @@ std::optional<std::string_view> builtin_number_format(std::uint32_t id);
 NumberFormatClass classify_builtin_number_format(std::uint32_t id);
 NumberFormatClass classify_number_format_code(std::string_view code);
 
-}  // namespace orvane::excel::xlsx
+} // namespace orvane::excel::xlsx

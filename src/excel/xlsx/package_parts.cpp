@@ -15,7 +15,7 @@ std::string attribute_or_empty(const XmlAttributes& attributes, std::string_view
 }
 
 class RelationshipsHandler final : public XmlHandler {
-public:
+  public:
     std::vector<Relationship> relationships;
 
     void start_element(std::string_view name, const XmlAttributes& attributes, XmlReader&) override
@@ -34,7 +34,7 @@ public:
 };
 
 class WorkbookHandler final : public XmlHandler {
-public:
+  public:
     WorkbookPart part;
 
     void start_element(std::string_view name, const XmlAttributes& attributes, XmlReader&) override
@@ -55,7 +55,7 @@ public:
 };
 
 class SharedStringsHandler final : public XmlHandler {
-public:
+  public:
     explicit SharedStringsHandler(SharedStrings& strings) : strings_(strings) {}
 
     SharedStringsLayout layout;
@@ -96,7 +96,7 @@ public:
             text_.append(text);
     }
 
-private:
+  private:
     SharedStrings& strings_;
     int depth_ = 0;
     int phonetic_depth_ = 0;
@@ -104,7 +104,7 @@ private:
     std::string text_;
 };
 
-}  // namespace
+} // namespace
 
 std::vector<Relationship> read_relationships(std::string_view document)
 {
@@ -116,8 +116,8 @@ std::vector<Relationship> read_relationships(std::string_view document)
 bool has_relationship_type(const Relationship& relationship, std::string_view last_segment)
 {
     const std::string_view type = relationship.type;
-    return type.size() > last_segment.size() && type.ends_with(last_segment)
-        && type[type.size() - last_segment.size() - 1] == '/';
+    return type.size() > last_segment.size() && type.ends_with(last_segment) &&
+           type[type.size() - last_segment.size() - 1] == '/';
 }
 
 std::string resolve_part_name(std::string_view source_part, std::string_view target)
@@ -176,4 +176,4 @@ SharedStringsLayout read_shared_strings(std::string_view document, SharedStrings
     return handler.layout;
 }
 
-}  // namespace orvane::excel::xlsx
+} // namespace orvane::excel::xlsx

@@ -14,8 +14,8 @@ namespace orvane::excel::xlsx {
 
 struct Relationship {
     std::string id;
-    std::string type;    // the relationship type URI
-    std::string target;  // as written
+    std::string type;   // the relationship type URI
+    std::string target; // as written
     bool external = false;
 };
 
@@ -37,7 +37,7 @@ struct SheetEntry {
 };
 
 struct WorkbookPart {
-    std::vector<SheetEntry> sheets;  // workbook order
+    std::vector<SheetEntry> sheets; // workbook order
     bool date1904 = false;
 };
 
@@ -54,4 +54,4 @@ struct SharedStringsLayout {
 // out) into `strings`.
 SharedStringsLayout read_shared_strings(std::string_view document, SharedStrings& strings);
 
-}  // namespace orvane::excel::xlsx
+} // namespace orvane::excel::xlsx

@@ -24,11 +24,11 @@ std::string clock_text(std::int64_t seconds, bool pad_hours)
 {
     const std::int64_t hours = seconds / 3600;
     const std::int64_t minutes = seconds / 60 % 60;
-    return (pad_hours ? two_digits(hours) : std::to_string(hours)) + ":" + two_digits(minutes) + ":"
-         + two_digits(seconds % 60);
+    return (pad_hours ? two_digits(hours) : std::to_string(hours)) + ":" + two_digits(minutes) + ":" +
+           two_digits(seconds % 60);
 }
 
-}  // namespace
+} // namespace
 
 std::optional<DateTime> serial_to_date_time(double serial)
 {
@@ -55,8 +55,8 @@ double date_time_to_serial(const Date& date, std::int64_t milliseconds)
     auto day_number = (sys_days{date} - sys_days{EPOCH}).count();
     if (day_number < 61 && day_number > 0)
         --day_number;
-    return static_cast<double>(day_number)
-         + static_cast<double>(milliseconds) / static_cast<double>(MILLISECONDS_PER_DAY);
+    return static_cast<double>(day_number) +
+           static_cast<double>(milliseconds) / static_cast<double>(MILLISECONDS_PER_DAY);
 }
 
 std::int64_t serial_time_of_day(double serial)
@@ -92,4 +92,4 @@ std::string format_duration(double days_value)
     return text + clock_text(rest / 1000, false);
 }
 
-}  // namespace orvane::excel::xlsx
+} // namespace orvane::excel::xlsx

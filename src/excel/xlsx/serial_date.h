@@ -18,7 +18,7 @@ constexpr double DATE_1904_OFFSET = 1462;
 
 struct DateTime {
     Date date;
-    std::int64_t milliseconds = 0;  // time of day, 0 to one day less a millisecond
+    std::int64_t milliseconds = 0; // time of day, 0 to one day less a millisecond
 };
 
 // The whole part n counts days from 1899-12-30 when n >= 60 or n < 0, from
@@ -40,4 +40,4 @@ std::string format_date_time(const DateTime& value);
 // Python's form of a time span: "1 day, 2:03:04", "-1 day, 23:00:00", "0:30:00".
 std::string format_duration(double days);
 
-}  // namespace orvane::excel::xlsx
+} // namespace orvane::excel::xlsx

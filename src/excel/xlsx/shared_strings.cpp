@@ -13,4 +13,4 @@ std::uint32_t SharedStrings::add(std::string text)
     return static_cast<std::uint32_t>(texts_.size() - 1);
 }
 
-}  // namespace orvane::excel::xlsx
+} // namespace orvane::excel::xlsx

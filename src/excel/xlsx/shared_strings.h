@@ -12,7 +12,7 @@
 namespace orvane::excel::xlsx {
 
 class SharedStrings {
-public:
+  public:
     std::uint32_t add(std::string text);
     const std::string& at(std::uint32_t index) const { return texts_.at(index); }
     std::uint32_t size() const { return static_cast<std::uint32_t>(texts_.size()); }
@@ -21,9 +21,9 @@ public:
     std::uint32_t stored_count() const { return stored_count_; }
     void mark_all_stored() { stored_count_ = size(); }
 
-private:
+  private:
     std::vector<std::string> texts_;
     std::uint32_t stored_count_ = 0;
 };
 
-}  // namespace orvane::excel::xlsx
+} // namespace orvane::excel::xlsx

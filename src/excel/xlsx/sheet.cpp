@@ -17,7 +17,7 @@ Cell empty_cell(std::uint32_t column, std::uint32_t style)
     return Cell{0, style, static_cast<std::uint16_t>(column), CellKind::empty, FormulaKind::none};
 }
 
-}  // namespace
+} // namespace
 
 std::uint64_t cell_key(std::uint32_t row, std::uint32_t column)
 {
@@ -113,8 +113,7 @@ CellValue Sheet::value(std::uint32_t row, std::uint32_t column) const
     return cell ? value(*cell) : CellValue{};
 }
 
-std::vector<CellValue> Sheet::row_values(std::uint32_t row, std::uint32_t first_column,
-                                         std::uint32_t last_column) const
+std::vector<CellValue> Sheet::row_values(std::uint32_t row, std::uint32_t first_column, std::uint32_t last_column) const
 {
     std::vector<CellValue> values;
     if (last_column < first_column)
@@ -209,7 +208,7 @@ void settle_cells(std::vector<Cell>& cells)
     cells = std::move(kept);
 }
 
-}  // namespace
+} // namespace
 
 void Sheet::finish_loading()
 {
@@ -237,7 +236,8 @@ void Sheet::finish_loading()
         settle_cells(row.cells);
     // A repeated cell may have replaced one that held a formula.
     for (auto it = formulas_.begin(); it != formulas_.end();) {
-        const Cell* cell = find_cell(static_cast<std::uint32_t>(it->first >> 32), static_cast<std::uint32_t>(it->first));
+        const Cell* cell =
+            find_cell(static_cast<std::uint32_t>(it->first >> 32), static_cast<std::uint32_t>(it->first));
         it = (cell && cell->formula != FormulaKind::none) ? std::next(it) : formulas_.erase(it);
     }
 }
@@ -328,4 +328,4 @@ void Sheet::set_row_properties(std::uint32_t row, const RowProperties& propertie
     modified_ = true;
 }
 
-}  // namespace orvane::excel::xlsx
+} // namespace orvane::excel::xlsx

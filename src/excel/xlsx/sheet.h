@@ -33,12 +33,12 @@ struct Cell {
 struct Formula {
     FormulaKind kind = FormulaKind::ordinary;
     std::string text;
-    std::string reference;     // "ref" of a shared or array formula
-    std::string shared_index;  // "si" of a shared formula
+    std::string reference;    // "ref" of a shared or array formula
+    std::string shared_index; // "si" of a shared formula
 };
 
 struct RowProperties {
-    std::optional<double> height;  // points
+    std::optional<double> height; // points
     bool custom_height = false;
     bool hidden = false;
 };
@@ -46,9 +46,9 @@ struct RowProperties {
 struct Row {
     std::uint32_t number = 0;
     RowProperties properties;
-    std::optional<std::uint32_t> style;  // a row-wide style (customFormat)
-    std::string other_attributes;        // attributes we do not model, as written
-    std::vector<Cell> cells;             // ascending column
+    std::optional<std::uint32_t> style; // a row-wide style (customFormat)
+    std::string other_attributes;       // attributes we do not model, as written
+    std::vector<Cell> cells;            // ascending column
 };
 
 // Where the sheet's part lies and which byte ranges of it saving rewrites.
@@ -60,12 +60,12 @@ struct SheetSource {
     std::int64_t sheet_data_end = -1;
     std::int64_t dimension_begin = -1;
     std::int64_t dimension_end = -1;
-    std::int64_t dimension_insert_at = -1;  // where a missing dimension element goes
-    std::uint64_t shared_string_cells = 0;  // cells stored as shared-string references
+    std::int64_t dimension_insert_at = -1; // where a missing dimension element goes
+    std::uint64_t shared_string_cells = 0; // cells stored as shared-string references
 };
 
 class Sheet {
-public:
+  public:
     Sheet(std::string name, SheetSource source, SharedStrings& strings);
 
     const std::string& name() const { return name_; }
@@ -122,7 +122,7 @@ public:
 
     const std::unordered_map<std::uint64_t, Formula>& formulas() const { return formulas_; }
 
-private:
+  private:
     Row& row_at(std::uint32_t row);
     Cell& cell_at(std::uint32_t row, std::uint32_t column);
     Cell* mutable_cell(std::uint32_t row, std::uint32_t column);
@@ -142,4 +142,4 @@ private:
 
 std::uint64_t cell_key(std::uint32_t row, std::uint32_t column);
 
-}  // namespace orvane::excel::xlsx
+} // namespace orvane::excel::xlsx

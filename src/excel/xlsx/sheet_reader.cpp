@@ -34,8 +34,7 @@ CellType cell_type(std::string_view t)
     throw XmlError("cell type unknown");
 }
 
-template <typename Number>
-bool read_number(std::string_view text, Number& out)
+template <typename Number> bool read_number(std::string_view text, Number& out)
 {
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), out);
     return error == std::errc() && end == text.data() + text.size();
@@ -51,7 +50,8 @@ std::uint32_t read_unsigned(std::string_view text)
 
 std::string_view trim_ascii(std::string_view text)
 {
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t' || text.front() == '\n' || text.front() == '\r'))
+    while (!text.empty() &&
+           (text.front() == ' ' || text.front() == '\t' || text.front() == '\n' || text.front() == '\r'))
         text.remove_prefix(1);
     while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\n' || text.back() == '\r'))
         text.remove_suffix(1);
@@ -105,10 +105,10 @@ std::optional<std::int64_t> parse_clock(std::string_view text)
 // The handler keeps the state of one worksheet part; the names of the
 // elements it cares about are checked at their depth only.
 class SheetHandler final : public XmlHandler {
-public:
+  public:
     SheetHandler(Workbook& workbook, Sheet& sheet, const LoadLimits& limits)
-        : sheet_(sheet), strings_(workbook.strings_for_loading()),
-          styles_(workbook.styles()), limits_(limits), date1904_(workbook.uses_1904_dates())
+        : sheet_(sheet), strings_(workbook.strings_for_loading()), styles_(workbook.styles()), limits_(limits),
+          date1904_(workbook.uses_1904_dates())
     {
     }
 
@@ -139,12 +139,14 @@ public:
             if (name == "sheetData") {
                 in_sheet_data_ = false;
                 auto& source = sheet_.source_for_loading();
-                source.sheet_data_end = reader.tag_length() == 0 ? pending_end_ : reader.tag_offset() + reader.tag_length();
+                source.sheet_data_end =
+                    reader.tag_length() == 0 ? pending_end_ : reader.tag_offset() + reader.tag_length();
             } else if (name == "mergeCells") {
                 in_merge_cells_ = false;
             } else if (name == "dimension") {
                 auto& source = sheet_.source_for_loading();
-                source.dimension_end = reader.tag_length() == 0 ? pending_end_ : reader.tag_offset() + reader.tag_length();
+                source.dimension_end =
+                    reader.tag_length() == 0 ? pending_end_ : reader.tag_offset() + reader.tag_length();
             }
         } else if (in_cell_) {
             if (depth_ == 4) {
@@ -170,7 +172,7 @@ public:
             text_.append(text);
     }
 
-private:
+  private:
     enum class Target : std::uint8_t { value, formula, inline_text };
 
     void start_top_level(std::string_view name, const XmlAttributes&, XmlReader& reader)
@@ -289,10 +291,10 @@ private:
             has_value_ = true;
         } else if (depth_ == 5 && name == "f") {
             const char* t = attributes.find("t");
-            formula_kind_ = !t ? FormulaKind::ordinary
-                          : std::strcmp(t, "shared") == 0 ? FormulaKind::shared
-                          : std::strcmp(t, "array") == 0 ? FormulaKind::array
-                                                           : FormulaKind::ordinary;
+            formula_kind_ = !t                              ? FormulaKind::ordinary
+                            : std::strcmp(t, "shared") == 0 ? FormulaKind::shared
+                            : std::strcmp(t, "array") == 0  ? FormulaKind::array
+                                                            : FormulaKind::ordinary;
             formula_.kind = formula_kind_;
             if (const char* ref = attributes.find("ref"))
                 formula_.reference = ref;
@@ -476,13 +478,13 @@ bool starts_as_utf8(std::span<const char> first_piece)
     return true;
 }
 
-}  // namespace
+} // namespace
 
 std::optional<CellValue> parse_iso_8601_cell(std::string_view text)
 {
     int year = 0, month = 0, day = 0;
-    const bool has_date = text.size() >= 10 && digits_at(text, 0, 4, year) && text[4] == '-'
-                       && digits_at(text, 5, 2, month) && text[7] == '-' && digits_at(text, 8, 2, day);
+    const bool has_date = text.size() >= 10 && digits_at(text, 0, 4, year) && text[4] == '-' &&
+                          digits_at(text, 5, 2, month) && text[7] == '-' && digits_at(text, 8, 2, day);
     if (!has_date) {
         const auto clock = parse_clock(text);
         if (!clock || *clock >= MILLISECONDS_PER_DAY)
@@ -519,4 +521,4 @@ void read_sheet(const ZipArchive& archive, std::size_t entry, Workbook& workbook
     sheet.finish_loading();
 }
 
-}  // namespace orvane::excel::xlsx
+} // namespace orvane::excel::xlsx

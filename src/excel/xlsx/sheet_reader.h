@@ -15,4 +15,4 @@ void read_sheet(const ZipArchive& archive, std::size_t entry, Workbook& workbook
 // "10:30:00") into its kind and serial; nullopt when it is none of them.
 std::optional<CellValue> parse_iso_8601_cell(std::string_view text);
 
-}  // namespace orvane::excel::xlsx
+} // namespace orvane::excel::xlsx

@@ -19,7 +19,7 @@ std::uint32_t to_index(const char* text)
 }
 
 class StylesHandler final : public XmlHandler {
-public:
+  public:
     explicit StylesHandler(StyleTable& table) : table_(table) {}
 
     void start_element(std::string_view name, const XmlAttributes& attributes, XmlReader&) override
@@ -42,12 +42,12 @@ public:
 
     void characters(std::string_view) override {}
 
-private:
+  private:
     StyleTable& table_;
     bool in_cell_formats_ = false;
 };
 
-}  // namespace
+} // namespace
 
 void StyleTable::finish()
 {
@@ -79,4 +79,4 @@ StyleTable read_styles(std::string_view document)
     return table;
 }
 
-}  // namespace orvane::excel::xlsx
+} // namespace orvane::excel::xlsx

@@ -15,7 +15,7 @@
 namespace orvane::excel::xlsx {
 
 class StyleTable {
-public:
+  public:
     void add_number_format(std::uint32_t id, std::string code) { custom_formats_[id] = std::move(code); }
     void add_cell_format(std::uint32_t number_format_id) { cell_format_ids_.push_back(number_format_id); }
     // Settles each cell format's class once the whole part is read.
@@ -29,7 +29,7 @@ public:
         return style < classes_.size() ? classes_[style] : NumberFormatClass::number;
     }
 
-private:
+  private:
     std::map<std::uint32_t, std::string> custom_formats_;
     std::vector<std::uint32_t> cell_format_ids_;
     std::vector<NumberFormatClass> classes_;
@@ -38,4 +38,4 @@ private:
 // Reads the style part.
 StyleTable read_styles(std::string_view document);
 
-}  // namespace orvane::excel::xlsx
+} // namespace orvane::excel::xlsx

@@ -38,4 +38,4 @@ Sheet& Workbook::add_sheet(std::string name, SheetSource source)
     return sheets_.back();
 }
 
-}  // namespace orvane::excel::xlsx
+} // namespace orvane::excel::xlsx

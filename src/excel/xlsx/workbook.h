@@ -19,18 +19,18 @@ namespace orvane::excel::xlsx {
 
 // Where the workbook-level parts lie in the package.
 struct PackageSource {
-    std::shared_ptr<const Bytes> bytes;  // the container as read
-    std::string workbook_part;           // "xl/workbook.xml"
+    std::shared_ptr<const Bytes> bytes; // the container as read
+    std::string workbook_part;          // "xl/workbook.xml"
     std::string workbook_relationships_part;
-    std::string shared_strings_part;     // empty when the workbook has none
+    std::string shared_strings_part; // empty when the workbook has none
     bool shared_strings_utf8 = true;
     std::int64_t shared_strings_start_tag_begin = -1;
     std::int64_t shared_strings_start_tag_end = -1;
-    std::int64_t shared_strings_end_tag_begin = -1;  // -1 for an empty "<sst/>"
+    std::int64_t shared_strings_end_tag_begin = -1; // -1 for an empty "<sst/>"
 };
 
 class Workbook {
-public:
+  public:
     Workbook(std::unique_ptr<SharedStrings> strings, PackageSource package);
     Workbook(Workbook&&) = default;
     Workbook& operator=(Workbook&&) = default;
@@ -55,7 +55,7 @@ public:
     SharedStrings& strings_for_loading() { return *strings_; }
     PackageSource& package_for_loading() { return package_; }
 
-private:
+  private:
     std::unique_ptr<SharedStrings> strings_;
     PackageSource package_;
     std::vector<Sheet> sheets_;
@@ -72,7 +72,7 @@ struct LoadLimits {
 
 // Anything the engine cannot read or write as a workbook.
 class XlsxError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
@@ -85,4 +85,4 @@ Workbook load_workbook(std::shared_ptr<const Bytes> container, const LoadLimits&
 // shared-string table, every other entry copied unchanged. Throws XlsxError.
 Bytes save_workbook(const Workbook& workbook);
 
-}  // namespace orvane::excel::xlsx
+} // namespace orvane::excel::xlsx

@@ -33,8 +33,8 @@ std::string workbook_part_name(const ZipArchive& archive)
 
 bool is_utf8_document(std::string_view document)
 {
-    return !(document.size() >= 2
-             && (document[0] == '\xFF' || document[0] == '\xFE' || document[0] == '\0' || document[1] == '\0'));
+    return !(document.size() >= 2 &&
+             (document[0] == '\xFF' || document[0] == '\xFE' || document[0] == '\0' || document[1] == '\0'));
 }
 
 Workbook read_workbook(const std::shared_ptr<const Bytes>& container, const LoadLimits& limits)
@@ -104,7 +104,7 @@ Workbook read_workbook(const std::shared_ptr<const Bytes>& container, const Load
     return workbook;
 }
 
-}  // namespace
+} // namespace
 
 Workbook load_workbook(std::shared_ptr<const Bytes> container, const LoadLimits& limits)
 {
@@ -117,4 +117,4 @@ Workbook load_workbook(std::shared_ptr<const Bytes> container, const LoadLimits&
     }
 }
 
-}  // namespace orvane::excel::xlsx
+} // namespace orvane::excel::xlsx

@@ -27,7 +27,7 @@ constexpr std::string_view SPREADSHEET_NAMESPACE = "http://schemas.openxmlformat
 // Texts of the edited sheets mapped to shared-string indices: a text already
 // in the stored table keeps its index, any other is appended once.
 class StringIndex {
-public:
+  public:
     explicit StringIndex(const SharedStrings& strings) : strings_(strings)
     {
         for (std::uint32_t i = 0; i < strings.stored_count(); ++i)
@@ -39,7 +39,8 @@ public:
         if (pooled < strings_.stored_count())
             return pooled;
         const std::string& text = strings_.at(pooled);
-        const auto [it, added] = index_.emplace(text, strings_.stored_count() + static_cast<std::uint32_t>(added_.size()));
+        const auto [it, added] =
+            index_.emplace(text, strings_.stored_count() + static_cast<std::uint32_t>(added_.size()));
         if (added)
             added_.push_back(&text);
         return it->second;
@@ -47,7 +48,7 @@ public:
 
     const std::vector<const std::string*>& added() const { return added_; }
 
-private:
+  private:
     const SharedStrings& strings_;
     std::unordered_map<std::string, std::uint32_t> index_;
     std::vector<const std::string*> added_;
@@ -75,7 +76,7 @@ double stored_serial(const Cell& cell, bool date1904)
 }
 
 class SheetDataWriter {
-public:
+  public:
     SheetDataWriter(const Workbook& workbook, const Sheet& sheet, StringIndex& strings)
         : workbook_(workbook), sheet_(sheet), strings_(strings)
     {
@@ -92,7 +93,7 @@ public:
         return out;
     }
 
-private:
+  private:
     void write_row(std::string& out, const Row& row)
     {
         out += "<row r=\"";
@@ -235,12 +236,14 @@ struct Splice {
 
 std::string apply_splices(const std::string& document, std::vector<Splice> splices)
 {
-    std::sort(splices.begin(), splices.end(), [](const Splice& a, const Splice& b) { return a.begin != b.begin ? a.begin < b.begin : a.end < b.end; });
+    std::sort(splices.begin(), splices.end(),
+              [](const Splice& a, const Splice& b) { return a.begin != b.begin ? a.begin < b.begin : a.end < b.end; });
     std::string out;
     out.reserve(document.size());
     std::int64_t position = 0;
     for (const Splice& splice : splices) {
-        if (splice.begin < position || splice.end < splice.begin || splice.end > static_cast<std::int64_t>(document.size()))
+        if (splice.begin < position || splice.end < splice.begin ||
+            splice.end > static_cast<std::int64_t>(document.size()))
             throw XlsxError("part layout unexpected");
         out.append(document, static_cast<std::size_t>(position), static_cast<std::size_t>(splice.begin - position));
         out += splice.text;
@@ -267,9 +270,9 @@ std::string shared_string_items(const std::vector<const std::string*>& texts)
 {
     std::string out;
     for (const std::string* text : texts) {
-        const bool keep_space = !text->empty()
-                             && (text->front() == ' ' || text->back() == ' ' || text->front() == '\n'
-                                 || text->back() == '\n' || text->front() == '\t' || text->back() == '\t');
+        const bool keep_space =
+            !text->empty() && (text->front() == ' ' || text->back() == ' ' || text->front() == '\n' ||
+                               text->back() == '\n' || text->front() == '\t' || text->back() == '\t');
         out += keep_space ? "<si><t xml:space=\"preserve\">" : "<si><t>";
         append_xml_text(out, *text);
         out += "</t></si>";
@@ -304,8 +307,9 @@ std::string append_shared_strings(const std::string& document, const PackageSour
     set_attribute_value(start_tag, "uniqueCount", unique_count);
     const std::string items = shared_string_items(added);
     if (package.shared_strings_end_tag_begin >= 0) {
-        return apply_splices(document, {{begin, end, start_tag},
-                                        {package.shared_strings_end_tag_begin, package.shared_strings_end_tag_begin, items}});
+        return apply_splices(document,
+                             {{begin, end, start_tag},
+                              {package.shared_strings_end_tag_begin, package.shared_strings_end_tag_begin, items}});
     }
     // An empty table written as one self-closing tag.
     const std::size_t name_end = start_tag.find_first_of(" \t\r\n/>", 1);
@@ -317,9 +321,9 @@ std::string append_shared_strings(const std::string& document, const PackageSour
 
 std::string new_shared_strings_part(const std::vector<const std::string*>& added, std::uint64_t total_cells)
 {
-    return "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<sst xmlns=\""
-         + std::string(SPREADSHEET_NAMESPACE) + "\" count=\"" + std::to_string(total_cells) + "\" uniqueCount=\""
-         + std::to_string(added.size()) + "\">" + shared_string_items(added) + "</sst>";
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<sst xmlns=\"" +
+           std::string(SPREADSHEET_NAMESPACE) + "\" count=\"" + std::to_string(total_cells) + "\" uniqueCount=\"" +
+           std::to_string(added.size()) + "\">" + shared_string_items(added) + "</sst>";
 }
 
 // Inserts `element` before the root's end tag (the document's last "</").
@@ -356,7 +360,7 @@ std::string relative_target(std::string_view from_part, std::string_view to_part
 
 // An in-memory ZIP archive being written.
 class ArchiveWriter {
-public:
+  public:
     ArchiveWriter()
     {
         zip_error_t error;
@@ -416,7 +420,7 @@ public:
         return bytes;
     }
 
-private:
+  private:
     zip_int64_t add(const std::string& name, zip_source_t* data)
     {
         if (!data)
@@ -434,7 +438,7 @@ private:
     std::deque<std::string> contents_;
 };
 
-}  // namespace
+} // namespace
 
 Bytes save_workbook(const Workbook& workbook)
 {
@@ -477,15 +481,16 @@ Bytes save_workbook(const Workbook& workbook)
                 if (!rels_index || !types_index)
                     throw XlsxError("package parts missing");
                 const std::string rels = source.inflate(*rels_index);
-                std::string relationship = "<Relationship Id=\"" + unused_relationship_id(read_relationships(rels))
-                                         + "\" Type=\"" + std::string(SHARED_STRINGS_TYPE) + "\" Target=\"";
+                std::string relationship = "<Relationship Id=\"" + unused_relationship_id(read_relationships(rels)) +
+                                           "\" Type=\"" + std::string(SHARED_STRINGS_TYPE) + "\" Target=\"";
                 append_xml_attribute(relationship, relative_target(package.workbook_part, part_name));
                 relationship += "\"/>";
                 replaced[package.workbook_relationships_part] = insert_before_root_end(rels, relationship);
                 std::string override_element = "<Override PartName=\"/";
                 append_xml_attribute(override_element, part_name);
                 override_element += "\" ContentType=\"" + std::string(SHARED_STRINGS_CONTENT_TYPE) + "\"/>";
-                replaced["[Content_Types].xml"] = insert_before_root_end(source.inflate(*types_index), override_element);
+                replaced["[Content_Types].xml"] =
+                    insert_before_root_end(source.inflate(*types_index), override_element);
                 created.emplace_back(part_name, new_shared_strings_part(strings.added(), shared_string_cells));
             }
         }
@@ -509,4 +514,4 @@ Bytes save_workbook(const Workbook& workbook)
     }
 }
 
-}  // namespace orvane::excel::xlsx
+} // namespace orvane::excel::xlsx

@@ -21,20 +21,35 @@ bool looks_like_escape(std::string_view value, std::size_t pos)
     return true;
 }
 
-}  // namespace
+} // namespace
 
 void append_xml_attribute(std::string& out, std::string_view value)
 {
     for (const char c : value) {
         switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        case '\n': out += "&#10;"; break;
-        case '\r': out += "&#13;"; break;
-        case '\t': out += "&#9;"; break;
-        default: out.push_back(c);
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '"':
+            out += "&quot;";
+            break;
+        case '\n':
+            out += "&#10;";
+            break;
+        case '\r':
+            out += "&#13;";
+            break;
+        case '\t':
+            out += "&#9;";
+            break;
+        default:
+            out.push_back(c);
         }
     }
 }
@@ -64,4 +79,4 @@ void append_xml_text(std::string& out, std::string_view value)
     }
 }
 
-}  // namespace orvane::excel::xlsx
+} // namespace orvane::excel::xlsx

@@ -14,4 +14,4 @@ void append_xml_attribute(std::string& out, std::string_view value);
 // such an escape is protected as _x005F_.
 void append_xml_text(std::string& out, std::string_view value);
 
-}  // namespace orvane::excel::xlsx
+} // namespace orvane::excel::xlsx

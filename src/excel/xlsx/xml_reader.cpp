@@ -22,7 +22,7 @@ std::string_view local_name(const char* name)
     return std::string_view(start, static_cast<std::size_t>(p - start));
 }
 
-}  // namespace
+} // namespace
 
 std::string_view local_attribute_name(const char* name)
 {
@@ -92,22 +92,19 @@ struct XmlReader::State {
             of(data).refuse("external DTD");
     }
 
-    static void on_entity(void* data, const XML_Char*, int, const XML_Char*, int, const XML_Char*,
-                          const XML_Char*, const XML_Char*, const XML_Char*)
+    static void on_entity(void* data, const XML_Char*, int, const XML_Char*, int, const XML_Char*, const XML_Char*,
+                          const XML_Char*, const XML_Char*)
     {
         of(data).refuse("entity declaration");
     }
 
-    static void on_unparsed_entity(void* data, const XML_Char*, const XML_Char*, const XML_Char*,
-                                   const XML_Char*, const XML_Char*)
+    static void on_unparsed_entity(void* data, const XML_Char*, const XML_Char*, const XML_Char*, const XML_Char*,
+                                   const XML_Char*)
     {
         of(data).refuse("entity declaration");
     }
 
-    static void on_skipped_entity(void* data, const XML_Char*, int)
-    {
-        of(data).refuse("entity reference");
-    }
+    static void on_skipped_entity(void* data, const XML_Char*, int) { of(data).refuse("entity reference"); }
 
     static int on_external_entity(XML_Parser, const XML_Char*, const XML_Char*, const XML_Char*, const XML_Char*)
     {
@@ -143,8 +140,8 @@ void XmlReader::feed(std::span<const char> data, bool last)
     do {
         const std::size_t piece = std::min<std::size_t>(data.size() - done, INT_MAX / 2);
         const bool final_piece = last && done + piece == data.size();
-        const auto status = XML_Parse(state_->parser, data.data() + done, static_cast<int>(piece),
-                                      final_piece ? XML_TRUE : XML_FALSE);
+        const auto status =
+            XML_Parse(state_->parser, data.data() + done, static_cast<int>(piece), final_piece ? XML_TRUE : XML_FALSE);
         if (state_->refusal) {
             if (!state_->handler_failure.empty())
                 throw XmlError(state_->handler_failure);
@@ -172,4 +169,4 @@ void parse_xml(std::string_view document, XmlHandler& handler)
     reader.feed(std::span<const char>(document.data(), document.size()), true);
 }
 
-}  // namespace orvane::excel::xlsx
+} // namespace orvane::excel::xlsx

@@ -15,7 +15,7 @@ namespace orvane::excel::xlsx {
 
 // The attributes of one start tag: name/value pairs as expat hands them over.
 class XmlAttributes {
-public:
+  public:
     explicit XmlAttributes(const char** pairs) : pairs_(pairs) {}
 
     // The value of the attribute whose local name is `name`; nullptr when absent.
@@ -24,14 +24,13 @@ public:
     // Name, value, name, value, ..., nullptr.
     const char** pairs() const { return pairs_; }
 
-    template <typename Visit>
-    void for_each(Visit&& visit) const
+    template <typename Visit> void for_each(Visit&& visit) const
     {
         for (const char** p = pairs_; *p; p += 2)
             visit(std::string_view(p[0]), std::string_view(p[1]));
     }
 
-private:
+  private:
     const char** pairs_;
 };
 
@@ -41,7 +40,7 @@ std::string_view local_attribute_name(const char* name);
 class XmlReader;
 
 class XmlHandler {
-public:
+  public:
     virtual ~XmlHandler() = default;
     virtual void start_element(std::string_view name, const XmlAttributes& attributes, XmlReader& reader) = 0;
     virtual void end_element(std::string_view name, XmlReader& reader) = 0;
@@ -51,12 +50,12 @@ public:
 // Thrown when a document is malformed, refused by the hardening, or when
 // the handler rejects what it reads.
 class XmlError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
 class XmlReader {
-public:
+  public:
     explicit XmlReader(XmlHandler& handler);
     ~XmlReader();
     XmlReader(const XmlReader&) = delete;
@@ -70,7 +69,7 @@ public:
     std::int64_t tag_offset() const;
     std::int64_t tag_length() const;
 
-private:
+  private:
     struct State;
     std::unique_ptr<State> state_;
 };
@@ -78,4 +77,4 @@ private:
 // Parses a whole document held in memory.
 void parse_xml(std::string_view document, XmlHandler& handler);
 
-}  // namespace orvane::excel::xlsx
+} // namespace orvane::excel::xlsx

@@ -12,7 +12,7 @@ struct ZipFileCloser {
     void operator()(zip_file_t* file) const { zip_fclose(file); }
 };
 
-}  // namespace
+} // namespace
 
 ZipArchive::ZipArchive(std::span<const std::uint8_t> bytes)
 {
@@ -97,4 +97,4 @@ std::string ZipArchive::inflate(std::size_t index) const
     return out;
 }
 
-}  // namespace orvane::excel::xlsx
+} // namespace orvane::excel::xlsx

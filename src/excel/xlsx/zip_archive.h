@@ -21,19 +21,19 @@ namespace orvane::excel::xlsx {
 // The container is not a readable ZIP archive, or an entry could not be
 // inflated as declared.
 class ZipError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
 struct ZipEntry {
     std::string name;
-    bool encrypted = false;  // bit 0 of the general-purpose flag
+    bool encrypted = false; // bit 0 of the general-purpose flag
     std::uint64_t compressed_size = 0;
     std::uint64_t uncompressed_size = 0;
 };
 
 class ZipArchive {
-public:
+  public:
     // `bytes` must outlive the archive. Throws ZipError.
     explicit ZipArchive(std::span<const std::uint8_t> bytes);
     ~ZipArchive();
@@ -51,9 +51,9 @@ public:
     // The libzip handle, for copying entries unchanged into a new archive.
     ::zip* handle() const { return archive_; }
 
-private:
+  private:
     ::zip* archive_ = nullptr;
     std::vector<ZipEntry> entries_;
 };
 
-}  // namespace orvane::excel::xlsx
+} // namespace orvane::excel::xlsx

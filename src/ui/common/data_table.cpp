@@ -19,7 +19,7 @@ constexpr const char* EMPTY_STATE_NAME = "emptyState";
 // table. It lives as the label's child, so it is gone (and disconnected)
 // before the table's model announces its own teardown.
 class DataTableBehaviour : public QObject {
-public:
+  public:
     DataTableBehaviour(QTableWidget* table, QLabel* empty_state)
         : QObject(empty_state), table_(table), viewport_(table->viewport()), empty_(empty_state)
     {
@@ -43,7 +43,7 @@ public:
         return QObject::eventFilter(watched, event);
     }
 
-private:
+  private:
     void update_empty_state()
     {
         empty_->setGeometry(viewport_->rect());
@@ -81,7 +81,7 @@ private:
     std::set<int> money_columns_;
 };
 
-}  // namespace
+} // namespace
 
 QTableWidget* data_table(const QStringList& headers, const QString& empty_text)
 {
@@ -138,12 +138,14 @@ bool holds_integer(const QVariant& value)
     case QMetaType::Int:
     case QMetaType::UInt:
     case QMetaType::LongLong:
-    case QMetaType::ULongLong: return true;
-    default: return false;
+    case QMetaType::ULongLong:
+        return true;
+    default:
+        return false;
     }
 }
 
-}  // namespace
+} // namespace
 
 bool SortableItem::operator<(const QTableWidgetItem& other) const
 {
@@ -173,4 +175,4 @@ QTableWidgetItem* _balance_cell(const QString& text, bool)
     return table_item(text);
 }
 
-}  // namespace orvane::ui
+} // namespace orvane::ui

@@ -27,7 +27,7 @@ QTableWidgetItem* table_item(std::int64_t value, bool numeric = false);
 // Orders rows by the integer under Qt::UserRole when both items hold one,
 // and by the default text order otherwise.
 class SortableItem : public QTableWidgetItem {
-public:
+  public:
     using QTableWidgetItem::QTableWidgetItem;
     bool operator<(const QTableWidgetItem& other) const override;
 };
@@ -39,4 +39,4 @@ QTableWidgetItem* _balance_cell(std::int64_t value, bool is_balance);
 // A cell of something that is not an amount (a month, a label): plain text.
 QTableWidgetItem* _balance_cell(const QString& text, bool is_balance);
 
-}  // namespace orvane::ui
+} // namespace orvane::ui

@@ -17,7 +17,7 @@ std::optional<QString> chosen(const QString& path)
     return path;
 }
 
-}  // namespace
+} // namespace
 
 bool QtDialogs::confirm(QWidget* parent, const QString& title, const QString& text, ConfirmTone tone)
 {
@@ -72,4 +72,4 @@ void QtDialogs::critical(QWidget* parent, const QString& title, const QString& t
     QMessageBox::critical(parent, title, text);
 }
 
-}  // namespace orvane::ui
+} // namespace orvane::ui

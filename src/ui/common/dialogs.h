@@ -14,7 +14,7 @@ enum class TextEcho { normal, password };
 // Every dialog that asks the user something goes through this interface so
 // that tests can answer in place of the user. Production uses QtDialogs.
 class Dialogs {
-public:
+  public:
     virtual ~Dialogs() = default;
 
     // A Yes/No box whose default is No; true only when the answer is Yes.
@@ -37,9 +37,10 @@ public:
 
 // The real Qt dialogs.
 class QtDialogs : public Dialogs {
-public:
+  public:
     bool confirm(QWidget* parent, const QString& title, const QString& text, ConfirmTone tone) override;
-    std::optional<QString> ask_text(QWidget* parent, const QString& title, const QString& label, TextEcho echo) override;
+    std::optional<QString> ask_text(QWidget* parent, const QString& title, const QString& label,
+                                    TextEcho echo) override;
     std::optional<QString> open_file(QWidget* parent, const QString& title, const QString& directory,
                                      const QString& filter) override;
     std::optional<QString> save_file(QWidget* parent, const QString& title, const QString& suggested_path,
@@ -50,4 +51,4 @@ public:
     void critical(QWidget* parent, const QString& title, const QString& text) override;
 };
 
-}  // namespace orvane::ui
+} // namespace orvane::ui

@@ -79,16 +79,19 @@ constexpr std::array<ErrorMessage, 94> ERROR_MESSAGES = {{
     {"opening_balance_headers_changed", "기초잔액 양식의 열 제목을 변경하지 마세요."},
     {"opening_balance_instructor_duplicated", "기초잔액 양식에 같은 강사가 두 번 이상 있습니다."},
     {"opening_balance_instructor_invalid", "기초잔액 양식의 강사ID를 확인하세요."},
-    {"opening_balance_instructor_mismatch", "기초잔액 양식의 강사 정보가 현재 등록 정보와 다릅니다. 새 양식을 내려받으세요."},
+    {"opening_balance_instructor_mismatch",
+     "기초잔액 양식의 강사 정보가 현재 등록 정보와 다릅니다. 새 양식을 내려받으세요."},
     {"opening_balance_instructor_not_found", "기초잔액 양식에 현재 앱에 없는 강사가 있습니다. 새 양식을 내려받으세요."},
     {"opening_balance_locked", "후속 공제·납부내역이 있어 기초잔액을 수정하거나 삭제할 수 없습니다."},
     {"opening_balance_missing", "선택한 강사에게 등록된 기초잔액이 없습니다."},
-    {"opening_balance_requires_clean_history", "이미 공제·납부내역이 있는 강사에게는 기초잔액을 새로 등록할 수 없습니다."},
+    {"opening_balance_requires_clean_history",
+     "이미 공제·납부내역이 있는 강사에게는 기초잔액을 새로 등록할 수 없습니다."},
     {"opening_balance_rows_missing", "기초잔액 양식에 반영할 행이 없습니다."},
     {"opening_balance_sheet_changed", "기초잔액 양식의 시트 이름을 변경하지 마세요."},
     {"opening_balance_title_changed", "기초잔액 양식의 제목을 변경하지 마세요."},
     {"opening_balance_zero", "두 보험의 기초잔액이 모두 0원이면 별도로 등록하지 않아도 됩니다."},
-    {"pasted_row_columns_invalid", "붙여넣을 값은 성명·지급액·고용공제·산재공제 또는 성명·강좌·지급액·고용공제·산재공제 순서여야 합니다."},
+    {"pasted_row_columns_invalid",
+     "붙여넣을 값은 성명·지급액·고용공제·산재공제 또는 성명·강좌·지급액·고용공제·산재공제 순서여야 합니다."},
     {"pasted_rows_missing", "클립보드에서 불러올 지급·공제 행이 없습니다."},
     {"pasted_rows_too_many", "한 번에 붙여넣을 수 있는 행은 500개까지입니다."},
     {"qualification_date_required_for_951", "951 방과후학교 강사는 노무제공자 취득일을 입력하세요."},
@@ -124,12 +127,13 @@ QString from_utf8(std::string_view text)
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-}  // namespace
+} // namespace
 
 std::optional<std::string_view> error_message(std::string_view code)
 {
-    const auto it = std::lower_bound(ERROR_MESSAGES.begin(), ERROR_MESSAGES.end(), code,
-                                     [](const ErrorMessage& row, std::string_view wanted) { return row.code < wanted; });
+    const auto it =
+        std::lower_bound(ERROR_MESSAGES.begin(), ERROR_MESSAGES.end(), code,
+                         [](const ErrorMessage& row, std::string_view wanted) { return row.code < wanted; });
     if (it == ERROR_MESSAGES.end() || it->code != code) {
         return std::nullopt;
     }
@@ -175,4 +179,4 @@ QString friendly_error(const std::exception_ptr& error)
     return from_utf8(GENERIC_FAILURE_MESSAGE);
 }
 
-}  // namespace orvane::ui
+} // namespace orvane::ui

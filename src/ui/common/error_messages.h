@@ -11,7 +11,7 @@ namespace orvane::ui {
 
 struct ErrorMessage {
     std::string_view code;
-    std::string_view message;  // UTF-8, shown exactly as written
+    std::string_view message; // UTF-8, shown exactly as written
 };
 
 // Every error code that has a message of its own, sorted by code. Codes not
@@ -36,4 +36,4 @@ std::string error_code_of(const std::exception& error);
 QString friendly_error(const std::exception& error);
 QString friendly_error(const std::exception_ptr& error);
 
-}  // namespace orvane::ui
+} // namespace orvane::ui

@@ -11,13 +11,16 @@ namespace orvane::ui {
 
 namespace {
 
-bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
+bool is_ascii_digit(char c)
+{
+    return c >= '0' && c <= '9';
+}
 
 struct DecimalText {
     bool negative = false;
     std::string integer_digits;
     std::string fraction_digits;
-    std::string exponent;  // "e..." as written, or empty
+    std::string exponent; // "e..." as written, or empty
 };
 
 // Accepts an optional sign, digits with an optional point (at least one digit
@@ -72,7 +75,7 @@ QString balance_part(const char* prefix, std::int64_t balance)
     return name + QLatin1Char(' ') + format_amount(balance);
 }
 
-}  // namespace
+} // namespace
 
 QString instructor_status_label(domain::InstructorStatus status)
 {
@@ -140,8 +143,8 @@ domain::ExpenseRate _expense_rate_from_percent(const QString& text)
     if (integer.size() < 3) {
         integer.insert(0, 3 - integer.size(), '0');
     }
-    const std::string quotient = std::string(parts->negative ? "-" : "") + integer.substr(0, integer.size() - 2) +
-                                 "." + integer.substr(integer.size() - 2) + parts->fraction_digits + parts->exponent;
+    const std::string quotient = std::string(parts->negative ? "-" : "") + integer.substr(0, integer.size() - 2) + "." +
+                                 integer.substr(integer.size() - 2) + parts->fraction_digits + parts->exponent;
     return domain::ExpenseRate::parse(quotient);
 }
 
@@ -163,4 +166,4 @@ QString _format_expense_rate_percent(const QString& rate_text)
     return QString::fromStdString(result + "%");
 }
 
-}  // namespace orvane::ui
+} // namespace orvane::ui

@@ -15,8 +15,8 @@ namespace orvane::ui {
 
 struct InstructorStatusLabel {
     domain::InstructorStatus status;
-    std::string_view stored;  // the stored value
-    std::string_view label;   // what the user sees
+    std::string_view stored; // the stored value
+    std::string_view label;  // what the user sees
 };
 
 inline constexpr std::array<InstructorStatusLabel, 3> INSTRUCTOR_STATUS_LABELS = {{
@@ -48,4 +48,4 @@ domain::ExpenseRate _expense_rate_from_percent(const QString& text);
 // A stored rate text as a percentage: 0.165 -> "16.5%", 0.200 -> "20%", 0 -> "0%".
 QString _format_expense_rate_percent(const QString& rate_text);
 
-}  // namespace orvane::ui
+} // namespace orvane::ui

@@ -28,7 +28,7 @@ std::string trimmed_text(const QLineEdit* editor)
     return orvane::text::trim(editor->text().toStdString());
 }
 
-}  // namespace
+} // namespace
 
 void NoWheelComboBox::wheelEvent(QWheelEvent* event)
 {
@@ -143,4 +143,4 @@ QPushButton* _secondary(const QString& text)
     return button;
 }
 
-}  // namespace orvane::ui
+} // namespace orvane::ui

@@ -16,10 +16,10 @@ inline constexpr int MONEY_EDITOR_LIMIT = 2'000'000'000;
 // wheel over a form scrolls the page instead of changing a choice.
 class NoWheelComboBox : public QComboBox {
     Q_OBJECT
-public:
+  public:
     using QComboBox::QComboBox;
 
-protected:
+  protected:
     void wheelEvent(QWheelEvent* event) override;
 };
 
@@ -28,10 +28,10 @@ protected:
 // through those keys there.
 class RowNavigatingMoneySpinBox : public QSpinBox {
     Q_OBJECT
-public:
+  public:
     using QSpinBox::QSpinBox;
 
-protected:
+  protected:
     void keyPressEvent(QKeyEvent* event) override;
 };
 
@@ -56,4 +56,4 @@ QSpinBox* _signed_money_editor();
 QPushButton* _primary(const QString& text);
 QPushButton* _secondary(const QString& text);
 
-}  // namespace orvane::ui
+} // namespace orvane::ui

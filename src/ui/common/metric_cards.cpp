@@ -47,7 +47,7 @@ void add_rule(QVBoxLayout* layout)
     layout->addSpacing(8);
 }
 
-}  // namespace
+} // namespace
 
 MetricCard metric_card(const QString& caption, const QString& meta)
 {
@@ -93,11 +93,16 @@ InsuranceSummaryCard insurance_summary_card(const QString& caption, InsuranceKin
 void set_metric_tone(QLabel* label, MetricTone tone)
 {
     switch (tone) {
-    case MetricTone::settled: restyle(label, QStringLiteral("metricValueSettled")); return;
-    case MetricTone::open: restyle(label, QStringLiteral("metricValueOpen")); return;
-    case MetricTone::neutral: break;
+    case MetricTone::settled:
+        restyle(label, QStringLiteral("metricValueSettled"));
+        return;
+    case MetricTone::open:
+        restyle(label, QStringLiteral("metricValueOpen"));
+        return;
+    case MetricTone::neutral:
+        break;
     }
     restyle(label, QStringLiteral("metricValue"));
 }
 
-}  // namespace orvane::ui
+} // namespace orvane::ui

@@ -10,7 +10,7 @@ namespace orvane::ui {
 
 struct MetricCard {
     QFrame* card;
-    QLabel* value;  // "—" until the page fills it
+    QLabel* value; // "—" until the page fills it
     QLabel* meta;
 };
 
@@ -35,4 +35,4 @@ InsuranceSummaryCard insurance_summary_card(const QString& caption, InsuranceKin
 // Neutral navy, settled sage teal or open amber for a metric value.
 void set_metric_tone(QLabel* label, MetricTone tone);
 
-}  // namespace orvane::ui
+} // namespace orvane::ui

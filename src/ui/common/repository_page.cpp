@@ -35,4 +35,4 @@ void RepositoryPage::run_action(const std::function<void()>& action)
     }
 }
 
-}  // namespace orvane::ui
+} // namespace orvane::ui

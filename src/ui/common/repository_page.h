@@ -17,7 +17,7 @@ namespace orvane::ui {
 // A check raised by a page itself ("storage_not_connected",
 // "instructor_required", ...); shown through its code like every coded error.
 class PageError : public CodedError {
-public:
+  public:
     using CodedError::CodedError;
 };
 
@@ -27,7 +27,7 @@ public:
 // window stacks the pages' labels below the page area.
 class RepositoryPage : public QWidget {
     Q_OBJECT
-public:
+  public:
     RepositoryPage(storage::InsuranceRepository* repository, Dialogs& dialogs, QWidget* parent = nullptr);
 
     storage::InsuranceRepository* repository() const { return repository_; }
@@ -41,21 +41,21 @@ public:
     // Called on every page after all business data was erased.
     virtual void on_data_reset();
 
-signals:
+  signals:
     // Emitted (by the settings page) after all business data was erased.
     void data_reset();
 
-protected:
+  protected:
     Dialogs& dialogs() const { return dialogs_; }
 
     // Runs one user action: whatever fails, the page shows the failure's
     // friendly text in its status line and stays usable.
     void run_action(const std::function<void()>& action);
 
-private:
+  private:
     storage::InsuranceRepository* repository_;
     Dialogs& dialogs_;
     QLabel* status_;
 };
 
-}  // namespace orvane::ui
+} // namespace orvane::ui

@@ -83,4 +83,4 @@ QFrame* help_card(const QString& title, const QString& hint, const QStringList& 
     return surface(title, grid_host, hint, QStringLiteral("info"));
 }
 
-}  // namespace orvane::ui
+} // namespace orvane::ui

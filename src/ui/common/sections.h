@@ -27,4 +27,4 @@ QFrame* surface(const QString& title, QWidget* body, const QString& hint = {}, c
 // icon.
 QFrame* help_card(const QString& title, const QString& hint, const QStringList& steps);
 
-}  // namespace orvane::ui
+} // namespace orvane::ui

@@ -9,15 +9,19 @@ namespace {
 QString object_name_of(StatusKind kind)
 {
     switch (kind) {
-    case StatusKind::success: return QStringLiteral("statusSuccess");
-    case StatusKind::warning: return QStringLiteral("statusWarning");
-    case StatusKind::error: return QStringLiteral("statusError");
-    case StatusKind::neutral: break;
+    case StatusKind::success:
+        return QStringLiteral("statusSuccess");
+    case StatusKind::warning:
+        return QStringLiteral("statusWarning");
+    case StatusKind::error:
+        return QStringLiteral("statusError");
+    case StatusKind::neutral:
+        break;
     }
     return QStringLiteral("statusNeutral");
 }
 
-}  // namespace
+} // namespace
 
 void restyle(QWidget* widget, const QString& object_name)
 {
@@ -42,4 +46,4 @@ void set_status(QLabel* label, const QString& message, StatusKind kind)
     restyle(label, object_name_of(kind));
 }
 
-}  // namespace orvane::ui
+} // namespace orvane::ui

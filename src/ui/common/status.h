@@ -17,4 +17,4 @@ void set_status(QLabel* label, const QString& message, StatusKind kind = StatusK
 // Sets an object name and re-polishes, for labels whose look follows it.
 void restyle(QWidget* widget, const QString& object_name);
 
-}  // namespace orvane::ui
+} // namespace orvane::ui

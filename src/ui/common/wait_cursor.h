@@ -7,11 +7,11 @@ namespace orvane::ui {
 // Shows the wait cursor while long synchronous work (PBKDF2, big workbooks)
 // keeps the window busy; restored on every exit.
 class WaitCursor {
-public:
+  public:
     WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
     ~WaitCursor() { QApplication::restoreOverrideCursor(); }
     WaitCursor(const WaitCursor&) = delete;
     WaitCursor& operator=(const WaitCursor&) = delete;
 };
 
-}  // namespace orvane::ui
+} // namespace orvane::ui

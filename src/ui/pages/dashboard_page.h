@@ -25,7 +25,7 @@ namespace orvane::ui {
 // summaries saved as workbooks.
 class DashboardPage : public RepositoryPage {
     Q_OBJECT
-public:
+  public:
     // One line of the to-do card.
     struct ReminderRow {
         QWidget* row = nullptr;
@@ -66,7 +66,7 @@ public:
     void save_outstanding_statements();
     void save_period_summary();
 
-private:
+  private:
     QWidget* build_metric_row();
     QWidget* build_balance_section();
     QWidget* build_export_row();

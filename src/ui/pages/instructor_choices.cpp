@@ -43,4 +43,4 @@ bool select_instructor(QComboBox* box, std::int64_t instructor_id)
     return true;
 }
 
-}  // namespace orvane::ui
+} // namespace orvane::ui

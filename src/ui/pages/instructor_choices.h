@@ -29,4 +29,4 @@ std::optional<std::int64_t> chosen_instructor_id(const QComboBox* box);
 // Selects the entry carrying `instructor_id`; false when none does.
 bool select_instructor(QComboBox* box, std::int64_t instructor_id);
 
-}  // namespace orvane::ui
+} // namespace orvane::ui

@@ -20,7 +20,7 @@ namespace orvane::ui {
 // opening balance as its last row, and the instructor's statement.
 class InstructorHistoryDialog : public QDialog {
     Q_OBJECT
-public:
+  public:
     // Reads the history before any widget exists, so a failed read leaves
     // nothing behind.
     InstructorHistoryDialog(const storage::InsuranceRepository& repository, workflows::InstructorBalance record,
@@ -35,7 +35,7 @@ public:
 
     void save_statement();
 
-private:
+  private:
     void fill_table();
 
     const storage::InsuranceRepository& repository_;

@@ -31,7 +31,18 @@ namespace {
 constexpr int OCCUPATION_951 = 951;
 constexpr int OCCUPATION_981 = 981;
 
-enum Column { ID, NAME, BIRTH_DATE, COURSE, OCCUPATION, EMPLOYMENT_LEDGER, INDUSTRIAL_LEDGER, REPORTED, STATUS, MANAGE };
+enum Column {
+    ID,
+    NAME,
+    BIRTH_DATE,
+    COURSE,
+    OCCUPATION,
+    EMPLOYMENT_LEDGER,
+    INDUSTRIAL_LEDGER,
+    REPORTED,
+    STATUS,
+    MANAGE
+};
 
 QString today_text()
 {
@@ -68,7 +79,7 @@ void add_pair(QGridLayout* grid, int row, int column, const QString& label, QWid
     grid->addWidget(field, row, column + 1);
 }
 
-}  // namespace
+} // namespace
 
 InstructorPage::InstructorPage(storage::InsuranceRepository* repository, Dialogs& dialogs, QWidget* parent)
     : RepositoryPage(repository, dialogs, parent)
@@ -144,9 +155,9 @@ QWidget* InstructorPage::build_form()
     c.industrial_ledger_no = read_only_field(QStringLiteral("산재 공제내역 연결 시 자동 부여"));
     add_pair(grid, 6, 0, QStringLiteral("산재 근로자원부번호"), c.industrial_ledger_no);
 
-    grid->addWidget(
-        section_hint(QStringLiteral("근로자원부번호는 고용·산재 공제내역에서 강사를 처음 연결하면 보험별로 자동 부여됩니다.")),
-        7, 0, 1, 4);
+    grid->addWidget(section_hint(QStringLiteral(
+                        "근로자원부번호는 고용·산재 공제내역에서 강사를 처음 연결하면 보험별로 자동 부여됩니다.")),
+                    7, 0, 1, 4);
 
     c.new_instructor = _secondary(QStringLiteral("새 강사 입력"));
     c.save = _primary(QStringLiteral("강사 저장"));
@@ -195,11 +206,11 @@ QWidget* InstructorPage::build_list()
         "선택한 강사를 삭제하면 그 강사의 지급·공제·수기 납부·기초잔액도 함께 지워집니다. 고지 파일은 남고 연결만 "
         "끊깁니다. 이력을 남기려면 퇴직 처리하세요.")));
 
-    c.table = data_table({QStringLiteral("ID"), QStringLiteral("성명"), QStringLiteral("생년월일"),
-                          QStringLiteral("강좌"), QStringLiteral("직종"), QStringLiteral("고용 원부번호"),
-                          QStringLiteral("산재 원부번호"), QStringLiteral("취득신고"), QStringLiteral("상태"),
-                          QStringLiteral("관리")},
-                         QStringLiteral("등록된 강사가 없습니다.\n위 강사 정보를 채우고 저장하세요."));
+    c.table =
+        data_table({QStringLiteral("ID"), QStringLiteral("성명"), QStringLiteral("생년월일"), QStringLiteral("강좌"),
+                    QStringLiteral("직종"), QStringLiteral("고용 원부번호"), QStringLiteral("산재 원부번호"),
+                    QStringLiteral("취득신고"), QStringLiteral("상태"), QStringLiteral("관리")},
+                   QStringLiteral("등록된 강사가 없습니다.\n위 강사 정보를 채우고 저장하세요."));
     fit_columns(c.table, {COURSE});
     layout->addWidget(c.table, 1);
 
@@ -446,8 +457,9 @@ void InstructorPage::fill_table(const std::vector<storage::InstructorRecord>& in
         table->setItem(row, OCCUPATION, table_item(instructor.occupation_code, true));
         table->setItem(row, EMPLOYMENT_LEDGER, table_item(ledger_text(instructor.employment_worker_ledger_no)));
         table->setItem(row, INDUSTRIAL_LEDGER, table_item(ledger_text(instructor.industrial_worker_ledger_no)));
-        table->setItem(row, REPORTED,
-                       table_item(instructor.employment_insured ? QStringLiteral("취득신고") : QStringLiteral("미신고")));
+        table->setItem(
+            row, REPORTED,
+            table_item(instructor.employment_insured ? QStringLiteral("취득신고") : QStringLiteral("미신고")));
         table->setItem(row, STATUS,
                        table_item(instructor_status_label(domain::instructor_status_from_text(instructor.status))));
         if (retired_view || instructor.status == "ended") {
@@ -540,9 +552,8 @@ void InstructorPage::save_opening_balance()
             throw PageError("opening_balance_zero");
         }
         const domain::YearMonth as_of = selected_month(controls_.opening_month);
-        const QString question = QStringLiteral(
-                                     "%1월 말 기준으로 기초잔액을 저장하시겠습니까?\n고용 %2원 · 산재 %3원\n"
-                                     "이후 월의 공제·납부를 입력하면 기초잔액은 잠깁니다.")
+        const QString question = QStringLiteral("%1월 말 기준으로 기초잔액을 저장하시겠습니까?\n고용 %2원 · 산재 %3원\n"
+                                                "이후 월의 공제·납부를 입력하면 기초잔액은 잠깁니다.")
                                      .arg(qtext(as_of.text()), format_amount(employment), format_amount(industrial));
         if (!dialogs().confirm(this, QStringLiteral("기초잔액 저장 확인"), question)) {
             set_status(status(), QStringLiteral("기초잔액 저장을 취소했습니다."));
@@ -719,9 +730,8 @@ void InstructorPage::retire_instructor(std::int64_t instructor_id)
                 retirement = *stored_end;
             }
         }
-        const QString question = QStringLiteral(
-                                     "%1 강사를 %2 기준으로 퇴직 처리하시겠습니까?\n"
-                                     "지급·공제·신고·고지 이력은 안전하게 보존됩니다.")
+        const QString question = QStringLiteral("%1 강사를 %2 기준으로 퇴직 처리하시겠습니까?\n"
+                                                "지급·공제·신고·고지 이력은 안전하게 보존됩니다.")
                                      .arg(qtext(instructor->name), qtext(format_date(retirement)));
         if (!dialogs().confirm(this, QStringLiteral("강사 퇴직 처리 확인"), question)) {
             set_status(status(), QStringLiteral("강사 퇴직 처리를 취소했습니다."));
@@ -784,4 +794,4 @@ void InstructorPage::delete_selected_instructor()
     });
 }
 
-}  // namespace orvane::ui
+} // namespace orvane::ui

@@ -22,7 +22,7 @@ namespace orvane::ui {
 // each carried in from before the program was used.
 class InstructorPage : public RepositoryPage {
     Q_OBJECT
-public:
+  public:
     // The controls a user works with, for tests that play the user.
     struct Controls {
         // form
@@ -98,7 +98,7 @@ public:
     void select_bulk_file();
     void import_bulk_instructors();
 
-private:
+  private:
     QWidget* build_form();
     QWidget* build_list();
     QWidget* build_opening_balance();
@@ -112,4 +112,4 @@ private:
     std::optional<std::int64_t> selected_id_;
 };
 
-}  // namespace orvane::ui
+} // namespace orvane::ui

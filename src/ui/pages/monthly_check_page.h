@@ -13,7 +13,7 @@ namespace orvane::ui {
 // finding with what it is about. Nothing is read until the user runs it.
 class MonthlyCheckPage : public RepositoryPage {
     Q_OBJECT
-public:
+  public:
     // The controls a user works with, for tests that play the user.
     struct Controls {
         QLineEdit* month = nullptr;
@@ -31,7 +31,7 @@ public:
     void run_check();
     void on_data_reset() override;
 
-private:
+  private:
     void _clear_metrics();
     void clear_results();
 

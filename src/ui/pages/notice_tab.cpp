@@ -99,7 +99,7 @@ std::vector<const storage::InstructorRecord*> link_order(const std::vector<stora
     return ordered;
 }
 
-}  // namespace
+} // namespace
 
 NoticeTab::NoticeTab(storage::InsuranceRepository* repository, Dialogs& dialogs, QWidget* parent)
     : RepositoryPage(repository, dialogs, parent)
@@ -112,11 +112,10 @@ NoticeTab::NoticeTab(storage::InsuranceRepository* repository, Dialogs& dialogs,
     controls_.preview_hint = preview->findChild<QLabel*>(QStringLiteral("sectionHint"));
     layout->addWidget(preview, 1);
 
-    controls_.batch_table =
-        data_table({QStringLiteral("반영번호"), QStringLiteral("고지월"), QStringLiteral("보험"), QStringLiteral("행"),
-                    QStringLiteral("매칭"), QStringLiteral("미매칭"), QStringLiteral("반영시각"),
-                    QStringLiteral("반영 취소")},
-                   QStringLiteral("현재 반영 중인 고지내역이 없습니다."));
+    controls_.batch_table = data_table({QStringLiteral("반영번호"), QStringLiteral("고지월"), QStringLiteral("보험"),
+                                        QStringLiteral("행"), QStringLiteral("매칭"), QStringLiteral("미매칭"),
+                                        QStringLiteral("반영시각"), QStringLiteral("반영 취소")},
+                                       QStringLiteral("현재 반영 중인 고지내역이 없습니다."));
     controls_.batch_table->setMinimumHeight(140);
     fit_columns(controls_.batch_table, {1, 2});
     layout->addWidget(surface(QStringLiteral("반영된 고지내역"), controls_.batch_table));
@@ -440,9 +439,9 @@ void NoticeTab::_refresh_preview_hint()
         return;
     }
     const auto rows = static_cast<std::int64_t>(current_preview_->rows.size());
-    const auto automatic = static_cast<std::int64_t>(
-        std::count_if(current_preview_->rows.begin(), current_preview_->rows.end(),
-                      [](const workflows::NoticePreviewRow& row) { return row.match_status == MatchStatus::LEDGER_EXACT; }));
+    const auto automatic = static_cast<std::int64_t>(std::count_if(
+        current_preview_->rows.begin(), current_preview_->rows.end(),
+        [](const workflows::NoticePreviewRow& row) { return row.match_status == MatchStatus::LEDGER_EXACT; }));
     std::int64_t total = 0;
     for (int index = 0; index < static_cast<int>(rows); ++index) {
         const std::optional<std::int64_t> deduction = _preview_row_deduction(index).first;
@@ -498,9 +497,9 @@ void NoticeTab::cancel_reflection()
         const InsuranceType insurance = chosen_insurance(controls_.insurance);
         const domain::YearMonth month = selected_month(controls_.month);
         const QString subject = qtext(month.text()) + QLatin1Char(' ') + controls_.insurance->currentText();
-        const QString question = subject + QStringLiteral(
-                                               " 고지 반영을 취소하시겠습니까?\n현재 반영된 고지와 매칭 내역이 "
-                                               "제거됩니다. 교체 전 고지가 있으면 자동으로 복원됩니다.");
+        const QString question =
+            subject + QStringLiteral(" 고지 반영을 취소하시겠습니까?\n현재 반영된 고지와 매칭 내역이 "
+                                     "제거됩니다. 교체 전 고지가 있으면 자동으로 복원됩니다.");
         if (!dialogs().confirm(this, QStringLiteral("고지 반영 취소 확인"), question)) {
             set_status(status(), QStringLiteral("고지 반영 취소를 중단했습니다."));
             return;
@@ -681,4 +680,4 @@ void NoticeTab::on_data_reset()
     on_activated();
 }
 
-}  // namespace orvane::ui
+} // namespace orvane::ui

@@ -23,7 +23,7 @@ namespace orvane::ui {
 // personal returns recorded outside the notices.
 class NoticeTab : public RepositoryPage {
     Q_OBJECT
-public:
+  public:
     // The controls a user works with, for tests that play the user.
     struct Controls {
         // upload
@@ -69,7 +69,7 @@ public:
     void on_activated() override;
     void on_data_reset() override;
 
-private:
+  private:
     // Per instructor: the month's summed employment and industrial deductions.
     using MonthDeductions = std::map<std::int64_t, std::pair<std::int64_t, std::int64_t>>;
 
@@ -97,4 +97,4 @@ private:
     MonthDeductions preview_deductions_;
 };
 
-}  // namespace orvane::ui
+} // namespace orvane::ui

@@ -71,7 +71,7 @@ void refit_columns(QTableWidget* table)
 
 void fit_widget_column(QTableWidget* table, int column)
 {
-    constexpr int CELL_PADDING = 6;  // QTableWidget::item padding, each side
+    constexpr int CELL_PADDING = 6; // QTableWidget::item padding, each side
     QHeaderView* header = table->horizontalHeader();
     int width = header->sectionSizeHint(column);
     for (int row = 0; row < table->rowCount(); ++row) {
@@ -97,4 +97,4 @@ int amount_for_editor(std::int64_t amount)
     return static_cast<int>(amount);
 }
 
-}  // namespace orvane::ui
+} // namespace orvane::ui

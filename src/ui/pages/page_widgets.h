@@ -54,4 +54,4 @@ void let_shrink(QComboBox* box, int characters);
 // amount is refused as "invalid_amount" instead.
 int amount_for_editor(std::int64_t amount);
 
-}  // namespace orvane::ui
+} // namespace orvane::ui

@@ -41,7 +41,7 @@ void show_hint(QTableWidgetItem* hint, const QString& text, const QColor& colour
     hint->setForeground(colour);
 }
 
-}  // namespace
+} // namespace
 
 PaymentPage::PaymentPage(storage::InsuranceRepository* repository, Dialogs& dialogs, QWidget* parent)
     : RepositoryPage(repository, dialogs, parent)
@@ -103,10 +103,11 @@ QWidget* PaymentPage::build_input_section()
     control_row->addWidget(c.upload);
     layout->addLayout(control_row);
 
-    c.input_table = data_table({QStringLiteral("강사"), QStringLiteral("실제 지급액"), QStringLiteral("고용보험 공제액"),
-                                QStringLiteral("산재보험 공제액"), QStringLiteral("현재 잔액"), QStringLiteral("행 삭제")},
-                               QStringLiteral("성명·지급액·고용공제·산재공제 순으로 복사한 뒤 ‘복사한 표 넣기’를 "
-                                              "누르세요."));
+    c.input_table =
+        data_table({QStringLiteral("강사"), QStringLiteral("실제 지급액"), QStringLiteral("고용보험 공제액"),
+                    QStringLiteral("산재보험 공제액"), QStringLiteral("현재 잔액"), QStringLiteral("행 삭제")},
+                   QStringLiteral("성명·지급액·고용공제·산재공제 순으로 복사한 뒤 ‘복사한 표 넣기’를 "
+                                  "누르세요."));
     c.input_table->setMinimumHeight(180);
     c.input_table->horizontalHeader()->setSectionResizeMode(REMOVE, QHeaderView::Fixed);
     c.input_table->setColumnWidth(REMOVE, REMOVE_COLUMN_WIDTH);
@@ -137,8 +138,8 @@ std::vector<storage::InstructorRecord> PaymentPage::instructors() const
     return repository() != nullptr ? repository()->list_instructors() : std::vector<storage::InstructorRecord>{};
 }
 
-void PaymentPage::add_input_row(std::optional<std::int64_t> instructor_id, std::int64_t gross,
-                                std::int64_t employment, std::int64_t industrial)
+void PaymentPage::add_input_row(std::optional<std::int64_t> instructor_id, std::int64_t gross, std::int64_t employment,
+                                std::int64_t industrial)
 {
     append_row(instructors(), {instructor_id, gross, employment, industrial});
     refit_columns(controls_.input_table);
@@ -311,9 +312,8 @@ void PaymentPage::upload_workbook()
 {
     run_action([this] {
         const storage::InsuranceRepository& repository = require_repository();
-        const std::optional<QString> path =
-            dialogs().open_file(this, QStringLiteral("작성한 월 지급·공제 엑셀 선택"), QString(),
-                                QStringLiteral("Excel (*.xlsx)"));
+        const std::optional<QString> path = dialogs().open_file(this, QStringLiteral("작성한 월 지급·공제 엑셀 선택"),
+                                                                QString(), QStringLiteral("Excel (*.xlsx)"));
         if (!path) {
             return;
         }
@@ -362,7 +362,8 @@ void PaymentPage::refresh()
         const auto instructor = by_id.find(payment.instructor_id);
         const bool known = instructor != by_id.end();
         table->setItem(row, 0, table_item(qtext(payment.year_month)));
-        table->setItem(row, 1, table_item(known ? qtext(instructor->second.name) : QString::number(payment.instructor_id)));
+        table->setItem(row, 1,
+                       table_item(known ? qtext(instructor->second.name) : QString::number(payment.instructor_id)));
         table->setItem(row, 2, table_item(known ? qtext(instructor->second.course) : QStringLiteral("-")));
         table->setItem(row, 3, table_item(format_amount(payment.gross_payment_amount), true));
         table->setItem(row, 4, table_item(format_amount(payment.employment_deduction), true));
@@ -448,4 +449,4 @@ void PaymentPage::_refresh_all_balance_hints()
     refit_columns(controls_.input_table);
 }
 
-}  // namespace orvane::ui
+} // namespace orvane::ui

@@ -24,13 +24,13 @@ namespace orvane::ui {
 // only when the user saves them; below, every saved row with its cancel.
 class PaymentPage : public RepositoryPage {
     Q_OBJECT
-public:
+  public:
     struct InputRow {
         QComboBox* instructor = nullptr;
         QSpinBox* gross = nullptr;
         QSpinBox* employment = nullptr;
         QSpinBox* industrial = nullptr;
-        QTableWidgetItem* hint = nullptr;  // the instructor's balances as they were last loaded
+        QTableWidgetItem* hint = nullptr; // the instructor's balances as they were last loaded
         QPushButton* remove = nullptr;
     };
 
@@ -67,7 +67,7 @@ public:
 
     bool _input_rows_need_replace_confirm() const;
 
-private:
+  private:
     struct RowValues {
         std::optional<std::int64_t> instructor_id;
         std::int64_t gross = 0;
@@ -89,4 +89,4 @@ private:
     std::map<std::int64_t, std::pair<std::int64_t, std::int64_t>> balance_cache_;
 };
 
-}  // namespace orvane::ui
+} // namespace orvane::ui

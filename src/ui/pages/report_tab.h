@@ -14,7 +14,7 @@ namespace orvane::ui {
 // user's own copy of the form or the one shipped with the program.
 class ReportTab : public RepositoryPage {
     Q_OBJECT
-public:
+  public:
     // The controls a user works with, for tests that play the user.
     struct Controls {
         QLineEdit* month = nullptr;
@@ -40,7 +40,7 @@ public:
     void generate();
     void on_data_reset() override;
 
-private:
+  private:
     QWidget* build_conditions();
 
     Controls controls_;

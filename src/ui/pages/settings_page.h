@@ -19,7 +19,7 @@ namespace orvane::ui {
 // business data (announced through `data_reset`).
 class SettingsPage : public RepositoryPage {
     Q_OBJECT
-public:
+  public:
     // The controls a user works with, for tests that play the user.
     struct Controls {
         QLineEdit* organization_name = nullptr;
@@ -54,7 +54,7 @@ public:
     void restore_password_backup();
     void reset_all_data();
 
-private:
+  private:
     QWidget* build_rate_form();
     QWidget* build_summary_row(QLabel*& summary, const QString& initial, QPushButton* first, QPushButton* second);
 

@@ -15,14 +15,14 @@
 namespace orvane::ui {
 
 class TypedPassword {
-public:
+  public:
     // Takes the prompt's text and overwrites the prompt's copy.
     explicit TypedPassword(QString& typed);
 
     std::string_view view() const;
     bool same_as(const TypedPassword& other) const { return view() == other.view(); }
 
-private:
+  private:
     std::unique_ptr<platform::SecretBytes> bytes_;
 };
 
