@@ -1,5 +1,9 @@
 #pragma once
 
+// Running the program: start-up (data folder, field protector, repository,
+// schema), the Qt application and its look, the launch-password gate, the
+// main window, and the self-test run instead of it with --smoke-test.
+
 #include "storage/repository.h"
 #include "ui/common/dialogs.h"
 #include "ui/main_window.h"

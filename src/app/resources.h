@@ -1,5 +1,8 @@
 #pragma once
 
+// Where the program finds the files it ships with, in the package, an
+// installed layout or the build tree.
+
 #include <QString>
 
 namespace orvane::app {

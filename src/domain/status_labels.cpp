@@ -7,7 +7,7 @@ namespace orvane::domain {
 
 namespace {
 
-constexpr std::array<std::pair<std::string_view, std::string_view>, 3> _STATUS_LABELS{{
+constexpr std::array<std::pair<std::string_view, std::string_view>, 3> STATUS_LABELS{{
     {"active", "재직"},
     {"ended", "퇴직"},
     {"inactive", "비활성"},
@@ -17,7 +17,7 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 3> _STATUS_L
 
 std::string status_label(std::string_view status)
 {
-    for (const auto& [stored, label] : _STATUS_LABELS) {
+    for (const auto& [stored, label] : STATUS_LABELS) {
         if (stored == status)
             return std::string(label);
     }

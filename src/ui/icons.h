@@ -1,5 +1,8 @@
 #pragma once
 
+// The program's closed set of line icons, drawn from SVG documents of our own
+// in any colour and rendered sharp at the common display scalings.
+
 #include <QIcon>
 #include <QPixmap>
 #include <QString>

@@ -1,5 +1,9 @@
 #pragma once
 
+// The main window: navigation on the left, the seven pages stacked on the
+// right with the status line of the current page below them, and the brand
+// symbol drawn for the screen it is shown on.
+
 #include "ui/common/dialogs.h"
 #include "ui/common/repository_page.h"
 

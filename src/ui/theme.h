@@ -1,5 +1,9 @@
 #pragma once
 
+// The look of the whole program in one place: the colours, font sizes and
+// metrics every widget uses, the palette, and the application style sheet
+// that widgets pick their rules from by class and object name.
+
 #include <QPalette>
 #include <QString>
 

@@ -5,11 +5,18 @@
 #include "platform/files.h"
 
 #include <algorithm>
+#include <array>
 #include <functional>
 
 namespace orvane::excel {
 
 namespace {
+
+// The Windows device names a file-name stem must not be.
+constexpr std::array<std::string_view, 22> WIN_RESERVED_NAMES{
+    "CON",  "PRN",  "AUX",  "NUL",  "COM1", "COM2", "COM3", "COM4", "COM5", "COM6", "COM7",
+    "COM8", "COM9", "LPT1", "LPT2", "LPT3", "LPT4", "LPT5", "LPT6", "LPT7", "LPT8", "LPT9",
+};
 
 bool is_forbidden_name_character(char32_t c)
 {
@@ -54,7 +61,7 @@ bool is_reserved_stem(const std::u32string& s)
             return false;
         stem.push_back(static_cast<char>(c >= U'a' && c <= U'z' ? c - U'a' + U'A' : c));
     }
-    return std::find(_WIN_RESERVED_NAMES.begin(), _WIN_RESERVED_NAMES.end(), stem) != _WIN_RESERVED_NAMES.end();
+    return std::find(WIN_RESERVED_NAMES.begin(), WIN_RESERVED_NAMES.end(), stem) != WIN_RESERVED_NAMES.end();
 }
 
 // Like weakly_canonical, but a link that points at nothing yet is followed

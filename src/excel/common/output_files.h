@@ -7,18 +7,11 @@
 #include "excel/xlsx/new_workbook.h"
 #include "excel/xlsx/workbook.h"
 
-#include <array>
 #include <filesystem>
 #include <string>
 #include <string_view>
 
 namespace orvane::excel {
-
-// The Windows device names a file-name stem must not be.
-constexpr std::array<std::string_view, 22> _WIN_RESERVED_NAMES{
-    "CON",  "PRN",  "AUX",  "NUL",  "COM1", "COM2", "COM3", "COM4", "COM5", "COM6", "COM7",
-    "COM8", "COM9", "LPT1", "LPT2", "LPT3", "LPT4", "LPT5", "LPT6", "LPT7", "LPT8", "LPT9",
-};
 
 // Stores `text` as a text cell whatever it looks like ("=1+1" and "007" stay
 // text); an empty text leaves the cell's style without a value.

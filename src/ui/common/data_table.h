@@ -1,5 +1,9 @@
 #pragma once
 
+// The tables the pages show business rows in: an empty-state text while a
+// table has no rows, right-aligned money columns, numeric sorting, and the
+// balance cells coloured by what is owed.
+
 #include <QLabel>
 #include <QString>
 #include <QStringList>

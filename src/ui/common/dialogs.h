@@ -1,5 +1,9 @@
 #pragma once
 
+// Everything that asks the user (Yes/No boxes, text prompts, file and folder
+// choosers, message boxes) behind one small interface, so that tests answer
+// in place of the user and production shows the real Qt dialogs.
+
 #include <QString>
 
 #include <optional>

@@ -1,5 +1,9 @@
 #pragma once
 
+// The table of user messages and the one place where any failure becomes the
+// text the user sees: a code's own message, the coded fallback, or the
+// generic sentence for failures that carry no code.
+
 #include <QString>
 
 #include <array>

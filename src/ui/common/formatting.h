@@ -1,5 +1,9 @@
 #pragma once
 
+// How values read on screen: status labels, amounts with thousands
+// separators, balance hints, search keys, and expense rates as percentages
+// converted exactly in both directions.
+
 #include "domain/entities.h"
 #include "domain/expense_rate.h"
 

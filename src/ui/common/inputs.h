@@ -1,5 +1,9 @@
 #pragma once
 
+// The editors the pages build their forms and input rows from: months,
+// dates, whole-won amounts and the two button kinds, with the keyboard and
+// wheel behaviour a form of many rows needs.
+
 #include "common/dates.h"
 #include "domain/values.h"
 

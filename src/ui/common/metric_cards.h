@@ -1,5 +1,9 @@
 #pragma once
 
+// The summary cards above the tables: one figure with its caption, or an
+// insurance's deducted, paid and balance amounts, toned by whether something
+// is still open.
+
 #include <QFrame>
 #include <QLabel>
 #include <QString>

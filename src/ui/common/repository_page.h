@@ -1,5 +1,9 @@
 #pragma once
 
+// The base every page derives from: the shared repository (absent when the
+// window runs without storage), the dialogs, the page's status line, and the
+// one way a user action reports its failure there.
+
 #include "common/coded_error.h"
 #include "ui/common/dialogs.h"
 

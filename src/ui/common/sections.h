@@ -1,5 +1,8 @@
 #pragma once
 
+// The white titled sections and numbered help cards that pages are laid out
+// from, and the icons drawn sharp for the screen's pixel ratio.
+
 #include <QFrame>
 #include <QLabel>
 #include <QPixmap>

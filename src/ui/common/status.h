@@ -1,5 +1,8 @@
 #pragma once
 
+// A page's status line and its four kinds (neutral, success, warning,
+// error), and re-styling a widget whose look follows its object name.
+
 #include <QLabel>
 #include <QString>
 

@@ -1,5 +1,8 @@
 #pragma once
 
+// The wait cursor held for the length of a scope, for work that keeps the
+// one GUI thread busy.
+
 #include <QApplication>
 
 namespace orvane::ui {

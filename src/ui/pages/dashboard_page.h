@@ -1,5 +1,9 @@
 #pragma once
 
+// The dashboard page: the balances of every instructor with their totals,
+// the reminders of filings that are due, and saving statements and period
+// summaries.
+
 #include "ui/common/metric_cards.h"
 #include "ui/common/repository_page.h"
 #include "workflows/balances.h"

@@ -1,5 +1,8 @@
 #pragma once
 
+// The dialog that shows one instructor's history for one insurance, opened
+// from the dashboard, and saves that instructor's settlement statement.
+
 #include "ui/common/dialogs.h"
 #include "workflows/balances.h"
 

@@ -1,5 +1,9 @@
 #pragma once
 
+// The instructor page: the register form, the list with its search and
+// views, bulk registration from the form workbook, and opening balances
+// typed or imported.
+
 #include "domain/entities.h"
 #include "storage/models.h"
 #include "ui/common/repository_page.h"

@@ -1,5 +1,8 @@
 #pragma once
 
+// The monthly check page: runs the month's check on request and shows its
+// findings with a count per severity.
+
 #include "ui/common/metric_cards.h"
 #include "ui/common/repository_page.h"
 

@@ -1,5 +1,9 @@
 #pragma once
 
+// The notice tab: previewing an agency notice workbook, linking and
+// correcting its rows, approving or cancelling a batch, and the manual
+// payments and returns recorded outside the notices.
+
 #include "ui/common/repository_page.h"
 #include "workflows/notice_import.h"
 

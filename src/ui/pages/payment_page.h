@@ -1,5 +1,9 @@
 #pragma once
 
+// The payment page: the input table where a month's payment rows are typed,
+// pasted or loaded before they are saved together, each row's balance hint,
+// and the saved rows of the month.
+
 #include "storage/models.h"
 #include "ui/common/repository_page.h"
 

@@ -1,5 +1,8 @@
 #pragma once
 
+// The report tab: previews who the month's remuneration report lists and
+// writes the filled agency form to a file the user chooses.
+
 #include "ui/common/repository_page.h"
 
 #include <QLineEdit>

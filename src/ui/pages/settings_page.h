@@ -1,5 +1,8 @@
 #pragma once
 
+// The settings page: the organisation name, expense rates, password backups
+// and restore, the launch password, and erasing all business data.
+
 #include "backup/app_lock.h"
 #include "storage/paths.h"
 #include "ui/common/repository_page.h"
