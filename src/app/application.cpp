@@ -1,5 +1,6 @@
 #include "app/application.h"
 
+#include "app/qt_translation.h"
 #include "app/resources.h"
 #include "backup/app_lock.h"
 #include "backup/backup_crypto.h"
@@ -78,6 +79,10 @@ void report_start_up_failure(const std::vector<std::string>& argv, const std::st
     if (QCoreApplication::instance() == nullptr) {
         owned = std::make_unique<QApplication>(arguments.count, arguments.pointers.data());
     }
+    // The bundled font carries the Korean glyphs a system without Korean
+    // fonts lacks; the translation gives the box's own button.
+    const std::unique_ptr<QTranslator> translation = install_qt_translation();
+    configure_application_font();
     QMessageBox::critical(nullptr, QStringLiteral("Orvane 시작 오류"),
                           QStringLiteral("Orvane을 시작하지 못했습니다. 데이터 폴더와 설치 상태를 확인하세요.\n"
                                          "오류 코드: %1")
@@ -153,6 +158,7 @@ Application create_application(const std::vector<std::string>& argv, storage::In
             std::make_unique<QApplication>(application.arguments->count, application.arguments->pointers.data());
         application.qt = application.owned_application.get();
     }
+    application.qt_translation = install_qt_translation();
     QApplication::setApplicationName(QString::fromLatin1(ui::APP_DISPLAY_NAME));
     QApplication::setOrganizationName(QString::fromLatin1(ORGANISATION_NAME));
     QApplication::setWindowIcon(QIcon(resource_path(QStringLiteral("app-icon.ico"))));

@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QString>
+#include <QTranslator>
 
 #include <memory>
 #include <string>
@@ -41,6 +42,7 @@ struct Application {
     std::unique_ptr<QtArguments> arguments;
     std::unique_ptr<QApplication> owned_application; // null when one was already running
     QApplication* qt = nullptr;
+    std::unique_ptr<QTranslator> qt_translation; // null when Qt keeps its English texts
     std::unique_ptr<ui::MainWindow> window;
 };
 
@@ -54,8 +56,8 @@ int run(const std::vector<std::string>& argv, ui::Dialogs& dialogs);
 // The repository on the database in the data folder, created or migrated.
 std::unique_ptr<storage::InsuranceRepository> create_default_repository();
 
-// Prepares the Qt application (reusing a running one), its names, icon, font,
-// palette and style sheet, and builds the window. `repository` may be null.
+// Prepares the Qt application (reusing a running one), Qt's Korean texts, its
+// names, icon, font, palette and style sheet, and builds the window. `repository` may be null.
 Application create_application(const std::vector<std::string>& argv, storage::InsuranceRepository* repository,
                                ui::Dialogs& dialogs);
 

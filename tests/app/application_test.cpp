@@ -5,7 +5,11 @@
 #include "storage/sqlite.h"
 #include "support/temp_dir.h"
 
+#include <QAbstractButton>
+#include <QLineEdit>
 #include <QMainWindow>
+#include <QMenu>
+#include <QMessageBox>
 #include <QProcess>
 #include <QProcessEnvironment>
 
@@ -152,6 +156,32 @@ TEST_F(StartUpTest, UnreadableLockFileShowsTheCriticalBoxAndEnds)
     EXPECT_EQ(dialogs.asked[1].title, QStringLiteral("앱 잠금 오류"));
     EXPECT_EQ(dialogs.asked[1].text, QStringLiteral("앱 비밀번호 설정을 확인할 수 없습니다. 설정 파일을 점검하세요."));
     EXPECT_EQ(counter.shown, 0);
+}
+
+TEST_F(StartUpTest, QtsOwnTextsReadKoreanOnceTheApplicationIsPrepared)
+{
+    const Application application = create_application({"orvane"}, nullptr, dialogs);
+    ASSERT_NE(application.qt_translation, nullptr);
+
+    QMessageBox box;
+    box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Ok | QMessageBox::Cancel);
+    const std::pair<QMessageBox::StandardButton, QString> expected[] = {
+        {QMessageBox::Yes, QStringLiteral("예(&Y)")},
+        {QMessageBox::No, QStringLiteral("아니요(&N)")},
+        {QMessageBox::Ok, QStringLiteral("확인")},
+        {QMessageBox::Cancel, QStringLiteral("취소")},
+    };
+    for (const auto& [button, text] : expected) {
+        EXPECT_EQ(box.button(button)->text(), text) << text.toStdString();
+    }
+
+    QLineEdit editor;
+    const std::unique_ptr<QMenu> menu(editor.createStandardContextMenu());
+    QStringList actions;
+    for (const QAction* action : menu->actions()) {
+        actions << action->text().section(u'\t', 0, 0); // the shortcut follows a tab
+    }
+    EXPECT_TRUE(actions.contains(QStringLiteral("붙여넣기(&P)"))) << actions.join(u'|').toStdString();
 }
 
 TEST(Program, MissingDataFolderFailsWithItsCode)

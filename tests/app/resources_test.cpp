@@ -13,7 +13,7 @@ namespace {
 
 TEST(Resources, EveryResourceIsFoundAndReadable)
 {
-    for (const char* name : {"PretendardVariable.ttf", "app-icon.ico", "brand-robot.png"}) {
+    for (const char* name : {"PretendardVariable.ttf", "app-icon.ico", "brand-robot.png", "qtbase_ko.qm"}) {
         EXPECT_TRUE(QFileInfo(resource_path(QString::fromLatin1(name))).isFile()) << name;
     }
     EXPECT_FALSE(QFileInfo(resource_path(QStringLiteral("no-such-resource.bin"))).exists());
