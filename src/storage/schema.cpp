@@ -533,6 +533,20 @@ std::vector<std::string> step_8_statements()
     };
 }
 
+// One instructor's ledger is read by instructor and month (histories,
+// statements, the checks before a delete); without these every such read
+// walks the whole table.
+std::vector<std::string> step_9_statements()
+{
+    return {
+        "CREATE INDEX idx_monthly_payments_instructor ON monthly_payments (instructor_id, year_month)",
+        "CREATE INDEX idx_employment_notices_instructor ON employment_notices (instructor_id, year_month)",
+        "CREATE INDEX idx_industrial_notices_instructor ON industrial_notices (instructor_id, year_month)",
+        "CREATE INDEX idx_manual_insurance_payments_instructor ON manual_insurance_payments (instructor_id, "
+        "year_month)",
+    };
+}
+
 struct Step {
     int target;
     // PRAGMA text cannot take parameters, so each step spells its own.
@@ -548,6 +562,7 @@ const Step STEPS[] = {
     {3, "PRAGMA user_version = 3", false, step_3_statements}, {4, "PRAGMA user_version = 4", false, step_4_statements},
     {5, "PRAGMA user_version = 5", false, step_5_statements}, {6, "PRAGMA user_version = 6", false, step_6_statements},
     {7, "PRAGMA user_version = 7", true, step_7_statements},  {8, "PRAGMA user_version = 8", false, step_8_statements},
+    {9, "PRAGMA user_version = 9", false, step_9_statements},
 };
 
 void apply_step(Connection& connection, const Step& step)

@@ -8,7 +8,7 @@ namespace orvane::storage {
 
 class Connection;
 
-inline constexpr int SCHEMA_VERSION = 8;
+inline constexpr int SCHEMA_VERSION = 9;
 // "KSTR" read as a big-endian 32-bit integer.
 inline constexpr std::int32_t APPLICATION_ID = 1263752274;
 

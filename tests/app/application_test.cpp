@@ -2,6 +2,7 @@
 
 #include "backup/app_lock.h"
 #include "recording_dialogs.h"
+#include "storage/schema.h"
 #include "storage/sqlite.h"
 #include "support/temp_dir.h"
 
@@ -82,7 +83,7 @@ class StartUpTest : public ::testing::Test {
     std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
 };
 
-TEST_F(StartUpTest, FirstStartCreatesTheFoldersAndAVersionEightDatabase)
+TEST_F(StartUpTest, FirstStartCreatesTheFoldersAndACurrentDatabase)
 {
     const auto repository = create_default_repository();
     EXPECT_TRUE(fs::is_directory(data_dir()));
@@ -91,7 +92,7 @@ TEST_F(StartUpTest, FirstStartCreatesTheFoldersAndAVersionEightDatabase)
     storage::Connection connection = repository->connect();
     storage::Statement version = connection.prepare("PRAGMA user_version");
     ASSERT_TRUE(version.step());
-    EXPECT_EQ(version.column_int("user_version"), 8);
+    EXPECT_EQ(version.column_int("user_version"), storage::SCHEMA_VERSION);
 }
 
 TEST_F(StartUpTest, SmokeTestRunsWithoutTouchingTheDataFolder)

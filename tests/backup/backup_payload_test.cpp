@@ -1,6 +1,7 @@
 #include "backup/backup_payload.h"
 
 #include "backup/backup_error.h"
+#include "storage/schema.h"
 
 #include <gtest/gtest.h>
 
@@ -71,7 +72,7 @@ TEST(BackupPayload, MalformedPayloadsAreRefused)
         payload_with("{\"backup_id\":\"00112233445566778899aabbccddeefg\",\"source_schema_version\":8}"),
         payload_with("{\"backup_id\":7,\"source_schema_version\":8}"),
         payload_with("{" + id + ",\"source_schema_version\":0}"),
-        payload_with("{" + id + ",\"source_schema_version\":9}"),
+        payload_with("{" + id + ",\"source_schema_version\":" + std::to_string(storage::SCHEMA_VERSION + 1) + "}"),
         payload_with("{" + id + ",\"source_schema_version\":\"8\"}"),
         payload_with("{" + id + ",\"source_schema_version\":8.0}"),
     };

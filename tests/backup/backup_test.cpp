@@ -5,6 +5,7 @@
 #include "backup_fixture.h"
 #include "platform/crypto.h"
 #include "platform/files.h"
+#include "storage/schema.h"
 #include "storage/sqlite.h"
 
 #include <gtest/gtest.h>
@@ -88,7 +89,7 @@ TEST_F(BackupTest, BackupRestoresUnderAnotherUserWithFieldsProtectedAnew)
         return hex;
     }());
     EXPECT_EQ(backup.size, static_cast<std::int64_t>(container.size()));
-    EXPECT_EQ(backup.source_schema_version, 8);
+    EXPECT_EQ(backup.source_schema_version, storage::SCHEMA_VERSION);
     EXPECT_EQ(count(home.repository(), "SELECT count(*) AS n FROM backup_history WHERE hex(backup_id) = upper('" +
                                            backup.backup_id + "') AND hex(file_fingerprint) = '" + backup.sha256 + "'"),
               1);
@@ -116,8 +117,8 @@ TEST_F(BackupTest, BackupRestoresUnderAnotherUserWithFieldsProtectedAnew)
     DataFolder elsewhere(dir / "elsewhere", std::make_shared<storage::UserKeyFileProtector>(dir / "elsewhere.key"));
     const RestoreResult restore = restore_backup(elsewhere.repository(), elsewhere.paths(), backup_file, PASSWORD);
     EXPECT_EQ(restore.backup_id, backup.backup_id);
-    EXPECT_EQ(restore.source_schema_version, 8);
-    EXPECT_EQ(restore.restored_schema_version, 8);
+    EXPECT_EQ(restore.source_schema_version, storage::SCHEMA_VERSION);
+    EXPECT_EQ(restore.restored_schema_version, storage::SCHEMA_VERSION);
     EXPECT_FALSE(restore.preserved_database);
 
     const auto restored = elsewhere.instructors();
@@ -247,6 +248,10 @@ Bytes schema_5_image(const std::filesystem::path& path)
         "CREATE INDEX idx_manual_insurance_payments_month ON manual_insurance_payments (year_month);"
         "CREATE TABLE audit_events (id INTEGER PRIMARY KEY, event_type TEXT NOT NULL, entity_type TEXT NOT NULL, "
         "entity_id INTEGER, occurred_at TEXT NOT NULL, detail_code TEXT NOT NULL) STRICT;"
+        "CREATE TABLE employment_notices (id INTEGER PRIMARY KEY, instructor_id INTEGER REFERENCES instructors(id), "
+        "year_month TEXT NOT NULL) STRICT;"
+        "CREATE TABLE industrial_notices (id INTEGER PRIMARY KEY, instructor_id INTEGER REFERENCES instructors(id), "
+        "year_month TEXT NOT NULL) STRICT;"
         "INSERT INTO schema_metadata VALUES ('schema_version', '5');"
         "PRAGMA application_id = 1263752274; PRAGMA user_version = 5;");
     auto portable = [](std::string_view clear) {
@@ -272,7 +277,7 @@ TEST_F(BackupTest, EarlierSchemaIsMigratedAndItsVersionMustMatchTheMetadata)
 
     const RestoreResult restore = restore_backup(home.repository(), home.paths(), dir / "v5.vrnbak", PASSWORD);
     EXPECT_EQ(restore.source_schema_version, 5);
-    EXPECT_EQ(restore.restored_schema_version, 8);
+    EXPECT_EQ(restore.restored_schema_version, storage::SCHEMA_VERSION);
     const auto restored = home.instructors();
     ASSERT_EQ(restored.size(), 1u);
     EXPECT_EQ(restored[0].first, (InstructorFields{"최가을", "77", "2020-01-01", "", "L"}));
@@ -281,21 +286,46 @@ TEST_F(BackupTest, EarlierSchemaIsMigratedAndItsVersionMustMatchTheMetadata)
     EXPECT_EQ(count(home.repository(), "SELECT count(*) AS n FROM instructors WHERE qualification_date IS NULL"), 1);
 }
 
+TEST_F(BackupTest, VersionEightBackupRestoresAndGainsTheInstructorIndexes)
+{
+    // A backup of today's register taken back to what version 8 wrote: the
+    // same tables without the per-instructor indexes.
+    create_backup(home.repository(), backup_file, PASSWORD, FAST);
+    const Bytes plaintext = open_backup(platform::read_file(backup_file), PASSWORD);
+    platform::write_new_file_synced(dir / "v8.db", decode_payload(plaintext).image);
+    {
+        storage::Connection connection = storage::Connection::open(dir / "v8.db", 1000);
+        connection.execute("DROP INDEX idx_monthly_payments_instructor; DROP INDEX idx_employment_notices_instructor;"
+                           "DROP INDEX idx_industrial_notices_instructor;"
+                           "DROP INDEX idx_manual_insurance_payments_instructor;"
+                           "UPDATE schema_metadata SET value = '8'; PRAGMA user_version = 8;");
+    }
+    write_crafted_backup(dir / "v8.vrnbak", image_of_file(dir / "v8.db"), 8);
+
+    const RestoreResult restore = restore_backup(home.repository(), home.paths(), dir / "v8.vrnbak", PASSWORD);
+    EXPECT_EQ(restore.source_schema_version, 8);
+    EXPECT_EQ(restore.restored_schema_version, storage::SCHEMA_VERSION);
+    EXPECT_EQ(count(home.repository(), "SELECT count(*) AS n FROM sqlite_schema WHERE name LIKE 'idx_%_instructor'"),
+              4);
+    EXPECT_EQ(home.instructors().size(), SAMPLE_INSTRUCTORS.size());
+}
+
 TEST_F(BackupTest, MalformedImagesAreRefusedBeforeAnythingChanges)
 {
     // The live file holds fields protected for this user, not portable ones.
     const Bytes protected_image = image_of_file(home.paths().database);
-    write_crafted_backup(dir / "protected.vrnbak", protected_image, 8);
+    write_crafted_backup(dir / "protected.vrnbak", protected_image, storage::SCHEMA_VERSION);
     Bytes foreign_id = protected_image;
     foreign_id[68] ^= 0xFF; // application_id
-    write_crafted_backup(dir / "foreign.vrnbak", foreign_id, 8);
-    write_crafted_backup(dir / "short.vrnbak", Bytes(protected_image.begin(), protected_image.begin() + 99), 8);
+    write_crafted_backup(dir / "foreign.vrnbak", foreign_id, storage::SCHEMA_VERSION);
+    write_crafted_backup(dir / "short.vrnbak", Bytes(protected_image.begin(), protected_image.begin() + 99),
+                         storage::SCHEMA_VERSION);
     Bytes corrupt = protected_image;
     std::fill(corrupt.begin() + 4096, corrupt.begin() + 4200, 0xEE);
-    write_crafted_backup(dir / "corrupt.vrnbak", corrupt, 8);
+    write_crafted_backup(dir / "corrupt.vrnbak", corrupt, storage::SCHEMA_VERSION);
     Bytes later = protected_image;
-    later[63] = 9; // user_version, the last of the four big-endian bytes at offset 60
-    write_crafted_backup(dir / "later.vrnbak", later, 8);
+    later[63] = storage::SCHEMA_VERSION + 1; // user_version, the last of the four big-endian bytes at offset 60
+    write_crafted_backup(dir / "later.vrnbak", later, storage::SCHEMA_VERSION);
     {
         platform::write_new_file_synced(dir / "dangling.db", protected_image);
         storage::Connection connection = storage::Connection::open(dir / "dangling.db", 1000);
@@ -303,7 +333,7 @@ TEST_F(BackupTest, MalformedImagesAreRefusedBeforeAnythingChanges)
                            "employment_deduction, industrial_deduction, created_at, updated_at) "
                            "VALUES (999, '2025-01', 1, 0, 0, 'c', 'u')");
     }
-    write_crafted_backup(dir / "dangling.vrnbak", image_of_file(dir / "dangling.db"), 8);
+    write_crafted_backup(dir / "dangling.vrnbak", image_of_file(dir / "dangling.db"), storage::SCHEMA_VERSION);
     const auto before = testing::file_tree(home.paths().root);
 
     const std::pair<const char*, const char*> cases[] = {

@@ -5,6 +5,7 @@
 
 #include "backup/backup_crypto.h"
 #include "backup_fixture.h"
+#include "storage/schema.h"
 #include "storage/sqlite.h"
 
 #include <gtest/gtest.h>
@@ -63,7 +64,7 @@ TEST(RestoreKill, AKilledRestoreLeavesTheOldOrTheNewDatabase)
             ASSERT_TRUE(integrity.step());
             EXPECT_EQ(integrity.column_text("integrity_check"), "ok") << "trial " << trial;
         }
-        EXPECT_EQ(home.repository().schema_version(), 8);
+        EXPECT_EQ(home.repository().schema_version(), storage::SCHEMA_VERSION);
         const std::string organization = home.repository().get_setting("organization_name").value_or("");
         ASSERT_EQ(expected.count(organization), 1u) << "trial " << trial;
         EXPECT_EQ(home.instructors().size(), expected.at(organization)) << "trial " << trial;

@@ -36,7 +36,8 @@ std::vector<std::string> fixture_ddl(int version)
             (version >= 7 ? "" : " NOT NULL") +
             ", contract_start TEXT NOT NULL, contract_end TEXT, employment_insured INTEGER NOT NULL, "
             "industrial_insured INTEGER NOT NULL, status TEXT NOT NULL, created_at TEXT NOT NULL, "
-            "updated_at TEXT NOT NULL) STRICT",
+            "updated_at TEXT NOT NULL" +
+            (version >= 8 ? ", employment_loss_reported INTEGER NOT NULL DEFAULT 0" : "") + ") STRICT",
         std::string("CREATE TABLE monthly_payments (id INTEGER PRIMARY KEY, "
                     "instructor_id INTEGER NOT NULL REFERENCES instructors(id) ON DELETE RESTRICT, "
                     "year_month TEXT NOT NULL, gross_payment_amount INTEGER NOT NULL, "
@@ -134,6 +135,10 @@ std::vector<std::string> fixture_ddl(int version)
                       "industrial_balance INTEGER NOT NULL, source TEXT NOT NULL, created_at TEXT NOT NULL, "
                       "updated_at TEXT NOT NULL) STRICT");
         ddl.push_back("CREATE INDEX idx_opening_balances_month ON opening_balances (as_of_month)");
+    }
+    if (version >= 8) {
+        ddl.push_back("CREATE TABLE work_acknowledgements (kind TEXT NOT NULL, year_month TEXT NOT NULL, "
+                      "acknowledged_at TEXT NOT NULL, PRIMARY KEY (kind, year_month)) STRICT");
     }
     ddl.push_back("PRAGMA application_id = 1263752274");
     ddl.push_back("PRAGMA user_version = " + std::to_string(version));
@@ -285,7 +290,8 @@ TEST_P(EveryEarlierVersion, UpgradesKeepingIdsAndValues)
 
     auto connection = repository.connect();
     EXPECT_EQ(testing::user_version(connection), SCHEMA_VERSION);
-    EXPECT_EQ(query_text(connection, "SELECT value FROM schema_metadata WHERE key = 'schema_version'"), "8");
+    EXPECT_EQ(query_text(connection, "SELECT value FROM schema_metadata WHERE key = 'schema_version'"),
+              std::to_string(SCHEMA_VERSION));
     EXPECT_EQ(structure(connection), fresh_structure());
     EXPECT_FALSE(connection.prepare("PRAGMA foreign_key_check").step());
     EXPECT_EQ(query_text(connection, "SELECT integrity_check AS value FROM pragma_integrity_check"), "ok");
@@ -357,7 +363,7 @@ TEST_F(MigrationTest, LaterVersionIsRefusedAndLeftByteIdentical)
     // would switch to WAL.
     for (const std::string journal_mode : {"WAL", "DELETE"}) {
         std::filesystem::remove(path);
-        build_fixture(path, 7, {"PRAGMA user_version = 9"}, journal_mode);
+        build_fixture(path, 8, {"PRAGMA user_version = " + std::to_string(SCHEMA_VERSION + 1)}, journal_mode);
         const auto before = file_bytes(path);
         try {
             repository.initialize();

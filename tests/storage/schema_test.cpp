@@ -64,11 +64,14 @@ TEST(Schema, FreshDatabaseHasTheWholeLayoutAndOnlyTheMetadataRow)
         const auto rows = query_int(connection, "SELECT count(*) AS value FROM " + table);
         EXPECT_EQ(rows, table == "schema_metadata" ? 1 : 0) << table;
     }
-    EXPECT_EQ(query_text(connection, "SELECT value FROM schema_metadata WHERE key = 'schema_version'"), "8");
+    EXPECT_EQ(query_text(connection, "SELECT value FROM schema_metadata WHERE key = 'schema_version'"),
+              std::to_string(SCHEMA_VERSION));
 
     EXPECT_EQ(schema_names(connection, "index"),
-              (std::vector<std::string>{"idx_audit_events_occurred", "idx_employment_notices_month",
-                                        "idx_industrial_notices_month", "idx_manual_insurance_payments_month",
+              (std::vector<std::string>{"idx_audit_events_occurred", "idx_employment_notices_instructor",
+                                        "idx_employment_notices_month", "idx_industrial_notices_instructor",
+                                        "idx_industrial_notices_month", "idx_manual_insurance_payments_instructor",
+                                        "idx_manual_insurance_payments_month", "idx_monthly_payments_instructor",
                                         "idx_monthly_payments_month", "idx_opening_balances_month"}));
     EXPECT_EQ(schema_names(connection, "trigger"),
               (std::vector<std::string>{"expense_rates_no_overlap_insert", "expense_rates_no_overlap_update",
@@ -98,7 +101,7 @@ TEST(Schema, SecondInitializationRunsNoStep)
 TEST(Schema, LaterVersionIsRefusedUntouched)
 {
     auto connection = Connection::open_in_memory();
-    connection.execute("PRAGMA user_version = 9");
+    connection.execute("PRAGMA user_version = " + std::to_string(SCHEMA_VERSION + 1));
     try {
         initialize_schema(connection);
         FAIL() << "no error";
@@ -106,7 +109,7 @@ TEST(Schema, LaterVersionIsRefusedUntouched)
         EXPECT_EQ(error.code(), "unsupported_schema_version");
     }
     EXPECT_TRUE(schema_names(connection, "table").empty());
-    EXPECT_EQ(testing::user_version(connection), 9);
+    EXPECT_EQ(testing::user_version(connection), SCHEMA_VERSION + 1);
 }
 
 // One column's rule: `sql` inserts a row with ?1 in that column.
