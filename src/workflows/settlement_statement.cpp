@@ -4,7 +4,7 @@
 #include "domain/status_labels.h"
 #include "storage/repository.h"
 
-#include <unordered_map>
+#include <optional>
 
 namespace orvane::workflows {
 
@@ -29,31 +29,21 @@ std::vector<SettlementStatement> build_settlement_statements(const storage::Insu
     if (instructor_ids.empty())
         throw domain::DomainError("statement_instructor_required");
 
-    const std::vector<InstructorBalance> balances = summarize_instructor_balances(repository);
-    const std::vector<storage::InstructorRecord> instructors = repository.list_instructors();
-    std::unordered_map<std::int64_t, const InstructorBalance*> balance_by_id;
-    for (const auto& balance : balances)
-        balance_by_id.emplace(balance.instructor_id, &balance);
-    std::unordered_map<std::int64_t, const storage::InstructorRecord*> instructor_by_id;
-    for (const auto& instructor : instructors)
-        instructor_by_id.emplace(instructor.id, &instructor);
-
     std::vector<SettlementStatement> statements;
     statements.reserve(instructor_ids.size());
     for (const std::int64_t id : instructor_ids) {
-        const auto instructor = instructor_by_id.find(id);
-        const auto balance = balance_by_id.find(id);
-        if (instructor == instructor_by_id.end() || balance == balance_by_id.end())
+        // One instructor's rows only, so a statement costs the same in a
+        // register of ten instructors as in one of thousands.
+        const std::optional<storage::InstructorRecord> instructor = repository.get_instructor(id);
+        if (!instructor)
             throw domain::DomainError("instructor_not_found");
 
         SettlementStatement statement{
             .instructor_id = id,
-            .name = instructor->second->name,
-            .birth_date = instructor->second->birth_date,
-            .course = instructor->second->course,
-            .status = domain::status_label(instructor->second->status),
-            .employment_balance = balance->second->employment_balance(),
-            .industrial_balance = balance->second->industrial_balance(),
+            .name = instructor->name,
+            .birth_date = instructor->birth_date,
+            .course = instructor->course,
+            .status = domain::status_label(instructor->status),
         };
         // The history lists months newest first and the opening row last.
         const auto history = list_instructor_insurance_history(repository, id);
@@ -64,6 +54,12 @@ std::vector<SettlementStatement> build_settlement_statements(const storage::Insu
         for (auto month = history.rbegin(); month != history.rend(); ++month) {
             if (!month->is_opening)
                 statement.rows.push_back(statement_row(*month));
+        }
+        // The all-time balance is the sum of the month rows and the opening
+        // row, the same figures the balance summary adds up.
+        for (const InstructorInsuranceHistoryRow& row : history) {
+            statement.employment_balance += row.employment_balance();
+            statement.industrial_balance += row.industrial_balance();
         }
         statements.push_back(std::move(statement));
     }
