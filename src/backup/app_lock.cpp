@@ -102,18 +102,13 @@ void AppLockStore::set_password(std::string_view password, std::int64_t iteratio
     record.digest = verifier(password, record.salt, iterations);
     const std::string text = lock_text(record);
 
-    std::filesystem::path temporary = path_;
-    temporary += ".tmp";
     try {
-        std::filesystem::create_directories(path_.parent_path());
-        // A temporary file left by an interrupted write is simply replaced.
-        std::filesystem::remove(temporary);
-        platform::write_new_file_synced(temporary,
-                                        std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
-        platform::replace_file(temporary, path_);
+        platform::create_private_folders(path_.parent_path());
+        // A completed move is the new lock even when its folder sync failed.
+        platform::write_file_atomically(path_,
+                                        std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()),
+                                        platform::Placement::replace_existing);
     } catch (const std::exception&) {
-        std::error_code ignored;
-        std::filesystem::remove(temporary, ignored);
         throw DomainError("app_lock_write_failed");
     }
 }

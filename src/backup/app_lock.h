@@ -29,8 +29,8 @@ class AppLockStore {
     bool is_enabled() const;
 
     // Replaces the lock with a new salt and verifier of `password` (4 to 8
-    // characters). Written through "<lock file>.tmp", so a failure leaves the
-    // former lock as it was. Errors are domain::DomainError.
+    // characters). Written through a temporary sibling, so a failure leaves
+    // the former lock as it was. Errors are domain::DomainError.
     void set_password(std::string_view password, std::int64_t iterations = DEFAULT_PBKDF2_ITERATIONS) const;
 
     // Whether `password` matches the stored verifier. A password that is not

@@ -45,25 +45,6 @@ struct KeptCopy {
     Bytes image;
 };
 
-// Removes a temporary file when the scope ends, whatever happened; a file
-// that was moved away or never made is no error.
-class TemporaryFile {
-  public:
-    explicit TemporaryFile(std::filesystem::path path) : path_(std::move(path)) {}
-    ~TemporaryFile()
-    {
-        std::error_code ignored;
-        std::filesystem::remove(path_, ignored);
-    }
-    TemporaryFile(const TemporaryFile&) = delete;
-    TemporaryFile& operator=(const TemporaryFile&) = delete;
-
-    const std::filesystem::path& path() const { return path_; }
-
-  private:
-    std::filesystem::path path_;
-};
-
 UuidBytes random_uuid4()
 {
     UuidBytes bytes{};
@@ -94,15 +75,11 @@ bool path_exists(const std::filesystem::path& path)
     return std::filesystem::exists(path, error);
 }
 
-// Creates `folder` with its parents. The error carries no path, unlike filesystem_error.
+// Creates `folder` with its parents; the error carries no path, unlike filesystem_error.
 void create_folder(const std::filesystem::path& folder)
 {
-    if (folder.empty())
-        return;
-    std::error_code error;
-    std::filesystem::create_directories(folder, error);
-    if (error)
-        throw platform::FileError("folder_create_failed");
+    if (!folder.empty())
+        platform::create_private_folders(folder);
 }
 
 std::filesystem::path companion(const std::filesystem::path& database, const char* suffix)
@@ -121,19 +98,6 @@ void remove_database_files(const std::filesystem::path& database, std::initializ
         if (error)
             throw platform::FileError("file_remove_failed");
     }
-}
-
-// A sibling of `target` named "." + its name + "." + 32 hex digits + `suffix`.
-std::filesystem::path temporary_beside(const std::filesystem::path& target, const char* suffix)
-{
-    const UuidBytes id = random_uuid4();
-    // Appended piece by piece: GCC 12 misreports "." + string + ... at -O3 (-Wrestrict).
-    std::string name = ".";
-    name += target.filename().string();
-    name += '.';
-    name += to_hex(id);
-    name += suffix;
-    return target.parent_path() / name;
 }
 
 std::vector<ProtectedRow> read_protected_rows(Connection& connection)
@@ -236,10 +200,9 @@ void write_new_file(const std::filesystem::path& target, std::span<const std::ui
     create_folder(target.parent_path());
     if (path_exists(target))
         throw BackupError("backup_target_exists");
-    const TemporaryFile temporary(temporary_beside(target, ".tmp"));
     try {
-        platform::write_new_file_synced(temporary.path(), bytes);
-        platform::move_file_no_replace(temporary.path(), target);
+        // A completed move is the backup, even when its folder sync failed.
+        platform::write_file_atomically(target, bytes, platform::Placement::keep_existing);
     } catch (const platform::FileExistsError&) {
         throw BackupError("backup_target_exists");
     } catch (const std::exception&) {
@@ -284,15 +247,15 @@ void replace_database(const std::filesystem::path& target, std::span<const std::
     };
     try {
         create_folder(target.parent_path());
-        const TemporaryFile temporary(temporary_beside(target, ".restore.tmp"));
+        platform::StagedFile staged(target);
         step(RestoreStep::write_temporary);
-        platform::write_new_file_synced(temporary.path(), image);
+        staged.write(image);
 
         step(RestoreStep::validate_temporary);
         {
             Connection check = [&] {
                 try {
-                    return Connection::open(temporary.path(), storage::BUSY_TIMEOUT_MS);
+                    return Connection::open(staged.path(), storage::BUSY_TIMEOUT_MS);
                 } catch (const storage::DatabaseError&) {
                     throw BackupError("backup_database_invalid");
                 }
@@ -304,7 +267,9 @@ void replace_database(const std::filesystem::path& target, std::span<const std::
         // A journal left beside the target belongs to the old file and must
         // never be applied to the new one.
         remove_database_files(target, {"-wal", "-shm", "-journal"});
-        platform::replace_file(temporary.path(), target);
+        // From here the new database is in place, even when the folder sync
+        // after the move failed: what follows runs as after any replacement.
+        staged.move_into_place(platform::Placement::replace_existing);
     } catch (const BackupError&) {
         throw;
     } catch (const std::exception&) {

@@ -6,6 +6,8 @@
 #include <array>
 #include <random>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #ifdef _WIN32
 #ifndef NOMINMAX
@@ -36,6 +38,90 @@ std::filesystem::path temporary_sibling(const std::filesystem::path& target)
     name += target.filename().native();
     name += "." + to_hex(noise) + ".tmp";
     return target.parent_path() / name;
+}
+
+namespace {
+
+template <typename Char> bool is_lower_hex(Char c)
+{
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+}
+
+// ".<name>.<hex>[.restore].tmp" with 16 hex digits, or 32 as earlier releases named them.
+template <typename Char> bool has_temporary_shape(std::basic_string_view<Char> name)
+{
+    constexpr Char tmp[] = {'.', 't', 'm', 'p'};
+    constexpr Char restore[] = {'.', 'r', 'e', 's', 't', 'o', 'r', 'e'};
+    const std::basic_string_view<Char> tmp_suffix(tmp, 4);
+    const std::basic_string_view<Char> restore_suffix(restore, 8);
+    if (name.size() < 2 || name.front() != '.' || !name.ends_with(tmp_suffix)) {
+        return false;
+    }
+    name.remove_suffix(tmp_suffix.size());
+    if (name.ends_with(restore_suffix)) {
+        name.remove_suffix(restore_suffix.size());
+    }
+    for (const std::size_t digits : {std::size_t{16}, std::size_t{32}}) {
+        if (name.size() < digits + 3) {
+            continue;
+        }
+        const auto hex = name.substr(name.size() - digits);
+        if (name[name.size() - digits - 1] == '.' && std::all_of(hex.begin(), hex.end(), is_lower_hex<Char>)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+bool is_temporary_sibling_name(const std::filesystem::path& file_name)
+{
+    const auto& native = file_name.native();
+    return has_temporary_shape(std::basic_string_view<std::filesystem::path::value_type>(native));
+}
+
+void remove_orphaned_temporaries(const std::filesystem::path& folder)
+{
+    std::error_code error;
+    std::filesystem::directory_iterator entries(folder, error);
+    if (error) {
+        return;
+    }
+    for (const auto& entry : entries) {
+        std::error_code ignored;
+        if (is_temporary_sibling_name(entry.path().filename()) &&
+            entry.symlink_status(ignored).type() == std::filesystem::file_type::regular) {
+            std::filesystem::remove(entry.path(), ignored);
+        }
+    }
+}
+
+StagedFile::StagedFile(const std::filesystem::path& target) : target_(target), temporary_(temporary_sibling(target)) {}
+
+StagedFile::~StagedFile()
+{
+    if (!moved_) {
+        std::error_code ignored;
+        std::filesystem::remove(temporary_, ignored);
+    }
+}
+
+MoveDurability StagedFile::move_into_place(Placement placement)
+{
+    const MoveDurability durability = placement == Placement::replace_existing
+                                          ? replace_file(temporary_, target_)
+                                          : move_file_no_replace(temporary_, target_);
+    moved_ = true;
+    return durability;
+}
+
+MoveDurability write_file_atomically(const std::filesystem::path& target, std::span<const std::uint8_t> data,
+                                     Placement placement)
+{
+    StagedFile staged(target);
+    staged.write(data);
+    return staged.move_into_place(placement);
 }
 
 #ifdef _WIN32
@@ -106,7 +192,10 @@ Bytes read_file(const std::filesystem::path& path)
     return data;
 }
 
-void write_new_file_synced(const std::filesystem::path& path, std::span<const std::uint8_t> data, FileAccess)
+namespace {
+
+// Creates `path` exclusively holding `data`, flushed; removes it on failure.
+void create_flushed(const std::filesystem::path& path, std::span<const std::uint8_t> data)
 {
     Handle file(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file.valid()) {
@@ -131,14 +220,38 @@ void write_new_file_synced(const std::filesystem::path& path, std::span<const st
     }
 }
 
-void replace_file(const std::filesystem::path& from, const std::filesystem::path& to)
+} // namespace
+
+void write_new_file_synced(const std::filesystem::path& path, std::span<const std::uint8_t> data)
 {
-    if (!MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-        throw FileError("file_replace_failed");
+    create_flushed(path, data);
+}
+
+void StagedFile::write(std::span<const std::uint8_t> data)
+{
+    create_flushed(temporary_, data);
+}
+
+void StagedFile::seal_written()
+{
+    Handle file(
+        CreateFileW(temporary_.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file.valid() || !FlushFileBuffers(file.get()) || !file.close()) {
+        throw FileError("file_write_failed");
     }
 }
 
-void move_file_no_replace(const std::filesystem::path& from, const std::filesystem::path& to)
+MoveDurability replace_file(const std::filesystem::path& from, const std::filesystem::path& to)
+{
+    // Write-through returns only once the move is on disk: there is no
+    // separate folder sync that could fail afterwards.
+    if (!MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        throw FileError("file_replace_failed");
+    }
+    return MoveDurability::synced;
+}
+
+MoveDurability move_file_no_replace(const std::filesystem::path& from, const std::filesystem::path& to)
 {
     if (!MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH)) {
         if (is_exists_error(GetLastError())) {
@@ -146,9 +259,21 @@ void move_file_no_replace(const std::filesystem::path& from, const std::filesyst
         }
         throw FileError("file_move_failed");
     }
+    return MoveDurability::synced;
 }
 
 void sync_directory(const std::filesystem::path&) {}
+
+void create_private_folders(const std::filesystem::path& folder)
+{
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    if (!std::filesystem::is_directory(folder, error)) {
+        throw FileError("folder_create_failed");
+    }
+}
+
+void restrict_to_owner(const std::filesystem::path&) {}
 
 long current_process_id()
 {
@@ -221,23 +346,48 @@ Bytes read_file(const std::filesystem::path& path)
     return data;
 }
 
-void write_new_file_synced(const std::filesystem::path& path, std::span<const std::uint8_t> data, FileAccess access)
+namespace {
+
+// Creates `path` exclusively as the user's alone (the umask could narrow the
+// mode given to open, never widen it, so fchmod sets it exactly) holding
+// `data`, synced; removes it on failure.
+void create_synced(const std::filesystem::path& path, std::span<const std::uint8_t> data)
 {
-    const mode_t mode = access == FileAccess::owner_only ? 0600 : 0666;
-    FileDescriptor file(open_retrying(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode));
+    FileDescriptor file(open_retrying(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
     if (!file.valid()) {
         if (errno == EEXIST) {
             throw FileExistsError();
         }
         throw FileError("file_write_failed");
     }
-    bool ok = write_all(file.get(), data);
+    bool ok = ::fchmod(file.get(), 0600) == 0;
+    ok = ok && write_all(file.get(), data);
     ok = ok && ::fsync(file.get()) == 0;
     ok = file.close() && ok;
     if (!ok) {
         ::unlink(path.c_str());
         throw FileError("file_write_failed");
     }
+}
+
+MoveDurability sync_folders_after_move(const std::filesystem::path& from, const std::filesystem::path& to)
+{
+    try {
+        sync_directory(folder_of(to));
+        if (folder_of(from) != folder_of(to)) {
+            sync_directory(folder_of(from));
+        }
+    } catch (const FileError&) {
+        return MoveDurability::folder_sync_failed;
+    }
+    return MoveDurability::synced;
+}
+
+} // namespace
+
+void write_new_file_synced(const std::filesystem::path& path, std::span<const std::uint8_t> data)
+{
+    create_synced(path, data);
     try {
         sync_directory(folder_of(path));
     } catch (const FileError&) {
@@ -247,18 +397,31 @@ void write_new_file_synced(const std::filesystem::path& path, std::span<const st
     }
 }
 
-void replace_file(const std::filesystem::path& from, const std::filesystem::path& to)
+void StagedFile::write(std::span<const std::uint8_t> data)
+{
+    // The folder is synced by the move that follows.
+    create_synced(temporary_, data);
+}
+
+void StagedFile::seal_written()
+{
+    FileDescriptor file(open_retrying(temporary_.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW));
+    struct stat info {};
+    if (!file.valid() || ::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode) || ::fchmod(file.get(), 0600) != 0 ||
+        ::fsync(file.get()) != 0 || !file.close()) {
+        throw FileError("file_write_failed");
+    }
+}
+
+MoveDurability replace_file(const std::filesystem::path& from, const std::filesystem::path& to)
 {
     if (::rename(from.c_str(), to.c_str()) != 0) {
         throw FileError("file_replace_failed");
     }
-    sync_directory(folder_of(to));
-    if (folder_of(from) != folder_of(to)) {
-        sync_directory(folder_of(from));
-    }
+    return sync_folders_after_move(from, to);
 }
 
-void move_file_no_replace(const std::filesystem::path& from, const std::filesystem::path& to)
+MoveDurability move_file_no_replace(const std::filesystem::path& from, const std::filesystem::path& to)
 {
     // rename() would replace; renameat2 with RENAME_NOREPLACE, or else a hard
     // link, claims the name only when it is free.
@@ -281,10 +444,7 @@ void move_file_no_replace(const std::filesystem::path& from, const std::filesyst
         }
         ::unlink(from.c_str());
     }
-    sync_directory(folder_of(to));
-    if (folder_of(from) != folder_of(to)) {
-        sync_directory(folder_of(from));
-    }
+    return sync_folders_after_move(from, to);
 }
 
 void sync_directory(const std::filesystem::path& dir)
@@ -292,6 +452,48 @@ void sync_directory(const std::filesystem::path& dir)
     FileDescriptor folder(open_retrying(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!folder.valid() || ::fsync(folder.get()) != 0) {
         throw FileError("directory_sync_failed");
+    }
+}
+
+void create_private_folders(const std::filesystem::path& folder)
+{
+    std::vector<std::filesystem::path> missing;
+    for (auto current = folder; !current.empty(); current = current.parent_path()) {
+        std::error_code error;
+        if (std::filesystem::exists(std::filesystem::symlink_status(current, error))) {
+            break;
+        }
+        missing.push_back(current);
+        if (current == current.parent_path()) {
+            break;
+        }
+    }
+    for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
+        if (::mkdir(it->c_str(), 0700) == 0) {
+            // The umask may have narrowed the mode further.
+            ::chmod(it->c_str(), 0700);
+        } else if (errno != EEXIST) {
+            throw FileError("folder_create_failed");
+        }
+    }
+    std::error_code error;
+    if (!std::filesystem::is_directory(folder, error)) {
+        throw FileError("folder_create_failed");
+    }
+}
+
+void restrict_to_owner(const std::filesystem::path& path)
+{
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0) {
+        if (errno == ENOENT) {
+            return;
+        }
+        throw FileError("file_permissions_failed");
+    }
+    const mode_t mode = S_ISDIR(info.st_mode) ? 0700 : 0600;
+    if (!S_ISLNK(info.st_mode) && (info.st_mode & 07777) != mode && ::chmod(path.c_str(), mode) != 0) {
+        throw FileError("file_permissions_failed");
     }
 }
 

@@ -3,7 +3,8 @@
 // File operations that never leave a half-written file behind: synced writes
 // (fsync of file and folder on POSIX, FlushFileBuffers on Windows), exclusive
 // creation, and atomic replacement (rename / MoveFileExW with replace and
-// write-through).
+// write-through). Every file and folder created here is the user's alone on
+// POSIX (0600 and 0700, whatever the umask).
 
 #include "common/hex.h"
 
@@ -26,36 +27,92 @@ class FileExistsError : public FileError {
     FileExistsError() : FileError("file_exists") {}
 };
 
-// Who may read a file this program creates. `owner_only` (0600 on POSIX) is
-// for key material and temporary files that later become private files;
-// `standard` leaves it to the user's umask. Windows files inherit the
-// folder's access list either way.
-enum class FileAccess { standard, owner_only };
+// Whether the folder entry of a completed move is known to be on disk. When
+// the folder sync after a successful rename fails, the move has happened all
+// the same: the new name is in place, and callers treat the move as done.
+enum class MoveDurability { synced, folder_sync_failed };
 
 Bytes read_file(const std::filesystem::path& path);
 
-// Writes `data` to a new file that must not exist yet (exclusive creation),
-// flushes it to disk and syncs the folder. Throws FileExistsError without
-// touching anything when the file exists; removes its own partial file on any
-// other failure.
-void write_new_file_synced(const std::filesystem::path& path, std::span<const std::uint8_t> data,
-                           FileAccess access = FileAccess::standard);
+// Writes `data` to a new owner-only file that must not exist yet (exclusive
+// creation), flushes it to disk and syncs the folder. Throws FileExistsError
+// without touching anything when the file exists; removes its own partial
+// file on any other failure.
+void write_new_file_synced(const std::filesystem::path& path, std::span<const std::uint8_t> data);
 
 // Moves `from` over `to` in one step, replacing `to` when it exists, and
 // makes the change durable (folder sync on POSIX, write-through on Windows).
-void replace_file(const std::filesystem::path& from, const std::filesystem::path& to);
+// Throws only when nothing moved.
+MoveDurability replace_file(const std::filesystem::path& from, const std::filesystem::path& to);
 
 // Moves `from` to `to` in one step only when `to` does not exist (throws
 // FileExistsError then, leaving both untouched). Two processes racing for the
-// same `to` end with exactly one winner.
-void move_file_no_replace(const std::filesystem::path& from, const std::filesystem::path& to);
+// same `to` end with exactly one winner. Throws only when nothing moved.
+MoveDurability move_file_no_replace(const std::filesystem::path& from, const std::filesystem::path& to);
 
 // Flushes the folder entry changes of `dir` to disk (no-op on Windows).
 void sync_directory(const std::filesystem::path& dir);
 
 // A temporary sibling name for `target` in the same folder (so that a
-// rename is atomic): ".<file name>.<random hex>.tmp".
+// rename is atomic): ".<file name>.<16 random hex digits>.tmp", built on the
+// native path.
 std::filesystem::path temporary_sibling(const std::filesystem::path& target);
+
+// Whether `file_name` has the shape temporary_sibling gives.
+bool is_temporary_sibling_name(const std::filesystem::path& file_name);
+
+// Removes the files of temporary_sibling's naming that a killed process left
+// in `folder`; other files, and a folder that does not exist, are left alone.
+// Only for folders no other running process of ours writes to.
+void remove_orphaned_temporaries(const std::filesystem::path& folder);
+
+// How a whole-file write treats a file already at its target.
+enum class Placement { replace_existing, keep_existing };
+
+// The one way a whole file is written: a temporary sibling of `target`,
+// owner-only and synced, then moved into place in one step. Until the move
+// the target is untouched; the temporary is removed when the scope ends
+// without a move, whatever happened.
+class StagedFile {
+  public:
+    explicit StagedFile(const std::filesystem::path& target);
+    ~StagedFile();
+    StagedFile(const StagedFile&) = delete;
+    StagedFile& operator=(const StagedFile&) = delete;
+
+    // The temporary sibling.
+    const std::filesystem::path& path() const { return temporary_; }
+
+    // Creates the temporary (exclusively) holding `data`, synced.
+    void write(std::span<const std::uint8_t> data);
+    // For a temporary that another library wrote at path(): makes it
+    // owner-only and syncs it.
+    void seal_written();
+
+    // Moves the temporary into place. With keep_existing, a target that
+    // exists is FileExistsError and stays untouched. Throws only when
+    // nothing moved.
+    MoveDurability move_into_place(Placement placement);
+
+  private:
+    std::filesystem::path target_;
+    std::filesystem::path temporary_;
+    bool moved_ = false;
+};
+
+// StagedFile's write and move in one call.
+MoveDurability write_file_atomically(const std::filesystem::path& target, std::span<const std::uint8_t> data,
+                                     Placement placement);
+
+// Creates `folder` and its missing parents, each new one owner-only (0700 on
+// POSIX); folders that exist are left as they are. Throws FileError
+// "folder_create_failed" when `folder` is not a folder afterwards.
+void create_private_folders(const std::filesystem::path& folder);
+
+// Makes an existing file or folder the user's alone (0600 / 0700 on POSIX;
+// nothing on Windows, where files inherit the folder's access list). A
+// missing path is no error.
+void restrict_to_owner(const std::filesystem::path& path);
 
 // The current process id.
 long current_process_id();

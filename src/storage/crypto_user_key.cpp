@@ -61,54 +61,19 @@ KeyRead read_private_key(const std::filesystem::path& path, platform::SecretByte
     return KeyRead::loaded;
 }
 
-// Creates each missing folder of the chain as private to the user; folders
-// that exist are left as they are.
-bool make_private_folders(const std::filesystem::path& folder)
-{
-    std::vector<std::filesystem::path> missing;
-    for (auto current = folder; !current.empty(); current = current.parent_path()) {
-        std::error_code error;
-        if (std::filesystem::exists(current, error)) {
-            break;
-        }
-        missing.push_back(current);
-        if (current == current.parent_path()) {
-            break;
-        }
-    }
-    for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
-        if (::mkdir(it->c_str(), 0700) != 0 && errno != EEXIST) {
-            return false;
-        }
-    }
-    std::error_code error;
-    return std::filesystem::is_directory(folder, error);
-}
-
 // Writes a fresh key through a synced temporary file and claims the key
 // file's name only if it is still free: when two processes race, the one
 // that comes second keeps the first one's key.
 void create_key_file(const std::filesystem::path& path)
 {
-    if (!make_private_folders(path.parent_path())) {
-        throw DataProtectionError("protect_failed");
-    }
     platform::SecretBytes key(KEY_SIZE);
-    const auto temporary = platform::temporary_sibling(path);
     try {
+        platform::create_private_folders(path.parent_path());
         platform::random_bytes(key.span());
-        platform::write_new_file_synced(temporary, key.span(), platform::FileAccess::owner_only);
-    } catch (const std::exception&) {
-        throw DataProtectionError("protect_failed");
-    }
-    try {
-        platform::move_file_no_replace(temporary, path);
+        platform::write_file_atomically(path, key.span(), platform::Placement::keep_existing);
     } catch (const platform::FileExistsError&) {
-        std::error_code ignored;
-        std::filesystem::remove(temporary, ignored);
-    } catch (const platform::FileError&) {
-        std::error_code ignored;
-        std::filesystem::remove(temporary, ignored);
+        // Another process made the key first; that key is the one to use.
+    } catch (const std::exception&) {
         throw DataProtectionError("protect_failed");
     }
 }

@@ -20,15 +20,6 @@ namespace fs = std::filesystem;
 using domain::DomainError;
 using domain::WonAmount;
 
-// 32 lower-case hex digits of a random version-4 UUID.
-std::string random_uuid_hex()
-{
-    Bytes bytes = platform::random_bytes(16);
-    bytes[6] = static_cast<std::uint8_t>((bytes[6] & 0x0F) | 0x40);
-    bytes[8] = static_cast<std::uint8_t>((bytes[8] & 0x3F) | 0x80);
-    return to_hex(bytes);
-}
-
 std::string upper_hex(std::span<const std::uint8_t> bytes)
 {
     std::string text = to_hex(bytes);
@@ -67,7 +58,8 @@ std::string without_hyphens(std::string text)
 class StagedReportFiles {
   public:
     explicit StagedReportFiles(const fs::path& output_path)
-        : output_(output_path), staged_(sibling(".staged.xlsx")), keeper_(sibling(".backup"))
+        : output_(output_path), staged_(platform::temporary_sibling(output_path)),
+          keeper_(platform::temporary_sibling(output_path))
     {
     }
     StagedReportFiles(const StagedReportFiles&) = delete;
@@ -120,16 +112,6 @@ class StagedReportFiles {
     }
 
   private:
-    // Built on the native path so that a Korean file name survives on
-    // Windows, where a narrow string would go through the ANSI code page.
-    fs::path sibling(std::string_view suffix) const
-    {
-        fs::path name = ".";
-        name += output_.filename();
-        name += "." + random_uuid_hex() + std::string(suffix);
-        return output_.parent_path() / name;
-    }
-
     fs::path output_;
     fs::path staged_;
     fs::path keeper_;

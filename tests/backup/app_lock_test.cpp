@@ -57,7 +57,7 @@ TEST_F(AppLockTest, WritesTheExactCompactFileAndVerifiesAgainstIt)
     EXPECT_FALSE(store.is_enabled());
     store.set_password("가나다라", FAST);
     EXPECT_TRUE(store.is_enabled());
-    EXPECT_FALSE(std::filesystem::exists(dir / "data" / "app-lock.json.tmp"));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir / "data"), {}), 1) << "no temporary left";
 
     const std::string text = read_text(store.path());
     std::smatch match;
@@ -164,16 +164,13 @@ TEST_F(AppLockTest, DisableRemovesTheLockAndToleratesNone)
     EXPECT_FALSE(std::filesystem::exists(store.path()));
 }
 
-TEST_F(AppLockTest, AFailedWriteLeavesTheFormerLock)
+TEST_F(AppLockTest, AFailedWriteLeavesWhatWasThere)
 {
-    store.set_password("1234", FAST);
-    const std::string before = read_text(store.path());
-    // A folder where the temporary file must go makes the write fail.
-    const std::filesystem::path temporary = dir / "data" / "app-lock.json.tmp";
-    std::filesystem::create_directories(temporary / "occupied");
+    // A folder where the lock file must go cannot be replaced by the move.
+    std::filesystem::create_directories(store.path() / "occupied");
     EXPECT_EQ(code_of([&] { store.set_password("5678", FAST); }), "app_lock_write_failed");
-    EXPECT_EQ(read_text(store.path()), before);
-    EXPECT_TRUE(store.verify("1234"));
+    EXPECT_TRUE(std::filesystem::is_directory(store.path() / "occupied"));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir / "data"), {}), 1) << "no temporary left";
 
     // A file where the lock's folder must go.
     write_text(dir / "blocked", "");

@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <unistd.h>
 
 namespace orvane::excel {
 namespace {
@@ -63,11 +62,10 @@ TEST(OutputFiles, ConfineOutputFilesToTheirFolder)
     EXPECT_EQ(resolve_output_child(dir / "inside", "x.xlsx"), folder / "elsewhere" / "x.xlsx");
 }
 
-TEST(OutputFiles, SaveAtomicallyThroughAPidNamedSibling)
+TEST(OutputFiles, SaveAtomicallyThroughAPrivateSibling)
 {
     orvane::testing::TempDir dir;
     const auto output = dir / "sub" / "report.xlsx";
-    EXPECT_EQ(temporary_save_path(output).filename(), ".report.xlsx." + std::to_string(getpid()) + ".tmp.xlsx");
 
     xlsx::NewWorkbook book;
     xlsx::NewSheet& sheet = book.add_sheet("sheet");
@@ -82,7 +80,7 @@ TEST(OutputFiles, SaveAtomicallyThroughAPidNamedSibling)
     xlsx::NewWorkbook bad;
     bad.add_sheet("bad/name");
     EXPECT_THROW(atomic_save_workbook(bad, output), std::exception);
-    EXPECT_FALSE(std::filesystem::exists(temporary_save_path(output)));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir / "sub"), {}), 1);
     EXPECT_EQ(load_safe_workbook(output).sheets()[0].value(1, 2), xlsx::CellValue::of_text("007"));
 
     // Editing a loaded workbook replaces the file in one step.
@@ -94,6 +92,8 @@ TEST(OutputFiles, SaveAtomicallyThroughAPidNamedSibling)
     EXPECT_EQ(again.sheets()[0].value(2, 1), xlsx::CellValue::of_text("12345"));
     EXPECT_TRUE(again.sheets()[0].value(1, 2).is_empty());
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir / "sub"), {}), 1);
+    EXPECT_EQ(std::filesystem::status(output).permissions() & std::filesystem::perms::all,
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <set>
 #include <string>
+#include <vector>
 
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -59,7 +60,7 @@ TEST(Files, WriteNewFileInMissingFolderFailsWithoutLeftovers)
 TEST(Files, OwnerOnlyFilesAreUnreadableByOthers)
 {
     testing::TempDir dir;
-    write_new_file_synced(dir / "key", bytes_of("secret"), FileAccess::owner_only);
+    write_new_file_synced(dir / "key", bytes_of("secret"));
     struct stat info {};
     ASSERT_EQ(::stat((dir / "key").c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600U);
@@ -160,6 +161,132 @@ TEST(Files, TemporarySiblingIsHiddenBesideTargetAndUnique)
         seen.insert(temp);
     }
     EXPECT_EQ(seen.size(), 20U);
+}
+
+// Sets the process umask for the scope.
+class ScopedUmask {
+  public:
+    explicit ScopedUmask(mode_t mask) : previous_(::umask(mask)) {}
+    ~ScopedUmask() { ::umask(previous_); }
+    ScopedUmask(const ScopedUmask&) = delete;
+    ScopedUmask& operator=(const ScopedUmask&) = delete;
+
+  private:
+    mode_t previous_;
+};
+
+mode_t mode_of(const std::filesystem::path& path)
+{
+    struct stat info {};
+    EXPECT_EQ(::stat(path.c_str(), &info), 0);
+    return info.st_mode & 07777;
+}
+
+std::size_t entries_in(const std::filesystem::path& folder)
+{
+    return static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator(folder), {}));
+}
+
+TEST(Files, WholeFileWritesAreOwnerOnlyWhateverTheUmask)
+{
+    for (const mode_t mask : {mode_t{0}, mode_t{022}, mode_t{0277}}) {
+        SCOPED_TRACE(mask);
+        const ScopedUmask umask(mask);
+        testing::TempDir dir;
+        const auto target = dir / "a.bin";
+        write_plain(target, "old");
+        EXPECT_EQ(write_file_atomically(target, bytes_of("new"), Placement::replace_existing), MoveDurability::synced);
+        EXPECT_EQ(read_file(target), bytes_of("new"));
+        EXPECT_EQ(mode_of(target), 0600U);
+
+        write_new_file_synced(dir / "b.bin", bytes_of("b"));
+        EXPECT_EQ(mode_of(dir / "b.bin"), 0600U);
+
+        create_private_folders(dir / "x" / "y");
+        EXPECT_EQ(mode_of(dir / "x"), 0700U);
+        EXPECT_EQ(mode_of(dir / "x" / "y"), 0700U);
+        EXPECT_EQ(entries_in(dir.path()), 3U);
+    }
+}
+
+TEST(Files, KeepExistingLeavesTheTargetAndNoTemporary)
+{
+    testing::TempDir dir;
+    const auto target = dir / "backup.vrnbak";
+    write_plain(target, "first");
+    EXPECT_THROW(write_file_atomically(target, bytes_of("second"), Placement::keep_existing), FileExistsError);
+    EXPECT_EQ(read_file(target), bytes_of("first"));
+    EXPECT_EQ(entries_in(dir.path()), 1U);
+
+    EXPECT_EQ(write_file_atomically(dir / "fresh", bytes_of("x"), Placement::keep_existing), MoveDurability::synced);
+    EXPECT_EQ(read_file(dir / "fresh"), bytes_of("x"));
+}
+
+TEST(Files, StagedFileIsRemovedUnlessMovedAndSealsWhatOthersWrote)
+{
+    testing::TempDir dir;
+    const auto target = dir / "book.xlsx";
+    {
+        StagedFile staged(target);
+        staged.write(bytes_of("never moved"));
+        EXPECT_TRUE(std::filesystem::exists(staged.path()));
+    }
+    EXPECT_EQ(entries_in(dir.path()), 0U);
+
+    StagedFile staged(target);
+    // Another library writes the temporary with the umask's mode.
+    write_plain(staged.path(), "written elsewhere");
+    ::chmod(staged.path().c_str(), 0644);
+    staged.seal_written();
+    staged.move_into_place(Placement::replace_existing);
+    EXPECT_EQ(read_file(target), bytes_of("written elsewhere"));
+    EXPECT_EQ(mode_of(target), 0600U);
+    EXPECT_EQ(entries_in(dir.path()), 1U);
+}
+
+TEST(Files, RestrictToOwnerNarrowsExistingFilesAndFolders)
+{
+    testing::TempDir dir;
+    write_plain(dir / "data.db", "db");
+    ::chmod((dir / "data.db").c_str(), 0644);
+    std::filesystem::create_directory(dir / "backups");
+    ::chmod((dir / "backups").c_str(), 0755);
+    restrict_to_owner(dir / "data.db");
+    restrict_to_owner(dir / "backups");
+    EXPECT_NO_THROW(restrict_to_owner(dir / "missing"));
+    EXPECT_EQ(mode_of(dir / "data.db"), 0600U);
+    EXPECT_EQ(mode_of(dir / "backups"), 0700U);
+}
+
+TEST(Files, OrphanedTemporariesOfOurNamingAreRemovedAndNothingElse)
+{
+    testing::TempDir dir;
+    const std::vector<std::string> ours = {
+        temporary_sibling(dir / "data.db").filename().string(),
+        ".data.db.0123456789abcdef0123456789abcdef.restore.tmp",
+        ".월보수.xlsx.0123456789abcdef.tmp",
+    };
+    const std::vector<std::string> others = {
+        "data.db",     "keep.tmp", ".data.db.0123456789ABCDEF.tmp", ".data.db.0123.tmp", ".0123456789abcdef.tmp",
+        "data.db-wal",
+    };
+    for (const auto& name : ours) {
+        EXPECT_TRUE(is_temporary_sibling_name(name)) << name;
+        write_plain(dir / name, "x");
+    }
+    for (const auto& name : others) {
+        EXPECT_FALSE(is_temporary_sibling_name(name)) << name;
+        write_plain(dir / name, "x");
+    }
+    // A folder of that shape is not a file we wrote.
+    std::filesystem::create_directory(dir / ".x.fedcba9876543210.tmp");
+
+    remove_orphaned_temporaries(dir.path());
+    for (const auto& name : ours) {
+        EXPECT_FALSE(std::filesystem::exists(dir / name)) << name;
+    }
+    EXPECT_EQ(entries_in(dir.path()), others.size() + 1);
+    EXPECT_NO_THROW(remove_orphaned_temporaries(dir / "missing"));
 }
 
 TEST(Files, SyncDirectoryAndProcessId)

@@ -15,7 +15,6 @@
 
 #include <algorithm>
 #include <map>
-#include <regex>
 #include <set>
 
 namespace orvane::workflows {
@@ -236,29 +235,23 @@ TEST_F(ReportGeneration, StagesAndKeepsUnderFreshHiddenSiblingNames)
     add_rate("0.25", "2024-01");
     const fs::path output = dir_ / "out" / "2025-03 월보수.xlsx";
     platform::write_new_file_synced(output, EARLIER_OUTPUT);
-    // ".<name>.<32 hex digits of a version-4 UUID>.<suffix>"
-    const auto sibling_named = [&](const std::string& suffix) {
-        const std::regex pattern("\\.2025-03 월보수\\.xlsx\\.[0-9a-f]{12}4[0-9a-f]{3}[89ab][0-9a-f]{15}\\." + suffix);
-        std::vector<std::string> found;
+    // The staged file, and then the kept earlier output beside it, are hidden
+    // temporary siblings of the output.
+    const auto siblings = [&] {
+        std::size_t found = 0;
         for (const std::string& name : folder_entries())
-            if (std::regex_match(name, pattern))
-                found.push_back(name);
+            if (name.starts_with(".2025-03 월보수.xlsx.") && platform::is_temporary_sibling_name(name))
+                ++found;
         return found;
     };
-    std::map<ReportGenerationStep, std::size_t> staged_seen;
-    std::map<ReportGenerationStep, std::size_t> kept_seen;
+    std::map<ReportGenerationStep, std::size_t> seen;
     ReportGenerationHooks hooks;
-    hooks.after_step = [&](ReportGenerationStep step) {
-        staged_seen[step] = sibling_named("staged\\.xlsx").size();
-        kept_seen[step] = sibling_named("backup").size();
-    };
+    hooks.after_step = [&](ReportGenerationStep step) { seen[step] = siblings(); };
     generate_monthly_report(repo(), month("2025-03"), one_source(), template_path(), output, hooks);
 
-    EXPECT_EQ(staged_seen[ReportGenerationStep::staged_written], 1u);
-    EXPECT_EQ(kept_seen[ReportGenerationStep::staged_written], 0u);
-    EXPECT_EQ(kept_seen[ReportGenerationStep::previous_output_kept], 1u);
-    EXPECT_EQ(staged_seen[ReportGenerationStep::staged_moved_into_place], 0u);
-    EXPECT_EQ(kept_seen[ReportGenerationStep::staged_moved_into_place], 1u);
+    EXPECT_EQ(seen[ReportGenerationStep::staged_written], 1u);
+    EXPECT_EQ(seen[ReportGenerationStep::previous_output_kept], 2u);
+    EXPECT_EQ(seen[ReportGenerationStep::staged_moved_into_place], 1u);
     EXPECT_EQ(folder_entries(), (std::set<std::string>{"template.xlsx", "2025-03 월보수.xlsx"}));
     EXPECT_NE(platform::read_file(output), EARLIER_OUTPUT);
 }

@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <array>
-#include <functional>
 
 namespace orvane::excel {
 
@@ -83,23 +82,11 @@ std::filesystem::path resolve_links(std::filesystem::path path)
     }
 }
 
-void save_through_temporary(const std::filesystem::path& output,
-                            const std::function<void(const std::filesystem::path&)>& write_temporary)
+void create_output_folder(const std::filesystem::path& output)
 {
     const std::filesystem::path folder = output.parent_path();
     if (!folder.empty())
-        std::filesystem::create_directories(folder);
-    const std::filesystem::path temporary = temporary_save_path(output);
-    std::error_code ignored;
-    // A leftover of an earlier run with the same process id is ours to clear.
-    std::filesystem::remove(temporary, ignored);
-    try {
-        write_temporary(temporary);
-        platform::replace_file(temporary, output);
-    } catch (...) {
-        std::filesystem::remove(temporary, ignored);
-        throw;
-    }
+        platform::create_private_folders(folder);
 }
 
 } // namespace
@@ -155,33 +142,22 @@ std::filesystem::path resolve_output_child(const std::filesystem::path& folder, 
     return child;
 }
 
-std::filesystem::path temporary_save_path(const std::filesystem::path& output)
-{
-    std::filesystem::path name(".");
-    name += output.filename().native();
-    name += "." + std::to_string(platform::current_process_id()) + ".tmp.xlsx";
-    return output.parent_path() / name;
-}
-
 void atomic_save_workbook(const xlsx::Workbook& workbook, const std::filesystem::path& output)
 {
-    save_through_temporary(output, [&](const std::filesystem::path& temporary) {
-        const Bytes bytes = xlsx::save_workbook(workbook);
-        platform::write_new_file_synced(temporary, bytes);
-    });
+    create_output_folder(output);
+    const Bytes bytes = xlsx::save_workbook(workbook);
+    platform::write_file_atomically(output, bytes, platform::Placement::replace_existing);
 }
 
 void atomic_save_workbook(const xlsx::NewWorkbook& workbook, const std::filesystem::path& output)
 {
-    save_through_temporary(output, [&](const std::filesystem::path& temporary) {
-        // libxlsxwriter writes without syncing; its bytes are written again
-        // through the synced path so that the replace never exposes a file
-        // whose data is not on disk yet.
-        xlsx::write_new_workbook(workbook, temporary);
-        const Bytes bytes = platform::read_file(temporary);
-        std::filesystem::remove(temporary);
-        platform::write_new_file_synced(temporary, bytes);
-    });
+    create_output_folder(output);
+    platform::StagedFile staged(output);
+    // libxlsxwriter writes without syncing; the file it wrote is made
+    // private and synced before the move exposes it.
+    xlsx::write_new_workbook(workbook, staged.path());
+    staged.seal_written();
+    staged.move_into_place(platform::Placement::replace_existing);
 }
 
 } // namespace orvane::excel

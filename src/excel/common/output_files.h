@@ -27,11 +27,8 @@ std::string sanitize_filename_part(std::string_view text, std::string_view fallb
 // a colon or a NUL, or one that resolves anywhere else.
 std::filesystem::path resolve_output_child(const std::filesystem::path& folder, std::string_view file_name);
 
-// The temporary sibling a save goes through: ".<name>.<process id>.tmp.xlsx".
-std::filesystem::path temporary_save_path(const std::filesystem::path& output);
-
-// Saves through the temporary sibling and moves it over `output` in one
-// replace; on any failure the temporary is removed, `output` is untouched and
+// Saves through a temporary sibling (platform::StagedFile) and moves it over
+// `output` in one replace; on any failure the temporary is removed, `output` is untouched and
 // the error passes on unchanged.
 void atomic_save_workbook(const xlsx::Workbook& workbook, const std::filesystem::path& output);
 void atomic_save_workbook(const xlsx::NewWorkbook& workbook, const std::filesystem::path& output);
