@@ -137,6 +137,16 @@ bool InsuranceRepository::has_completed_backup() const
     return connection.prepare("SELECT 1 AS present FROM backup_history LIMIT 1").step();
 }
 
+std::optional<std::string> InsuranceRepository::latest_backup_time() const
+{
+    Connection connection = connect();
+    Statement latest = connection.prepare("SELECT created_at FROM backup_history ORDER BY id DESC LIMIT 1");
+    if (!latest.step()) {
+        return std::nullopt;
+    }
+    return latest.column_text("created_at");
+}
+
 std::int64_t InsuranceRepository::record_restore() const
 {
     return transaction([](Connection& connection) {

@@ -90,6 +90,8 @@ class InsuranceRepository {
     std::int64_t record_backup(std::span<const std::uint8_t> backup_id, int container_version,
                                int source_schema_version, std::span<const std::uint8_t> file_fingerprint) const;
     bool has_completed_backup() const;
+    // The stored UTC time of the newest recorded backup; absent without one.
+    std::optional<std::string> latest_backup_time() const;
     // Writes "backup_restored" and returns its id.
     std::int64_t record_restore() const;
 

@@ -123,10 +123,14 @@ TEST_F(RepositoryTest, SettingsHoldOneValuePerKey)
 TEST_F(RepositoryTest, BackupBookkeeping)
 {
     EXPECT_FALSE(repository.has_completed_backup());
+    EXPECT_EQ(repository.latest_backup_time(), std::nullopt);
     const Bytes backup_id(16, 0xab);
     const Bytes fingerprint(32, 0xcd);
     const auto id = repository.record_backup(backup_id, 1, 8, fingerprint);
     EXPECT_TRUE(repository.has_completed_backup());
+    const std::optional<std::string> recorded = repository.latest_backup_time();
+    ASSERT_TRUE(recorded.has_value());
+    EXPECT_TRUE(recorded->ends_with("+00:00")) << *recorded;
     // The same backup cannot be recorded twice, nor with malformed ids; nothing is left of the attempts.
     EXPECT_THROW(repository.record_backup(backup_id, 1, 8, Bytes(32, 0x01)), DatabaseError);
     EXPECT_THROW(repository.record_backup(Bytes(15, 0x02), 1, 8, Bytes(32, 0x03)), DatabaseError);

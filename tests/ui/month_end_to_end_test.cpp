@@ -372,7 +372,8 @@ TEST_F(MonthEndToEnd, AWholeMonthFromSettingsToRestore)
         answer_path(backup_file);
         page.controls().create_backup->click();
         EXPECT_EQ(status_line(page.status()), success("암호 백업을 만들었습니다. month.vrnbak"));
-        EXPECT_EQ(page.controls().backup_status->text(), QStringLiteral("암호 백업 완료"));
+        EXPECT_TRUE(page.controls().backup_status->text().startsWith(QStringLiteral("암호 백업 완료 · 최근 ")))
+            << page.controls().backup_status->text().toStdString();
 
         dialogs_.confirm_answers = {true};
         answer_text({"초기화"});

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <tuple>
 
 namespace orvane::ui {
 namespace {
@@ -215,6 +216,24 @@ TEST(Formatting, ExpenseRatePercentBothWays)
     };
     for (const auto& [rate, text] : shown) {
         EXPECT_EQ(_format_expense_rate_percent(QString::fromLatin1(rate)), QString::fromLatin1(text)) << rate;
+    }
+}
+
+TEST(Formatting, StoredUtcTimesAreShownInTheLocalZone)
+{
+    const QTimeZone seoul("Asia/Seoul");
+    const QTimeZone new_york("America/New_York");
+    ASSERT_TRUE(seoul.isValid() && new_york.isValid());
+    const std::tuple<const char*, const QTimeZone*, const char*> cases[] = {
+        {"2025-03-14T00:30:05+00:00", &seoul, "2025-03-14 09:30:05"},
+        {"2025-12-31T20:00:00+00:00", &seoul, "2026-01-01 05:00:00"},    // the local day is the next one
+        {"2025-07-01T12:00:00+00:00", &new_york, "2025-07-01 08:00:00"}, // summer time
+        {"2025-01-01T12:00:00+00:00", &new_york, "2025-01-01 07:00:00"},
+        {"2025-03-14T00:30:05", &seoul, "2025-03-14T00:30:05"}, // no offset: no instant to convert
+        {"not a time", &seoul, "not a time"},
+    };
+    for (const auto& [stored, zone, shown] : cases) {
+        EXPECT_EQ(format_local_time(stored, *zone), QString::fromLatin1(shown)) << stored;
     }
 }
 

@@ -4,6 +4,8 @@
 #include "domain/errors.h"
 #include "ui/theme.h"
 
+#include <QDateTime>
+
 #include <optional>
 #include <string>
 
@@ -101,6 +103,16 @@ QString format_amount(std::int64_t amount)
         grouped += digits[i];
     }
     return QString::fromLatin1((amount < 0 ? "-" : "") + grouped);
+}
+
+QString format_local_time(const std::string& stored, const QTimeZone& zone)
+{
+    const QString text = QString::fromStdString(stored);
+    const QDateTime instant = QDateTime::fromString(text, Qt::ISODate);
+    if (!instant.isValid() || instant.timeSpec() == Qt::LocalTime) {
+        return text;
+    }
+    return instant.toTimeZone(zone).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 }
 
 QString _compact_search_text(const QString& text)

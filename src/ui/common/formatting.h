@@ -9,9 +9,11 @@
 
 #include <QColor>
 #include <QString>
+#include <QTimeZone>
 
 #include <array>
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <utility>
 
@@ -34,6 +36,12 @@ QString instructor_status_label(domain::InstructorStatus status);
 // An amount with comma thousands separators and a leading hyphen-minus when
 // negative: -1,234.
 QString format_amount(std::int64_t amount);
+
+// A stored UTC timestamp ("2025-03-14T00:30:05+00:00") as the time the user
+// reads in `zone`: "2025-03-14 09:30:05" in Seoul. Stored times stay UTC;
+// only what is shown follows the machine's zone. A text that is no
+// timestamp is shown as it is stored.
+QString format_local_time(const std::string& stored, const QTimeZone& zone = QTimeZone::systemTimeZone());
 
 // Case-folded with every white-space character removed, so that a query typed
 // with a space finds a name stored without one.

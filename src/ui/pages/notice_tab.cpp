@@ -533,7 +533,7 @@ void NoticeTab::refresh_batch_table()
         table->setItem(row, 3, table_item(format_amount(batch.row_count), true));
         table->setItem(row, 4, table_item(format_amount(batch.matched_count), true));
         table->setItem(row, 5, table_item(format_amount(batch.unmatched_count), true));
-        table->setItem(row, 6, table_item(qtext(batch.imported_at)));
+        table->setItem(row, 6, table_item(format_local_time(batch.imported_at)));
         QPushButton* cancel = danger_button(QStringLiteral("취소"));
         connect(cancel, &QPushButton::clicked, this, [this, batch] { cancel_notice_batch(batch); });
         table->setCellWidget(row, BATCH_CANCEL_COLUMN, cancel);

@@ -334,8 +334,9 @@ void SettingsPage::refresh_backup_status()
     if (repository() == nullptr) {
         return;
     }
-    controls_.backup_status->setText(repository()->has_completed_backup() ? QStringLiteral("암호 백업 완료")
-                                                                          : QStringLiteral("백업 이력 없음"));
+    const std::optional<std::string> latest = repository()->latest_backup_time();
+    controls_.backup_status->setText(latest ? QStringLiteral("암호 백업 완료 · 최근 %1").arg(format_local_time(*latest))
+                                            : QStringLiteral("백업 이력 없음"));
 }
 
 void SettingsPage::create_password_backup()
