@@ -2,13 +2,19 @@
 openpyxl and checks what a spreadsheet program shows.
 
 usage: report_forms_check.py report PATH EXPECTED.tsv STYLE_SOURCE_ROW
+       report_forms_check.py prefix SOURCE TARGET
        report_forms_check.py bulk PATH
        report_forms_check.py payment PATH INSTRUCTOR_COUNT
        report_forms_check.py opening PATH INSTRUCTOR_COUNT
 """
+import re
 import sys
+import zipfile
 
 import openpyxl
+
+SPREADSHEET_NAMESPACE = "http://schemas.openxmlformats.org/spreadsheetml/2006/main"
+UNPREFIXED_TAG = re.compile(r"<(/?)([A-Za-z_][\w.-]*)(?=[\s/>])")
 
 
 def fail(message):
@@ -150,7 +156,23 @@ def check_opening(path, count):
         expect(all(sheet.cell(row, column).value is None for column in range(6, 9)), f"balances of row {row}")
 
 
+def prefix_parts(source, target):
+    """Writes SOURCE again with every part in the SpreadsheetML namespace
+    binding it to the prefix x, as .NET generators write workbooks."""
+    default = f'xmlns="{SPREADSHEET_NAMESPACE}"'
+    with zipfile.ZipFile(source) as original, zipfile.ZipFile(target, "w", zipfile.ZIP_DEFLATED) as prefixed:
+        for info in original.infolist():
+            data = original.read(info)
+            if default.encode() in data:
+                text = data.decode("utf-8").replace(default, f'xmlns:x="{SPREADSHEET_NAMESPACE}"')
+                data = UNPREFIXED_TAG.sub(lambda m: f"<{m.group(1)}x:{m.group(2)}", text).encode("utf-8")
+            prefixed.writestr(info, data)
+    sheet = openpyxl.load_workbook(target).active
+    expect(sheet["B2"].value == "성명", "the prefixed template no longer reads as the form")
+
+
 commands = {
+    "prefix": lambda args: prefix_parts(args[0], args[1]),
     "report": lambda args: check_report(args[0], args[1], int(args[2])),
     "bulk": lambda args: check_bulk(args[0]),
     "payment": lambda args: check_payment(args[0], int(args[1])),

@@ -45,14 +45,10 @@ std::vector<storage::InstructorRecord> instructors(std::int64_t count)
     return list;
 }
 
-TEST(ReportFormsInterop, TheFilledReportHoldsTextCellsAndCopiedRowStyles)
+// Fills `template_path` with more rows than the shipped form carries (so
+// the last ones are added) and has openpyxl check every cell.
+void expect_filled_report(const fs::path& template_path, const fs::path& dir)
 {
-    orvane::testing::TempDir dir;
-    const char* source = std::getenv("ORVANE_SOURCE_DIR");
-    ASSERT_NE(source, nullptr);
-    const fs::path shipped = fs::path(source) / "resources" / "monthly-report-template-v1.xlsx";
-
-    // More rows than the shipped form carries, so the last ones are added.
     std::vector<MonthlyReportRow> rows;
     std::ofstream expected(dir / "expected.tsv");
     for (int i = 0; i < 130; ++i) {
@@ -72,8 +68,27 @@ TEST(ReportFormsInterop, TheFilledReportHoldsTextCellsAndCopiedRowStyles)
                  << '\t' << (early_childhood ? "" : date) << '\t' << row.report_amount.value() << '\n';
     }
     expected.close();
-    write_monthly_report(shipped, dir / "report.xlsx", rows);
+    write_monthly_report(template_path, dir / "report.xlsx", rows);
     EXPECT_EQ(run_check("report " + quoted(dir / "report.xlsx") + " " + quoted(dir / "expected.tsv") + " 102"), 0);
+}
+
+fs::path shipped_template()
+{
+    const char* source = std::getenv("ORVANE_SOURCE_DIR");
+    return fs::path(source ? source : ".") / "resources" / "monthly-report-template-v1.xlsx";
+}
+
+TEST(ReportFormsInterop, TheFilledReportHoldsTextCellsAndCopiedRowStyles)
+{
+    orvane::testing::TempDir dir;
+    expect_filled_report(shipped_template(), dir.path());
+}
+
+TEST(ReportFormsInterop, AReportFromAPrefixedTemplateHoldsItsRows)
+{
+    orvane::testing::TempDir dir;
+    ASSERT_EQ(run_check("prefix " + quoted(shipped_template()) + " " + quoted(dir / "prefixed.xlsx")), 0);
+    expect_filled_report(dir / "prefixed.xlsx", dir.path());
 }
 
 TEST(ReportFormsInterop, EachFormHasTheLayoutItPromises)

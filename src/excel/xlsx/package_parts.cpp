@@ -58,14 +58,13 @@ class SharedStringsHandler final : public XmlHandler {
   public:
     explicit SharedStringsHandler(SharedStrings& strings) : strings_(strings) {}
 
-    SharedStringsLayout layout;
+    RootElement layout;
 
     void start_element(std::string_view name, const XmlAttributes&, XmlReader& reader) override
     {
         ++depth_;
         if (depth_ == 1) {
-            layout.start_tag_begin = reader.tag_offset();
-            layout.start_tag_end = reader.tag_offset() + reader.tag_length();
+            note_root_start(layout, name, reader);
         } else if (depth_ == 2 && name == "si") {
             text_.clear();
         } else if (name == "rPh" && !phonetic_depth_) {
@@ -78,7 +77,7 @@ class SharedStringsHandler final : public XmlHandler {
     void end_element(std::string_view name, XmlReader& reader) override
     {
         if (depth_ == 1) {
-            layout.end_tag_begin = reader.tag_length() == 0 ? -1 : reader.tag_offset();
+            note_root_end(layout, reader);
         } else if (depth_ == 2 && name == "si") {
             strings_.add(std::move(text_));
             text_.clear();
@@ -169,11 +168,11 @@ WorkbookPart read_workbook_part(std::string_view document)
     return std::move(handler.part);
 }
 
-SharedStringsLayout read_shared_strings(std::string_view document, SharedStrings& strings)
+RootElement read_shared_strings(std::string_view document, SharedStrings& strings)
 {
     SharedStringsHandler handler(strings);
-    parse_xml(document, handler);
-    return handler.layout;
+    handler.layout.utf8 = parse_xml(document, handler);
+    return std::move(handler.layout);
 }
 
 } // namespace orvane::excel::xlsx

@@ -4,6 +4,7 @@
 // parts, the workbook part's sheet list and the shared-string table.
 
 #include "excel/xlsx/shared_strings.h"
+#include "excel/xlsx/xml_reader.h"
 
 #include <cstdint>
 #include <string>
@@ -43,15 +44,8 @@ struct WorkbookPart {
 
 WorkbookPart read_workbook_part(std::string_view document);
 
-// Where the shared-string table's root tags lie, for appending to it.
-struct SharedStringsLayout {
-    std::int64_t start_tag_begin = -1;
-    std::int64_t start_tag_end = -1;
-    std::int64_t end_tag_begin = -1;
-};
-
 // Reads the texts of every entry (rich-text runs joined, phonetic runs left
-// out) into `strings`.
-SharedStringsLayout read_shared_strings(std::string_view document, SharedStrings& strings);
+// out) into `strings`; returns where the part's root lies.
+RootElement read_shared_strings(std::string_view document, SharedStrings& strings);
 
 } // namespace orvane::excel::xlsx

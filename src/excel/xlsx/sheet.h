@@ -51,6 +51,14 @@ struct Row {
     std::vector<Cell> cells;            // ascending column
 };
 
+// How an element that saving writes anew was named in its part: the prefix
+// of its name and the namespace declarations of its own start tag, so that
+// what replaces it (children included) sits in the same namespace.
+struct ElementName {
+    std::string prefix;       // "" when unprefixed
+    std::string declarations; // ` xmlns:x="..."` pairs as written
+};
+
 // Where the sheet's part lies and which byte ranges of it saving rewrites.
 struct SheetSource {
     std::string part_name;
@@ -61,6 +69,8 @@ struct SheetSource {
     std::int64_t dimension_begin = -1;
     std::int64_t dimension_end = -1;
     std::int64_t dimension_insert_at = -1; // where a missing dimension element goes
+    ElementName sheet_data_name;
+    ElementName dimension_name;            // a missing one takes the root element's prefix
     std::uint64_t shared_string_cells = 0; // cells stored as shared-string references
 };
 

@@ -115,7 +115,9 @@ class SheetHandler final : public XmlHandler {
     void start_element(std::string_view name, const XmlAttributes& attributes, XmlReader& reader) override
     {
         ++depth_;
-        if (depth_ == 2) {
+        if (depth_ == 1) {
+            sheet_.source_for_loading().dimension_name.prefix = reader.element_prefix();
+        } else if (depth_ == 2) {
             start_top_level(name, attributes, reader);
         } else if (in_sheet_data_) {
             if (depth_ == 3 && name == "row")
@@ -175,7 +177,7 @@ class SheetHandler final : public XmlHandler {
   private:
     enum class Target : std::uint8_t { value, formula, inline_text };
 
-    void start_top_level(std::string_view name, const XmlAttributes&, XmlReader& reader)
+    void start_top_level(std::string_view name, const XmlAttributes& attributes, XmlReader& reader)
     {
         auto& source = sheet_.source_for_loading();
         if (source.dimension_insert_at < 0 && name != "sheetPr")
@@ -184,10 +186,12 @@ class SheetHandler final : public XmlHandler {
         if (name == "sheetData") {
             in_sheet_data_ = true;
             source.sheet_data_begin = reader.tag_offset();
+            source.sheet_data_name = {std::string(reader.element_prefix()), namespace_declarations(attributes)};
         } else if (name == "mergeCells") {
             in_merge_cells_ = true;
         } else if (name == "dimension") {
             source.dimension_begin = reader.tag_offset();
+            source.dimension_name = {std::string(reader.element_prefix()), namespace_declarations(attributes)};
         }
     }
 
@@ -467,17 +471,6 @@ class SheetHandler final : public XmlHandler {
     std::string formula_text_;
 };
 
-bool starts_as_utf8(std::span<const char> first_piece)
-{
-    if (first_piece.size() >= 2) {
-        const auto b0 = static_cast<unsigned char>(first_piece[0]);
-        const auto b1 = static_cast<unsigned char>(first_piece[1]);
-        if ((b0 == 0xFF && b1 == 0xFE) || (b0 == 0xFE && b1 == 0xFF) || b0 == 0 || b1 == 0)
-            return false;
-    }
-    return true;
-}
-
 } // namespace
 
 std::optional<CellValue> parse_iso_8601_cell(std::string_view text)
@@ -509,15 +502,9 @@ void read_sheet(const ZipArchive& archive, std::size_t entry, Workbook& workbook
 {
     SheetHandler handler(workbook, sheet, limits);
     XmlReader reader(handler);
-    bool first = true;
-    archive.inflate(entry, [&](std::span<const char> piece) {
-        if (first) {
-            sheet.source_for_loading().utf8 = starts_as_utf8(piece);
-            first = false;
-        }
-        reader.feed(piece, false);
-    });
+    archive.inflate(entry, [&](std::span<const char> piece) { reader.feed(piece, false); });
     reader.feed({}, true);
+    sheet.source_for_loading().utf8 = reader.is_utf8();
     sheet.finish_loading();
 }
 

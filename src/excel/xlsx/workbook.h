@@ -8,6 +8,7 @@
 #include "excel/xlsx/shared_strings.h"
 #include "excel/xlsx/sheet.h"
 #include "excel/xlsx/styles.h"
+#include "excel/xlsx/xml_reader.h"
 
 #include <filesystem>
 #include <memory>
@@ -23,10 +24,7 @@ struct PackageSource {
     std::string workbook_part;          // "xl/workbook.xml"
     std::string workbook_relationships_part;
     std::string shared_strings_part; // empty when the workbook has none
-    bool shared_strings_utf8 = true;
-    std::int64_t shared_strings_start_tag_begin = -1;
-    std::int64_t shared_strings_start_tag_end = -1;
-    std::int64_t shared_strings_end_tag_begin = -1; // -1 for an empty "<sst/>"
+    RootElement shared_strings_root;
 };
 
 class Workbook {

@@ -31,12 +31,6 @@ std::string workbook_part_name(const ZipArchive& archive)
     return std::string(DEFAULT_WORKBOOK_PART);
 }
 
-bool is_utf8_document(std::string_view document)
-{
-    return !(document.size() >= 2 &&
-             (document[0] == '\xFF' || document[0] == '\xFE' || document[0] == '\0' || document[1] == '\0'));
-}
-
 Workbook read_workbook(const std::shared_ptr<const Bytes>& container, const LoadLimits& limits)
 {
     const ZipArchive archive(std::span<const std::uint8_t>(container->data(), container->size()));
@@ -68,11 +62,7 @@ Workbook read_workbook(const std::shared_ptr<const Bytes>& container, const Load
     auto strings = std::make_unique<SharedStrings>();
     if (!package.shared_strings_part.empty()) {
         if (const auto document = read_part(archive, package.shared_strings_part)) {
-            const SharedStringsLayout layout = read_shared_strings(*document, *strings);
-            package.shared_strings_utf8 = is_utf8_document(*document);
-            package.shared_strings_start_tag_begin = layout.start_tag_begin;
-            package.shared_strings_start_tag_end = layout.start_tag_end;
-            package.shared_strings_end_tag_begin = layout.end_tag_begin;
+            package.shared_strings_root = read_shared_strings(*document, *strings);
         } else {
             package.shared_strings_part.clear();
         }

@@ -11,6 +11,7 @@
 #include <charconv>
 #include <cstring>
 #include <deque>
+#include <functional>
 #include <map>
 #include <unordered_map>
 
@@ -30,6 +31,7 @@ class StringIndex {
   public:
     explicit StringIndex(const SharedStrings& strings) : strings_(strings)
     {
+        index_.reserve(strings.stored_count());
         for (std::uint32_t i = 0; i < strings.stored_count(); ++i)
             index_.emplace(strings.at(i), i);
     }
@@ -38,20 +40,21 @@ class StringIndex {
     {
         if (pooled < strings_.stored_count())
             return pooled;
-        const std::string& text = strings_.at(pooled);
+        const std::string_view text = strings_.at(pooled);
         const auto [it, added] =
             index_.emplace(text, strings_.stored_count() + static_cast<std::uint32_t>(added_.size()));
         if (added)
-            added_.push_back(&text);
+            added_.push_back(text);
         return it->second;
     }
 
-    const std::vector<const std::string*>& added() const { return added_; }
+    const std::vector<std::string_view>& added() const { return added_; }
 
   private:
+    // The views point into the table, which does not change while saving.
     const SharedStrings& strings_;
-    std::unordered_map<std::string, std::uint32_t> index_;
-    std::vector<const std::string*> added_;
+    std::unordered_map<std::string_view, std::uint32_t> index_;
+    std::vector<std::string_view> added_;
 };
 
 void append_number(std::string& out, double value)
@@ -68,6 +71,17 @@ void append_integer(std::string& out, std::int64_t value)
     out.append(buffer, result.ptr);
 }
 
+// "x:" for a name written with prefix x, "" for an unprefixed one.
+std::string tag_prefix(std::string_view prefix)
+{
+    return prefix.empty() ? std::string() : std::string(prefix) + ":";
+}
+
+std::string tag_prefix(const ElementName& name)
+{
+    return tag_prefix(name.prefix);
+}
+
 double stored_serial(const Cell& cell, bool date1904)
 {
     const double serial = std::bit_cast<double>(cell.payload);
@@ -78,7 +92,7 @@ double stored_serial(const Cell& cell, bool date1904)
 class SheetDataWriter {
   public:
     SheetDataWriter(const Workbook& workbook, const Sheet& sheet, StringIndex& strings)
-        : workbook_(workbook), sheet_(sheet), strings_(strings)
+        : workbook_(workbook), sheet_(sheet), strings_(strings), p_(tag_prefix(sheet.source().sheet_data_name))
     {
     }
 
@@ -86,17 +100,19 @@ class SheetDataWriter {
 
     std::string write()
     {
-        std::string out = "<sheetData>";
+        std::string out = "<" + p_ + "sheetData" + sheet_.source().sheet_data_name.declarations + ">";
         for (const Row& row : sheet_.rows())
             write_row(out, row);
-        out += "</sheetData>";
+        out += "</" + p_ + "sheetData>";
         return out;
     }
 
   private:
     void write_row(std::string& out, const Row& row)
     {
-        out += "<row r=\"";
+        out += '<';
+        out += p_;
+        out += "row r=\"";
         append_integer(out, row.number);
         out.push_back('"');
         if (row.style) {
@@ -121,12 +137,16 @@ class SheetDataWriter {
         out.push_back('>');
         for (const Cell& cell : row.cells)
             write_cell(out, row.number, cell);
-        out += "</row>";
+        out += "</";
+        out += p_;
+        out += "row>";
     }
 
     void write_cell(std::string& out, std::uint32_t row, const Cell& cell)
     {
-        out += "<c r=\"";
+        out += '<';
+        out += p_;
+        out += "c r=\"";
         out += format_cell_reference(row, cell.column);
         out.push_back('"');
         if (cell.style) {
@@ -185,16 +205,24 @@ class SheetDataWriter {
         if (formula)
             write_formula(out, *formula);
         if (cell.kind != CellKind::empty) {
-            out += "<v>";
+            out += '<';
+            out += p_;
+            out += "v>";
             out += value;
-            out += "</v>";
+            out += "</";
+            out += p_;
+            out += "v>";
         }
-        out += "</c>";
+        out += "</";
+        out += p_;
+        out += "c>";
     }
 
-    static void write_formula(std::string& out, const Formula& formula)
+    void write_formula(std::string& out, const Formula& formula) const
     {
-        out += "<f";
+        out += '<';
+        out += p_;
+        out += 'f';
         if (formula.kind == FormulaKind::shared)
             out += " t=\"shared\"";
         else if (formula.kind == FormulaKind::array)
@@ -215,17 +243,22 @@ class SheetDataWriter {
         }
         out.push_back('>');
         append_xml_text(out, formula.text);
-        out += "</f>";
+        out += "</";
+        out += p_;
+        out += "f>";
     }
 
     const Workbook& workbook_;
     const Sheet& sheet_;
     StringIndex& strings_;
+    const std::string p_;
 };
 
 std::string dimension_element(const Sheet& sheet)
 {
-    return "<dimension ref=\"" + format_cell_range(CellRange{1, 1, sheet.max_row(), sheet.max_column()}) + "\"/>";
+    const ElementName& name = sheet.source().dimension_name;
+    return "<" + tag_prefix(name) + "dimension" + name.declarations + " ref=\"" +
+           format_cell_range(CellRange{1, 1, sheet.max_row(), sheet.max_column()}) + "\"/>";
 }
 
 struct Splice {
@@ -266,16 +299,17 @@ std::string rewrite_sheet(const std::string& document, const Sheet& sheet, const
     return apply_splices(document, std::move(splices));
 }
 
-std::string shared_string_items(const std::vector<const std::string*>& texts)
+std::string shared_string_items(const std::vector<std::string_view>& texts, std::string_view prefix)
 {
+    const std::string p = tag_prefix(prefix);
     std::string out;
-    for (const std::string* text : texts) {
-        const bool keep_space =
-            !text->empty() && (text->front() == ' ' || text->back() == ' ' || text->front() == '\n' ||
-                               text->back() == '\n' || text->front() == '\t' || text->back() == '\t');
-        out += keep_space ? "<si><t xml:space=\"preserve\">" : "<si><t>";
-        append_xml_text(out, *text);
-        out += "</t></si>";
+    for (const std::string_view text : texts) {
+        const bool keep_space = !text.empty() && (text.front() == ' ' || text.back() == ' ' || text.front() == '\n' ||
+                                                  text.back() == '\n' || text.front() == '\t' || text.back() == '\t');
+        out += "<" + p + "si><" + p + "t";
+        out += keep_space ? " xml:space=\"preserve\">" : ">";
+        append_xml_text(out, text);
+        out += "</" + p + "t></" + p + "si>";
     }
     return out;
 }
@@ -294,47 +328,57 @@ void set_attribute_value(std::string& tag, std::string_view name, std::uint64_t 
     tag.replace(begin, end - begin, std::to_string(value));
 }
 
-std::string append_shared_strings(const std::string& document, const PackageSource& package,
-                                  const std::vector<const std::string*>& added, std::uint64_t total_cells,
-                                  std::uint64_t unique_count)
+// The document with `children` added at the end of its root, whose start
+// tag becomes `start_tag`.
+std::string append_to_root(const std::string& document, const RootElement& root, std::string start_tag,
+                           const std::string& children)
 {
-    const std::int64_t begin = package.shared_strings_start_tag_begin;
-    const std::int64_t end = package.shared_strings_start_tag_end;
-    if (!package.shared_strings_utf8 || begin < 0 || end <= begin)
-        throw XlsxError("shared strings cannot be rewritten");
-    std::string start_tag = document.substr(static_cast<std::size_t>(begin), static_cast<std::size_t>(end - begin));
-    set_attribute_value(start_tag, "count", total_cells);
-    set_attribute_value(start_tag, "uniqueCount", unique_count);
-    const std::string items = shared_string_items(added);
-    if (package.shared_strings_end_tag_begin >= 0) {
-        return apply_splices(document,
-                             {{begin, end, start_tag},
-                              {package.shared_strings_end_tag_begin, package.shared_strings_end_tag_begin, items}});
+    if (!root.utf8 || root.start_tag_begin < 0 || root.start_tag_end <= root.start_tag_begin)
+        throw XlsxError("part cannot be rewritten");
+    if (root.end_tag_begin >= 0) {
+        return apply_splices(document, {{root.start_tag_begin, root.start_tag_end, std::move(start_tag)},
+                                        {root.end_tag_begin, root.end_tag_begin, children}});
     }
-    // An empty table written as one self-closing tag.
-    const std::size_t name_end = start_tag.find_first_of(" \t\r\n/>", 1);
-    const std::string qualified_name = start_tag.substr(1, name_end - 1);
+    // An empty root written as one empty-element tag.
     const std::size_t slash = start_tag.rfind('/');
+    if (slash == std::string::npos)
+        throw XlsxError("part layout unexpected");
     start_tag.erase(slash, 1);
-    return apply_splices(document, {{begin, end, start_tag + items + "</" + qualified_name + ">"}});
+    return apply_splices(document,
+                         {{root.start_tag_begin, root.start_tag_end, start_tag + children + "</" + root.name + ">"}});
 }
 
-std::string new_shared_strings_part(const std::vector<const std::string*>& added, std::uint64_t total_cells)
+std::string start_tag_of(const std::string& document, const RootElement& root)
+{
+    if (root.start_tag_begin < 0 || root.start_tag_end <= root.start_tag_begin ||
+        root.start_tag_end > static_cast<std::int64_t>(document.size()))
+        throw XlsxError("part layout unexpected");
+    return document.substr(static_cast<std::size_t>(root.start_tag_begin),
+                           static_cast<std::size_t>(root.start_tag_end - root.start_tag_begin));
+}
+
+std::string append_shared_strings(const std::string& document, const RootElement& root,
+                                  const std::vector<std::string_view>& added, std::uint64_t total_cells,
+                                  std::uint64_t unique_count)
+{
+    std::string start_tag = start_tag_of(document, root);
+    set_attribute_value(start_tag, "count", total_cells);
+    set_attribute_value(start_tag, "uniqueCount", unique_count);
+    return append_to_root(document, root, std::move(start_tag), shared_string_items(added, root.prefix));
+}
+
+std::string new_shared_strings_part(const std::vector<std::string_view>& added, std::uint64_t total_cells)
 {
     return "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<sst xmlns=\"" +
            std::string(SPREADSHEET_NAMESPACE) + "\" count=\"" + std::to_string(total_cells) + "\" uniqueCount=\"" +
-           std::to_string(added.size()) + "\">" + shared_string_items(added) + "</sst>";
+           std::to_string(added.size()) + "\">" + shared_string_items(added, "") + "</sst>";
 }
 
-// Inserts `element` before the root's end tag (the document's last "</").
-std::string insert_before_root_end(const std::string& document, const std::string& element)
+// The document with one element, built for the root's prefix, added to its root.
+std::string append_element(const std::string& document, const std::function<std::string(std::string_view)>& element)
 {
-    const std::size_t at = document.rfind("</");
-    if (at == std::string::npos)
-        throw XlsxError("part has no root end tag");
-    std::string out = document;
-    out.insert(at, element);
-    return out;
+    const RootElement root = locate_root(document);
+    return append_to_root(document, root, start_tag_of(document, root), element(tag_prefix(root.prefix)));
 }
 
 std::string unused_relationship_id(const std::vector<Relationship>& relationships)
@@ -470,8 +514,9 @@ Bytes save_workbook(const Workbook& workbook)
                 const auto index = source.find(package.shared_strings_part);
                 if (!index)
                     throw XlsxError("shared strings part missing");
-                replaced[package.shared_strings_part] = append_shared_strings(
-                    source.inflate(*index), package, strings.added(), shared_string_cells, unique_count);
+                replaced[package.shared_strings_part] =
+                    append_shared_strings(source.inflate(*index), package.shared_strings_root, strings.added(),
+                                          shared_string_cells, unique_count);
             } else {
                 std::string part_name = "xl/sharedStrings.xml";
                 for (int n = 2; source.find(part_name); ++n)
@@ -481,16 +526,18 @@ Bytes save_workbook(const Workbook& workbook)
                 if (!rels_index || !types_index)
                     throw XlsxError("package parts missing");
                 const std::string rels = source.inflate(*rels_index);
-                std::string relationship = "<Relationship Id=\"" + unused_relationship_id(read_relationships(rels)) +
-                                           "\" Type=\"" + std::string(SHARED_STRINGS_TYPE) + "\" Target=\"";
-                append_xml_attribute(relationship, relative_target(package.workbook_part, part_name));
-                relationship += "\"/>";
-                replaced[package.workbook_relationships_part] = insert_before_root_end(rels, relationship);
-                std::string override_element = "<Override PartName=\"/";
-                append_xml_attribute(override_element, part_name);
-                override_element += "\" ContentType=\"" + std::string(SHARED_STRINGS_CONTENT_TYPE) + "\"/>";
-                replaced["[Content_Types].xml"] =
-                    insert_before_root_end(source.inflate(*types_index), override_element);
+                const std::string id = unused_relationship_id(read_relationships(rels));
+                replaced[package.workbook_relationships_part] = append_element(rels, [&](std::string_view p) {
+                    std::string relationship = "<" + std::string(p) + "Relationship Id=\"" + id + "\" Type=\"" +
+                                               std::string(SHARED_STRINGS_TYPE) + "\" Target=\"";
+                    append_xml_attribute(relationship, relative_target(package.workbook_part, part_name));
+                    return relationship + "\"/>";
+                });
+                replaced["[Content_Types].xml"] = append_element(source.inflate(*types_index), [&](std::string_view p) {
+                    std::string override_element = "<" + std::string(p) + "Override PartName=\"/";
+                    append_xml_attribute(override_element, part_name);
+                    return override_element + "\" ContentType=\"" + std::string(SHARED_STRINGS_CONTENT_TYPE) + "\"/>";
+                });
                 created.emplace_back(part_name, new_shared_strings_part(strings.added(), shared_string_cells));
             }
         }

@@ -1,7 +1,10 @@
 #include "excel/xlsx/xml_reader.h"
 
+#include "excel/xlsx/xml_escape.h"
+
 #include <expat.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <string>
@@ -20,6 +23,22 @@ std::string_view local_name(const char* name)
         if (*p == ':')
             start = p + 1;
     return std::string_view(start, static_cast<std::size_t>(p - start));
+}
+
+bool equals_ignoring_ascii_case(std::string_view a, std::string_view b)
+{
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return (x >= 'A' && x <= 'Z' ? x - 'A' + 'a' : x) == (y >= 'A' && y <= 'Z' ? y - 'A' + 'a' : y);
+           });
+}
+
+bool starts_as_utf16(std::span<const char> data)
+{
+    if (data.size() < 2)
+        return false;
+    const auto b0 = static_cast<unsigned char>(data[0]);
+    const auto b1 = static_cast<unsigned char>(data[1]);
+    return (b0 == 0xFF && b1 == 0xFE) || (b0 == 0xFE && b1 == 0xFF) || b0 == 0 || b1 == 0;
 }
 
 } // namespace
@@ -43,6 +62,9 @@ struct XmlReader::State {
     XML_Parser parser = nullptr;
     const char* refusal = nullptr;
     std::string handler_failure;
+    const XML_Char* element_name = nullptr;
+    bool started = false;
+    bool utf8 = true;
 
     void refuse(const char* reason)
     {
@@ -56,6 +78,7 @@ struct XmlReader::State {
     static void on_start(void* data, const XML_Char* name, const XML_Char** attributes)
     {
         State& state = of(data);
+        state.element_name = name;
         try {
             state.handler.start_element(local_name(name), XmlAttributes(attributes), state.owner);
         } catch (const std::exception& error) {
@@ -67,6 +90,7 @@ struct XmlReader::State {
     static void on_end(void* data, const XML_Char* name)
     {
         State& state = of(data);
+        state.element_name = name;
         try {
             state.handler.end_element(local_name(name), state.owner);
         } catch (const std::exception& error) {
@@ -84,6 +108,12 @@ struct XmlReader::State {
             state.handler_failure = error.what();
             state.refuse("handler");
         }
+    }
+
+    static void on_declaration(void* data, const XML_Char*, const XML_Char* encoding, int)
+    {
+        if (encoding && !equals_ignoring_ascii_case(encoding, "UTF-8"))
+            of(data).utf8 = false;
     }
 
     static void on_doctype(void* data, const XML_Char*, const XML_Char* system_id, const XML_Char* public_id, int)
@@ -121,6 +151,7 @@ XmlReader::XmlReader(XmlHandler& handler) : state_(std::make_unique<State>(State
     XML_SetUserData(parser, state_.get());
     XML_SetElementHandler(parser, &State::on_start, &State::on_end);
     XML_SetCharacterDataHandler(parser, &State::on_characters);
+    XML_SetXmlDeclHandler(parser, &State::on_declaration);
     XML_SetStartDoctypeDeclHandler(parser, &State::on_doctype);
     XML_SetEntityDeclHandler(parser, &State::on_entity);
     XML_SetUnparsedEntityDeclHandler(parser, &State::on_unparsed_entity);
@@ -136,6 +167,11 @@ XmlReader::~XmlReader()
 
 void XmlReader::feed(std::span<const char> data, bool last)
 {
+    if (!state_->started && !data.empty()) {
+        state_->started = true;
+        if (starts_as_utf16(data))
+            state_->utf8 = false;
+    }
     std::size_t done = 0;
     do {
         const std::size_t piece = std::min<std::size_t>(data.size() - done, INT_MAX / 2);
@@ -163,10 +199,86 @@ std::int64_t XmlReader::tag_length() const
     return XML_GetCurrentByteCount(state_->parser);
 }
 
-void parse_xml(std::string_view document, XmlHandler& handler)
+std::string_view XmlReader::element_prefix() const
+{
+    if (!state_->element_name)
+        return {};
+    const std::string_view name(state_->element_name);
+    const std::size_t colon = name.rfind(':');
+    return colon == std::string_view::npos ? std::string_view() : name.substr(0, colon);
+}
+
+bool XmlReader::is_utf8() const
+{
+    return state_->utf8;
+}
+
+bool parse_xml(std::string_view document, XmlHandler& handler)
 {
     XmlReader reader(handler);
     reader.feed(std::span<const char>(document.data(), document.size()), true);
+    return reader.is_utf8();
+}
+
+namespace {
+
+class RootHandler final : public XmlHandler {
+  public:
+    RootElement root;
+
+    void start_element(std::string_view name, const XmlAttributes&, XmlReader& reader) override
+    {
+        if (++depth_ == 1)
+            note_root_start(root, name, reader);
+    }
+
+    void end_element(std::string_view, XmlReader& reader) override
+    {
+        if (depth_-- == 1)
+            note_root_end(root, reader);
+    }
+
+    void characters(std::string_view) override {}
+
+  private:
+    int depth_ = 0;
+};
+
+} // namespace
+
+void note_root_start(RootElement& root, std::string_view name, const XmlReader& reader)
+{
+    root.start_tag_begin = reader.tag_offset();
+    root.start_tag_end = reader.tag_offset() + reader.tag_length();
+    root.prefix = reader.element_prefix();
+    root.name = root.prefix.empty() ? std::string(name) : root.prefix + ":" + std::string(name);
+}
+
+void note_root_end(RootElement& root, const XmlReader& reader)
+{
+    root.end_tag_begin = reader.tag_length() == 0 ? -1 : reader.tag_offset();
+}
+
+RootElement locate_root(std::string_view document)
+{
+    RootHandler handler;
+    handler.root.utf8 = parse_xml(document, handler);
+    return std::move(handler.root);
+}
+
+std::string namespace_declarations(const XmlAttributes& attributes)
+{
+    std::string out;
+    attributes.for_each([&out](std::string_view name, std::string_view value) {
+        if (name != "xmlns" && !name.starts_with("xmlns:"))
+            return;
+        out.push_back(' ');
+        out.append(name);
+        out += "=\"";
+        append_xml_attribute(out, value);
+        out.push_back('"');
+    });
+    return out;
 }
 
 } // namespace orvane::excel::xlsx

@@ -4,11 +4,14 @@
 // external, general or parameter), any reference to an external entity and
 // any external DTD subset refuse the document; a plain DOCTYPE is accepted.
 // Element and attribute names reach the handler without their namespace
-// prefix, since the parts we read use each local name for one thing only.
+// prefix, since the parts we read use each local name for one thing only;
+// the prefix an element was written with is there for writers that put
+// new elements beside it.
 
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <string>
 #include <string_view>
 
 namespace orvane::excel::xlsx {
@@ -68,13 +71,43 @@ class XmlReader {
     // bytes and how many bytes it spans (0 for the end of an empty element).
     std::int64_t tag_offset() const;
     std::int64_t tag_length() const;
+    // Inside a handler call for an element: the prefix of its name as
+    // written ("" for an unprefixed name).
+    std::string_view element_prefix() const;
+
+    // Whether the document's bytes are UTF-8, so that UTF-8 text can be
+    // spliced into them: no UTF-16 byte-order mark or zero byte at its
+    // start and no other encoding declared. Known once its start was fed.
+    bool is_utf8() const;
 
   private:
     struct State;
     std::unique_ptr<State> state_;
 };
 
-// Parses a whole document held in memory.
-void parse_xml(std::string_view document, XmlHandler& handler);
+// Parses a whole document held in memory; returns whether it is UTF-8 (as
+// XmlReader::is_utf8 tells).
+bool parse_xml(std::string_view document, XmlHandler& handler);
+
+// Where a document's root element lies and how it is named, for writers
+// that append children to it.
+struct RootElement {
+    std::int64_t start_tag_begin = -1;
+    std::int64_t start_tag_end = -1;
+    std::int64_t end_tag_begin = -1; // -1 for a root written as one empty-element tag
+    std::string name;                // as written, prefix included
+    std::string prefix;              // "" when unprefixed
+    bool utf8 = true;
+};
+
+// Parses the document and tells where its root lies. Throws XmlError.
+RootElement locate_root(std::string_view document);
+// For handlers that note the root as they read: call at its start and end.
+void note_root_start(RootElement& root, std::string_view name, const XmlReader& reader);
+void note_root_end(RootElement& root, const XmlReader& reader);
+
+// The namespace declarations (xmlns and xmlns:*) among a start tag's
+// attributes, written out again as ` name="value"` pairs.
+std::string namespace_declarations(const XmlAttributes& attributes);
 
 } // namespace orvane::excel::xlsx
