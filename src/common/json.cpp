@@ -93,7 +93,7 @@ class Parser {
             std::optional<Value> value = parse_value(depth + 1);
             if (!value)
                 return std::nullopt;
-            object.emplace_back(std::move(*key), std::move(*value));
+            object.push_back(Member{std::move(*key), std::move(*value)});
             skip_space();
             if (consume("}"))
                 return Value{std::move(object)};
@@ -336,9 +336,9 @@ void write_value(std::string& out, const Value& value)
                 for (std::size_t i = 0; i < v.size(); ++i) {
                     if (i != 0)
                         out.push_back(',');
-                    write_string(out, v[i].first);
+                    write_string(out, v[i].key);
                     out.push_back(':');
-                    write_value(out, v[i].second);
+                    write_value(out, v[i].value);
                 }
                 out.push_back('}');
             }
@@ -351,8 +351,8 @@ void write_value(std::string& out, const Value& value)
 const Value* find(const Object& object, std::string_view key)
 {
     for (auto it = object.rbegin(); it != object.rend(); ++it) {
-        if (it->first == key)
-            return &it->second;
+        if (it->key == key)
+            return &it->value;
     }
     return nullptr;
 }

@@ -8,15 +8,17 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <variant>
 #include <vector>
 
 namespace orvane::json {
 
 struct Value;
+struct Member;
+// A vector may hold a type that is still incomplete, a pair may not: members
+// are a struct of their own so that Value can contain objects of itself.
 using Array = std::vector<Value>;
-using Object = std::vector<std::pair<std::string, Value>>;
+using Object = std::vector<Member>;
 
 struct Value {
     // Numbers written without a fraction or exponent that fit 64 bits are
@@ -27,6 +29,11 @@ struct Value {
     const std::string* as_string() const { return std::get_if<std::string>(&data); }
     const Object* as_object() const { return std::get_if<Object>(&data); }
     const Array* as_array() const { return std::get_if<Array>(&data); }
+};
+
+struct Member {
+    std::string key;
+    Value value;
 };
 
 // The value of `key` in `object` (the last one when a key repeats), or null.

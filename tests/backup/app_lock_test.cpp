@@ -96,7 +96,7 @@ TEST_F(AppLockTest, PasswordRuleAndIterationRangeWhenSetting)
         {"가나다라마바사아", "no error"},
     };
     for (const auto& [password, code] : cases)
-        EXPECT_EQ(code_of([&] { store.set_password(password, FAST); }), code) << password;
+        EXPECT_EQ(code_of([&, &password = password] { store.set_password(password, FAST); }), code) << password;
 
     std::filesystem::remove(store.path());
     EXPECT_EQ(code_of([&] { store.set_password("1234", 9999); }), "app_lock_data_invalid");

@@ -215,7 +215,8 @@ TEST_F(BackupTest, RefusedRestoresChangeNothingOnDisk)
     };
     for (const auto& [path, code] : cases) {
         const std::string password = path == backup_file ? "wrong password" : PASSWORD;
-        EXPECT_EQ(code_of([&] { restore_backup(home.repository(), home.paths(), path, password); }), code) << path;
+        EXPECT_EQ(code_of([&, &path = path] { restore_backup(home.repository(), home.paths(), path, password); }), code)
+            << path;
     }
     EXPECT_EQ(code_of([&] { restore_backup(home.repository(), home.paths(), backup_file, "short"); }),
               "backup_password_too_short");
@@ -342,7 +343,8 @@ TEST_F(BackupTest, MalformedImagesAreRefusedBeforeAnythingChanges)
         {"later.vrnbak", "backup_schema_unsupported"},  {"dangling.vrnbak", "backup_database_invalid"},
     };
     for (const auto& [name, code] : cases)
-        EXPECT_EQ(code_of([&] { restore_backup(home.repository(), home.paths(), dir / name, PASSWORD); }), code)
+        EXPECT_EQ(code_of([&, &name = name] { restore_backup(home.repository(), home.paths(), dir / name, PASSWORD); }),
+                  code)
             << name;
     EXPECT_EQ(testing::file_tree(home.paths().root), before);
 }

@@ -12,8 +12,8 @@ TEST(Json, ParsesDocumentsAndKeepsMemberOrder)
     ASSERT_TRUE(value);
     const Object& object = *value->as_object();
     ASSERT_EQ(object.size(), 3u);
-    EXPECT_EQ(object[0].first, "b");
-    EXPECT_EQ(object[1].first, "a");
+    EXPECT_EQ(object[0].key, "b");
+    EXPECT_EQ(object[1].key, "a");
     EXPECT_EQ(*find(object, "b")->as_integer(), INT64_MIN); // the last of a repeated key
     const Array& array = *find(object, "a")->as_array();
     EXPECT_EQ(std::get<bool>(array[0].data), true);

@@ -288,7 +288,7 @@ TEST_P(ReportGenerationFailure, LeavesTheEarlierOutputAndTheDatabaseAsTheyWere)
 
     ReportGenerationHooks hooks;
     if (failure.after)
-        hooks.after_step = [&](ReportGenerationStep step) {
+        hooks.after_step = [&failure = failure](ReportGenerationStep step) {
             if (step == *failure.after)
                 throw std::runtime_error("injected");
         };
