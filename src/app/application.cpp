@@ -12,6 +12,7 @@
 #include "storage/paths.h"
 #include "storage/schema.h"
 #include "storage/sqlite.h"
+#include "ui/common/path_text.h"
 #include "ui/common/wait_cursor.h"
 #include "ui/theme.h"
 
@@ -32,12 +33,6 @@ namespace {
 
 constexpr std::string_view SMOKE_TEST_PASSWORD = "smoke-test-key"; // 14 ASCII characters; guards nothing
 constexpr std::int64_t SMOKE_TEST_ITERATIONS = 10000;
-
-// UTF-16 goes into a path unchanged on Windows and as UTF-8 elsewhere.
-std::filesystem::path to_path(const QString& text)
-{
-    return std::filesystem::path(text.toStdU16String());
-}
 
 bool wants_smoke_test(const std::vector<std::string>& argv)
 {
@@ -213,7 +208,7 @@ void _verify_excel_runtime()
     }
     excel::xlsx::NewWorkbook workbook;
     workbook.add_sheet("smoke-test").set_text(1, 1, "smoke-test");
-    const std::filesystem::path path = to_path(scratch.path()) / "smoke-test.xlsx";
+    const std::filesystem::path path = ui::path_from_text(scratch.path()) / "smoke-test.xlsx";
     excel::xlsx::write_new_workbook(workbook, path);
     const excel::xlsx::Workbook loaded = excel::load_safe_workbook(path);
     if (loaded.sheets().size() != 1 || loaded.sheets().front().value(1, 1).text != "smoke-test") {
@@ -237,8 +232,8 @@ void _verify_storage_runtime()
     if (!scratch.isValid()) {
         throw storage::DataProtectionError("protect_failed");
     }
-    const auto protector =
-        std::make_shared<const storage::UserKeyFileProtector>(to_path(scratch.path()) / "field-protection.key");
+    const auto protector = std::make_shared<const storage::UserKeyFileProtector>(ui::path_from_text(scratch.path()) /
+                                                                                 "field-protection.key");
 #endif
     constexpr std::string_view field_text = "storage-smoke-test";
     const Bytes protected_text = protector->protect(field_text);

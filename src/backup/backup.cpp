@@ -5,6 +5,7 @@
 #include "backup/database_image.h"
 #include "common/dates.h"
 #include "common/text.h"
+#include "common/utf8_path.h"
 #include "platform/crypto.h"
 #include "platform/files.h"
 #include "storage/schema.h"
@@ -63,7 +64,7 @@ std::string upper_hex(std::span<const std::uint8_t> bytes)
 
 bool has_backup_extension(const std::filesystem::path& path)
 {
-    std::string extension = path.extension().string();
+    std::string extension = utf8_of(path.extension());
     std::transform(extension.begin(), extension.end(), extension.begin(),
                    [](char c) { return c >= 'A' && c <= 'Z' ? c + 32 : c; });
     return extension == BACKUP_EXTENSION;

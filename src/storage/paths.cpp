@@ -1,5 +1,7 @@
 #include "storage/paths.h"
 
+#include "common/utf8_path.h"
+
 #include <cstdlib>
 #include <string>
 #include <system_error>
@@ -49,7 +51,7 @@ std::optional<std::filesystem::path> base_folder(const Environment& environment,
 std::optional<std::filesystem::path> process_environment(std::string_view name)
 {
 #ifdef _WIN32
-    const std::wstring wide = std::filesystem::path(std::string(name)).wstring();
+    const std::wstring wide = path_from_utf8(name).wstring();
     const wchar_t* value = _wgetenv(wide.c_str());
 #else
     const char* value = std::getenv(std::string(name).c_str());

@@ -1,5 +1,7 @@
 #include "storage/sqlite.h"
 
+#include "common/utf8_path.h"
+
 #include <sqlite3.h>
 
 #include <utility>
@@ -45,9 +47,7 @@ Connection Connection::open_with(const char* filename, int flags, int busy_timeo
 Connection Connection::open(const std::filesystem::path& path, int busy_timeout_ms)
 {
     // SQLite takes UTF-8 file names on every system.
-    const std::u8string name = path.u8string();
-    const std::string filename(name.begin(), name.end());
-    return open_with(filename.c_str(), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, busy_timeout_ms);
+    return open_with(utf8_of(path).c_str(), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, busy_timeout_ms);
 }
 
 Connection Connection::open_in_memory()

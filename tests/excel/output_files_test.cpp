@@ -44,7 +44,7 @@ TEST(OutputFiles, ConfineOutputFilesToTheirFolder)
 {
     orvane::testing::TempDir dir;
     const auto folder = std::filesystem::canonical(dir.path());
-    EXPECT_EQ(resolve_output_child(dir.path(), "홍길동.xlsx"), folder / "홍길동.xlsx");
+    EXPECT_EQ(resolve_output_child(dir.path(), "홍길동.xlsx"), folder / u8"홍길동.xlsx");
     const std::vector<std::string> refused{
         "a/b.xlsx", "a\\b.xlsx", "..", "", ".", "C:x.xlsx", "c:", "a:b.xlsx", std::string("a\0b", 3)};
     for (const std::string& bad : refused) {

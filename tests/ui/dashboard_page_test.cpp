@@ -2,6 +2,7 @@
 
 #include "excel/common/safe_workbook.h"
 #include "page_fixture.h"
+#include "ui/common/path_text.h"
 #include "ui/pages/instructor_history_dialog.h"
 #include "ui/pages/page_widgets.h"
 #include "workbook_text.h"
@@ -200,7 +201,7 @@ TEST_F(DashboardPageTest, AfterSortingTheHistoryAndTheStatementFollowTheRowsInst
     dialog->close_button()->click();
     EXPECT_EQ(dialog->result(), QDialog::Accepted);
 
-    const std::filesystem::path output = dir_ / "명세서.xlsx";
+    const std::filesystem::path output = dir_ / u8"명세서.xlsx";
     dialogs_.path_answers = {text_from_path(output)};
     ui().table->setCurrentCell(0, 1);
     ui().save_selected_statement->click();
@@ -237,10 +238,10 @@ TEST_F(DashboardPageTest, TheHistoryShowsTheOpeningRowAndReportsAFailedSaveInAWa
     EXPECT_EQ(dialogs_.asked.back().title, QStringLiteral("명세서 저장"));
 
     dialogs_.asked.clear();
-    dialogs_.path_answers = {text_from_path(dir_ / "기초.xlsx")};
+    dialogs_.path_answers = {text_from_path(dir_ / u8"기초.xlsx")};
     opening.save_button()->click();
     EXPECT_EQ(dialogs_.asked.size(), 1u);
-    EXPECT_TRUE(std::filesystem::exists(dir_ / "기초.xlsx"));
+    EXPECT_TRUE(std::filesystem::exists(dir_ / u8"기초.xlsx"));
 }
 
 TEST_F(DashboardPageTest, OutstandingStatementsGetFreeNamesInOneFolder)
@@ -302,7 +303,7 @@ TEST_F(DashboardPageTest, APeriodSummaryRunsBackwardsFailsBeforeAnyDialog)
     add_with_balance("김하늘", "영어", "900101-1234567", 100);
     ui().summary_start->setText(QStringLiteral("2025-01"));
     ui().summary_end->setText(QStringLiteral("2025-12"));
-    const std::filesystem::path output = dir_ / "집계.xlsx";
+    const std::filesystem::path output = dir_ / u8"집계.xlsx";
     dialogs_.path_answers = {text_from_path(output)};
     ui().save_period_summary->click();
     EXPECT_EQ(status_line(page().status()), success("기간 집계를 저장했습니다."));

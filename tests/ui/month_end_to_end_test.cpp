@@ -9,6 +9,7 @@
 #include "page_fixture.h"
 #include "storage/test_protector.h"
 #include "ui/common/data_table.h"
+#include "ui/common/path_text.h"
 #include "ui/main_window.h"
 #include "ui/pages/dashboard_page.h"
 #include "ui/pages/instructor_page.h"
@@ -197,7 +198,7 @@ TEST_F(MonthEndToEnd, AWholeMonthFromSettingsToRestore)
     // Instructors from the filled bulk form.
     {
         InstructorPage& page = instructors();
-        const fs::path form = dir_ / "강사일괄등록.xlsx";
+        const fs::path form = dir_ / u8"강사일괄등록.xlsx";
         answer_path(form);
         page.controls().bulk_template->click();
         ASSERT_TRUE(fs::exists(form)) << page.status()->text().toStdString();
@@ -245,7 +246,7 @@ TEST_F(MonthEndToEnd, AWholeMonthFromSettingsToRestore)
         page.controls().month->setText(QStringLiteral("2025-03"));
         page.controls().preview->click();
         EXPECT_EQ(status_line(page.status()), success("3명의 신고 내용을 확인했습니다."));
-        const fs::path output = dir_ / "3월 방과후강사 월보수신고.xlsx";
+        const fs::path output = dir_ / u8"3월 방과후강사 월보수신고.xlsx";
         answer_path(output);
         page.controls().select_output->click();
         EXPECT_EQ(dialogs_.asked.back().text, QStringLiteral("3월 방과후강사 월보수신고.xlsx"));
@@ -275,7 +276,7 @@ TEST_F(MonthEndToEnd, AWholeMonthFromSettingsToRestore)
         fixtures::FixtureSheet employment = fixtures::employment_notice_sheet(3);
         name_worker(employment.rows[2], "김하늘", "90.01.01");
         name_worker(employment.rows[3], "박서준", "91.02.02");
-        const fs::path employment_file = dir_ / "고용 고지.xlsx";
+        const fs::path employment_file = dir_ / u8"고용 고지.xlsx";
         fixtures::write_fixture_workbook(employment_file, {employment});
 
         fixtures::FixtureSheet industrial = fixtures::industrial_notice_sheet(3);
@@ -288,7 +289,7 @@ TEST_F(MonthEndToEnd, AWholeMonthFromSettingsToRestore)
             industrial.rows[i + 1][13] = totals[i];
         }
         retotal(industrial, 1, 8);
-        const fs::path industrial_file = dir_ / "산재 고지.xlsx";
+        const fs::path industrial_file = dir_ / u8"산재 고지.xlsx";
         fixtures::write_fixture_workbook(industrial_file, {industrial});
 
         import_notice("employment", employment_file);
@@ -328,7 +329,7 @@ TEST_F(MonthEndToEnd, AWholeMonthFromSettingsToRestore)
         EXPECT_EQ(table->item(0, 5)->text(), QStringLiteral("-1,000"));
         EXPECT_EQ(table->item(1, 5)->text(), QStringLiteral("정산 완료"));
 
-        const fs::path folder = dir_ / "명세서";
+        const fs::path folder = dir_ / u8"명세서";
         answer_path(folder);
         page.controls().save_outstanding_statements->click();
         EXPECT_EQ(status_line(page.status()), success("명세서 1개를 저장했습니다."));
@@ -349,7 +350,7 @@ TEST_F(MonthEndToEnd, AWholeMonthFromSettingsToRestore)
 
         page.controls().summary_start->setText(QStringLiteral("2025-03"));
         page.controls().summary_end->setText(QStringLiteral("2025-03"));
-        const fs::path summary_file = dir_ / "집계.xlsx";
+        const fs::path summary_file = dir_ / u8"집계.xlsx";
         answer_path(summary_file);
         page.controls().save_period_summary->click();
         EXPECT_EQ(status_line(page.status()), success("기간 집계를 저장했습니다."));

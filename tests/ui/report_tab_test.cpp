@@ -4,6 +4,7 @@
 #include "excel/common/safe_workbook.h"
 #include "page_fixture.h"
 #include "ui/common/data_table.h"
+#include "ui/common/path_text.h"
 #include "ui/pages/page_widgets.h"
 
 #include <QStringList>
@@ -106,7 +107,7 @@ TEST_F(ReportTabTest, AnEmptyTemplateFieldGeneratesFromTheShippedForm)
 {
     add_payment(kim_, "2025-03", 400000, 3600, 1000);
     add_payment(choi_, "2025-03", 200001);
-    const std::filesystem::path output = dir_ / "3월 신고.xlsx";
+    const std::filesystem::path output = dir_ / u8"3월 신고.xlsx";
     ui().month->setText(QStringLiteral("2025-03"));
     ui().output_path->setText(QStringLiteral(" ") + text_from_path(output) + QStringLiteral(" "));
     ui().generate->click();
@@ -128,7 +129,7 @@ TEST_F(ReportTabTest, AnEmptyTemplateFieldGeneratesFromTheShippedForm)
 TEST_F(ReportTabTest, ChoosingTheTemplateAsOutputIsRefusedAndLeavesTheTemplate)
 {
     add_payment(kim_, "2025-03", 400000);
-    const std::filesystem::path copy = dir_ / "양식.xlsx";
+    const std::filesystem::path copy = dir_ / u8"양식.xlsx";
     std::filesystem::copy_file(path_from_text(shipped_template()), copy);
     const auto before = std::filesystem::file_size(copy);
     ui().month->setText(QStringLiteral("2025-03"));

@@ -4,6 +4,7 @@
 #include "domain/expense_rate.h"
 #include "page_fixture.h"
 #include "storage/test_protector.h"
+#include "ui/common/path_text.h"
 #include "ui/pages/page_widgets.h"
 
 #include <QRegularExpression>

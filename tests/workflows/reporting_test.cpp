@@ -233,7 +233,7 @@ TEST_F(ReportGeneration, RefusalsBeforeStagingWriteNothing)
 TEST_F(ReportGeneration, StagesAndKeepsUnderFreshHiddenSiblingNames)
 {
     add_rate("0.25", "2024-01");
-    const fs::path output = dir_ / "out" / "2025-03 월보수.xlsx";
+    const fs::path output = dir_ / "out" / u8"2025-03 월보수.xlsx";
     platform::write_new_file_synced(output, EARLIER_OUTPUT);
     // The staged file, and then the kept earlier output beside it, are hidden
     // temporary siblings of the output.

@@ -1,6 +1,7 @@
 #include "excel/common/output_files.h"
 
 #include "common/text.h"
+#include "common/utf8_path.h"
 #include "excel/common/excel_format_error.h"
 #include "platform/files.h"
 
@@ -136,7 +137,7 @@ std::filesystem::path resolve_output_child(const std::filesystem::path& folder, 
     const std::filesystem::path base = std::filesystem::weakly_canonical(std::filesystem::absolute(folder), error);
     if (error)
         throw ExcelFormatError("unsafe_output_filename");
-    const std::filesystem::path child = resolve_links(base / std::string(file_name));
+    const std::filesystem::path child = resolve_links(base / path_from_utf8(file_name));
     if (child.parent_path() != base || child == base)
         throw ExcelFormatError("unsafe_output_filename");
     return child;

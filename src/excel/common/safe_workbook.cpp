@@ -1,5 +1,7 @@
 #include "excel/common/safe_workbook.h"
 
+#include "common/utf8_path.h"
+
 #include "excel/common/excel_format_error.h"
 #include "excel/common/limits.h"
 #include "excel/xlsx/zip_archive.h"
@@ -13,8 +15,7 @@ namespace {
 
 bool has_xlsx_suffix(const std::filesystem::path& path)
 {
-    const std::u8string utf8 = path.filename().u8string();
-    const std::string name(utf8.begin(), utf8.end());
+    const std::string name = utf8_of(path.filename());
     const std::size_t dot = name.rfind('.');
     // A name that is only ".xlsx", or ends in a dot, has no suffix.
     if (dot == std::string::npos || dot == 0 || dot + 1 == name.size())

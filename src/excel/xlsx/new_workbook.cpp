@@ -1,11 +1,16 @@
 #include "excel/xlsx/new_workbook.h"
 
 #include "excel/xlsx/workbook.h"
+#include "platform/crypto.h"
+#include "platform/files.h"
+#include "platform/narrow_path.h"
 
 #include <xlsxwriter.h>
 
 #include <cmath>
 #include <memory>
+#include <string>
+#include <system_error>
 
 namespace orvane::excel::xlsx {
 
@@ -147,6 +152,33 @@ void write_sheet(lxw_worksheet* sheet, const NewSheet& wanted, const std::vector
                                    to_column(wanted.auto_filter->last_column)));
 }
 
+// libxlsxwriter takes the name as the C runtime's fopen reads it.
+void write_under_narrow_name(const NewWorkbook& workbook, const std::string& name)
+{
+    lxw_workbook* book = workbook_new(name.c_str());
+    if (!book)
+        throw XlsxError("workbook not created");
+    BookCloser closer(book);
+    std::vector<lxw_format*> formats;
+    formats.reserve(workbook.formats.size());
+    for (const CellFormat& format : workbook.formats)
+        formats.push_back(make_format(book, format));
+    for (const NewSheet& wanted : workbook.sheets) {
+        if (workbook_validate_sheet_name(book, wanted.name.c_str()) != LXW_NO_ERROR)
+            throw XlsxError("sheet name refused");
+        lxw_worksheet* sheet = workbook_add_worksheet(book, wanted.name.c_str());
+        if (!sheet)
+            throw XlsxError("sheet not created");
+        write_sheet(sheet, wanted, formats);
+    }
+    closer.close();
+}
+
+std::string ascii_staging_name()
+{
+    return ".xlsx-" + to_hex(platform::random_bytes(8)) + ".tmp";
+}
+
 } // namespace
 
 void NewSheet::set_text(std::uint32_t row, std::uint32_t column, std::string text, std::optional<FormatId> format)
@@ -194,25 +226,25 @@ NewSheet& NewWorkbook::add_sheet(std::string name)
 
 void write_new_workbook(const NewWorkbook& workbook, const std::filesystem::path& path)
 {
-    // libxlsxwriter takes UTF-8 file names on every system.
-    const std::u8string name = path.u8string();
-    lxw_workbook* book = workbook_new(reinterpret_cast<const char*>(name.c_str()));
-    if (!book)
-        throw XlsxError("workbook not created");
-    BookCloser closer(book);
-    std::vector<lxw_format*> formats;
-    formats.reserve(workbook.formats.size());
-    for (const CellFormat& format : workbook.formats)
-        formats.push_back(make_format(book, format));
-    for (const NewSheet& wanted : workbook.sheets) {
-        if (workbook_validate_sheet_name(book, wanted.name.c_str()) != LXW_NO_ERROR)
-            throw XlsxError("sheet name refused");
-        lxw_worksheet* sheet = workbook_add_worksheet(book, wanted.name.c_str());
-        if (!sheet)
-            throw XlsxError("sheet not created");
-        write_sheet(sheet, wanted, formats);
+    if (const auto name = platform::narrow_open_name(path)) {
+        write_under_narrow_name(workbook, *name);
+        return;
     }
-    closer.close();
+    // libxlsxwriter opens its file with the narrow fopen, and no narrow name
+    // reaches this one (a Korean name outside a Korean code page): the
+    // workbook is written under an ASCII name beside it and moved into place.
+    const std::filesystem::path staging = path.parent_path() / ascii_staging_name();
+    const auto staging_name = platform::narrow_open_name(staging);
+    if (!staging_name)
+        throw XlsxError("no narrow file name");
+    try {
+        write_under_narrow_name(workbook, *staging_name);
+        platform::replace_file(staging, path);
+    } catch (...) {
+        std::error_code ignored;
+        std::filesystem::remove(staging, ignored);
+        throw;
+    }
 }
 
 } // namespace orvane::excel::xlsx

@@ -7,6 +7,7 @@
 #include "ui/common/error_messages.h"
 #include "ui/common/formatting.h"
 #include "ui/common/inputs.h"
+#include "ui/common/path_text.h"
 #include "ui/common/sections.h"
 #include "ui/common/status.h"
 #include "ui/pages/instructor_history_dialog.h"

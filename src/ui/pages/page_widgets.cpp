@@ -16,19 +16,6 @@ std::string trimmed_text(const QLineEdit* editor)
     return text::trim(editor->text().toStdString());
 }
 
-std::filesystem::path path_from_text(const QString& text)
-{
-    const QByteArray utf8 = text.toUtf8();
-    return std::filesystem::path(
-        std::u8string(reinterpret_cast<const char8_t*>(utf8.constData()), static_cast<std::size_t>(utf8.size())));
-}
-
-QString text_from_path(const std::filesystem::path& path)
-{
-    const std::u8string utf8 = path.u8string();
-    return QString::fromUtf8(reinterpret_cast<const char*>(utf8.data()), static_cast<qsizetype>(utf8.size()));
-}
-
 QLabel* body_text(const QString& text)
 {
     auto* label = new QLabel(text);

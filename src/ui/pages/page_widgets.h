@@ -10,7 +10,6 @@
 #include <QTableWidget>
 
 #include <cstdint>
-#include <filesystem>
 #include <initializer_list>
 #include <string>
 
@@ -22,10 +21,6 @@ inline QString qtext(const std::string& text)
 }
 
 std::string trimmed_text(const QLineEdit* editor);
-
-// A path typed or chosen in the window, read as UTF-8 on every platform.
-std::filesystem::path path_from_text(const QString& text);
-QString text_from_path(const std::filesystem::path& path);
 
 // A word-wrapped paragraph ("bodyText").
 QLabel* body_text(const QString& text);

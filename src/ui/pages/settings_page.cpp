@@ -5,6 +5,7 @@
 #include "ui/common/data_table.h"
 #include "ui/common/formatting.h"
 #include "ui/common/inputs.h"
+#include "ui/common/path_text.h"
 #include "ui/common/sections.h"
 #include "ui/common/status.h"
 #include "ui/common/wait_cursor.h"

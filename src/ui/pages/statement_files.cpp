@@ -2,6 +2,7 @@
 
 #include "excel/settlement_statement.h"
 #include "storage/repository.h"
+#include "ui/common/path_text.h"
 #include "ui/pages/page_widgets.h"
 
 namespace orvane::ui {
