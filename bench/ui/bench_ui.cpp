@@ -1,0 +1,505 @@
+// The main window on registers of 500 and 5,000 instructors with 36 months
+// of payments each, on the offscreen platform: building and showing the
+// window, showing and refreshing each page, the report preview, the
+// statements for everyone, the history dialog, a 500-row paste and the
+// monthly check. Each action is set against a floor measured in the same
+// run: the bare SQL read of the rows it shows plus filling a minimal table
+// model with the same cells. Floors under one frame (5 ms) count as 5 ms, as
+// a ratio between two sub-frame times says nothing.
+//
+// Every register runs in a child process so that its peak memory is its own
+// and an action that takes longer than the cap (today's code has some that
+// take minutes) is reported as ">cap" instead of stalling the run; the
+// child is then restarted after that action.
+//
+//   bench_ui [--cap SECONDS] [--only 500]
+
+#include "storage/crypto.h"
+#include "storage/repository.h"
+#include "support/measure.h"
+#include "support/register_builder.h"
+#include "ui/main_window.h"
+#include "ui/pages/dashboard_page.h"
+#include "ui/pages/instructor_history_dialog.h"
+#include "ui/pages/instructor_page.h"
+#include "ui/pages/monthly_check_page.h"
+#include "ui/pages/notice_tab.h"
+#include "ui/pages/payment_page.h"
+#include "ui/pages/report_tab.h"
+#include "ui/pages/settings_page.h"
+#include "workflows/balances.h"
+#include "workflows/settlement_statement.h"
+
+#include <QAbstractTableModel>
+#include <sqlite3.h>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include <algorithm>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using namespace orvane;
+namespace fs = std::filesystem;
+
+constexpr int MONTHS = 36;
+constexpr int PASTED_ROWS = 500;
+constexpr double FRAME_MS = 5.0;
+constexpr int FLOOR_ROUNDS = 3;
+
+// ---- The floor: rows read with bare SQL into a minimal table model --------
+
+class CellModel : public QAbstractTableModel {
+  public:
+    void fill(int columns, std::vector<QString> cells)
+    {
+        beginResetModel();
+        columns_ = columns;
+        cells_ = std::move(cells);
+        endResetModel();
+    }
+    int rowCount(const QModelIndex& = {}) const override
+    {
+        return columns_ == 0 ? 0 : static_cast<int>(cells_.size()) / columns_;
+    }
+    int columnCount(const QModelIndex& = {}) const override { return columns_; }
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        if (role != Qt::DisplayRole) {
+            return {};
+        }
+        return cells_[static_cast<std::size_t>(index.row() * columns_ + index.column())];
+    }
+
+  private:
+    int columns_ = 0;
+    std::vector<QString> cells_;
+};
+
+// Reads every row of each query as text cells into one model; returns ms.
+double floor_ms(const storage::InsuranceRepository& repository, const std::vector<std::string>& queries,
+                const std::string& bound_month = {})
+{
+    std::vector<double> rounds;
+    for (int round = 0; round < FLOOR_ROUNDS; ++round) {
+        CellModel model;
+        rounds.push_back(
+            bench::seconds_of([&] {
+                storage::Connection connection = repository.connect();
+                std::vector<QString> cells;
+                int columns = 1;
+                for (const std::string& sql : queries) {
+                    sqlite3_stmt* statement = nullptr;
+                    if (sqlite3_prepare_v2(connection.handle(), sql.c_str(), -1, &statement, nullptr) != SQLITE_OK) {
+                        std::fprintf(stderr, "floor query failed: %s\n", sqlite3_errmsg(connection.handle()));
+                        std::exit(1);
+                    }
+                    if (!bound_month.empty() && sqlite3_bind_parameter_count(statement) == 1) {
+                        sqlite3_bind_text(statement, 1, bound_month.c_str(), -1, SQLITE_TRANSIENT);
+                    }
+                    columns = sqlite3_column_count(statement);
+                    while (sqlite3_step(statement) == SQLITE_ROW) {
+                        for (int column = 0; column < columns; ++column) {
+                            const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
+                            cells.push_back(QString::fromUtf8(text, sqlite3_column_bytes(statement, column)));
+                        }
+                    }
+                    sqlite3_finalize(statement);
+                }
+                model.fill(columns, std::move(cells));
+            }) *
+            1e3);
+    }
+    return std::max(FRAME_MS, bench::median(rounds));
+}
+
+const std::string INSTRUCTORS_SQL =
+    "SELECT id, name_encrypted, resident_number_encrypted, birth_date_encrypted, course, occupation_code, "
+    "qualification_date, contract_start, contract_end, status FROM instructors ORDER BY id";
+const std::string PAYMENTS_SQL = "SELECT id, instructor_id, year_month, gross_payment_amount, employment_deduction, "
+                                 "industrial_deduction FROM monthly_payments ORDER BY year_month DESC, instructor_id";
+const std::string BALANCES_SQL =
+    "SELECT instructor_id, sum(employment_deduction), sum(industrial_deduction), count(*) FROM monthly_payments "
+    "GROUP BY instructor_id";
+const std::string MONTH_SQL =
+    "SELECT i.id, i.name_encrypted, i.birth_date_encrypted, i.occupation_code, i.qualification_date, "
+    "p.gross_payment_amount, p.employment_deduction, p.industrial_deduction FROM monthly_payments p JOIN instructors "
+    "i ON i.id = p.instructor_id WHERE p.year_month = ? ORDER BY i.id";
+const std::string ONE_HISTORY_SQL =
+    "SELECT year_month, gross_payment_amount, employment_deduction, industrial_deduction FROM monthly_payments "
+    "WHERE instructor_id = (SELECT min(id) FROM instructors) ORDER BY year_month";
+const std::string RATES_SQL = "SELECT * FROM expense_rates";
+const std::string PASTED_SQL = "SELECT id, name_encrypted, course FROM instructors ORDER BY id";
+
+// ---- The child: one register, the real window --------------------------
+
+// Nobody is there to answer: every question is Yes, folders are the scratch one.
+class BenchDialogs : public ui::Dialogs {
+  public:
+    explicit BenchDialogs(QString folder) : folder_(std::move(folder)) {}
+    bool confirm(QWidget*, const QString&, const QString&, ui::ConfirmTone) override { return true; }
+    std::optional<QString> ask_text(QWidget*, const QString&, const QString&, ui::TextEcho) override { return {}; }
+    std::optional<QString> open_file(QWidget*, const QString&, const QString&, const QString&) override { return {}; }
+    std::optional<QString> save_file(QWidget*, const QString&, const QString&, const QString&) override { return {}; }
+    std::optional<QString> choose_folder(QWidget*, const QString&, const QString&) override { return folder_; }
+    void inform(QWidget*, const QString&, const QString&) override {}
+    void warn(QWidget*, const QString&, const QString&) override {}
+    void critical(QWidget*, const QString&, const QString&) override {}
+
+  private:
+    QString folder_;
+};
+
+struct Action {
+    std::string name;
+    std::function<void()> run;
+    std::function<double()> floor;
+};
+
+void settle()
+{
+    QApplication::processEvents();
+    QApplication::processEvents();
+}
+
+template <typename Page> Page& page_of(ui::MainWindow& window, int index)
+{
+    return *static_cast<Page*>(window.pages()[static_cast<std::size_t>(index)]);
+}
+
+QString pasted_rows(int instructors)
+{
+    QString text;
+    for (int row = 0; row < PASTED_ROWS; ++row) {
+        text += QStringLiteral("강사%1\t%2\t%3\t%4\n")
+                    .arg((row * 37) % instructors)
+                    .arg(1'000'000 + row)
+                    .arg(8'000 + row)
+                    .arg(4'500 + row);
+    }
+    return text;
+}
+
+void alarm_fired(int)
+{
+    constexpr const char message[] = "CAP\n";
+    [[maybe_unused]] const auto written = ::write(STDOUT_FILENO, message, sizeof message - 1);
+    ::_exit(3);
+}
+
+int run_child(const fs::path& database, const fs::path& key_file, int instructors, int skip, int cap_seconds)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    int argc = 1;
+    char name[] = "bench_ui";
+    char* argv[] = {name, nullptr};
+    QApplication app(argc, argv);
+    std::signal(SIGALRM, alarm_fired);
+
+    storage::InsuranceRepository repository(database, std::make_shared<storage::UserKeyFileProtector>(key_file));
+    const fs::path statements = database.parent_path() / "statements";
+    fs::create_directories(statements);
+    BenchDialogs dialogs(QString::fromStdString(statements.string()));
+    std::unique_ptr<ui::MainWindow> window;
+    const std::string last_month = domain::YearMonth(2023 + (MONTHS - 1) / 12, 1 + (MONTHS - 1) % 12).text();
+
+    const auto show = [&](int index) {
+        return [&, index] {
+            window->nav_buttons()[static_cast<std::size_t>(index)]->click();
+            settle();
+        };
+    };
+    const auto floor_of = [&](std::vector<std::string> queries, std::string month = {}) {
+        return [&repository, queries, month] { return floor_ms(repository, queries, month); };
+    };
+    const auto none = floor_of({RATES_SQL});
+
+    std::vector<Action> actions = {
+        {"window",
+         [&] {
+             window = std::make_unique<ui::MainWindow>(&repository, dialogs);
+             window->show();
+             settle();
+         },
+         floor_of({INSTRUCTORS_SQL, BALANCES_SQL})},
+        {"show_instructors", show(1), floor_of({INSTRUCTORS_SQL})},
+        {"show_payments", show(2), floor_of({INSTRUCTORS_SQL, PAYMENTS_SQL})},
+        {"show_notices", show(3), floor_of({PASTED_SQL})},
+        {"show_report", show(4), none},
+        {"show_check", show(5), none},
+        {"show_settings", show(6), none},
+        {"show_dashboard", show(0), floor_of({INSTRUCTORS_SQL, BALANCES_SQL})},
+        {"refresh_dashboard",
+         [&] {
+             page_of<ui::DashboardPage>(*window, 0).controls().refresh->click();
+             settle();
+         },
+         floor_of({INSTRUCTORS_SQL, BALANCES_SQL})},
+        {"history_dialog",
+         [&] {
+             ui::DashboardPage& page = page_of<ui::DashboardPage>(*window, 0);
+             ui::InstructorHistoryDialog dialog(repository, page.balances().front(), dialogs, window.get());
+             dialog.show();
+             settle();
+         },
+         floor_of({ONE_HISTORY_SQL})},
+        {"statements_all",
+         [&] {
+             const ui::DashboardPage& page = page_of<ui::DashboardPage>(*window, 0);
+             const std::vector<std::int64_t> ids = workflows::instructors_with_outstanding_balance(page.balances());
+             const auto built = workflows::build_settlement_statements(repository, ids);
+             if (built.size() != ids.size()) {
+                 std::abort();
+             }
+         },
+         floor_of({INSTRUCTORS_SQL, PAYMENTS_SQL})},
+        {"refresh_instructors",
+         [&] {
+             window->show_page(1);
+             page_of<ui::InstructorPage>(*window, 1).refresh();
+             settle();
+         },
+         floor_of({INSTRUCTORS_SQL})},
+        {"refresh_payments",
+         [&] {
+             window->show_page(2);
+             page_of<ui::PaymentPage>(*window, 2).refresh();
+             settle();
+         },
+         floor_of({INSTRUCTORS_SQL, PAYMENTS_SQL})},
+        {"paste_500",
+         [&] {
+             window->show_page(2);
+             QApplication::clipboard()->setText(pasted_rows(instructors));
+             page_of<ui::PaymentPage>(*window, 2).controls().paste->click();
+             settle();
+         },
+         floor_of({PASTED_SQL})},
+        {"refresh_notices",
+         [&] {
+             window->show_page(3);
+             ui::NoticeTab& tab = page_of<ui::NoticeTab>(*window, 3);
+             tab.refresh_batch_table();
+             tab.refresh_manual_section();
+             settle();
+         },
+         floor_of({PASTED_SQL})},
+        {"report_preview",
+         [&] {
+             window->show_page(4);
+             ui::ReportTab& tab = page_of<ui::ReportTab>(*window, 4);
+             tab.controls().month->setText(QString::fromStdString(last_month));
+             tab.controls().preview->click();
+             settle();
+         },
+         floor_of({MONTH_SQL}, last_month)},
+        {"monthly_check",
+         [&] {
+             window->show_page(5);
+             ui::MonthlyCheckPage& page = page_of<ui::MonthlyCheckPage>(*window, 5);
+             page.controls().month->setText(QString::fromStdString(last_month));
+             page.controls().run->click();
+             settle();
+         },
+         floor_of({MONTH_SQL}, last_month)},
+        {"refresh_settings",
+         [&] {
+             window->show_page(6);
+             page_of<ui::SettingsPage>(*window, 6).refresh();
+             settle();
+         },
+         none},
+    };
+
+    for (std::size_t index = 0; index < actions.size(); ++index) {
+        const Action& action = actions[index];
+        // After a restart the window is rebuilt untimed; the skipped actions stay skipped.
+        if (index > 0 && static_cast<int>(index) < skip) {
+            continue;
+        }
+        std::printf("BEGIN %s\n", action.name.c_str());
+        std::fflush(stdout);
+        ::alarm(static_cast<unsigned>(cap_seconds));
+        const double ms = bench::seconds_of(action.run) * 1e3;
+        ::alarm(0);
+        const double floor = action.floor();
+        if (index == 0 && skip > 0) {
+            continue;
+        }
+        std::printf("DONE %s %.1f %.1f\n", action.name.c_str(), ms, floor);
+        std::fflush(stdout);
+    }
+    std::printf("PEAK %.1f\n", bench::process_status_bytes("VmHWM") / (1024.0 * 1024.0));
+    std::fflush(stdout);
+    // The window goes before the repository it points at.
+    window.reset();
+    return 0;
+}
+
+// ---- The parent: registers, children, the summary ----------------------
+
+struct Figure {
+    std::string name;
+    std::optional<double> ms; // absent: over the cap
+    double floor = 0;
+};
+
+struct RegisterRun {
+    int instructors = 0;
+    std::vector<Figure> figures;
+    double peak_mib = 0;
+};
+
+RegisterRun run_register(const char* self, int instructors, int cap_seconds)
+{
+    bench::ScratchFolder scratch;
+    const fs::path database = scratch.path() / "orvane.db";
+    const fs::path key_file = scratch.path() / "field-protection.key";
+    {
+        const storage::InsuranceRepository repository(database,
+                                                      std::make_shared<storage::UserKeyFileProtector>(key_file));
+        repository.initialize();
+        const double seconds = bench::seconds_of(
+            [&] { bench::fill_register(repository, {.instructors = instructors, .months = MONTHS}); });
+        std::printf("register %d x %d built in %.1f s\n", instructors, MONTHS, seconds);
+        std::fflush(stdout);
+    }
+    RegisterRun run{.instructors = instructors};
+    int skip = 0;
+    while (true) {
+        const std::string command = std::string(self) + " --child '" + database.string() + "' '" + key_file.string() +
+                                    "' " + std::to_string(instructors) + " " + std::to_string(skip) + " " +
+                                    std::to_string(cap_seconds);
+        FILE* child = ::popen(command.c_str(), "r");
+        if (child == nullptr) {
+            std::perror("popen");
+            std::exit(1);
+        }
+        char line[512];
+        std::string begun;
+        bool capped = false;
+        int done = 0;
+        while (std::fgets(line, sizeof line, child) != nullptr) {
+            char name[128];
+            double ms = 0;
+            double floor = 0;
+            double peak = 0;
+            if (std::sscanf(line, "BEGIN %127s", name) == 1) {
+                begun = name;
+            } else if (std::sscanf(line, "DONE %127s %lf %lf", name, &ms, &floor) == 3) {
+                run.figures.push_back({name, ms, floor});
+                begun.clear();
+                ++done;
+            } else if (std::sscanf(line, "PEAK %lf", &peak) == 1) {
+                run.peak_mib = std::max(run.peak_mib, peak);
+            } else if (std::strncmp(line, "CAP", 3) == 0) {
+                capped = true;
+            }
+        }
+        ::pclose(child);
+        if (!capped || begun.empty()) {
+            break;
+        }
+        run.figures.push_back({begun, std::nullopt, 0});
+        if (begun == "window") {
+            break; // nothing else can run without the window
+        }
+        skip = static_cast<int>(run.figures.size());
+        (void)done;
+    }
+    return run;
+}
+
+std::string ms_text(const std::optional<double>& ms)
+{
+    if (!ms) {
+        return ">cap";
+    }
+    char text[32];
+    std::snprintf(text, sizeof text, "%.0f", *ms);
+    return text;
+}
+
+void print_run(const RegisterRun& run, int cap_seconds)
+{
+    std::printf("%d x %d (cap %d s):\n", run.instructors, MONTHS, cap_seconds);
+    for (const Figure& figure : run.figures) {
+        if (figure.ms) {
+            std::printf("  %-20s %8.1f ms   floor %7.1f ms   x%.1f\n", figure.name.c_str(), *figure.ms, figure.floor,
+                        *figure.ms / figure.floor);
+        } else {
+            std::printf("  %-20s     >cap\n", figure.name.c_str());
+        }
+    }
+    std::printf("  peak resident %.0f MiB\n", run.peak_mib);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc == 7 && std::strcmp(argv[1], "--child") == 0) {
+        return run_child(argv[2], argv[3], std::atoi(argv[4]), std::atoi(argv[5]), std::atoi(argv[6]));
+    }
+    int cap_seconds = 30;
+    bool small_only = false;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--cap") == 0 && i + 1 < argc) {
+            cap_seconds = std::max(1, std::atoi(argv[++i]));
+        } else if (std::strcmp(argv[i], "--only") == 0 && i + 1 < argc && std::strcmp(argv[i + 1], "500") == 0) {
+            small_only = true;
+            ++i;
+        }
+    }
+    const RegisterRun small = run_register(argv[0], 500, cap_seconds);
+    print_run(small, cap_seconds);
+    RegisterRun large{.instructors = 5000};
+    if (!small_only) {
+        large = run_register(argv[0], 5000, cap_seconds);
+        print_run(large, cap_seconds);
+    }
+
+    std::optional<double> worst_500 = 0.0;
+    for (const Figure& figure : small.figures) {
+        if (!figure.ms) {
+            worst_500.reset();
+            break;
+        }
+        worst_500 = std::max(*worst_500, *figure.ms);
+    }
+    std::optional<double> window_ms;
+    std::optional<double> worst_ratio = 0.0;
+    for (const Figure& figure : large.figures) {
+        if (figure.name == "window") {
+            window_ms = figure.ms;
+        }
+        if (!figure.ms) {
+            worst_ratio.reset();
+            break;
+        }
+        worst_ratio = std::max(*worst_ratio, *figure.ms / figure.floor);
+    }
+    if (small_only || large.figures.empty()) {
+        worst_ratio.reset();
+    }
+    char ratio[32] = ">cap";
+    if (worst_ratio) {
+        std::snprintf(ratio, sizeof ratio, "%.2f", *worst_ratio);
+    }
+    std::printf("RESULT ui window_ms=%s worst_ms_500=%s worst_floor_ratio=%s peak_mib=%.0f\n",
+                ms_text(window_ms).c_str(), ms_text(worst_500).c_str(), ratio, large.peak_mib);
+    return 0;
+}
