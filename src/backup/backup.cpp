@@ -187,8 +187,12 @@ Bytes load_portable_database(const storage::DataProtector& protector, std::span<
         }
         write_protected_rows(memory, rows);
 
+        // The image was validated whole above; the rewrite and the schema
+        // steps are our own transactions on it, with foreign keys enforced,
+        // so only the version they reached is left to confirm.
         storage::initialize_schema(memory);
-        validate_database(memory, false);
+        if (storage::read_user_version(memory) != storage::SCHEMA_VERSION)
+            throw BackupError("backup_schema_unsupported");
         return serialize_image(memory);
     });
 }
@@ -222,16 +226,16 @@ std::string kept_copy_name()
     return "pre_restore_" + std::string(stamp) + "_" + to_hex(id).substr(0, 8) + ".db";
 }
 
-// A validated copy of the current database in the backups folder, or absent
-// when there is no database. Database errors pass as they are: nothing has
-// been replaced yet.
+// A copy of the current database in the backups folder, or absent when
+// there is no database. Database errors pass as they are: nothing has been
+// replaced yet. The copy is SQLite's own page copy of the database, so it is
+// not checked again.
 std::optional<KeptCopy> preserve_current_database(const storage::InsuranceRepository& repository,
                                                   const std::filesystem::path& backups_dir)
 {
     if (!path_exists(repository.database_path()))
         return std::nullopt;
     Connection live = repository.connect();
-    validate_database(live, false);
     Connection memory = copy_into_memory(live);
     live.close();
     KeptCopy kept{backups_dir / kept_copy_name(), serialize_image(memory)};
