@@ -7,6 +7,7 @@
 #include "ui/common/path_text.h"
 #include "ui/pages/page_widgets.h"
 
+#include <QApplication>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QStringList>
@@ -224,6 +225,32 @@ TEST_F(SettingsPageTest, ARestoreAsksForFileThenPasswordThenConfirmationAndAnyCa
                                            QStringLiteral("백업 복원 확인")}));
 
     EXPECT_EQ(reset.count(), 0);
+    EXPECT_EQ(repo().list_expense_rates().size(), 1u);
+}
+
+TEST_F(SettingsPageTest, ARestoreKeepsTheWaitCursorUntilEveryPageHasReloaded)
+{
+    add_rate("16.5", "2025-03");
+    const QString file = text_from_path(backups_dir() / "before.vrnbak");
+    dialogs_.path_answers = {file};
+    answer({"correct horse", "correct horse"});
+    ui().create_backup->click();
+    ASSERT_EQ(status_line(page_->status()).kind, QStringLiteral("statusSuccess"));
+    add_rate("17", "2026-01");
+
+    // The pages reload the restored register when data_reset reaches them.
+    std::vector<bool> waiting;
+    QObject::connect(&*page_, &RepositoryPage::data_reset, [&] {
+        waiting.push_back(QApplication::overrideCursor() != nullptr &&
+                          QApplication::overrideCursor()->shape() == Qt::WaitCursor);
+    });
+    dialogs_.path_answers = {file};
+    answer({"correct horse"});
+    dialogs_.confirm_answers = {true};
+    ui().restore_backup->click();
+    ASSERT_EQ(status_line(page_->status()).kind, QStringLiteral("statusSuccess"));
+    EXPECT_EQ(waiting, std::vector<bool>{true});
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     EXPECT_EQ(repo().list_expense_rates().size(), 1u);
 }
 

@@ -387,11 +387,11 @@ void SettingsPage::restore_password_backup()
         set_status(status(), cancelled);
         return;
     }
-    backup::RestoreResult result;
-    {
-        const WaitCursor busy;
-        result = backup::restore_backup(repository, paths, path_from_text(*chosen), password->view());
-    }
+    // The pages reading the restored register take as long as the restore
+    // itself on a large one, so the wait cursor covers both.
+    const WaitCursor busy;
+    const backup::RestoreResult result =
+        backup::restore_backup(repository, paths, path_from_text(*chosen), password->view());
     on_activated();
     // Every page drops what it holds from the former database (a notice
     // preview matched against its instructors, unsaved rows naming its ids)
