@@ -1,0 +1,189 @@
+// Backup creation and restore of a 5,000 x 36 register against their floor:
+// reading the bytes, deriving the key (PBKDF2-HMAC-SHA256, 600,000
+// iterations), one AES-256-GCM pass, a synced write of a temporary file and
+// its rename, done on the same number of bytes. Rounds alternate which side
+// runs first so that machine noise (the disk above all) falls on both; the
+// ratios are of the medians. The restore's own steps are timed through its
+// step hook and printed as medians, to show where the time beyond the floor
+// goes.
+
+#include "backup/backup.h"
+#include "backup/backup_crypto.h"
+#include "platform/crypto.h"
+#include "platform/files.h"
+#include "storage/crypto.h"
+#include "support/measure.h"
+#include "support/register_builder.h"
+
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace orvane;
+using bench::median;
+using bench::seconds_of;
+using Clock = std::chrono::steady_clock;
+
+constexpr int ROUNDS = 5;
+const std::string PASSWORD = "bench password 2025";
+
+std::span<const std::uint8_t> password_bytes()
+{
+    return {reinterpret_cast<const std::uint8_t*>(PASSWORD.data()), PASSWORD.size()};
+}
+
+// The floor of a backup: the database's bytes sealed and written as a new file.
+void floor_backup(const std::filesystem::path& database, const std::filesystem::path& output)
+{
+    const Bytes plain = platform::read_file(database);
+    const Bytes salt = platform::random_bytes(16);
+    const Bytes nonce = platform::random_bytes(platform::GCM_NONCE_SIZE);
+    platform::SecretBytes key(backup::KEY_SIZE);
+    platform::pbkdf2_hmac_sha256(password_bytes(), salt, backup::PBKDF2_ITERATIONS, key.span());
+    Bytes sealed(plain.size() + platform::GCM_TAG_SIZE);
+    std::array<std::uint8_t, platform::GCM_TAG_SIZE> tag{};
+    platform::aes256_gcm_seal(std::span<const std::uint8_t, 32>(key.data(), 32),
+                              std::span<const std::uint8_t, 12>(nonce.data(), 12), salt, plain,
+                              std::span(sealed).first(plain.size()), tag);
+    std::copy(tag.begin(), tag.end(), sealed.end() - platform::GCM_TAG_SIZE);
+    const std::filesystem::path temporary = output.string() + ".tmp";
+    platform::write_new_file_synced(temporary, sealed);
+    platform::move_file_no_replace(temporary, output);
+}
+
+// The floor of a restore: a container opened and its plaintext put in place
+// of a database file.
+void floor_restore(const std::filesystem::path& container_path, const std::filesystem::path& target)
+{
+    const Bytes container = platform::read_file(container_path);
+    const std::span<const std::uint8_t> bytes(container);
+    platform::SecretBytes key(backup::KEY_SIZE);
+    platform::pbkdf2_hmac_sha256(password_bytes(), bytes.subspan(16, 16), backup::PBKDF2_ITERATIONS, key.span());
+    Bytes plain(container.size() - backup::BACKUP_OVERHEAD);
+    platform::aes256_gcm_open(std::span<const std::uint8_t, 32>(key.data(), 32), bytes.subspan<32, 12>(),
+                              bytes.first(backup::BACKUP_HEADER_SIZE), bytes.subspan(backup::BACKUP_OVERHEAD),
+                              bytes.subspan<52, 16>(), plain);
+    const std::filesystem::path temporary = target.string() + ".tmp";
+    platform::write_new_file_synced(temporary, plain);
+    platform::replace_file(temporary, target);
+}
+
+// What a restore does from the hook of `step` to the next hook.
+const char* step_name(backup::RestoreStep step)
+{
+    switch (step) {
+    case backup::RestoreStep::build_image:
+        return "build the restored image";
+    case backup::RestoreStep::keep_copy:
+        return "keep a copy of the current database";
+    case backup::RestoreStep::write_temporary:
+        return "write the temporary file";
+    case backup::RestoreStep::validate_temporary:
+        return "validate the written file";
+    case backup::RestoreStep::move:
+        return "move into place";
+    case backup::RestoreStep::initialize:
+        return "initialize";
+    case backup::RestoreStep::audit:
+        return "record the restore";
+    }
+    return "";
+}
+
+} // namespace
+
+int main()
+{
+    const bench::ScratchFolder folder;
+    const storage::AppDataPaths paths{.root = folder.path(),
+                                      .data_dir = folder.path() / "data",
+                                      .database = folder.path() / "data" / "data.db",
+                                      .backups_dir = folder.path() / "backups"};
+    storage::ensure_directories(paths);
+    const storage::InsuranceRepository repository(
+        paths.database, std::make_shared<storage::UserKeyFileProtector>(folder.path() / "key" / "field.key"));
+    repository.initialize();
+    const bench::RegisterSize size;
+    std::printf("generating %d instructors x %d months...\n", size.instructors, size.months);
+    std::fflush(stdout);
+    bench::fill_register(repository, size);
+    std::printf("database: %.1f MiB\n", static_cast<double>(std::filesystem::file_size(paths.database)) / 1048576.0);
+
+    const std::filesystem::path out = folder.path() / "out";
+    std::filesystem::create_directories(out);
+    const std::filesystem::path container = out / "restore-from.vrnbak";
+    backup::create_backup(repository, container, PASSWORD);
+    const std::filesystem::path floor_target = paths.data_dir / "floor.db";
+    platform::write_new_file_synced(floor_target, Bytes{0});
+
+    std::vector<double> backup_times, backup_floor, restore_times, restore_floor;
+    // Keyed by the step that starts the interval; absent is the opening
+    // part, before the first hook.
+    std::map<std::optional<backup::RestoreStep>, std::vector<double>> step_times;
+    for (int round = 0; round < ROUNDS; ++round) {
+        const std::filesystem::path ours = out / ("ours-" + std::to_string(round) + ".vrnbak");
+        const std::filesystem::path bare = out / ("bare-" + std::to_string(round) + ".vrnbak");
+        const auto our_backup = [&] {
+            backup_times.push_back(seconds_of([&] { backup::create_backup(repository, ours, PASSWORD); }));
+        };
+        const auto bare_backup = [&] {
+            backup_floor.push_back(seconds_of([&] { floor_backup(paths.database, bare); }));
+        };
+        const auto our_restore = [&] {
+            Clock::time_point last;
+            std::optional<backup::RestoreStep> running;
+            const auto mark = [&](std::optional<backup::RestoreStep> next) {
+                const Clock::time_point now = Clock::now();
+                step_times[running].push_back(std::chrono::duration<double>(now - last).count());
+                running = next;
+                last = now;
+            };
+            backup::RestoreResult result;
+            restore_times.push_back(seconds_of([&] {
+                last = Clock::now();
+                result = backup::restore_backup(repository, paths, container, PASSWORD,
+                                                [&](backup::RestoreStep step) { mark(step); });
+                mark(std::nullopt);
+            }));
+            if (result.preserved_database)
+                std::filesystem::remove(*result.preserved_database);
+        };
+        const auto bare_restore = [&] {
+            restore_floor.push_back(seconds_of([&] { floor_restore(container, floor_target); }));
+        };
+        if (round % 2 == 0) {
+            our_backup();
+            bare_backup();
+            our_restore();
+            bare_restore();
+        } else {
+            bare_backup();
+            our_backup();
+            bare_restore();
+            our_restore();
+        }
+        std::filesystem::remove(ours);
+        std::filesystem::remove(bare);
+    }
+
+    const double backup_ratio = median(backup_times) / median(backup_floor);
+    const double restore_ratio = median(restore_times) / median(restore_floor);
+    std::printf("backup: %.0f ms, floor %.0f ms (medians of %d)\n", median(backup_times) * 1e3,
+                median(backup_floor) * 1e3, ROUNDS);
+    std::printf("restore: %.0f ms, floor %.0f ms (medians of %d)\n", median(restore_times) * 1e3,
+                median(restore_floor) * 1e3, ROUNDS);
+    std::printf("restore steps (medians):\n");
+    for (const auto& [step, times] : step_times)
+        std::printf("  %-40s %7.0f ms\n", step ? step_name(*step) : "read, open and decode the container",
+                    median(times) * 1e3);
+    std::printf("RESULT backup_restore backup_floor_ratio=%.2f restore_floor_ratio=%.2f\n", backup_ratio,
+                restore_ratio);
+    return 0;
+}
