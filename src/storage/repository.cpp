@@ -63,7 +63,7 @@ Connection InsuranceRepository::connect() const
     Connection connection = Connection::open(database_path_, BUSY_TIMEOUT_MS);
     connection.execute("PRAGMA foreign_keys = ON");
     connection.execute("PRAGMA busy_timeout = 10000");
-    connection.execute("PRAGMA journal_mode = WAL");
+    connection.execute_when_free("PRAGMA journal_mode = WAL", BUSY_TIMEOUT_MS);
     connection.execute("PRAGMA synchronous = FULL");
     auto check = connection.prepare("PRAGMA foreign_keys");
     if (!check.step() || check.column_int("foreign_keys") != 1) {

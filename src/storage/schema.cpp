@@ -3,6 +3,7 @@
 #include "storage/sqlite.h"
 
 #include <exception>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -557,6 +558,7 @@ struct Step {
     std::vector<std::string> (*statements)();
 };
 
+// STEPS[v] brings version v to v + 1.
 const Step STEPS[] = {
     {1, "PRAGMA user_version = 1", false, step_1_statements}, {2, "PRAGMA user_version = 2", false, step_2_statements},
     {3, "PRAGMA user_version = 3", false, step_3_statements}, {4, "PRAGMA user_version = 4", false, step_4_statements},
@@ -565,25 +567,37 @@ const Step STEPS[] = {
     {9, "PRAGMA user_version = 9", false, step_9_statements},
 };
 
-void apply_step(Connection& connection, const Step& step)
+// Applies `step` when the database is still at the version just below it,
+// judged inside the step's own write transaction: another process may have
+// applied it, or more, since this one last looked. Returns whether it ran.
+static_assert(std::size(STEPS) == SCHEMA_VERSION);
+
+bool apply_step_if_due(Connection& connection, const Step& step)
 {
     if (step.foreign_keys_off) {
         connection.execute("PRAGMA foreign_keys = OFF");
     }
-    TransactionScope transaction(connection);
-    for (const auto& sql : step.statements()) {
-        connection.execute(sql);
+    bool applied = false;
+    {
+        TransactionScope transaction(connection);
+        if (read_user_version(connection) == step.target - 1) {
+            for (const auto& sql : step.statements()) {
+                connection.execute(sql);
+            }
+            connection.execute(step.set_user_version);
+            connection
+                .prepare("INSERT INTO schema_metadata (key, value) VALUES ('schema_version', ?1) "
+                         "ON CONFLICT (key) DO UPDATE SET value = excluded.value")
+                .bind(1, std::to_string(step.target))
+                .run();
+            transaction.commit();
+            applied = true;
+        }
     }
-    connection.execute(step.set_user_version);
-    connection
-        .prepare("INSERT INTO schema_metadata (key, value) VALUES ('schema_version', ?1) "
-                 "ON CONFLICT (key) DO UPDATE SET value = excluded.value")
-        .bind(1, std::to_string(step.target))
-        .run();
-    transaction.commit();
     if (step.foreign_keys_off) {
         connection.execute("PRAGMA foreign_keys = ON");
     }
+    return applied;
 }
 
 bool has_foreign_key_violation(Connection& connection)
@@ -614,19 +628,19 @@ void refuse_unsupported_version(int version)
 
 void initialize_schema(Connection& connection)
 {
-    const int version = read_user_version(connection);
-    if (version == SCHEMA_VERSION) {
-        return;
-    }
-    refuse_unsupported_version(version);
-    for (const Step& step : STEPS) {
-        if (step.target <= version) {
-            continue;
+    // Each pass applies the step after the version it reads, unless another
+    // connection got there first; the version only grows, so this ends.
+    for (;;) {
+        const int version = read_user_version(connection);
+        if (version == SCHEMA_VERSION) {
+            return;
         }
+        refuse_unsupported_version(version);
+        const Step& step = STEPS[version];
         bool violation = false;
         try {
-            apply_step(connection, step);
-            violation = step.foreign_keys_off && has_foreign_key_violation(connection);
+            violation =
+                apply_step_if_due(connection, step) && step.foreign_keys_off && has_foreign_key_violation(connection);
         } catch (const DatabaseError&) {
             // The scope has rolled back; the connection must not stay with
             // foreign keys off whatever happens next.

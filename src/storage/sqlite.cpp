@@ -4,6 +4,8 @@
 
 #include <sqlite3.h>
 
+#include <chrono>
+#include <thread>
 #include <utility>
 
 namespace orvane::storage {
@@ -95,6 +97,23 @@ void Connection::execute(std::string_view sql)
     const int result = sqlite3_exec(db_, text.c_str(), nullptr, nullptr, nullptr);
     if (result != SQLITE_OK) {
         throw_database_error(db_, result);
+    }
+}
+
+void Connection::execute_when_free(std::string_view sql, int timeout_ms)
+{
+    constexpr auto PAUSE = std::chrono::milliseconds(10);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    for (;;) {
+        try {
+            execute(sql);
+            return;
+        } catch (const DatabaseError& error) {
+            if ((error.result_code() & 0xFF) != SQLITE_BUSY || std::chrono::steady_clock::now() >= deadline) {
+                throw;
+            }
+        }
+        std::this_thread::sleep_for(PAUSE);
     }
 }
 

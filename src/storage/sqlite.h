@@ -54,6 +54,10 @@ class Connection {
     // Runs constant SQL (one or more statements) that binds nothing; result
     // rows are discarded.
     void execute(std::string_view sql);
+    // The same for SQL that SQLite's busy handler does not wait for (the
+    // switch to WAL journaling while another connection holds the file):
+    // retried while the database is busy, for up to `timeout_ms`.
+    void execute_when_free(std::string_view sql, int timeout_ms);
     Statement prepare(std::string_view sql);
 
     std::int64_t last_insert_rowid() const;

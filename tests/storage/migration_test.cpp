@@ -14,6 +14,8 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 namespace orvane::storage {
@@ -439,6 +441,63 @@ TEST_F(MigrationTest, DanglingReferenceFailsAfterTheRebuildAndTheNextStartFinish
     EXPECT_EQ(repository.schema_version(), 7);
     repository.initialize();
     EXPECT_EQ(repository.schema_version(), SCHEMA_VERSION);
+}
+
+// Starts `count` processes that initialise the database at `path` at the
+// same moment; the exit status of each (0 when its initialisation succeeded).
+std::vector<int> initialize_concurrently(const std::filesystem::path& path, int count)
+{
+    int start[2];
+    EXPECT_EQ(::pipe(start), 0);
+    std::vector<pid_t> children;
+    for (int i = 0; i < count; ++i) {
+        const pid_t child = ::fork();
+        if (child == 0) {
+            ::close(start[1]);
+            char byte = 0;
+            const bool started = ::read(start[0], &byte, 1) == 0;
+            int status = 1;
+            try {
+                InsuranceRepository(path, testing::reversible_protector()).initialize();
+                status = started ? 0 : 1;
+            } catch (...) {
+            }
+            ::_exit(status);
+        }
+        children.push_back(child);
+    }
+    ::close(start[0]);
+    ::close(start[1]); // every child reads end-of-file at once
+    std::vector<int> statuses;
+    for (const pid_t child : children) {
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        statuses.push_back(WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+    }
+    return statuses;
+}
+
+TEST_F(MigrationTest, ConcurrentStartsEachFindTheSchemaReady)
+{
+    constexpr int PROCESSES = 6;
+    // Fresh, older and one-step-behind databases: every start succeeds and
+    // no step runs twice (a re-run step fails on its duplicate column or table).
+    for (const int version : {0, 5, 7, SCHEMA_VERSION - 1}) {
+        for (int round = 0; round < 4; ++round) {
+            SCOPED_TRACE(::testing::Message() << "version " << version << ", round " << round);
+            std::filesystem::remove(path);
+            std::filesystem::remove(path.string() + "-wal");
+            std::filesystem::remove(path.string() + "-shm");
+            if (version > 0) {
+                build_fixture(path, version);
+            }
+            EXPECT_EQ(initialize_concurrently(path, PROCESSES), std::vector<int>(PROCESSES, 0));
+            EXPECT_EQ(repository.schema_version(), SCHEMA_VERSION);
+            auto connection = repository.connect();
+            EXPECT_EQ(query_text(connection, "SELECT value FROM schema_metadata"), std::to_string(SCHEMA_VERSION));
+            EXPECT_EQ(query_int(connection, "SELECT count(*) AS value FROM instructors"), version > 0 ? 2 : 0);
+        }
+    }
 }
 
 } // namespace
