@@ -192,6 +192,8 @@ TEST_F(MonthlyReportWriter, TitleCheckAcceptsSpacingBracketsAndTheOtherMiddleDot
              "고용ㆍ산재보험노무제공자월보수액신고(전자신고용)",
              "[고용·산재보험  노무제공자 월보수액신고] {전자신고용}",
              "고용ㆍ산재보험 노무제공자 월보수액신고　（전자신고용）",
+             // A line break typed inside the cell; the file holds it as _x000D_.
+             "고용·산재보험 노무제공자\r\n월보수액신고 (전자신고용)",
          }) {
         FixtureSheet sheet = report_template(5);
         sheet.set(1, 1, title);

@@ -149,5 +149,49 @@ TEST(XlsxProducers, EditsOfAPrefixedWorkbookStayInItsNamespaces)
     }
 }
 
+TEST(XlsxProducers, EscapedCharactersReadAsMeantAndSurviveOurSave)
+{
+    struct Case {
+        const char* written; // as the part holds it
+        std::string text;    // what the cell means
+    };
+    const std::vector<Case> cases{
+        {"줄1_x000D_\n줄2", "줄1\r\n줄2"},      {"_x005F_x000D_", "_x000D_"},
+        {"a_x0041_b_x000d_", "aAb\r"},          {"_xD83D__xDE00_", "\xF0\x9F\x98\x80"},
+        {"_xD83D_ 홀로", "_xD83D_ 홀로"},       {"_x00G1_ _x004 __x0041_", "_x00G1_ _x004 _A"},
+        {"탭_x0009_과 _x0001_", "탭\t과 \x01"},
+    };
+    std::string strings = R"(<sst xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">)";
+    std::string data;
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const std::string row = std::to_string(i + 1);
+        strings += std::string("<si><r><t>") + cases[i].written + "</t></r><r><t>|</t></r></si>";
+        data += "<row r=\"" + row + "\"><c r=\"A" + row + "\" t=\"s\"><v>" + std::to_string(i) + "</v></c><c r=\"B" +
+                row + "\" t=\"inlineStr\"><is><t>" + cases[i].written + "</t></is></c><c r=\"C" + row +
+                "\" t=\"str\"><v>" + cases[i].written + "</v></c></row>";
+    }
+    strings += "</sst>";
+    Workbook workbook = load_workbook(
+        container(orvane::fixtures::workbook_entries({{"sheet", orvane::fixtures::worksheet_xml(data)}}, strings)));
+    Sheet& sheet = workbook.sheets().at(0);
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const auto row = static_cast<std::uint32_t>(i + 1);
+        EXPECT_EQ(sheet.value(row, 1), CellValue::of_text(cases[i].text + "|")) << cases[i].written;
+        EXPECT_EQ(sheet.value(row, 2), CellValue::of_text(cases[i].text)) << cases[i].written;
+        EXPECT_EQ(sheet.value(row, 3), CellValue::of_text(cases[i].text)) << cases[i].written;
+        sheet.set_value(row, 4, CellValue::of_text(cases[i].text));
+    }
+    sheet.set_value(20, 1, CellValue::of_text("\xEF\xBF\xBE\xEF\xBF\xBF 끝\r"));
+
+    const Workbook reloaded = load_workbook(std::make_shared<const Bytes>(save_workbook(workbook)));
+    const Sheet& back = reloaded.sheets().at(0);
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const auto row = static_cast<std::uint32_t>(i + 1);
+        for (std::uint32_t column = 1; column <= 4; ++column)
+            EXPECT_EQ(back.value(row, column), sheet.value(row, column)) << cases[i].written << " column " << column;
+    }
+    EXPECT_EQ(back.value(20, 1), sheet.value(20, 1));
+}
+
 } // namespace
 } // namespace orvane::excel::xlsx

@@ -1,5 +1,6 @@
 #include "excel/xlsx/package_parts.h"
 
+#include "excel/xlsx/xml_escape.h"
 #include "excel/xlsx/xml_reader.h"
 
 #include <cstring>
@@ -71,6 +72,7 @@ class SharedStringsHandler final : public XmlHandler {
             phonetic_depth_ = depth_;
         } else if (name == "t" && !phonetic_depth_ && depth_ >= 3) {
             collecting_ = true;
+            run_start_ = text_.size();
         }
     }
 
@@ -83,8 +85,9 @@ class SharedStringsHandler final : public XmlHandler {
             text_.clear();
         } else if (depth_ == phonetic_depth_) {
             phonetic_depth_ = 0;
-        } else if (name == "t") {
+        } else if (name == "t" && collecting_) {
             collecting_ = false;
+            decode_spreadsheet_escapes(text_, run_start_);
         }
         --depth_;
     }
@@ -100,6 +103,7 @@ class SharedStringsHandler final : public XmlHandler {
     int depth_ = 0;
     int phonetic_depth_ = 0;
     bool collecting_ = false;
+    std::size_t run_start_ = 0; // where the text of the current <t> begins
     std::string text_;
 };
 

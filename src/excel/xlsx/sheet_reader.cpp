@@ -155,6 +155,9 @@ class SheetHandler final : public XmlHandler {
                 finish_cell();
             } else if (collecting_ && collect_depth_ == depth_) {
                 collecting_ = false;
+                // Values are decoded by their cell type, once it is settled.
+                if (collect_target_ != Target::value)
+                    decode_spreadsheet_escapes(text_);
                 if (collect_target_ == Target::formula)
                     std::swap(formula_text_, text_);
                 else if (collect_target_ == Target::value)
@@ -374,12 +377,16 @@ class SheetHandler final : public XmlHandler {
             cell.payload = read_unsigned(trim_ascii(value_text_)) != 0 ? 1 : 0;
             break;
         case CellType::error:
-            if (has_value_)
+            if (has_value_) {
+                decode_spreadsheet_escapes(value_text_);
                 set_text(cell, CellKind::error, value_text_);
+            }
             break;
         case CellType::formula_string:
-            if (has_value_)
+            if (has_value_) {
+                decode_spreadsheet_escapes(value_text_);
                 set_text(cell, CellKind::text, value_text_);
+            }
             break;
         case CellType::inline_string:
             if (has_value_)
