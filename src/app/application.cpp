@@ -8,6 +8,7 @@
 #include "excel/common/excel_format_error.h"
 #include "excel/common/safe_workbook.h"
 #include "excel/xlsx/new_workbook.h"
+#include "platform/console.h"
 #include "storage/crypto.h"
 #include "storage/paths.h"
 #include "storage/schema.h"
@@ -20,6 +21,7 @@
 #include <QFontDatabase>
 #include <QIcon>
 #include <QMessageBox>
+#include <QMetaObject>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -34,9 +36,9 @@ namespace {
 constexpr std::string_view SMOKE_TEST_PASSWORD = "smoke-test-key"; // 14 ASCII characters; guards nothing
 constexpr std::int64_t SMOKE_TEST_ITERATIONS = 10000;
 
-bool wants_smoke_test(const std::vector<std::string>& argv)
+bool has_argument(const std::vector<std::string>& argv, std::string_view argument)
 {
-    return std::find(argv.begin(), argv.end(), SMOKE_TEST_ARGUMENT) != argv.end();
+    return std::find(argv.begin(), argv.end(), argument) != argv.end();
 }
 
 // Only the code reaches the error stream: raw failure texts may carry paths.
@@ -257,7 +259,7 @@ int run(const std::vector<std::string>& argv)
 
 int run(const std::vector<std::string>& argv, ui::Dialogs& dialogs)
 {
-    const bool smoke_test = wants_smoke_test(argv);
+    const bool smoke_test = has_argument(argv, SMOKE_TEST_ARGUMENT);
     std::unique_ptr<storage::InsuranceRepository> repository;
     if (!smoke_test) {
         try {
@@ -269,6 +271,7 @@ int run(const std::vector<std::string>& argv, ui::Dialogs& dialogs)
     }
     Application application = create_application(argv, repository.get(), dialogs);
     if (smoke_test) {
+        platform::attach_error_stream_to_parent_console();
         try {
             return run_self_test(application);
         } catch (const std::exception& error) {
@@ -281,6 +284,10 @@ int run(const std::vector<std::string>& argv, ui::Dialogs& dialogs)
         return 0;
     }
     application.window->show();
+    if (has_argument(argv, EXIT_AFTER_START_ARGUMENT)) {
+        // Queued, so the loop is running and has shown the window when it comes.
+        QMetaObject::invokeMethod(application.qt, &QCoreApplication::quit, Qt::QueuedConnection);
+    }
     return application.qt->exec();
 }
 

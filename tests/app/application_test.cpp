@@ -105,6 +105,18 @@ TEST_F(StartUpTest, SmokeTestRunsWithoutTouchingTheDataFolder)
     EXPECT_TRUE(dialogs.asked.empty());
 }
 
+TEST_F(StartUpTest, ExitAfterStartShowsTheWindowOverACurrentDatabaseAndEndsWithZero)
+{
+    ShowCounter counter;
+    EXPECT_EQ(run({"orvane", EXIT_AFTER_START_ARGUMENT}, dialogs), 0);
+    EXPECT_EQ(counter.shown, 1);
+    storage::Connection connection = storage::Connection::open(data_dir() / "data.db", 1000);
+    storage::Statement version = connection.prepare("PRAGMA user_version");
+    ASSERT_TRUE(version.step());
+    EXPECT_EQ(version.column_int("user_version"), storage::SCHEMA_VERSION);
+    EXPECT_TRUE(dialogs.asked.empty());
+}
+
 TEST_F(StartUpTest, CancellingTheLaunchPromptEndsWithoutShowingTheWindow)
 {
     set_lock("1234");
