@@ -198,6 +198,15 @@ void MainWindow::build_pages(const QString& report_template_path)
         status_bar_->addWidget(page->status());
     }
     connect(pages_[6], &RepositoryPage::data_reset, this, &MainWindow::reset_pages);
+    for (RepositoryPage* writer : pages_) {
+        connect(writer, &RepositoryPage::data_changed, this, [this, writer] {
+            for (RepositoryPage* page : pages_) {
+                if (page != writer) {
+                    page->mark_stale();
+                }
+            }
+        });
+    }
 }
 
 void MainWindow::show_page(int index)
@@ -209,7 +218,6 @@ void MainWindow::show_page(int index)
     status_bar_->setCurrentIndex(index);
     heading_->setText(QString::fromUtf8(PAGE_SLOTS[static_cast<std::size_t>(index)].heading));
     nav_buttons_[static_cast<std::size_t>(index)]->setChecked(true);
-    pages_[static_cast<std::size_t>(index)]->on_activated();
 }
 
 void MainWindow::reset_pages()

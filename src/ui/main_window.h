@@ -45,7 +45,8 @@ class MainWindow : public QMainWindow {
     QStackedWidget* stack() const { return stack_; }
     QStackedWidget* status_bar() const { return status_bar_; }
 
-    // Shows page `index` (0 to 6) and activates it; any other index is ignored.
+    // Shows page `index` (0 to 6), which reloads when it is out of date; any
+    // other index is ignored.
     void show_page(int index);
 
     // Lets every page drop its state after all business data was erased.

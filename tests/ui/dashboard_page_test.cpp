@@ -32,6 +32,7 @@ class DashboardPageTest : public testing::PageTest {
     {
         if (!page_) {
             page_.emplace(&repo(), dialogs_);
+            page_->show(); // a page reads the register when it is first shown
         }
         return *page_;
     }
@@ -327,6 +328,7 @@ TEST_F(DashboardPageTest, APeriodSummaryRunsBackwardsFailsBeforeAnyDialog)
 TEST_F(DashboardPageTest, AFailedReloadBlanksTheCardsAndReportsIt)
 {
     DashboardPage detached(nullptr, dialogs_);
+    detached.show();
     EXPECT_EQ(status_line(detached.status()), error("로컬 저장소에 연결되지 않았습니다."));
     EXPECT_EQ(shown(detached.controls().instructors.value), QStringLiteral("— metricValue"));
     EXPECT_EQ(shown(detached.controls().employment.balance), QStringLiteral("— metricValue"));

@@ -34,6 +34,7 @@ class SettingsPageTest : public ::testing::Test {
         repository_.emplace(dir_ / "Orvane" / "data" / "data.db", storage::testing::reversible_protector());
         repository_->initialize();
         page_.emplace(&*repository_, dialogs_);
+        page_->show(); // a page reads the register when it is first shown
     }
 
     storage::InsuranceRepository& repo() { return *repository_; }
@@ -123,6 +124,7 @@ TEST_F(SettingsPageTest, TheOrganisationNameIsStoredTrimmedAndReadBack)
     EXPECT_EQ(ui().organization_name->maxLength(), 100);
 
     SettingsPage reopened(&repo(), dialogs_);
+    reopened.show();
     EXPECT_EQ(reopened.controls().organization_name->text(), QStringLiteral("한빛초등학교 행정실"));
 }
 

@@ -3,6 +3,8 @@
 #include "ui/common/error_messages.h"
 #include "ui/common/status.h"
 
+#include <utility>
+
 namespace orvane::ui {
 
 RepositoryPage::RepositoryPage(storage::InsuranceRepository* repository, Dialogs& dialogs, QWidget* parent)
@@ -21,9 +23,21 @@ storage::InsuranceRepository& RepositoryPage::require_repository() const
 
 void RepositoryPage::on_activated() {}
 
+void RepositoryPage::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (std::exchange(stale_, false)) {
+        on_activated();
+    }
+}
+
 void RepositoryPage::on_data_reset()
 {
-    on_activated();
+    mark_stale();
+    if (isVisible()) {
+        stale_ = false;
+        on_activated();
+    }
 }
 
 void RepositoryPage::run_action(const std::function<void()>& action)

@@ -40,17 +40,30 @@ class RepositoryPage : public QWidget {
     // The repository, or "storage_not_connected" when there is none.
     storage::InsuranceRepository& require_repository() const;
 
-    // Called every time the page is shown.
+    // Reloads what the page shows from the register. A page starts out of
+    // date, so it reads nothing until it is first shown; afterwards it
+    // reloads when it is shown after another page changed the register.
+    // Typed input survives a reload.
     virtual void on_activated();
-    // Called on every page after all business data was erased.
+    // Called on every page after all business data was erased (or replaced
+    // by a restore): the page shown reloads now, the others when shown.
     virtual void on_data_reset();
+
+    // What the page shows is out of date: it reloads the next time it is shown.
+    void mark_stale() { stale_ = true; }
+    bool is_stale() const { return stale_; }
 
   signals:
     // Emitted (by the settings page) after all business data was erased.
     void data_reset();
+    // Emitted after the page wrote to the register.
+    void data_changed();
 
   protected:
     Dialogs& dialogs() const { return dialogs_; }
+
+    void showEvent(QShowEvent* event) override;
+    void announce_data_change() { emit data_changed(); }
 
     // Runs one user action: whatever fails, the page shows the failure's
     // friendly text in its status line and stays usable.
@@ -60,6 +73,7 @@ class RepositoryPage : public QWidget {
     storage::InsuranceRepository* repository_;
     Dialogs& dialogs_;
     QLabel* status_;
+    bool stale_ = true;
 };
 
 } // namespace orvane::ui

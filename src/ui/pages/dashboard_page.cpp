@@ -148,8 +148,6 @@ DashboardPage::DashboardPage(storage::InsuranceRepository* repository, Dialogs& 
             [this] { run_action([this] { save_selected_statement(); }); });
     connect(c.save_outstanding_statements, &QPushButton::clicked, this,
             [this] { run_action([this] { save_outstanding_statements(); }); });
-
-    refresh();
 }
 
 QWidget* DashboardPage::build_metric_row()
@@ -432,6 +430,7 @@ void DashboardPage::_refresh_reminders()
 void DashboardPage::_acknowledge_monthly(const std::string& month)
 {
     require_repository().acknowledge_work(workflows::KIND_MONTHLY_REPORT, month);
+    announce_data_change();
     refresh();
     set_status(status(), qtext(month) + QStringLiteral(" 월보수 신고를 완료로 표시했습니다."), StatusKind::success);
 }

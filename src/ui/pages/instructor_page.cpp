@@ -95,7 +95,6 @@ InstructorPage::InstructorPage(storage::InsuranceRepository* repository, Dialogs
     layout->addStretch(1);
 
     reset_form();
-    run_action([this] { refresh(); });
 }
 
 QWidget* InstructorPage::build_form()
@@ -388,6 +387,7 @@ void InstructorPage::save()
         } else {
             repository.create_instructor_profile(profile);
         }
+        announce_data_change();
         reset_form();
         refresh();
         set_status(status(), QStringLiteral("강사 정보를 저장했습니다."), StatusKind::success);
@@ -493,13 +493,13 @@ void InstructorPage::on_activated()
         const QSignalBlocker blocker(controls_.search);
         controls_.search->clear();
     }
-    apply_instructor_search();
+    run_action([this] { refresh(); });
 }
 
 void InstructorPage::on_data_reset()
 {
     reset_form();
-    run_action([this] { refresh(); });
+    RepositoryPage::on_data_reset();
 }
 
 void InstructorPage::load_opening_balance()
@@ -561,6 +561,7 @@ void InstructorPage::save_opening_balance()
             return;
         }
         repository.save_opening_balance(*instructor_id, as_of, employment, industrial);
+        announce_data_change();
         refresh();
         set_status(status(), QStringLiteral("도입 전 기초잔액을 저장했습니다."), StatusKind::success);
     });
@@ -579,6 +580,7 @@ void InstructorPage::delete_opening_balance()
             return;
         }
         repository.delete_opening_balance(*instructor_id);
+        announce_data_change();
         refresh();
         set_status(status(), QStringLiteral("기초잔액을 삭제했습니다."), StatusKind::success);
     });
@@ -631,6 +633,7 @@ void InstructorPage::import_opening_balances()
             return;
         }
         workflows::apply_opening_balance_import(repository, preview);
+        announce_data_change();
         refresh();
         set_status(status(),
                    QStringLiteral("기초잔액 %1건을 반영했습니다.")
@@ -666,6 +669,7 @@ void InstructorPage::import_bulk_instructors()
         const WaitCursor busy;
         const workflows::InstructorImportResult result = workflows::import_instructors_from_workbook(
             repository, path_from_text(controls_.bulk_path->text().trimmed()));
+        announce_data_change();
         refresh();
         set_status(status(),
                    QStringLiteral("강사 %1명을 등록했습니다. 이미 등록된 주민번호 %2명은 건너뛰었습니다.")
@@ -739,6 +743,7 @@ void InstructorPage::retire_instructor(std::int64_t instructor_id)
             return;
         }
         repository.retire_instructor(instructor_id, retirement);
+        announce_data_change();
         forget_if_editing(instructor_id);
         refresh();
         set_status(status(), QStringLiteral("강사를 퇴직 처리했습니다. 보기 설정에서 퇴직 강사를 조회할 수 있습니다."),
@@ -789,6 +794,7 @@ void InstructorPage::delete_selected_instructor()
             return;
         }
         repository.delete_instructor(instructor->id);
+        announce_data_change();
         forget_if_editing(instructor->id);
         refresh();
         set_status(status(), QStringLiteral("강사를 삭제했습니다."), StatusKind::success);

@@ -121,11 +121,6 @@ NoticeTab::NoticeTab(storage::InsuranceRepository* repository, Dialogs& dialogs,
     fit_columns(controls_.batch_table, {1, 2});
     layout->addWidget(surface(QStringLiteral("반영된 고지내역"), controls_.batch_table));
     layout->addWidget(surface(QStringLiteral("납부 반납내역 수기입력"), build_manual_section()));
-
-    run_action([this] {
-        refresh_manual_section();
-        refresh_batch_table();
-    });
 }
 
 QWidget* NoticeTab::build_upload()
@@ -482,6 +477,7 @@ void NoticeTab::approve()
         const WaitCursor busy;
         const workflows::ImportedNoticeBatch batch =
             workflows::approve_notice_import(repository, *current_preview_, manual_matches, adjusted_amounts);
+        announce_data_change();
         drop_preview();
         refresh_batch_table();
         set_status(status(),
@@ -506,6 +502,7 @@ void NoticeTab::cancel_reflection()
             return;
         }
         const workflows::CancelledNoticeBatch cancelled = workflows::cancel_notice_import(repository, insurance, month);
+        announce_data_change();
         drop_preview();
         clear_preview_table();
         refresh_batch_table();
@@ -554,6 +551,7 @@ void NoticeTab::cancel_notice_batch(const workflows::ActiveNoticeBatch& batch)
             return;
         }
         workflows::cancel_notice_import(repository, batch.insurance_type, batch.year_month, batch.batch_id);
+        announce_data_change();
         refresh_batch_table();
         set_status(status(), QStringLiteral("선택한 고지 반영 한 건을 취소했습니다."), StatusKind::success);
     });
@@ -631,6 +629,7 @@ void NoticeTab::save_manual_payment()
             .entry_type = controls_.manual_entry_type->currentData().toString().toStdString(),
             .paid_amount = domain::WonAmount(controls_.manual_amount->value()),
         });
+        announce_data_change();
         controls_.manual_amount->setValue(0);
         refresh_manual_section();
         set_status(status(), QStringLiteral("납부·반납액을 저장했습니다."), StatusKind::success);
@@ -647,6 +646,7 @@ void NoticeTab::cancel_manual_payment(std::int64_t manual_payment_id)
             return;
         }
         repository.delete_manual_insurance_payment(manual_payment_id);
+        announce_data_change();
         refresh_manual_section();
         set_status(status(), QStringLiteral("납부·반납 내역 한 건을 취소했습니다."), StatusKind::success);
     });
@@ -678,7 +678,7 @@ void NoticeTab::on_data_reset()
 {
     drop_preview();
     clear_preview_table();
-    on_activated();
+    RepositoryPage::on_data_reset();
 }
 
 } // namespace orvane::ui

@@ -70,11 +70,8 @@ PaymentPage::PaymentPage(storage::InsuranceRepository* repository, Dialogs& dial
     paste->setContext(Qt::WidgetWithChildrenShortcut);
     connect(paste, &QShortcut::activated, this, [this] { paste_from_clipboard(); });
 
-    run_action([this] {
-        _refresh_balance_cache();
-        add_input_row();
-        refresh();
-    });
+    // The instructors are read when the page is first shown.
+    append_row({}, {});
 }
 
 PaymentPage::~PaymentPage()
@@ -230,6 +227,7 @@ void PaymentPage::save_rows()
             });
         }
         repository.save_monthly_payments_bulk(payments);
+        announce_data_change();
         clear_input_rows();
         add_input_row();
         _refresh_balance_cache();
@@ -386,6 +384,7 @@ void PaymentPage::cancel_saved_payment(std::int64_t payment_id)
             return;
         }
         repository.delete_monthly_payment(payment_id);
+        announce_data_change();
         _refresh_balance_cache();
         _refresh_all_balance_hints();
         refresh();

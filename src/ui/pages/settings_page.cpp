@@ -106,8 +106,6 @@ SettingsPage::SettingsPage(storage::InsuranceRepository* repository, Dialogs& di
     connect(c.disable_app_password, &QPushButton::clicked, this,
             [this] { run_action([this] { disable_app_password(); }); });
     connect(c.reset_all_data, &QPushButton::clicked, this, [this] { run_action([this] { reset_all_data(); }); });
-
-    run_action([this] { on_activated(); });
 }
 
 QWidget* SettingsPage::build_rate_form()
@@ -193,6 +191,7 @@ void SettingsPage::save()
     const domain::ExpenseRate rate = _expense_rate_from_percent(controls_.rate_percent->text());
     const domain::YearMonth start = selected_month(controls_.rate_month);
     require_repository().add_expense_rate(rate, start, trimmed_text(controls_.rate_note));
+    announce_data_change();
     refresh();
     set_status(status(), QStringLiteral("필요경비율 이력을 추가했습니다."), StatusKind::success);
 }
