@@ -15,6 +15,7 @@ using domain::DomainError;
 
 constexpr std::array<std::string_view, 3> HEADER_NAMES = {"강사", "성명", "이름"};
 constexpr std::string_view WON_SIGN = "원";
+constexpr std::string_view ACCOUNTING_ZERO = "-";
 
 std::vector<std::string> split_lines(std::string_view text)
 {
@@ -61,6 +62,9 @@ std::int64_t parse_amount(std::string_view cell)
         value.resize(value.size() - WON_SIGN.size());
         value = text::trim(value);
     }
+    // Accounting formats show a zero as a lone dash.
+    if (value == ACCOUNTING_ZERO)
+        return 0;
     if (value.starts_with('-'))
         throw DomainError("negative_amount");
     if (!text::is_decimal_digits(value))
@@ -132,6 +136,18 @@ std::vector<PastedPaymentRow> parse_pasted_payment_rows(std::string_view pasted)
     if (rows.empty())
         throw DomainError("pasted_rows_missing");
     return rows;
+}
+
+bool holds_pasted_rows(std::string_view text)
+{
+    if (text.find('\t') != std::string_view::npos)
+        return true;
+    int filled_lines = 0;
+    for (const std::string& line : split_lines(text)) {
+        if (!text::is_blank(line) && ++filled_lines > 1)
+            return true;
+    }
+    return false;
 }
 
 std::vector<MatchedPastedRow> match_pasted_rows(std::span<const PastedPaymentRow> rows,

@@ -39,6 +39,11 @@ struct MatchedPastedRow {
 // with its DomainError and nothing is returned.
 std::vector<PastedPaymentRow> parse_pasted_payment_rows(std::string_view text);
 
+// True when the text is more than one cell: it holds a tab or more than one
+// line that is not blank, as a block copied from a spreadsheet does. A single
+// value ("1,200,000" with or without the line break a spreadsheet adds) is not.
+bool holds_pasted_rows(std::string_view text);
+
 // One result per row, in order: the single instructor whose name matches
 // (white space ignored), or among namesakes the single one with the pasted
 // course; otherwise no instructor.

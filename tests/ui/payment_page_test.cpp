@@ -131,6 +131,82 @@ TEST_F(PaymentPageTest, PasteAsksOnlyWhenTypedAmountsWouldBeLost)
     EXPECT_EQ(status_line(page().status()), success("클립보드에서 1행을 불러왔습니다. 확인 후 저장하세요."));
 }
 
+TEST_F(PaymentPageTest, CtrlVInsideAnEditorPastesCopiedRowsAndLeavesASingleValueToTheEditor)
+{
+    const std::int64_t kim = add_instructor("김하늘", "영어", "900101-1234567");
+    page().on_activated();
+    const auto press_paste = [](QWidget* editor) {
+        editor->setFocus();
+        QApplication::processEvents();
+        ASSERT_TRUE(editor->hasFocus());
+        QTest::keySequence(editor, QKeySequence::Paste);
+    };
+
+    set_clipboard("김하늘\t300,000\t-\t1,200\r\n");
+    press_paste(row(0).gross);
+    EXPECT_TRUE(dialogs_.asked.empty());
+    EXPECT_EQ(status_line(page().status()), success("클립보드에서 1행을 불러왔습니다. 확인 후 저장하세요."));
+    ASSERT_EQ(page().input_rows().size(), 1u);
+    EXPECT_EQ(row(0).instructor->currentData().toLongLong(), kim);
+    EXPECT_EQ(row(0).gross->value(), 300000);
+    EXPECT_EQ(row(0).employment->value(), 0) << "a lone dash is the accounting zero";
+    EXPECT_EQ(row(0).industrial->value(), 1200);
+
+    set_clipboard("5,000\r\n"); // one cell, as a spreadsheet copies it
+    row(0).employment->selectAll();
+    press_paste(row(0).employment);
+    EXPECT_EQ(row(0).employment->value(), 5000);
+    set_clipboard(" - ");
+    row(0).industrial->selectAll();
+    press_paste(row(0).industrial);
+    EXPECT_EQ(row(0).industrial->value(), 0);
+    ASSERT_EQ(page().input_rows().size(), 1u);
+    EXPECT_EQ(row(0).gross->value(), 300000);
+    EXPECT_TRUE(dialogs_.asked.empty()) << "a single value is the editor's own paste";
+
+    set_clipboard("김하늘\t1\t0\t0\n홍길동\t2\t0\t0\n");
+    ui().month->setText(QStringLiteral("2025-04"));
+    dialogs_.confirm_answers = {true};
+    press_paste(ui().month);
+    ASSERT_EQ(dialogs_.asked.size(), 1u);
+    EXPECT_EQ(dialogs_.asked[0].title, QStringLiteral("복사한 표 넣기 확인"));
+    ASSERT_EQ(page().input_rows().size(), 2u);
+    EXPECT_EQ(row(1).gross->value(), 2);
+    EXPECT_EQ(ui().month->text(), QStringLiteral("2025-04"));
+}
+
+TEST_F(PaymentPageTest, ClearingTheInputRowsAsksWhileAnythingWasEntered)
+{
+    const std::int64_t kim = add_instructor("김하늘");
+    page().on_activated();
+    ui().clear_rows->click();
+    EXPECT_TRUE(dialogs_.asked.empty()) << "one empty row holds nothing to lose";
+    EXPECT_EQ(status_line(page().status()), success("입력 행을 비웠습니다."));
+    ASSERT_EQ(page().input_rows().size(), 1u);
+
+    choose(row(0).instructor, kim);
+    ui().add_row->click();
+    row(1).gross->setValue(1000);
+    ui().clear_rows->click();
+    ASSERT_EQ(dialogs_.asked.size(), 1u);
+    EXPECT_EQ(dialogs_.asked[0].kind, QStringLiteral("confirm"));
+    EXPECT_EQ(dialogs_.asked[0].title, QStringLiteral("입력 행 비우기 확인"));
+    EXPECT_EQ(dialogs_.asked[0].text, QStringLiteral("저장하지 않은 입력 행 2개를 모두 지웁니다. 계속하시겠습니까?"));
+    EXPECT_EQ(status_line(page().status()), neutral("입력 행 비우기를 취소했습니다."));
+    ASSERT_EQ(page().input_rows().size(), 2u);
+    EXPECT_EQ(row(1).gross->value(), 1000);
+
+    page().remove_input_row(row(1).instructor);
+    dialogs_.confirm_answers = {true};
+    ui().clear_rows->click();
+    EXPECT_EQ(dialogs_.asked.size(), 2u) << "a chosen instructor alone is asked about";
+    EXPECT_EQ(status_line(page().status()), success("입력 행을 비웠습니다."));
+    ASSERT_EQ(page().input_rows().size(), 1u);
+    EXPECT_EQ(row(0).instructor->currentIndex(), -1);
+    EXPECT_EQ(row(0).gross->value(), 0);
+    EXPECT_TRUE(repo().list_all_monthly_payments().empty());
+}
+
 TEST_F(PaymentPageTest, OneRowWithAnAmountAsksFirst)
 {
     page().on_activated();

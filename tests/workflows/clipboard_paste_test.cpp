@@ -67,6 +67,33 @@ TEST(ClipboardPaste, LayoutsAmountsAndLineNumbers)
     EXPECT_EQ(parse_pasted_payment_rows("이름\t지급액\t고용\t산재\n" + data_lines(500)).size(), 500u);
 }
 
+TEST(ClipboardPaste, ALoneDashIsTheAccountingZero)
+{
+    const auto rows = parse_pasted_payment_rows("김민지\t300,000\t-\t - \n박서준\t-\t-원\t0\n");
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0], (PastedPaymentRow{1, "김민지", std::nullopt, 300'000, 0, 0}));
+    EXPECT_EQ(rows[1], (PastedPaymentRow{2, "박서준", std::nullopt, 0, 0, 0}));
+    EXPECT_EQ(parse_error("김민지\t300000\t--\t0"), "negative_amount");
+    EXPECT_EQ(parse_error("김민지\t300000\t-0\t0"), "negative_amount");
+}
+
+TEST(ClipboardPaste, RowsAreTextWithATabOrSeveralLines)
+{
+    const std::pair<const char*, bool> cases[] = {
+        {"1,200,000", false},
+        {"1,200,000\r\n", false}, // one cell as a spreadsheet copies it
+        {"\n\n-\n", false},
+        {"", false},
+        {"김민지,1000,0,0", false}, // one typed line pastes into the editor as it is
+        {"김민지\t1000\t0\t0", true},
+        {"1000\t2000", true},
+        {"김민지,1000,0,0\n박서준,2000,0,0", true},
+        {"1000\r2000", true},
+    };
+    for (const auto& [text, rows] : cases)
+        EXPECT_EQ(holds_pasted_rows(text), rows) << text;
+}
+
 TEST(ClipboardPaste, MatchingByCompactNameThenCourse)
 {
     std::vector<orvane::storage::InstructorRecord> instructors;

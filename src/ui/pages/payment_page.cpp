@@ -57,6 +57,7 @@ PaymentPage::PaymentPage(storage::InsuranceRepository* repository, Dialogs& dial
                         "지급액, 고용공제, 산재공제."),
          QStringLiteral("복사한 표 넣기를 누르거나 Ctrl+V를 누른다."),
          QStringLiteral("강사 칸이 비었으면 목록에서 고르고, 입력 행 모두 저장으로 확정한다.")}));
+    editor_paste_ = new SpreadsheetPasteFilter([this] { paste_from_clipboard(); }, this);
     layout->addWidget(surface(QStringLiteral("월 지급·공제 행 입력"), build_input_section()));
 
     controls_.history = data_table({QStringLiteral("대상월"), QStringLiteral("강사"), QStringLiteral("강좌"),
@@ -90,6 +91,7 @@ QWidget* PaymentPage::build_input_section()
     layout->setSpacing(12);
 
     c.month = month_edit();
+    editor_paste_->watch(c.month);
     auto* control_row = new QHBoxLayout;
     control_row->setSpacing(8);
     control_row->addWidget(new QLabel(QStringLiteral("지급월")));
@@ -113,11 +115,13 @@ QWidget* PaymentPage::build_input_section()
 
     c.add_row = _secondary(QStringLiteral("행 추가"));
     c.paste = _secondary(QStringLiteral("복사한 표 넣기"));
+    c.clear_rows = _secondary(QStringLiteral("입력 행 비우기"));
     c.save_all = _primary(QStringLiteral("입력 행 모두 저장"));
     auto* action_row = new QHBoxLayout;
     action_row->setSpacing(8);
     action_row->addWidget(c.add_row);
     action_row->addWidget(c.paste);
+    action_row->addWidget(c.clear_rows);
     action_row->addStretch(1);
     action_row->addWidget(c.save_all);
     layout->addLayout(action_row);
@@ -127,6 +131,7 @@ QWidget* PaymentPage::build_input_section()
     connect(c.upload, &QPushButton::clicked, this, [this] { upload_workbook(); });
     connect(c.add_row, &QPushButton::clicked, this, [this] { run_action([this] { add_input_row(); }); });
     connect(c.paste, &QPushButton::clicked, this, [this] { paste_from_clipboard(); });
+    connect(c.clear_rows, &QPushButton::clicked, this, [this] { discard_input_rows(); });
     connect(c.save_all, &QPushButton::clicked, this, [this] { save_rows(); });
     return host;
 }
@@ -153,6 +158,10 @@ void PaymentPage::append_row(std::span<const storage::InstructorRecord> instruct
     row.gross = _money_editor(amount_for_editor(values.gross));
     row.employment = _money_editor(amount_for_editor(values.employment));
     row.industrial = _money_editor(amount_for_editor(values.industrial));
+    for (QWidget* editor : {static_cast<QWidget*>(row.gross), static_cast<QWidget*>(row.employment),
+                            static_cast<QWidget*>(row.industrial)}) {
+        editor_paste_->watch(editor);
+    }
     row.hint = table_item(QString(), true);
     row.remove = _secondary(QStringLiteral("행 삭제"));
 
@@ -188,6 +197,28 @@ void PaymentPage::clear_input_rows()
 {
     input_rows_.clear();
     controls_.input_table->setRowCount(0);
+}
+
+void PaymentPage::discard_input_rows()
+{
+    run_action([this] {
+        // Clearing leaves nothing in place of what was typed, so a chosen
+        // instructor alone is worth the question too.
+        const bool nothing_typed =
+            input_rows_.empty() || (input_rows_.size() == 1 && !_input_rows_need_replace_confirm() &&
+                                    !chosen_instructor_id(input_rows_.front().instructor));
+        if (!nothing_typed) {
+            const QString question =
+                QStringLiteral("저장하지 않은 입력 행 %1개를 모두 지웁니다. 계속하시겠습니까?").arg(input_rows_.size());
+            if (!dialogs().confirm(this, QStringLiteral("입력 행 비우기 확인"), question)) {
+                set_status(status(), QStringLiteral("입력 행 비우기를 취소했습니다."));
+                return;
+            }
+        }
+        clear_input_rows();
+        add_input_row();
+        set_status(status(), QStringLiteral("입력 행을 비웠습니다."), StatusKind::success);
+    });
 }
 
 void PaymentPage::replace_input_rows(const std::vector<RowValues>& rows)

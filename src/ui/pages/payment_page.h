@@ -6,6 +6,7 @@
 
 #include "storage/models.h"
 #include "ui/common/repository_page.h"
+#include "ui/common/spreadsheet_paste.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -46,6 +47,7 @@ class PaymentPage : public RepositoryPage {
         QTableWidget* input_table = nullptr;
         QPushButton* add_row = nullptr;
         QPushButton* paste = nullptr;
+        QPushButton* clear_rows = nullptr;
         QPushButton* save_all = nullptr;
         QTableWidget* history = nullptr;
     };
@@ -61,6 +63,9 @@ class PaymentPage : public RepositoryPage {
                        std::int64_t employment = 0, std::int64_t industrial = 0);
     void remove_input_row(const QComboBox* instructor_box);
     void clear_input_rows();
+    // "입력 행 비우기": after asking, drops every unsaved input row and starts
+    // again with one empty row.
+    void discard_input_rows();
     void save_rows();
     void paste_from_clipboard();
     void download_template();
@@ -89,6 +94,7 @@ class PaymentPage : public RepositoryPage {
     void _refresh_all_balance_hints();
 
     Controls controls_;
+    SpreadsheetPasteFilter* editor_paste_ = nullptr;
     std::vector<InputRow> input_rows_;
     std::map<std::int64_t, std::pair<std::int64_t, std::int64_t>> balance_cache_;
 };
