@@ -6,6 +6,7 @@
 #include "excel/xlsx/workbook.h"
 #include "excel/xlsx/zip_archive.h"
 #include "excel_fixtures/raw_workbooks.h"
+#include "producer_workbooks.h"
 
 #include <expat.h>
 #include <gtest/gtest.h>
@@ -17,6 +18,7 @@ namespace {
 
 using orvane::fixtures::build_zip;
 using orvane::fixtures::RawZipEntry;
+using orvane::testing::prefixed_package;
 
 constexpr std::string_view MAIN = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
 constexpr std::string_view RELS = "http://schemas.openxmlformats.org/package/2006/relationships";
@@ -59,42 +61,6 @@ std::set<std::string> element_namespaces(const std::string& document)
 std::set<std::string> only(std::string_view ns)
 {
     return {std::string(ns)};
-}
-
-// A package whose every part binds its namespace to a prefix, as .NET and
-// other generators write them; `strings` is the shared-string part or none.
-std::vector<RawZipEntry> prefixed_package(const std::string& sheet, const std::optional<std::string>& strings)
-{
-    const std::string m(MAIN);
-    const std::string r(DOCUMENT_RELS);
-    std::string types =
-        R"(<?xml version="1.0" encoding="UTF-8"?><ct:Types xmlns:ct=")" + std::string(TYPES) +
-        R"("><ct:Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/>)"
-        R"(<ct:Default Extension="xml" ContentType="application/xml"/>)"
-        R"(<ct:Override PartName="/xl/workbook.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml"/>)"
-        R"(<ct:Override PartName="/xl/worksheets/sheet1.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml"/>)";
-    std::string rels = R"(<?xml version="1.0" encoding="UTF-8"?><pr:Relationships xmlns:pr=")" + std::string(RELS) +
-                       R"("><pr:Relationship Id="rId1" Type=")" + r + R"(/worksheet" Target="worksheets/sheet1.xml"/>)";
-    std::vector<RawZipEntry> entries;
-    if (strings) {
-        types +=
-            R"(<ct:Override PartName="/xl/sharedStrings.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.sharedStrings+xml"/>)";
-        rels += R"(<pr:Relationship Id="rId2" Type=")" + r + R"(/sharedStrings" Target="sharedStrings.xml"/>)";
-        entries.push_back({"xl/sharedStrings.xml", *strings});
-    }
-    types += "</ct:Types>";
-    rels += "</pr:Relationships>";
-    entries.insert(entries.begin(),
-                   {{"[Content_Types].xml", types},
-                    {"_rels/.rels", R"(<?xml version="1.0"?><pr:Relationships xmlns:pr=")" + std::string(RELS) +
-                                        R"("><pr:Relationship Id="rId1" Type=")" + r +
-                                        R"(/officeDocument" Target="xl/workbook.xml"/></pr:Relationships>)"},
-                    {"xl/workbook.xml", R"(<?xml version="1.0"?><x:workbook xmlns:x=")" + m + R"(" xmlns:r=")" + r +
-                                            R"("><x:sheets><x:sheet name="sheet" sheetId="1" r:id="rId1"/>)"
-                                            R"(</x:sheets></x:workbook>)"},
-                    {"xl/_rels/workbook.xml.rels", rels},
-                    {"xl/worksheets/sheet1.xml", sheet}});
-    return entries;
 }
 
 TEST(XlsxProducers, EditsOfAPrefixedWorkbookStayInItsNamespaces)
@@ -191,6 +157,34 @@ TEST(XlsxProducers, EscapedCharactersReadAsMeantAndSurviveOurSave)
             EXPECT_EQ(back.value(row, column), sheet.value(row, column)) << cases[i].written << " column " << column;
     }
     EXPECT_EQ(back.value(20, 1), sheet.value(20, 1));
+}
+
+TEST(XlsxProducers, ShortcutsOfOtherProducersReadAsOtherReadersReadThemAndSaveInPlace)
+{
+    Workbook workbook = load_workbook(container(orvane::testing::shortcut_package()));
+    EXPECT_EQ(workbook.sheet_names(), std::vector<std::string>{"sheet"}) << "the entry without a part is left out";
+    const auto expect_shortcut_values = [](const Sheet& sheet) {
+        EXPECT_EQ(sheet.value(1, 1), CellValue::of_integer(1));
+        EXPECT_EQ(sheet.value(1, 2), CellValue{});
+        EXPECT_EQ(sheet.value(1, 3), CellValue::of_integer(3));
+        EXPECT_EQ(sheet.value(4, 2), CellValue::of_integer(4));
+        EXPECT_EQ(sheet.value(4, 3), CellValue::of_integer(5));
+        EXPECT_EQ(sheet.value(5, 2), CellValue::of_text("안녕"));
+        EXPECT_EQ(sheet.value(7, 1), CellValue::of_integer(7)) << "a row follows the row before, not a stray cell";
+        EXPECT_EQ(sheet.value(9, 1), CellValue::of_integer(9));
+        for (const auto& [row, column] : {std::pair{1u, 4u}, {1u, 5u}, {5u, 1u}}) {
+            EXPECT_EQ(sheet.value(row, column), CellValue{}) << row << "," << column;
+            EXPECT_EQ(sheet.style(row, column), 1u) << row << "," << column;
+        }
+        EXPECT_EQ(sheet.max_row(), 9u);
+        EXPECT_EQ(sheet.max_column(), 5u);
+    };
+    expect_shortcut_values(workbook.sheets()[0]);
+
+    workbook.sheets()[0].set_value(7, 2, CellValue::of_text("추가"));
+    const Workbook reloaded = load_workbook(std::make_shared<const Bytes>(save_workbook(workbook)));
+    expect_shortcut_values(reloaded.sheets()[0]);
+    EXPECT_EQ(reloaded.sheets()[0].value(7, 2), CellValue::of_text("추가"));
 }
 
 } // namespace

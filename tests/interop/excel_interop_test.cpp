@@ -3,6 +3,7 @@
 #include "excel/xlsx/new_workbook.h"
 #include "excel/xlsx/workbook.h"
 #include "platform/files.h"
+#include "producer_workbooks.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -139,6 +140,45 @@ TEST(ExcelInterop, OpenpyxlSeesOurEditsAndEverythingElseIntact)
     const auto edited = dir / "edited.xlsx";
     atomic_save_workbook(workbook, edited);
     EXPECT_EQ(std::system(peer_command("check-edited " + quoted(sample) + " " + quoted(edited)).c_str()), 0);
+}
+
+TEST(ExcelInterop, OpenpyxlReadsOurSavesOfOtherProducersWorkbooksWhole)
+{
+    const std::string m(orvane::testing::SPREADSHEET_NS);
+    const std::string prefixed_sheet =
+        R"(<x:worksheet xmlns:x=")" + m +
+        R"("><x:dimension ref="A1"/><x:sheetData><x:row r="1"><x:c r="A1" t="s"><x:v>0</x:v></x:c>)"
+        R"(<x:c r="B1"><x:v>7</x:v></x:c></x:row></x:sheetData></x:worksheet>)";
+    const std::string prefixed_strings =
+        R"(<x:sst xmlns:x=")" + m + R"(" count="1" uniqueCount="1"><x:si><x:t>성명</x:t></x:si></x:sst>)";
+    const std::string inline_sheet =
+        R"(<x:worksheet xmlns:x=")" + m +
+        R"("><x:sheetData><x:row><x:c t="inlineStr"><x:is><x:t>성명</x:t></x:is></x:c></x:row></x:sheetData>)"
+        R"(</x:worksheet>)";
+    struct Case {
+        const char* label;
+        std::vector<orvane::fixtures::RawZipEntry> package;
+    };
+    for (const Case& c : {Case{"prefixed", orvane::testing::prefixed_package(prefixed_sheet, prefixed_strings)},
+                          Case{"prefixed without strings", orvane::testing::prefixed_package(inline_sheet, {})},
+                          Case{"producer shortcuts", orvane::testing::shortcut_package()}}) {
+        SCOPED_TRACE(c.label);
+        orvane::testing::TempDir dir;
+        orvane::fixtures::write_bytes(dir / "before.xlsx", orvane::fixtures::build_zip(c.package));
+        xlsx::Workbook workbook = load(dir / "before.xlsx");
+        xlsx::Sheet& sheet = workbook.sheets().at(0);
+        std::ofstream edits(dir / "edits.tsv");
+        for (const auto& [row, column, text] : {std::tuple{1u, 3u, "새 값"}, {3u, 1u, "=1+1"}, {12u, 2u, "0012"}}) {
+            set_string_cell(sheet, row, column, text);
+            edits << sheet.name() << '\t' << row << '\t' << column << '\t' << text << '\n';
+        }
+        edits.close();
+        atomic_save_workbook(workbook, dir / "after.xlsx");
+        EXPECT_EQ(std::system(peer_command("check-saved " + quoted(dir / "before.xlsx") + " " +
+                                           quoted(dir / "after.xlsx") + " " + quoted(dir / "edits.tsv"))
+                                  .c_str()),
+                  0);
+    }
 }
 
 TEST(ExcelInterop, OpenpyxlReadsTheStylesOfOurNewWorkbooks)

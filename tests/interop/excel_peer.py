@@ -5,6 +5,10 @@ write-sample OUT EXPECT   writes a workbook with openpyxl, reads it back with
                           openpyxl and lists what openpyxl sees, one cell a line
 check-edited BEFORE AFTER checks the workbook we loaded, edited and saved
 check-new PATH            checks a workbook our new-workbook writer made
+check-saved BEFORE AFTER EDITS
+                          checks that AFTER, our edited save of BEFORE, holds
+                          every value BEFORE held and the edits listed in
+                          EDITS (sheet, row, column, text; tab-separated)
 """
 
 import datetime
@@ -168,6 +172,31 @@ def check_new(path):
         fail("right alignment")
 
 
+def values_of(book):
+    return {(sheet.title, cell.row, cell.column): cell.value
+            for sheet in book.worksheets for row in sheet.iter_rows() for cell in row if cell.value is not None}
+
+
+def check_saved(before_path, after_path, edits_path):
+    edits = {}
+    with open(edits_path, encoding="utf-8") as lines:
+        for line in lines:
+            sheet, row, column, text = line.rstrip("\n").split("\t")
+            edits[(sheet, int(row), int(column))] = text
+    before = openpyxl.load_workbook(before_path)
+    after = openpyxl.load_workbook(after_path)
+    if before.sheetnames != after.sheetnames:
+        fail(f"sheet names {before.sheetnames} became {after.sheetnames}")
+    expected = values_of(before)
+    expected.update(edits)
+    actual = values_of(after)
+    for key in sorted(set(expected) | set(actual)):
+        if expected.get(key) != actual.get(key):
+            fail(f"{key}: {expected.get(key)!r} became {actual.get(key)!r}")
+    if not actual:
+        fail("the saved workbook holds no values")
+
+
 def main():
     command = sys.argv[1]
     if command == "write-sample":
@@ -176,6 +205,8 @@ def main():
         check_edited(sys.argv[2], sys.argv[3])
     elif command == "check-new":
         check_new(sys.argv[2])
+    elif command == "check-saved":
+        check_saved(sys.argv[2], sys.argv[3], sys.argv[4])
     else:
         fail(f"unknown command {command}")
 

@@ -43,9 +43,12 @@ class WorkbookHandler final : public XmlHandler {
         if (name == "sheet") {
             const char* sheet_name = attributes.find("name");
             const char* id = attributes.find("id");
-            if (!sheet_name || !id)
+            if (!sheet_name)
                 throw XmlError("sheet entry incomplete");
-            part.sheets.push_back(SheetEntry{sheet_name, id});
+            // An entry that points at no part is left out, as Excel and
+            // other readers leave it out.
+            if (id && *id)
+                part.sheets.push_back(SheetEntry{sheet_name, id});
         } else if (name == "workbookPr") {
             const std::string date1904 = attribute_or_empty(attributes, "date1904");
             part.date1904 = date1904 == "1" || date1904 == "true";

@@ -200,7 +200,7 @@ class SheetHandler final : public XmlHandler {
 
     void start_row(const XmlAttributes& attributes)
     {
-        std::uint32_t number = current_row_ + 1;
+        std::uint32_t number = row_counter_ + 1;
         RowProperties properties;
         std::optional<std::uint32_t> style;
         bool custom_format = false;
@@ -232,8 +232,8 @@ class SheetHandler final : public XmlHandler {
         });
         if (number == 0 || number > EXCEL_MAX_ROW)
             throw XmlError("row number out of range");
-        current_row_ = number;
-        current_column_ = 0;
+        row_counter_ = number;
+        column_counter_ = 0;
         row_ = nullptr;
         // Row properties alone do not make a row used; past the limit they are dropped.
         if (!storing_ || number > limits_.max_rows)
@@ -258,8 +258,9 @@ class SheetHandler final : public XmlHandler {
         formula_text_.clear();
         formula_ = {};
         has_value_ = false;
-        std::uint32_t row = current_row_ ? current_row_ : 1;
-        std::uint32_t column = current_column_ + 1;
+        // Without a reference a cell follows the one before it in its row.
+        std::uint32_t row = row_counter_ ? row_counter_ : 1;
+        std::uint32_t column = column_counter_ + 1;
         // The hot path of every load: the three attributes a cell has are
         // told apart by their one-letter names.
         for (const char** p = attributes.pairs(); *p; p += 2) {
@@ -268,6 +269,8 @@ class SheetHandler final : public XmlHandler {
                 continue;
             const std::string_view value(p[1]);
             if (attribute[0] == 'r') {
+                if (value.empty())
+                    continue; // read as no reference at all
                 const auto reference = parse_cell_reference(value);
                 if (!reference)
                     throw XmlError("cell reference malformed");
@@ -283,12 +286,7 @@ class SheetHandler final : public XmlHandler {
             throw XmlError("column out of range");
         cell_row_ = row;
         cell_column_ = column;
-        current_column_ = column;
-        if (row != current_row_) {
-            // A cell outside its row element: place it where its reference says.
-            current_row_ = row;
-            row_ = nullptr;
-        }
+        column_counter_ = column;
     }
 
     void start_in_cell(std::string_view name, const XmlAttributes& attributes)
@@ -353,6 +351,9 @@ class SheetHandler final : public XmlHandler {
 
     void set_cell_value(Cell& cell)
     {
+        // An empty <v/> leaves the cell empty, whatever its type says.
+        if (cell_type_ != CellType::inline_string && value_text_.empty())
+            return;
         switch (cell_type_) {
         case CellType::number:
             if (has_value_ && !trim_ascii(value_text_).empty())
@@ -456,8 +457,10 @@ class SheetHandler final : public XmlHandler {
     bool storing_ = true;
     std::int64_t pending_end_ = -1;
 
-    std::uint32_t current_row_ = 0;
-    std::uint32_t current_column_ = 0;
+    // The row element read last and the column of the cell read last: where
+    // a row or cell without a reference goes, as other readers place it.
+    std::uint32_t row_counter_ = 0;
+    std::uint32_t column_counter_ = 0;
     Row* row_ = nullptr;
 
     std::uint32_t cell_row_ = 0;
