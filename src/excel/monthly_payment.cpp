@@ -43,7 +43,7 @@ domain::WonAmount amount(const xlsx::CellValue& value)
 } // namespace
 
 void write_monthly_payment_template(const std::filesystem::path& output_path, const domain::YearMonth& target,
-                                    const std::vector<storage::InstructorRecord>& instructors)
+                                    const std::vector<domain::InstructorRecord>& instructors)
 {
     xlsx::NewWorkbook workbook;
     const FormFormats formats = add_form_formats(workbook);
@@ -60,7 +60,7 @@ void write_monthly_payment_template(const std::filesystem::path& output_path, co
                          column >= FIRST_AMOUNT_COLUMN ? std::optional(amount_format) : std::nullopt);
 
     std::uint32_t row = FIRST_DATA_ROW;
-    for (const storage::InstructorRecord& instructor : instructors) {
+    for (const domain::InstructorRecord& instructor : instructors) {
         sheet.set_number(row, 1, instructor.id);
         set_string_cell(sheet, row, 2, instructor.name);
         set_string_cell(sheet, row, 3, instructor.course);

@@ -3,8 +3,8 @@
 // The monthly payment and deduction form: one pre-filled row per instructor
 // for a target month, read back once the office has typed the amounts.
 
+#include "domain/instructor_record.h"
 #include "domain/values.h"
-#include "storage/models.h"
 
 #include <array>
 #include <cstdint>
@@ -44,7 +44,7 @@ struct MonthlyPaymentWorkbook {
 // One row per instructor in the order given; replaces a file at
 // `output_path` atomically.
 void write_monthly_payment_template(const std::filesystem::path& output_path, const domain::YearMonth& target,
-                                    const std::vector<storage::InstructorRecord>& instructors);
+                                    const std::vector<domain::InstructorRecord>& instructors);
 
 // ExcelFormatError on the first bad cell or a changed form. Whether ids,
 // names and courses still match the register is the caller's to check.

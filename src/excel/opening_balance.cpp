@@ -98,13 +98,13 @@ std::int64_t signed_amount(const xlsx::CellValue& value)
 
 bool within_bounds(std::int64_t balance)
 {
-    return balance >= -storage::MAX_OPENING_BALANCE_MAGNITUDE && balance <= storage::MAX_OPENING_BALANCE_MAGNITUDE;
+    return balance >= -domain::MAX_OPENING_BALANCE_MAGNITUDE && balance <= domain::MAX_OPENING_BALANCE_MAGNITUDE;
 }
 
 } // namespace
 
 void write_opening_balance_template(const std::filesystem::path& output_path,
-                                    const std::vector<storage::InstructorRecord>& instructors)
+                                    const std::vector<domain::InstructorRecord>& instructors)
 {
     xlsx::NewWorkbook workbook;
     const FormFormats formats = add_form_formats(workbook);
@@ -120,7 +120,7 @@ void write_opening_balance_template(const std::filesystem::path& output_path,
         return COLUMNS[column - 1].text_typed ? std::optional(formats.text) : std::nullopt;
     };
     std::uint32_t row = FIRST_DATA_ROW;
-    for (const storage::InstructorRecord& instructor : instructors) {
+    for (const domain::InstructorRecord& instructor : instructors) {
         sheet.set_number(row, 1, instructor.id, format_of(1));
         set_string_cell(sheet, row, 2, instructor.name, format_of(2));
         set_string_cell(sheet, row, 3, instructor.birth_date, format_of(3));

@@ -4,8 +4,8 @@
 // office types what each instructor still owed (positive) or had overpaid
 // (negative) at the end of the month before the program took over.
 
+#include "domain/instructor_record.h"
 #include "domain/values.h"
-#include "storage/models.h"
 
 #include <array>
 #include <cstdint>
@@ -42,7 +42,7 @@ struct OpeningBalanceExcelRow {
 // One row per instructor in the order given; replaces a file at
 // `output_path` atomically.
 void write_opening_balance_template(const std::filesystem::path& output_path,
-                                    const std::vector<storage::InstructorRecord>& instructors);
+                                    const std::vector<domain::InstructorRecord>& instructors);
 
 // Rows with a month or a balance, in sheet order. ExcelFormatError on the
 // first bad cell or a changed form.

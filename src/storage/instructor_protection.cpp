@@ -15,12 +15,12 @@ constexpr std::array<std::string InstructorCreate::*, PROTECTED_FIELD_COUNT> CRE
     &InstructorCreate::industrial_worker_ledger_no,
 };
 
-constexpr std::array<std::string InstructorRecord::*, PROTECTED_FIELD_COUNT> RECORD_FIELDS = {
-    &InstructorRecord::name,
-    &InstructorRecord::resident_number,
-    &InstructorRecord::birth_date,
-    &InstructorRecord::employment_worker_ledger_no,
-    &InstructorRecord::industrial_worker_ledger_no,
+constexpr std::array<std::string domain::InstructorRecord::*, PROTECTED_FIELD_COUNT> RECORD_FIELDS = {
+    &domain::InstructorRecord::name,
+    &domain::InstructorRecord::resident_number,
+    &domain::InstructorRecord::birth_date,
+    &domain::InstructorRecord::employment_worker_ledger_no,
+    &domain::InstructorRecord::industrial_worker_ledger_no,
 };
 
 int stored_version(const Statement& row)
@@ -39,9 +39,9 @@ ProtectedInstructorFields protect_instructor_fields(const DataProtector& protect
     return fields;
 }
 
-InstructorRecord read_instructor_record(const Statement& row, const DataProtector& protector)
+domain::InstructorRecord read_instructor_record(const Statement& row, const DataProtector& protector)
 {
-    InstructorRecord record{
+    domain::InstructorRecord record{
         .id = row.column_int("id"),
         .course = row.column_text("course"),
         .occupation_code = static_cast<int>(row.column_int("occupation_code")),

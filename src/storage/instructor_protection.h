@@ -43,7 +43,7 @@ inline constexpr std::string_view INSTRUCTOR_SELECT_COLUMNS =
 
 // The current row of a statement selecting INSTRUCTOR_SELECT_COLUMNS. A field
 // that cannot be unprotected throws the protector's DataProtectionError.
-InstructorRecord read_instructor_record(const Statement& row, const DataProtector& protector);
+domain::InstructorRecord read_instructor_record(const Statement& row, const DataProtector& protector);
 
 // Only the resident number of the current row (columns
 // resident_number_encrypted and encryption_version).

@@ -6,6 +6,7 @@
 
 #include "common/hex.h"
 #include "domain/expense_rate.h"
+#include "domain/instructor_record.h"
 #include "domain/values.h"
 
 #include <cstdint>
@@ -31,27 +32,6 @@ struct InstructorCreate {
     bool industrial_insured = true;
     bool employment_loss_reported = false;
     std::string status = "active";
-};
-
-// An instructor as read back, with the protected fields already unprotected.
-struct InstructorRecord {
-    std::int64_t id = 0;
-    std::string name;
-    std::string resident_number;
-    std::string birth_date;
-    std::string course;
-    int occupation_code = 951;
-    std::optional<std::string> qualification_date;
-    std::string contract_start;
-    std::optional<std::string> contract_end;
-    std::string employment_worker_ledger_no;
-    std::string industrial_worker_ledger_no;
-    bool employment_insured = false;
-    bool industrial_insured = true;
-    bool employment_loss_reported = false;
-    std::string status;
-    std::string created_at;
-    std::string updated_at;
 };
 
 // What deleting an instructor removes (ledger rows) or unlinks (notice rows).
@@ -122,8 +102,6 @@ struct OpeningBalanceEntry {
     std::int64_t employment_balance = 0;
     std::int64_t industrial_balance = 0;
 };
-
-inline constexpr std::int64_t MAX_OPENING_BALANCE_MAGNITUDE = 2'000'000'000;
 
 struct ExpenseRateRecord {
     std::int64_t id = 0;

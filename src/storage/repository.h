@@ -114,9 +114,9 @@ class InsuranceRepository {
     // Connection-level: the row alone, no audit event; returns the new id.
     std::int64_t insert_instructor(Connection& connection, const InstructorCreate& value) const;
 
-    std::optional<InstructorRecord> get_instructor(std::int64_t instructor_id) const;
+    std::optional<domain::InstructorRecord> get_instructor(std::int64_t instructor_id) const;
     // Ordered by id (registration order).
-    std::vector<InstructorRecord> list_instructors() const;
+    std::vector<domain::InstructorRecord> list_instructors() const;
     InstructorDeleteImpact instructor_delete_impact(std::int64_t instructor_id) const;
     // Removes the instructor's ledger rows and unlinks its notice rows.
     void delete_instructor(std::int64_t instructor_id) const;

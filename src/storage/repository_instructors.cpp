@@ -191,7 +191,7 @@ void InsuranceRepository::update_instructor_profile(std::int64_t instructor_id,
     });
 }
 
-std::optional<InstructorRecord> InsuranceRepository::get_instructor(std::int64_t instructor_id) const
+std::optional<domain::InstructorRecord> InsuranceRepository::get_instructor(std::int64_t instructor_id) const
 {
     Connection connection = connect();
     auto statement = connection.prepare(select_instructors("WHERE id = ?1"));
@@ -201,11 +201,11 @@ std::optional<InstructorRecord> InsuranceRepository::get_instructor(std::int64_t
     return read_instructor_record(statement, protector());
 }
 
-std::vector<InstructorRecord> InsuranceRepository::list_instructors() const
+std::vector<domain::InstructorRecord> InsuranceRepository::list_instructors() const
 {
     Connection connection = connect();
     auto statement = connection.prepare(select_instructors("ORDER BY id"));
-    std::vector<InstructorRecord> records;
+    std::vector<domain::InstructorRecord> records;
     while (statement.step())
         records.push_back(read_instructor_record(statement, protector()));
     return records;

@@ -80,7 +80,7 @@ bool is_insurance_type(std::string_view value)
 
 bool is_opening_balance_amount(std::int64_t amount)
 {
-    return amount >= -MAX_OPENING_BALANCE_MAGNITUDE && amount <= MAX_OPENING_BALANCE_MAGNITUDE;
+    return amount >= -domain::MAX_OPENING_BALANCE_MAGNITUDE && amount <= domain::MAX_OPENING_BALANCE_MAGNITUDE;
 }
 
 void validate_opening_balances(std::span<const OpeningBalanceEntry> values, std::string_view source)

@@ -151,9 +151,9 @@ bool holds_pasted_rows(std::string_view text)
 }
 
 std::vector<MatchedPastedRow> match_pasted_rows(std::span<const PastedPaymentRow> rows,
-                                                std::span<const storage::InstructorRecord> instructors)
+                                                std::span<const domain::InstructorRecord> instructors)
 {
-    std::unordered_map<std::string, std::vector<const storage::InstructorRecord*>> by_name;
+    std::unordered_map<std::string, std::vector<const domain::InstructorRecord*>> by_name;
     for (const auto& instructor : instructors)
         by_name[compact_name(instructor.name)].push_back(&instructor);
 
@@ -167,7 +167,7 @@ std::vector<MatchedPastedRow> match_pasted_rows(std::span<const PastedPaymentRow
             if (namesakes.size() == 1) {
                 id = namesakes.front()->id;
             } else if (row.course) {
-                const storage::InstructorRecord* only = nullptr;
+                const domain::InstructorRecord* only = nullptr;
                 int count = 0;
                 for (const auto* candidate : namesakes) {
                     if (candidate->course == *row.course) {

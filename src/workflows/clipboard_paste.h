@@ -48,6 +48,6 @@ bool holds_pasted_rows(std::string_view text);
 // (white space ignored), or among namesakes the single one with the pasted
 // course; otherwise no instructor.
 std::vector<MatchedPastedRow> match_pasted_rows(std::span<const PastedPaymentRow> rows,
-                                                std::span<const storage::InstructorRecord> instructors);
+                                                std::span<const domain::InstructorRecord> instructors);
 
 } // namespace orvane::workflows

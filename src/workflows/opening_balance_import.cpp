@@ -15,8 +15,8 @@ OpeningBalanceImportPreview preview_opening_balance_import(const storage::Insura
 {
     const std::vector<excel::OpeningBalanceExcelRow> rows = excel::parse_opening_balance_workbook(source_path);
 
-    const std::vector<storage::InstructorRecord> instructors = repository.list_instructors();
-    std::unordered_map<std::int64_t, const storage::InstructorRecord*> by_id;
+    const std::vector<domain::InstructorRecord> instructors = repository.list_instructors();
+    std::unordered_map<std::int64_t, const domain::InstructorRecord*> by_id;
     for (const auto& instructor : instructors)
         by_id.emplace(instructor.id, &instructor);
     std::unordered_set<std::int64_t> with_opening;
@@ -29,7 +29,7 @@ OpeningBalanceImportPreview preview_opening_balance_import(const storage::Insura
         const auto found = by_id.find(row.instructor_id);
         if (found == by_id.end())
             throw domain::DomainError("opening_balance_instructor_not_found");
-        const storage::InstructorRecord& instructor = *found->second;
+        const domain::InstructorRecord& instructor = *found->second;
         // The form carries the register's identity as it was written out; any
         // edit means the form no longer describes this instructor.
         if (row.name != instructor.name || row.birth_date != instructor.birth_date || row.course != instructor.course ||

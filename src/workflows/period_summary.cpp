@@ -21,8 +21,8 @@ PeriodSummary summarize_period(const storage::InsuranceRepository& repository, c
     if (end < start)
         throw domain::DomainError("invalid_period_range");
 
-    const std::vector<storage::InstructorRecord> instructors = repository.list_instructors();
-    std::unordered_map<std::int64_t, const storage::InstructorRecord*> by_id;
+    const std::vector<domain::InstructorRecord> instructors = repository.list_instructors();
+    std::unordered_map<std::int64_t, const domain::InstructorRecord*> by_id;
     for (const auto& instructor : instructors)
         by_id.emplace(instructor.id, &instructor);
 

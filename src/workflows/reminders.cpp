@@ -10,7 +10,7 @@ namespace {
 constexpr std::string_view SEPARATOR = " · ";
 constexpr int AFTER_SCHOOL_INSTRUCTOR = 951;
 
-std::optional<Reminder> instructor_reminder(const storage::InstructorRecord& instructor,
+std::optional<Reminder> instructor_reminder(const domain::InstructorRecord& instructor,
                                             const std::string& current_month)
 {
     // Only after-school instructors are filed with the agency one by one.
@@ -36,7 +36,7 @@ std::optional<Reminder> instructor_reminder(const storage::InstructorRecord& ins
 
 std::vector<Reminder> collect_reminders(const storage::InsuranceRepository& repository, const Date& today)
 {
-    const std::vector<storage::InstructorRecord> instructors = repository.list_instructors();
+    const std::vector<domain::InstructorRecord> instructors = repository.list_instructors();
     if (instructors.empty()) {
         return {};
     }
@@ -44,7 +44,7 @@ std::vector<Reminder> collect_reminders(const storage::InsuranceRepository& repo
     const std::string current_month = current.text();
 
     std::vector<Reminder> reminders;
-    for (const storage::InstructorRecord& instructor : instructors) {
+    for (const domain::InstructorRecord& instructor : instructors) {
         if (auto reminder = instructor_reminder(instructor, current_month)) {
             reminders.push_back(std::move(*reminder));
         }

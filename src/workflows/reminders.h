@@ -14,8 +14,11 @@
 
 namespace orvane::storage {
 class InsuranceRepository;
-struct InstructorRecord;
 } // namespace orvane::storage
+
+namespace orvane::domain {
+struct InstructorRecord;
+} // namespace orvane::domain
 
 namespace orvane::workflows {
 

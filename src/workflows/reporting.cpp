@@ -130,8 +130,8 @@ void reached(const ReportGenerationHooks& hooks, ReportGenerationStep step)
 std::vector<MonthlyReportSource> load_monthly_report_sources(const storage::InsuranceRepository& repository,
                                                              const domain::YearMonth& target)
 {
-    std::map<std::int64_t, storage::InstructorRecord> instructors;
-    for (storage::InstructorRecord& record : repository.list_instructors())
+    std::map<std::int64_t, domain::InstructorRecord> instructors;
+    for (domain::InstructorRecord& record : repository.list_instructors())
         instructors.emplace(record.id, std::move(record));
 
     storage::Connection connection = repository.connect();
@@ -146,7 +146,7 @@ std::vector<MonthlyReportSource> load_monthly_report_sources(const storage::Insu
         const auto found = instructors.find(instructor_id);
         if (found == instructors.end())
             throw DomainError("monthly_report_instructor_missing");
-        const storage::InstructorRecord& instructor = found->second;
+        const domain::InstructorRecord& instructor = found->second;
         const domain::OccupationCode occupation = domain::occupation_code_from_int(instructor.occupation_code);
         std::optional<Date> qualification_date;
         if (occupation == domain::OccupationCode::AFTER_SCHOOL_INSTRUCTOR && instructor.qualification_date)

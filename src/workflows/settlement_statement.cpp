@@ -34,7 +34,7 @@ std::vector<SettlementStatement> build_settlement_statements(const storage::Insu
     for (const std::int64_t id : instructor_ids) {
         // One instructor's rows only, so a statement costs the same in a
         // register of ten instructors as in one of thousands.
-        const std::optional<storage::InstructorRecord> instructor = repository.get_instructor(id);
+        const std::optional<domain::InstructorRecord> instructor = repository.get_instructor(id);
         if (!instructor)
             throw domain::DomainError("instructor_not_found");
 

@@ -45,7 +45,7 @@ FixtureSheet opening_balance_form()
     return sheet;
 }
 
-std::vector<storage::InstructorRecord> registered_instructors()
+std::vector<domain::InstructorRecord> registered_instructors()
 {
     return {
         {.id = 1, .name = "김하나", .birth_date = "1990-01-01", .course = "코딩", .status = "active"},

@@ -4,8 +4,8 @@
 // fixture sheets a test can alter cell by cell, and a way to type into a
 // written form the way the office would.
 
+#include "domain/instructor_record.h"
 #include "excel/xlsx/cell_value.h"
-#include "storage/models.h"
 #include "workbook_fixture.h"
 
 #include <cstdint>
@@ -19,7 +19,7 @@ FixtureSheet monthly_payment_form(const std::string& target_month);
 FixtureSheet opening_balance_form();
 
 // Instructors as the register lists them, numbered from 1.
-std::vector<storage::InstructorRecord> registered_instructors();
+std::vector<domain::InstructorRecord> registered_instructors();
 
 struct TypedCell {
     std::uint32_t row = 0;

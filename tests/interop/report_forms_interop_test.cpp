@@ -33,9 +33,9 @@ std::string quoted(const fs::path& path)
     return "'" + path.string() + "'";
 }
 
-std::vector<storage::InstructorRecord> instructors(std::int64_t count)
+std::vector<domain::InstructorRecord> instructors(std::int64_t count)
 {
-    std::vector<storage::InstructorRecord> list;
+    std::vector<domain::InstructorRecord> list;
     for (std::int64_t id = 1; id <= count; ++id)
         list.push_back({.id = id * 3,
                         .name = id == 2 ? "=SUM(A1)" : "강사" + std::to_string(id),

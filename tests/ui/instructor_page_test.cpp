@@ -182,7 +182,7 @@ TEST_F(InstructorPageTest, AnEditKeepsLedgerNumbersLinkedSinceTheFormWasFilled)
     ASSERT_EQ(ui().employment_ledger_no->text(), QString());
 
     // Meanwhile a notice approval links the instructor's ledger number.
-    storage::InstructorRecord stored = *repo().get_instructor(id);
+    domain::InstructorRecord stored = *repo().get_instructor(id);
     domain::InstructorProfile linked;
     linked.name = stored.name;
     linked.resident_number = stored.resident_number;

@@ -96,7 +96,7 @@ TEST(ClipboardPaste, RowsAreTextWithATabOrSeveralLines)
 
 TEST(ClipboardPaste, MatchingByCompactNameThenCourse)
 {
-    std::vector<orvane::storage::InstructorRecord> instructors;
+    std::vector<orvane::domain::InstructorRecord> instructors;
     const std::tuple<std::int64_t, const char*, const char*> registered[] = {{1, "김민지", "코딩"},
                                                                              {2, "김 민지", "미술"},
                                                                              {3, "홍길동", "코딩"},

@@ -5,17 +5,17 @@
 
 namespace orvane::ui {
 
-QString instructor_display_name(const storage::InstructorRecord& instructor)
+QString instructor_display_name(const domain::InstructorRecord& instructor)
 {
     return QString::fromStdString(instructor.name) + QStringLiteral(" · ") + QString::fromStdString(instructor.course);
 }
 
-void fill_instructor_combo(QComboBox* box, std::span<const storage::InstructorRecord> instructors,
+void fill_instructor_combo(QComboBox* box, std::span<const domain::InstructorRecord> instructors,
                            std::optional<std::int64_t> keep)
 {
     const QSignalBlocker blocker(box);
     box->clear();
-    for (const storage::InstructorRecord& instructor : instructors) {
+    for (const domain::InstructorRecord& instructor : instructors) {
         box->addItem(instructor_display_name(instructor), QVariant::fromValue<qlonglong>(instructor.id));
     }
     box->setCurrentIndex(-1);

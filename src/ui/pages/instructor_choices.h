@@ -14,12 +14,12 @@
 
 namespace orvane::ui {
 
-QString instructor_display_name(const storage::InstructorRecord& instructor);
+QString instructor_display_name(const domain::InstructorRecord& instructor);
 
 // Refills `box` with one entry per instructor, in the order given, with its
 // signals blocked. The entry of `keep` is selected when it is listed; without
 // it the box is left with no current entry.
-void fill_instructor_combo(QComboBox* box, std::span<const storage::InstructorRecord> instructors,
+void fill_instructor_combo(QComboBox* box, std::span<const domain::InstructorRecord> instructors,
                            std::optional<std::int64_t> keep);
 
 // The id of the chosen entry; absent when nothing is chosen or the entry

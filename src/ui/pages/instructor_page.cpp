@@ -420,7 +420,7 @@ void InstructorPage::refresh()
     if (repository() == nullptr) {
         return;
     }
-    const std::vector<storage::InstructorRecord> instructors = repository()->list_instructors();
+    const std::vector<domain::InstructorRecord> instructors = repository()->list_instructors();
 
     QComboBox* opening = controls_.opening_instructor;
     fill_instructor_combo(opening, instructors, chosen_instructor_id(opening));
@@ -431,23 +431,23 @@ void InstructorPage::refresh()
     load_opening_balance();
 
     const QString view = controls_.view->currentData().toString();
-    std::vector<storage::InstructorRecord> shown;
+    std::vector<domain::InstructorRecord> shown;
     std::copy_if(instructors.begin(), instructors.end(), std::back_inserter(shown),
-                 [&view](const storage::InstructorRecord& instructor) {
+                 [&view](const domain::InstructorRecord& instructor) {
                      return view == QStringLiteral("all") || qtext(instructor.status) == view;
                  });
     fill_table(shown);
     apply_instructor_search();
 }
 
-void InstructorPage::fill_table(const std::vector<storage::InstructorRecord>& instructors)
+void InstructorPage::fill_table(const std::vector<domain::InstructorRecord>& instructors)
 {
     QTableWidget* table = controls_.table;
     const bool retired_view = controls_.view->currentData().toString() == QStringLiteral("ended");
     table->setRowCount(0);
     table->setRowCount(static_cast<int>(instructors.size()));
     for (int row = 0; row < table->rowCount(); ++row) {
-        const storage::InstructorRecord& instructor = instructors[static_cast<std::size_t>(row)];
+        const domain::InstructorRecord& instructor = instructors[static_cast<std::size_t>(row)];
         const auto ledger_text = [](const std::string& number) {
             return number.empty() ? QStringLiteral("연결 전") : qtext(number);
         };
@@ -589,7 +589,7 @@ void InstructorPage::delete_opening_balance()
 void InstructorPage::download_opening_template()
 {
     run_action([this] {
-        const std::vector<storage::InstructorRecord> instructors = require_repository().list_instructors();
+        const std::vector<domain::InstructorRecord> instructors = require_repository().list_instructors();
         if (instructors.empty()) {
             throw PageError("instructor_required");
         }
@@ -685,7 +685,7 @@ void InstructorPage::load_selected(int row, int)
         if (id_item == nullptr) {
             return;
         }
-        const std::optional<storage::InstructorRecord> instructor =
+        const std::optional<domain::InstructorRecord> instructor =
             require_repository().get_instructor(id_item->text().toLongLong());
         if (!instructor) {
             return;
@@ -724,7 +724,7 @@ void InstructorPage::retire_instructor(std::int64_t instructor_id)
 {
     run_action([this, instructor_id] {
         const storage::InsuranceRepository& repository = require_repository();
-        const std::optional<storage::InstructorRecord> instructor = repository.get_instructor(instructor_id);
+        const std::optional<domain::InstructorRecord> instructor = repository.get_instructor(instructor_id);
         if (!instructor) {
             set_status(status(), QStringLiteral("퇴직 처리할 강사를 찾을 수 없습니다."), StatusKind::error);
             return;
@@ -781,7 +781,7 @@ void InstructorPage::delete_selected_instructor()
             set_status(status(), QStringLiteral("삭제할 강사를 목록에서 선택하세요."), StatusKind::error);
             return;
         }
-        const std::optional<storage::InstructorRecord> instructor =
+        const std::optional<domain::InstructorRecord> instructor =
             repository.get_instructor(controls_.table->item(row, ID)->text().toLongLong());
         if (!instructor) {
             set_status(status(), QStringLiteral("삭제할 강사를 찾을 수 없습니다."), StatusKind::error);

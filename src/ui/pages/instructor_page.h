@@ -109,7 +109,7 @@ class InstructorPage : public RepositoryPage {
     QWidget* build_bulk_registration();
     // A filled form chosen into `field`; cancelling changes nothing.
     void choose_filled_form(QLineEdit* field, const QString& title);
-    void fill_table(const std::vector<storage::InstructorRecord>& instructors);
+    void fill_table(const std::vector<domain::InstructorRecord>& instructors);
     void forget_if_editing(std::int64_t instructor_id);
 
     Controls controls_;

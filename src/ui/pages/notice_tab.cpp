@@ -85,12 +85,12 @@ QString signed_total(std::int64_t total)
 }
 
 // Candidates of the row first, then by name, then by id.
-std::vector<const storage::InstructorRecord*> link_order(const std::vector<storage::InstructorRecord>& instructors,
-                                                         const std::vector<std::int64_t>& candidates)
+std::vector<const domain::InstructorRecord*> link_order(const std::vector<domain::InstructorRecord>& instructors,
+                                                        const std::vector<std::int64_t>& candidates)
 {
     const std::unordered_set<std::int64_t> candidate_ids(candidates.begin(), candidates.end());
-    std::vector<const storage::InstructorRecord*> ordered;
-    for (const storage::InstructorRecord& instructor : instructors) {
+    std::vector<const domain::InstructorRecord*> ordered;
+    for (const domain::InstructorRecord& instructor : instructors) {
         ordered.push_back(&instructor);
     }
     std::sort(ordered.begin(), ordered.end(), [&candidate_ids](const auto* a, const auto* b) {
@@ -287,9 +287,9 @@ void NoticeTab::preview_file()
 
 void NoticeTab::_show_preview(const workflows::NoticeImportPreview& preview)
 {
-    const std::vector<storage::InstructorRecord> instructors = require_repository().list_instructors();
-    std::unordered_map<std::int64_t, const storage::InstructorRecord*> by_id;
-    for (const storage::InstructorRecord& instructor : instructors) {
+    const std::vector<domain::InstructorRecord> instructors = require_repository().list_instructors();
+    std::unordered_map<std::int64_t, const domain::InstructorRecord*> by_id;
+    for (const domain::InstructorRecord& instructor : instructors) {
         by_id.emplace(instructor.id, &instructor);
     }
     // Every paid amount must fit its editor before anything on screen changes.
@@ -329,7 +329,7 @@ void NoticeTab::_show_preview(const workflows::NoticeImportPreview& preview)
             link->setEnabled(false);
         } else {
             link->addItem(QStringLiteral("연결하지 않음"));
-            for (const storage::InstructorRecord* instructor : link_order(instructors, row.candidate_instructor_ids)) {
+            for (const domain::InstructorRecord* instructor : link_order(instructors, row.candidate_instructor_ids)) {
                 link->addItem(instructor_display_name(*instructor), QVariant::fromValue<qlonglong>(instructor->id));
             }
             link->setCurrentIndex(0);
@@ -572,8 +572,8 @@ void NoticeTab::_refresh_manual_instructors()
     if (wanted.isEmpty()) {
         wanted = QStringLiteral("active");
     }
-    std::vector<storage::InstructorRecord> listed;
-    for (storage::InstructorRecord& instructor : repository()->list_instructors()) {
+    std::vector<domain::InstructorRecord> listed;
+    for (domain::InstructorRecord& instructor : repository()->list_instructors()) {
         if (qtext(instructor.status) == wanted) {
             listed.push_back(std::move(instructor));
         }
@@ -594,7 +594,7 @@ void NoticeTab::refresh_manual_section()
     }
     _refresh_manual_instructors();
     std::unordered_map<std::int64_t, std::string> names;
-    for (const storage::InstructorRecord& instructor : repository()->list_instructors()) {
+    for (const domain::InstructorRecord& instructor : repository()->list_instructors()) {
         names.emplace(instructor.id, instructor.name);
     }
     const std::vector<storage::ManualInsurancePaymentRecord> entries = repository()->list_manual_insurance_payments();

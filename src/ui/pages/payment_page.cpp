@@ -136,9 +136,9 @@ QWidget* PaymentPage::build_input_section()
     return host;
 }
 
-std::vector<storage::InstructorRecord> PaymentPage::instructors() const
+std::vector<domain::InstructorRecord> PaymentPage::instructors() const
 {
-    return repository() != nullptr ? repository()->list_instructors() : std::vector<storage::InstructorRecord>{};
+    return repository() != nullptr ? repository()->list_instructors() : std::vector<domain::InstructorRecord>{};
 }
 
 void PaymentPage::add_input_row(std::optional<std::int64_t> instructor_id, std::int64_t gross, std::int64_t employment,
@@ -148,7 +148,7 @@ void PaymentPage::add_input_row(std::optional<std::int64_t> instructor_id, std::
     refit_columns(controls_.input_table);
 }
 
-void PaymentPage::append_row(std::span<const storage::InstructorRecord> instructors, const RowValues& values)
+void PaymentPage::append_row(std::span<const domain::InstructorRecord> instructors, const RowValues& values)
 {
     QTableWidget* table = controls_.input_table;
     InputRow row;
@@ -229,7 +229,7 @@ void PaymentPage::replace_input_rows(const std::vector<RowValues>& rows)
         amount_for_editor(values.employment);
         amount_for_editor(values.industrial);
     }
-    const std::vector<storage::InstructorRecord> registered = instructors();
+    const std::vector<domain::InstructorRecord> registered = instructors();
     clear_input_rows();
     for (const RowValues& values : rows) {
         append_row(registered, values);
@@ -328,7 +328,7 @@ void PaymentPage::download_template()
         if (!path) {
             return;
         }
-        const std::vector<storage::InstructorRecord> registered = repository.list_instructors();
+        const std::vector<domain::InstructorRecord> registered = repository.list_instructors();
         if (registered.empty()) {
             throw PageError("instructor_required");
         }
@@ -349,8 +349,8 @@ void PaymentPage::upload_workbook()
         }
         const WaitCursor busy;
         const excel::MonthlyPaymentWorkbook workbook = excel::parse_monthly_payment_workbook(path_from_text(*path));
-        std::unordered_map<std::int64_t, storage::InstructorRecord> by_id;
-        for (storage::InstructorRecord& instructor : repository.list_instructors()) {
+        std::unordered_map<std::int64_t, domain::InstructorRecord> by_id;
+        for (domain::InstructorRecord& instructor : repository.list_instructors()) {
             by_id.emplace(instructor.id, std::move(instructor));
         }
         std::vector<RowValues> rows;
@@ -379,8 +379,8 @@ void PaymentPage::refresh()
     if (repository() == nullptr) {
         return;
     }
-    std::unordered_map<std::int64_t, storage::InstructorRecord> by_id;
-    for (storage::InstructorRecord& instructor : repository()->list_instructors()) {
+    std::unordered_map<std::int64_t, domain::InstructorRecord> by_id;
+    for (domain::InstructorRecord& instructor : repository()->list_instructors()) {
         by_id.emplace(instructor.id, std::move(instructor));
     }
     const std::vector<storage::MonthlyPaymentRecord> payments = repository()->list_all_monthly_payments();
@@ -426,7 +426,7 @@ void PaymentPage::cancel_saved_payment(std::int64_t payment_id)
 void PaymentPage::on_activated()
 {
     run_action([this] {
-        const std::vector<storage::InstructorRecord> registered = instructors();
+        const std::vector<domain::InstructorRecord> registered = instructors();
         for (const InputRow& row : input_rows_) {
             fill_instructor_combo(row.instructor, registered, chosen_instructor_id(row.instructor));
         }

@@ -85,8 +85,8 @@ class PaymentPage : public RepositoryPage {
     };
 
     QWidget* build_input_section();
-    std::vector<storage::InstructorRecord> instructors() const;
-    void append_row(std::span<const storage::InstructorRecord> instructors, const RowValues& values);
+    std::vector<domain::InstructorRecord> instructors() const;
+    void append_row(std::span<const domain::InstructorRecord> instructors, const RowValues& values);
     void replace_input_rows(const std::vector<RowValues>& rows);
     void _refresh_balance_cache();
     void _update_row_balance_hint(const QComboBox* instructor_box);
