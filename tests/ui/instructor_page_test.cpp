@@ -119,7 +119,7 @@ TEST_F(InstructorPageTest, OccupationSwitchAndWhatA981InstructorStores)
     EXPECT_FALSE(ui().employment_loss_reported->isEnabled());
     EXPECT_FALSE(ui().employment_insured->isChecked());
     EXPECT_FALSE(ui().employment_loss_reported->isChecked());
-    EXPECT_EQ(ui().qualification_date->text(), QStringLiteral("--"));
+    EXPECT_TRUE(ui().qualification_date->displayText().isEmpty()) << "its hint shows, not the mask's blanks";
     EXPECT_EQ(ui().qualification_date->placeholderText(), QStringLiteral("981 직종은 입력하지 않음"));
 
     fill_form(QStringLiteral("이수민"), QStringLiteral("9505052234567"), QStringLiteral("유아 체육"));

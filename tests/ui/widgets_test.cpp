@@ -6,10 +6,12 @@
 
 #include "domain/errors.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QHeaderView>
 #include <QLabel>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -260,6 +262,59 @@ TEST(Inputs, MonthAndDateEditors)
     EXPECT_EQ(_date_from_editor(date.get()), today_local());
     date->setText(QStringLiteral("2025-02-30"));
     EXPECT_EQ(code_of([&] { _date_from_editor(date.get()); }), "invalid_date");
+}
+
+TEST(Inputs, AnEmptyMaskedEditorShowsItsHintUntilItIsEdited)
+{
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    QLineEdit* month = month_edit();
+    auto* elsewhere = new QLineEdit;
+    layout->addWidget(month);
+    layout->addWidget(elsewhere);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const auto focus = [](QWidget* widget) {
+        widget->setFocus();
+        QApplication::processEvents();
+    };
+    focus(elsewhere);
+
+    EXPECT_EQ(month->displayText(), QString::fromStdString(format_date(today_local()).substr(0, 7)));
+    month->clear();
+    EXPECT_TRUE(month->displayText().isEmpty()) << "the placeholder shows";
+    EXPECT_EQ(month->placeholderText(), QStringLiteral("YYYY-MM"));
+    EXPECT_EQ(code_of([&] { selected_month(month); }), "invalid_year_month");
+
+    focus(month);
+    EXPECT_EQ(month->displayText(), QStringLiteral("____-__")) << "the mask guides the typing";
+    QTest::keyClicks(month, QStringLiteral("2025x03"));
+    focus(elsewhere);
+    EXPECT_EQ(month->text(), QStringLiteral("2025-03"));
+    EXPECT_EQ(selected_month(month).text(), "2025-03");
+
+    focus(month);
+    month->selectAll();
+    QTest::keyClick(month, Qt::Key_Delete);
+    focus(elsewhere);
+    EXPECT_TRUE(month->displayText().isEmpty());
+
+    month->setText(QStringLiteral("2024-11")); // filled by the program while idle
+    EXPECT_EQ(month->displayText(), QStringLiteral("2024-11"));
+    EXPECT_EQ(month->inputMask(), QStringLiteral("0000-00;_"));
+}
+
+TEST(Inputs, AComboListIsAsWideAsItsLongestEntry)
+{
+    NoWheelComboBox box;
+    const QString longest = QStringLiteral("김하늘 · 방과후 로봇과학 심화반 (월수금 오후)");
+    box.addItems({QStringLiteral("이서준 · 축구"), longest});
+    box.setFixedWidth(90);
+    box.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&box));
+    box.showPopup();
+    EXPECT_GT(box.view()->width(), QFontMetrics(box.view()->font()).horizontalAdvance(longest));
+    box.hidePopup();
 }
 
 TEST(Status, KindRestylesAtOnce)

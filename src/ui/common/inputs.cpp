@@ -4,10 +4,13 @@
 #include "domain/errors.h"
 #include "ui/theme.h"
 
+#include <QAbstractItemView>
 #include <QKeyEvent>
 #include <QLocale>
 #include <QTableWidget>
 #include <QWheelEvent>
+
+#include <algorithm>
 
 namespace orvane::ui {
 
@@ -28,7 +31,65 @@ std::string trimmed_text(const QLineEdit* editor)
     return orvane::text::trim(editor->text().toStdString());
 }
 
+class MaskWhileEditing : public QObject {
+  public:
+    explicit MaskWhileEditing(QLineEdit* editor) : QObject(editor), editor_(editor), mask_(editor->inputMask())
+    {
+        editor->installEventFilter(this);
+        connect(editor, &QLineEdit::textChanged, this, [this] { apply(editor_->hasFocus()); });
+        apply(editor->hasFocus());
+    }
+
+    bool eventFilter(QObject* /*watched*/, QEvent* event) override
+    {
+        if (event->type() == QEvent::FocusIn) {
+            apply(true);
+        } else if (event->type() == QEvent::FocusOut) {
+            apply(false);
+        }
+        return false;
+    }
+
+  private:
+    // The mask's separators alone are no input.
+    bool holds_input() const
+    {
+        const QString text = editor_->text();
+        return std::any_of(text.begin(), text.end(), [](QChar c) { return c.isLetterOrNumber(); });
+    }
+
+    void apply(bool focused)
+    {
+        const bool masked = !editor_->inputMask().isEmpty();
+        const bool wanted = focused || holds_input();
+        if (wanted != masked) {
+            editor_->setInputMask(wanted ? mask_ : QString());
+        }
+    }
+
+    QLineEdit* editor_;
+    QString mask_;
+};
+
 } // namespace
+
+void show_hint_while_empty(QLineEdit* editor)
+{
+    new MaskWhileEditing(editor);
+}
+
+void NoWheelComboBox::showPopup()
+{
+    // The list's frame, its scroll bar and the item padding of the style sheet.
+    constexpr int LIST_CHROME = 48;
+    const QFontMetrics metrics(view()->font());
+    int widest = 0;
+    for (int index = 0; index < count(); ++index) {
+        widest = std::max(widest, metrics.horizontalAdvance(itemText(index)));
+    }
+    view()->setMinimumWidth(widest + LIST_CHROME);
+    QComboBox::showPopup();
+}
 
 void NoWheelComboBox::wheelEvent(QWheelEvent* event)
 {
@@ -72,6 +133,7 @@ QLineEdit* month_edit()
     editor->setPlaceholderText(QStringLiteral("YYYY-MM"));
     editor->setAccessibleName(QStringLiteral("대상 연월"));
     editor->setMaximumWidth(SHORT_FIELD_WIDTH);
+    show_hint_while_empty(editor);
     return editor;
 }
 
@@ -94,6 +156,7 @@ QLineEdit* _form_date(const QString& accessible_name)
     // plus the style sheet's padding and border on both sides.
     constexpr int PADDING_AND_BORDER = 2 * (8 + 2) + 8;
     editor->setMinimumWidth(editor->fontMetrics().horizontalAdvance(QStringLiteral("0000-00-00")) + PADDING_AND_BORDER);
+    show_hint_while_empty(editor);
     return editor;
 }
 

@@ -23,6 +23,10 @@ class NoWheelComboBox : public QComboBox {
   public:
     using QComboBox::QComboBox;
 
+    // The list opens as wide as its longest entry, however narrow the box
+    // is, so that a long "성명 · 강좌" is read whole before it is chosen.
+    void showPopup() override;
+
   protected:
     void wheelEvent(QWheelEvent* event) override;
 };
@@ -38,6 +42,12 @@ class RowNavigatingMoneySpinBox : public QSpinBox {
   protected:
     void keyPressEvent(QKeyEvent* event) override;
 };
+
+// An input mask draws its blanks ("____-__") where the placeholder would be,
+// so an empty masked field never showed its hint. From this call on the
+// editor's mask is on while it has focus or holds a character, and off while
+// it is empty and idle, so that the placeholder shows then.
+void show_hint_while_empty(QLineEdit* editor);
 
 // "YYYY-MM" editor starting at the current month.
 QLineEdit* month_edit();

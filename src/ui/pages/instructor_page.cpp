@@ -109,6 +109,7 @@ QWidget* InstructorPage::build_form()
     c.resident_number = new QLineEdit;
     c.resident_number->setInputMask(QStringLiteral("000000-0000000;_"));
     c.resident_number->setPlaceholderText(QStringLiteral("주민등록번호 13자리"));
+    show_hint_while_empty(c.resident_number);
     add_pair(grid, 0, 0, QStringLiteral("성명"), c.name);
     add_pair(grid, 0, 2, QStringLiteral("주민등록번호"), c.resident_number);
 
