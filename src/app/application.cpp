@@ -10,9 +10,11 @@
 #include "excel/xlsx/new_workbook.h"
 #include "platform/console.h"
 #include "storage/crypto.h"
+#include "storage/data_folder.h"
 #include "storage/paths.h"
 #include "storage/schema.h"
 #include "storage/sqlite.h"
+#include "ui/common/error_messages.h"
 #include "ui/common/path_text.h"
 #include "ui/common/wait_cursor.h"
 #include "ui/theme.h"
@@ -26,6 +28,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <stdexcept>
 #include <string_view>
 
@@ -67,7 +70,13 @@ bool display_available()
 
 void report_start_up_failure(const std::vector<std::string>& argv, const std::string& code)
 {
+    // A failure with a message of its own (another Orvane running, a damaged
+    // database) says what it is; any other reads as a faulty installation.
+    const std::optional<std::string_view> message = ui::error_message(code);
     std::fprintf(stderr, "orvane: start-up failed: %s\n", code.c_str());
+    if (message) {
+        std::fprintf(stderr, "orvane: %.*s\n", static_cast<int>(message->size()), message->data());
+    }
     if (!display_available()) {
         return;
     }
@@ -80,10 +89,11 @@ void report_start_up_failure(const std::vector<std::string>& argv, const std::st
     // fonts lacks; the translation gives the box's own button.
     const std::unique_ptr<QTranslator> translation = install_qt_translation();
     configure_application_font();
+    const QString text = message
+                             ? QString::fromUtf8(message->data(), static_cast<qsizetype>(message->size()))
+                             : QStringLiteral("Orvane을 시작하지 못했습니다. 데이터 폴더와 설치 상태를 확인하세요.");
     QMessageBox::critical(nullptr, QStringLiteral("Orvane 시작 오류"),
-                          QStringLiteral("Orvane을 시작하지 못했습니다. 데이터 폴더와 설치 상태를 확인하세요.\n"
-                                         "오류 코드: %1")
-                              .arg(QString::fromStdString(code)));
+                          text + QStringLiteral("\n오류 코드: %1").arg(QString::fromStdString(code)));
 }
 
 int run_self_test(Application& application)
@@ -260,9 +270,17 @@ int run(const std::vector<std::string>& argv)
 int run(const std::vector<std::string>& argv, ui::Dialogs& dialogs)
 {
     const bool smoke_test = has_argument(argv, SMOKE_TEST_ARGUMENT);
+    // Held until the program ends: a second Orvane on this data folder is
+    // turned away before it opens the database.
+    std::optional<platform::InstanceLock> data_folder;
     std::unique_ptr<storage::InsuranceRepository> repository;
     if (!smoke_test) {
         try {
+            data_folder = storage::claim_data_folder(storage::resolve_app_data_paths());
+            if (!data_folder) {
+                report_start_up_failure(argv, "already_running");
+                return 1;
+            }
             repository = create_default_repository();
         } catch (const std::exception& error) {
             report_start_up_failure(argv, failure_code(error));

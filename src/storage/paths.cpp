@@ -1,10 +1,11 @@
 #include "storage/paths.h"
 
+#include "platform/files.h"
+
 #include "common/utf8_path.h"
 
 #include <cstdlib>
 #include <string>
-#include <system_error>
 
 namespace orvane::storage {
 namespace {
@@ -31,7 +32,9 @@ std::optional<std::filesystem::path> absolute_only(std::optional<std::filesystem
 
 std::optional<std::filesystem::path> base_folder(const Environment& environment, FolderRule rule)
 {
-    if (auto local = non_empty(environment, "LOCALAPPDATA")) {
+    // A relative folder would put the data under whatever the working
+    // directory happens to be, so it counts as unset, like a relative XDG one.
+    if (auto local = absolute_only(non_empty(environment, "LOCALAPPDATA"))) {
         return local;
     }
     if (rule == FolderRule::windows) {
@@ -79,11 +82,13 @@ AppDataPaths resolve_app_data_paths(const std::optional<std::filesystem::path>& 
 
 void ensure_directories(const AppDataPaths& paths)
 {
-    // The error_code form: filesystem_error would carry the paths in its text.
+    // Both folders are the user's alone, also when an earlier release or
+    // another tool made them with the umask's mode.
     for (const auto* folder : {&paths.data_dir, &paths.backups_dir}) {
-        std::error_code error;
-        std::filesystem::create_directories(*folder, error);
-        if (error || !std::filesystem::is_directory(*folder, error)) {
+        try {
+            platform::create_private_folders(*folder);
+            platform::restrict_to_owner(*folder);
+        } catch (const platform::FileError&) {
             throw StoragePathError("local_app_data_unavailable");
         }
     }

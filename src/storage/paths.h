@@ -41,6 +41,8 @@ struct AppDataPaths {
     std::filesystem::path backups_dir; // root/backups
 
     std::filesystem::path app_lock() const { return data_dir / "app-lock.json"; }
+    // Held by the running program so that a second one stays away.
+    std::filesystem::path instance_lock() const { return data_dir / "orvane.lock"; }
 };
 
 // Uses `local_app_data` when given, else the environment by `rule`. Creates
@@ -49,8 +51,8 @@ AppDataPaths resolve_app_data_paths(const std::optional<std::filesystem::path>& 
                                     const Environment& environment = process_environment,
                                     FolderRule rule = NATIVE_FOLDER_RULE);
 
-// Creates data_dir and backups_dir with any missing parents; succeeds when
-// they exist.
+// Creates data_dir and backups_dir with any missing parents, owner-only
+// (0700 on POSIX, existing ones narrowed too); succeeds when they exist.
 void ensure_directories(const AppDataPaths& paths);
 
 } // namespace orvane::storage

@@ -2,13 +2,13 @@
 
 #include "common/coded_error.h"
 #include "domain/errors.h"
+#include "platform/files.h"
 #include "storage/audit_log.h"
 #include "storage/schema.h"
 
 #include <chrono>
 #include <cstdio>
 #include <stdexcept>
-#include <system_error>
 #include <utility>
 
 namespace orvane::storage {
@@ -41,11 +41,10 @@ void InsuranceRepository::initialize() const
 {
     const auto folder = database_path_.parent_path();
     if (!folder.empty()) {
-        // The error_code form: filesystem_error would carry the path in its text.
-        std::error_code error;
-        std::filesystem::create_directories(folder, error);
-        if (error) {
-            throw DatabaseError(error.value(), "database_folder_unavailable");
+        try {
+            platform::create_private_folders(folder);
+        } catch (const platform::FileError&) {
+            throw DatabaseError(0, "database_folder_unavailable");
         }
     }
     {
@@ -53,6 +52,18 @@ void InsuranceRepository::initialize() const
         // connection switches its journal to WAL, so it stays byte for byte.
         Connection probe = Connection::open(database_path_, BUSY_TIMEOUT_MS);
         refuse_unsupported_version(read_user_version(probe));
+    }
+    // SQLite creates the database with the umask's mode and its WAL and
+    // shared-memory files with the database's: narrowing the database before
+    // the configured connection makes them keeps all three the user's alone.
+    for (const char* suffix : {"", "-wal", "-shm"}) {
+        std::filesystem::path file = database_path_;
+        file += suffix;
+        try {
+            platform::restrict_to_owner(file);
+        } catch (const platform::FileError&) {
+            throw DatabaseError(0, "database_permissions_failed");
+        }
     }
     Connection connection = connect();
     initialize_schema(connection);

@@ -2,6 +2,7 @@
 
 #include "backup/app_lock.h"
 #include "recording_dialogs.h"
+#include "storage/data_folder.h"
 #include "storage/schema.h"
 #include "storage/sqlite.h"
 #include "support/temp_dir.h"
@@ -212,6 +213,63 @@ TEST(Program, MissingDataFolderFailsWithItsCode)
     EXPECT_EQ(program.exitCode(), 1);
     EXPECT_EQ(program.readAllStandardError().trimmed(),
               QByteArray("orvane: start-up failed: local_app_data_unavailable"));
+}
+
+QProcessEnvironment program_environment(const fs::path& scratch)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("LOCALAPPDATA"), QString::fromStdString((scratch / "local").string()));
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), QString::fromStdString((scratch / "config").string()));
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    return environment;
+}
+
+// Runs the program to its end; its exit code and error stream.
+std::pair<int, QString> run_program(const fs::path& scratch)
+{
+    QProcess program;
+    program.setProcessEnvironment(program_environment(scratch));
+    program.start(QString::fromLocal8Bit(std::getenv("ORVANE_PROGRAM")), {});
+    EXPECT_TRUE(program.waitForFinished(60000));
+    return {program.exitCode(), QString::fromUtf8(program.readAllStandardError())};
+}
+
+TEST(Program, ASecondStartOnTheSameDataFolderSaysSoAndEnds)
+{
+    orvane::testing::TempDir scratch;
+    const auto paths = storage::resolve_app_data_paths(scratch / "local");
+    QProcess first;
+    first.setProcessEnvironment(program_environment(scratch.path()));
+    first.start(QString::fromLocal8Bit(std::getenv("ORVANE_PROGRAM")), {});
+    ASSERT_TRUE(first.waitForStarted(60000));
+    // The database appears only once the first program holds the folder.
+    for (int waited = 0; !fs::exists(paths.database) && waited < 600; ++waited) {
+        ASSERT_FALSE(first.waitForFinished(100)) << first.readAllStandardError().toStdString();
+    }
+    ASSERT_TRUE(fs::exists(paths.database));
+
+    const auto [code, errors] = run_program(scratch.path());
+    EXPECT_EQ(code, 1);
+    EXPECT_TRUE(errors.contains(QStringLiteral("already_running"))) << errors.toStdString();
+    EXPECT_TRUE(errors.contains(QStringLiteral("이미 실행 중"))) << errors.toStdString();
+    EXPECT_EQ(first.state(), QProcess::Running) << "the first program goes on";
+
+    // However the first one ends, it leaves no lock behind.
+    first.kill();
+    ASSERT_TRUE(first.waitForFinished(60000));
+    EXPECT_TRUE(storage::claim_data_folder(paths));
+}
+
+TEST(Program, AStartTurnedAwayOpensNoDatabase)
+{
+    orvane::testing::TempDir scratch;
+    const auto paths = storage::resolve_app_data_paths(scratch / "local");
+    // This test process is the running program here.
+    const std::optional<platform::InstanceLock> held = storage::claim_data_folder(paths);
+    ASSERT_TRUE(held);
+    EXPECT_EQ(run_program(scratch.path()).first, 1);
+    EXPECT_FALSE(fs::exists(paths.database));
+    EXPECT_FALSE(fs::exists(scratch / "config")) << "no field-protection key either";
 }
 
 TEST(Program, SmokeTestExitsZero)

@@ -7,6 +7,8 @@
 #include <fstream>
 #include <map>
 
+#include <sys/stat.h>
+
 namespace orvane::storage {
 namespace {
 
@@ -48,14 +50,19 @@ TEST(AppDataPaths, WindowsKnowsOnlyLocalAppData)
     auto set = others;
     set["LOCALAPPDATA"] = "/local";
     EXPECT_EQ(root_for(set, FolderRule::windows), "/local/Kestrine/Orvane");
+    set["LOCALAPPDATA"] = "relative/local";
+    EXPECT_EQ(root_for(set, FolderRule::windows), unavailable);
 }
 
 TEST(AppDataPaths, OtherSystemsFallBackToTheXdgDataFolder)
 {
     const auto rule = FolderRule::other_systems;
     EXPECT_EQ(root_for({{"LOCALAPPDATA", "/local"}, {"XDG_DATA_HOME", "/xdg"}}, rule), "/local/Kestrine/Orvane");
-    EXPECT_EQ(root_for({{"LOCALAPPDATA", ""}, {"XDG_DATA_HOME", "/xdg"}, {"HOME", "/home/u"}}, rule),
-              "/xdg/Kestrine/Orvane");
+    for (const char* ignored : {"", "relative/local", "."}) {
+        EXPECT_EQ(root_for({{"LOCALAPPDATA", ignored}, {"XDG_DATA_HOME", "/xdg"}, {"HOME", "/home/u"}}, rule),
+                  "/xdg/Kestrine/Orvane")
+            << ignored;
+    }
     EXPECT_EQ(root_for({{"XDG_DATA_HOME", ""}, {"HOME", "/home/u"}}, rule), "/home/u/.local/share/Kestrine/Orvane");
     EXPECT_EQ(root_for({{"XDG_DATA_HOME", "relative/data"}, {"HOME", "/home/u"}}, rule),
               "/home/u/.local/share/Kestrine/Orvane");
@@ -74,6 +81,27 @@ TEST(AppDataPaths, ResolvingCreatesNothingAndEnsuringCreatesBothFolders)
     EXPECT_TRUE(std::filesystem::is_directory(paths.data_dir));
     EXPECT_TRUE(std::filesystem::is_directory(paths.backups_dir));
     EXPECT_FALSE(std::filesystem::exists(paths.database));
+}
+
+TEST(AppDataPaths, BothFoldersAreOwnerOnlyWhateverTheUmaskAndHowTheyWereMade)
+{
+    orvane::testing::TempDir dir;
+    const auto paths = resolve_app_data_paths(dir.path(), environment_of({}));
+    const auto mode_of = [](const std::filesystem::path& path) {
+        return std::filesystem::status(path).permissions() & std::filesystem::perms::all;
+    };
+    const mode_t previous = ::umask(0);
+    ensure_directories(paths);
+    ::umask(previous);
+    EXPECT_EQ(mode_of(paths.data_dir), std::filesystem::perms::owner_all);
+    EXPECT_EQ(mode_of(paths.backups_dir), std::filesystem::perms::owner_all);
+
+    // Made by an earlier release with the umask's mode.
+    std::filesystem::permissions(paths.backups_dir, std::filesystem::perms::owner_all |
+                                                        std::filesystem::perms::group_read |
+                                                        std::filesystem::perms::others_read);
+    ensure_directories(paths);
+    EXPECT_EQ(mode_of(paths.backups_dir), std::filesystem::perms::owner_all);
 }
 
 TEST(AppDataPaths, EnsuringFailsWithItsCodeWhenAFileIsInTheWay)

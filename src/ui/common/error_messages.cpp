@@ -9,7 +9,8 @@
 
 namespace orvane::ui {
 
-constexpr std::array<ErrorMessage, 94> ERROR_MESSAGES = {{
+constexpr std::array<ErrorMessage, 95> ERROR_MESSAGES = {{
+    {"already_running", "이미 실행 중입니다. 이 데이터 폴더를 쓰는 Orvane 창이 열려 있으니 그 창을 사용하세요."},
     {"amount_missing", "엑셀의 지급액과 공제액을 모든 행에 입력하세요."},
     {"app_lock_data_invalid", "앱 비밀번호 설정을 확인할 수 없습니다."},
     {"app_lock_write_failed", "앱 비밀번호 설정을 저장하지 못했습니다."},
