@@ -1,9 +1,9 @@
 // Loading the agency's notices: a generated 100,000-row industrial notice
 // (14 columns) and employment notice (26 columns), each parsed end to end by
-// its reader, side by side in one run with (a) openpyxl's full load of the
-// same file and (b) the floor: a bare libzip inflate and expat tokenise of
-// the same parts. Medians of interleaved repetitions; the reader's peak
-// memory is measured in a child process that does nothing else.
+// its reader, side by side in one run with (a) openpyxl's fastest full read
+// of the same file (read-only mode, every cell's value visited) and (b) the
+// floor: a bare libzip inflate and expat tokenise of the same parts. Medians of interleaved repetitions; the reader's
+// peak memory is measured in a child process that does nothing else.
 
 #include "excel/employment_notice.h"
 #include "excel/industrial_notice.h"
@@ -81,16 +81,25 @@ void inflate_and_tokenise(const std::filesystem::path& path)
     zip_discard(archive);
 }
 
-// openpyxl's own timing of its full load, run `runs` times in one interpreter.
+// openpyxl's own timing of its fastest full read, run `runs` times in one
+// interpreter: the streaming read-only mode, visiting the value of every
+// cell of every sheet (faster than its default load, which builds every cell
+// object and its style).
 std::vector<double> openpyxl_loads(const std::filesystem::path& path, int runs)
 {
-    const std::string command =
-        "/usr/bin/python3 -c \"import sys, time, openpyxl\n"
-        "for _ in range(" +
-        std::to_string(runs) +
-        "):\n"
-        "    t = time.perf_counter(); openpyxl.load_workbook(sys.argv[1]); print(time.perf_counter() - t)\" '" +
-        path.string() + "'";
+    const std::string command = "/usr/bin/python3 -c \"import sys, time, openpyxl\n"
+                                "for _ in range(" +
+                                std::to_string(runs) +
+                                "):\n"
+                                "    t = time.perf_counter()\n"
+                                "    book = openpyxl.load_workbook(sys.argv[1], read_only=True)\n"
+                                "    for sheet in book.worksheets:\n"
+                                "        for row in sheet.iter_rows(values_only=True):\n"
+                                "            for value in row:\n"
+                                "                pass\n"
+                                "    book.close()\n"
+                                "    print(time.perf_counter() - t)\" '" +
+                                path.string() + "'";
     std::vector<double> times;
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe)
@@ -149,9 +158,13 @@ Figures measure(const std::string& kind, const std::filesystem::path& path, cons
 {
     std::vector<double> own;
     std::vector<double> floor;
+    // Alternating which side runs first keeps a warm or cold start off one side.
     for (int i = 0; i < OWN_RUNS; ++i) {
-        own.push_back(seconds_of(parse));
+        if (i % 2 == 0)
+            own.push_back(seconds_of(parse));
         floor.push_back(seconds_of([&] { inflate_and_tokenise(path); }));
+        if (i % 2 == 1)
+            own.push_back(seconds_of(parse));
     }
     const std::vector<double> openpyxl = openpyxl_loads(path, OPENPYXL_RUNS);
     return Figures{median(own), median(floor), openpyxl.empty() ? 0 : median(openpyxl), peak_mib_of(kind, path),
