@@ -6,10 +6,13 @@
 #ifndef NOMINMAX
 #define NOMINMAX
 #endif
-#include <dpapi.h>
-#include <limits>
+// windows.h first: dpapi.h depends on what it defines.
 #include <windows.h>
+
+#include <dpapi.h>
 #endif
+
+#include <limits>
 
 namespace orvane::storage {
 

@@ -34,7 +34,7 @@ TEST(Utf8Path, FoldersAndNamesSplitAndJoinBackUnchanged)
     const std::filesystem::path path = path_from_utf8(folders + KOREAN_NAME);
     EXPECT_EQ(path.filename().u16string(), KOREAN_NAME_UTF16);
     EXPECT_EQ(path.parent_path().filename().u16string(), u"2025\uB144");
-    EXPECT_EQ(utf8_of(path.parent_path() / path_from_utf8(KOREAN_NAME)), utf8_of(path));
+    EXPECT_EQ(path.parent_path() / path_from_utf8(KOREAN_NAME), path);
     EXPECT_EQ(utf8_of(path_from_utf8("")), "");
 }
 
