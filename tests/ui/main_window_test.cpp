@@ -4,7 +4,9 @@
 #include "ui/theme.h"
 
 #include <QApplication>
+#include <QHBoxLayout>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QTest>
 #include <QVBoxLayout>
@@ -106,6 +108,24 @@ TEST_F(MainWindowTest, EscapeMovesFocusAndKeepsTheText)
     EXPECT_FALSE(field->hasFocus());
     EXPECT_EQ(QApplication::focusWidget(), &window);
     EXPECT_EQ(field->text(), QStringLiteral("김민수ab"));
+}
+
+TEST_F(MainWindowTest, EveryRowOfButtonsUsesTheOneButtonSpacing)
+{
+    int rows = 0;
+    for (const RepositoryPage* page : window.pages()) {
+        for (const QHBoxLayout* row : page->findChildren<QHBoxLayout*>()) {
+            int buttons = 0;
+            for (int index = 0; index < row->count(); ++index) {
+                buttons += qobject_cast<QPushButton*>(row->itemAt(index)->widget()) != nullptr ? 1 : 0;
+            }
+            if (buttons >= 2) {
+                ++rows;
+                EXPECT_EQ(row->spacing(), BUTTON_SPACING) << page->metaObject()->className();
+            }
+        }
+    }
+    EXPECT_GE(rows, 8);
 }
 
 TEST(BrandSymbol, ScaledToTheDisplayRatio)

@@ -211,7 +211,7 @@ QWidget* DashboardPage::build_export_row()
     auto* host = new QWidget;
     auto* row = new QHBoxLayout(host);
     row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(8);
+    row->setSpacing(BUTTON_SPACING);
     c.summary_start = month_edit();
     c.summary_start->setAccessibleName(QStringLiteral("집계 시작월"));
     c.summary_start->setText(
@@ -407,7 +407,7 @@ void DashboardPage::_refresh_reminders()
         entry.row = new QWidget;
         auto* row = new QHBoxLayout(entry.row);
         row->setContentsMargins(0, 0, 0, 0);
-        row->setSpacing(8);
+        row->setSpacing(BUTTON_SPACING);
         entry.text = body_text(qtext(reminder.title) + QStringLiteral(" — ") + qtext(reminder.detail));
         row->addWidget(entry.text, 1);
         if (reminder.kind == workflows::KIND_MONTHLY_REPORT && reminder.year_month) {

@@ -5,6 +5,7 @@
 #include "ui/common/inputs.h"
 #include "ui/pages/page_widgets.h"
 #include "ui/pages/statement_files.h"
+#include "ui/theme.h"
 #include "workflows/settlement_statement.h"
 
 #include <QHBoxLayout>
@@ -62,7 +63,7 @@ InstructorHistoryDialog::InstructorHistoryDialog(const storage::InsuranceReposit
     save_button_ = _secondary(QStringLiteral("명세서 저장"));
     close_button_ = _secondary(QStringLiteral("닫기"));
     auto* buttons = new QHBoxLayout;
-    buttons->setSpacing(8);
+    buttons->setSpacing(BUTTON_SPACING);
     buttons->addStretch(1);
     buttons->addWidget(save_button_);
     buttons->addWidget(close_button_);

@@ -163,6 +163,7 @@ QWidget* InstructorPage::build_form()
     c.new_instructor = _secondary(QStringLiteral("새 강사 입력"));
     c.save = _primary(QStringLiteral("강사 저장"));
     auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(BUTTON_SPACING);
     buttons->addStretch(1);
     buttons->addWidget(c.new_instructor);
     buttons->addWidget(c.save);
@@ -195,7 +196,7 @@ QWidget* InstructorPage::build_list()
     c.delete_selected = danger_button(QStringLiteral("선택 강사 삭제"));
     c.delete_selected->setAccessibleName(QStringLiteral("선택한 등록 강사 삭제"));
     auto* filter_row = new QHBoxLayout;
-    filter_row->setSpacing(8);
+    filter_row->setSpacing(BUTTON_SPACING);
     filter_row->addWidget(c.search, 1);
     filter_row->addWidget(new QLabel(QStringLiteral("보기 설정")));
     filter_row->addWidget(c.view);
@@ -256,6 +257,7 @@ QWidget* InstructorPage::build_opening_balance()
     c.opening_delete = danger_button(QStringLiteral("기초잔액 삭제"));
     c.opening_save = _secondary(QStringLiteral("기초잔액 저장"));
     auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(BUTTON_SPACING);
     buttons->addStretch(1);
     buttons->addWidget(c.opening_delete);
     buttons->addWidget(c.opening_save);

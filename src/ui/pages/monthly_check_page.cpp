@@ -64,7 +64,7 @@ MonthlyCheckPage::MonthlyCheckPage(storage::InsuranceRepository* repository, Dia
     auto* month_host = new QWidget;
     auto* month_row = new QHBoxLayout(month_host);
     month_row->setContentsMargins(0, 0, 0, 0);
-    month_row->setSpacing(8);
+    month_row->setSpacing(BUTTON_SPACING);
     c.month = month_edit();
     c.run = _primary(QStringLiteral("점검 실행"));
     month_row->addWidget(new QLabel(QStringLiteral("대상월")));

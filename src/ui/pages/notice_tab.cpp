@@ -152,6 +152,7 @@ QWidget* NoticeTab::build_upload()
     c.preview = _secondary(QStringLiteral("반영 미리보기"));
     c.cancel_latest = _secondary(QStringLiteral("선택 월 최근 반영 취소"));
     auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(BUTTON_SPACING);
     buttons->addStretch(1);
     buttons->addWidget(c.preview);
     buttons->addWidget(c.cancel_latest);
@@ -182,6 +183,7 @@ QWidget* NoticeTab::build_preview()
 
     c.approve = _primary(QStringLiteral("확인한 고지 반영"));
     auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(BUTTON_SPACING);
     buttons->addStretch(1);
     buttons->addWidget(c.approve);
     layout->addLayout(buttons);

@@ -93,7 +93,7 @@ QWidget* PaymentPage::build_input_section()
     c.month = month_edit();
     editor_paste_->watch(c.month);
     auto* control_row = new QHBoxLayout;
-    control_row->setSpacing(8);
+    control_row->setSpacing(BUTTON_SPACING);
     control_row->addWidget(new QLabel(QStringLiteral("지급월")));
     control_row->addWidget(c.month);
     control_row->addStretch(1);
@@ -118,7 +118,7 @@ QWidget* PaymentPage::build_input_section()
     c.clear_rows = _secondary(QStringLiteral("입력 행 비우기"));
     c.save_all = _primary(QStringLiteral("입력 행 모두 저장"));
     auto* action_row = new QHBoxLayout;
-    action_row->setSpacing(8);
+    action_row->setSpacing(BUTTON_SPACING);
     action_row->addWidget(c.add_row);
     action_row->addWidget(c.paste);
     action_row->addWidget(c.clear_rows);

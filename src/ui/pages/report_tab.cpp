@@ -108,7 +108,7 @@ QWidget* ReportTab::build_conditions()
     c.preview = _secondary(QStringLiteral("신고 미리보기"));
     c.generate = _primary(QStringLiteral("월보수 신고 생성"));
     auto* actions = new QHBoxLayout;
-    actions->setSpacing(8);
+    actions->setSpacing(BUTTON_SPACING);
     actions->addStretch(1);
     actions->addWidget(c.preview);
     actions->addWidget(c.generate);

@@ -55,7 +55,7 @@ SettingsPage::SettingsPage(storage::InsuranceRepository* repository, Dialogs& di
     auto* name_host = new QWidget;
     auto* name_row = new QHBoxLayout(name_host);
     name_row->setContentsMargins(0, 0, 0, 0);
-    name_row->setSpacing(8);
+    name_row->setSpacing(BUTTON_SPACING);
     c.organization_name = new QLineEdit;
     c.organization_name->setMaxLength(ORGANIZATION_NAME_MAX_LENGTH);
     c.organization_name->setPlaceholderText(QStringLiteral("선택 입력 · 명세서 머리말에 사용"));
@@ -88,7 +88,7 @@ SettingsPage::SettingsPage(storage::InsuranceRepository* repository, Dialogs& di
     auto* reset_host = new QWidget;
     auto* reset_row = new QHBoxLayout(reset_host);
     reset_row->setContentsMargins(0, 0, 0, 0);
-    reset_row->setSpacing(8);
+    reset_row->setSpacing(BUTTON_SPACING);
     reset_row->addWidget(
         body_text(QStringLiteral("강사·지급·신고·고지·필요경비율을 모두 지우고 빈 상태로 시작합니다.")), 1);
     c.reset_all_data = danger_button(QStringLiteral("모든 업무 데이터 초기화"));
@@ -132,6 +132,7 @@ QWidget* SettingsPage::build_rate_form()
     form->addRow(QStringLiteral("필요경비율 (%)"), c.rate_percent);
     form->addRow(QStringLiteral("메모"), c.rate_note);
     auto* button_row = new QHBoxLayout;
+    button_row->setSpacing(BUTTON_SPACING);
     button_row->addStretch(1);
     button_row->addWidget(c.add_rate);
     form->addRow(new QLabel, button_row);
@@ -144,7 +145,7 @@ QWidget* SettingsPage::build_summary_row(QLabel*& summary, const QString& initia
     auto* host = new QWidget;
     auto* row = new QHBoxLayout(host);
     row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(8);
+    row->setSpacing(BUTTON_SPACING);
     summary = new QLabel(initial);
     summary->setObjectName(QStringLiteral("bodyText"));
     row->addWidget(summary);
