@@ -246,6 +246,7 @@ void _verify_storage_runtime()
     }
     const auto protector = std::make_shared<const storage::UserKeyFileProtector>(ui::path_from_text(scratch.path()) /
                                                                                  "field-protection.key");
+    protector->create_key_if_missing();
 #endif
     constexpr std::string_view field_text = "storage-smoke-test";
     const Bytes protected_text = protector->protect(field_text);

@@ -339,6 +339,10 @@ RestoreResult restore_backup(const storage::InsuranceRepository& repository, con
 
     // Up to here nothing on disk has changed.
     step(RestoreStep::build_image);
+    // The restored register is protected anew. Where the key of the current
+    // one is lost, restoring a backup is how its data comes back, so a
+    // missing key is made here (the current database is kept as it is).
+    as_backup_error("backup_restore_failed", [&] { repository.protector().create_key_if_missing(); });
     const Bytes image = load_portable_database(repository.protector(), decoded.image, decoded.source_schema_version);
     payload = Bytes();
 

@@ -80,20 +80,44 @@ void create_key_file(const std::filesystem::path& path)
 
 } // namespace
 
+struct UserKeyFileProtector::LoadedKey {
+    platform::SecretBytes bytes{KEY_SIZE};
+
+    std::span<const std::uint8_t, KEY_SIZE> span() const
+    {
+        return std::span<const std::uint8_t, KEY_SIZE>(bytes.span().data(), KEY_SIZE);
+    }
+};
+
 UserKeyFileProtector::UserKeyFileProtector(std::filesystem::path key_file) : key_file_(std::move(key_file)) {}
+
+UserKeyFileProtector::~UserKeyFileProtector() = default;
+
+const UserKeyFileProtector::LoadedKey& UserKeyFileProtector::key() const
+{
+    const std::lock_guard lock(mutex_);
+    if (!key_) {
+        auto loaded = std::make_unique<LoadedKey>();
+        // A failed read is not remembered: a key made later is found then.
+        if (read_private_key(key_file_, loaded->bytes) != KeyRead::loaded) {
+            throw DataProtectionError("protected_data_unavailable");
+        }
+        key_ = std::move(loaded);
+    }
+    return *key_;
+}
+
+void UserKeyFileProtector::create_key_if_missing() const
+{
+    platform::SecretBytes probe(KEY_SIZE);
+    if (read_private_key(key_file_, probe) == KeyRead::missing) {
+        create_key_file(key_file_);
+    }
+}
 
 Bytes UserKeyFileProtector::protect(std::string_view plaintext) const
 {
-    platform::SecretBytes key(KEY_SIZE);
-    KeyRead read = read_private_key(key_file_, key);
-    if (read == KeyRead::missing) {
-        create_key_file(key_file_);
-        read = read_private_key(key_file_, key);
-    }
-    if (read != KeyRead::loaded) {
-        throw DataProtectionError("protect_failed");
-    }
-
+    const LoadedKey& loaded = key();
     Bytes sealed(OVERHEAD + plaintext.size());
     sealed[0] = FORMAT_BYTE;
     const auto nonce = std::span(sealed).subspan<NONCE_OFFSET, platform::GCM_NONCE_SIZE>();
@@ -103,8 +127,8 @@ Bytes UserKeyFileProtector::protect(std::string_view plaintext) const
                                                 plaintext.size());
     try {
         platform::random_bytes(nonce);
-        const auto written = platform::aes256_gcm_seal(std::span<const std::uint8_t, KEY_SIZE>(key.data(), KEY_SIZE),
-                                                       nonce, additional_data(), message, ciphertext, tag);
+        const auto written =
+            platform::aes256_gcm_seal(loaded.span(), nonce, additional_data(), message, ciphertext, tag);
         if (written != plaintext.size()) {
             throw DataProtectionError("protect_failed");
         }
@@ -122,17 +146,13 @@ std::string UserKeyFileProtector::unprotect(std::span<const std::uint8_t> cipher
     if (ciphertext.size() < OVERHEAD || ciphertext[0] != FORMAT_BYTE) {
         throw DataProtectionError("invalid_protected_data");
     }
-    platform::SecretBytes key(KEY_SIZE);
-    if (read_private_key(key_file_, key) != KeyRead::loaded) {
-        throw DataProtectionError("protected_data_unavailable");
-    }
+    const LoadedKey& loaded = key();
     const std::size_t size = ciphertext.size() - OVERHEAD;
     platform::SecretBytes plaintext(size);
     try {
-        const auto written = platform::aes256_gcm_open(std::span<const std::uint8_t, KEY_SIZE>(key.data(), KEY_SIZE),
-                                                       ciphertext.subspan<NONCE_OFFSET, platform::GCM_NONCE_SIZE>(),
-                                                       additional_data(), ciphertext.subspan(CIPHERTEXT_OFFSET, size),
-                                                       ciphertext.last<platform::GCM_TAG_SIZE>(), plaintext.span());
+        const auto written = platform::aes256_gcm_open(
+            loaded.span(), ciphertext.subspan<NONCE_OFFSET, platform::GCM_NONCE_SIZE>(), additional_data(),
+            ciphertext.subspan(CIPHERTEXT_OFFSET, size), ciphertext.last<platform::GCM_TAG_SIZE>(), plaintext.span());
         if (written != size) {
             throw DataProtectionError("protected_data_unavailable");
         }

@@ -67,6 +67,10 @@ void InsuranceRepository::initialize() const
     }
     Connection connection = connect();
     initialize_schema(connection);
+    // A new key only for a register with nothing protected under an old one.
+    if (!connection.prepare("SELECT 1 AS present FROM instructors LIMIT 1").step()) {
+        protector_->create_key_if_missing();
+    }
 }
 
 Connection InsuranceRepository::connect() const

@@ -45,7 +45,9 @@ class InsuranceRepository {
 
     // ---- Connections ---------------------------------------------------
 
-    // Creates the database folder, then creates or migrates the schema.
+    // Creates the database folder, then creates or migrates the schema. A
+    // register that holds no protected data yet lets the protector make its
+    // key; one that does never gets a new key in place of a missing one.
     void initialize() const;
 
     // A new configured connection (foreign keys on and verified, WAL,

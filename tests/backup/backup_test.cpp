@@ -140,6 +140,25 @@ TEST_F(BackupTest, BackupRestoresUnderAnotherUserWithFieldsProtectedAnew)
               std::filesystem::directory_iterator());
 }
 
+TEST_F(BackupTest, ARegisterWhoseKeyWasLostComesBackFromABackup)
+{
+    const std::filesystem::path key_file = dir / "lost.key";
+    DataFolder lost(dir / "lost", std::make_shared<storage::UserKeyFileProtector>(key_file));
+    lost.create(SAMPLE_INSTRUCTORS, "하늘초등학교");
+    create_backup(lost.repository(), backup_file, PASSWORD, FAST);
+    std::filesystem::remove(key_file);
+
+    const DataFolder restarted(dir / "lost", std::make_shared<storage::UserKeyFileProtector>(key_file));
+    restarted.repository().initialize();
+    EXPECT_EQ(code_of([&] { restarted.instructors(); }), "protected_data_unavailable");
+    EXPECT_FALSE(std::filesystem::exists(key_file));
+
+    const RestoreResult restore = restore_backup(restarted.repository(), restarted.paths(), backup_file, PASSWORD);
+    EXPECT_TRUE(restore.preserved_database) << "the unreadable register is kept as it was";
+    ASSERT_EQ(restarted.instructors().size(), SAMPLE_INSTRUCTORS.size());
+    EXPECT_EQ(restarted.instructors()[0].first, SAMPLE_INSTRUCTORS[0]);
+}
+
 TEST_F(BackupTest, RestoreOverADatabaseKeepsACopyOfIt)
 {
     create_backup(home.repository(), backup_file, PASSWORD, FAST);

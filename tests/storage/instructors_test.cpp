@@ -1,3 +1,4 @@
+#include "platform/files.h"
 #include "store_fixture.h"
 
 #include "storage/crypto.h"
@@ -160,14 +161,39 @@ TEST_F(InstructorStoreTest, ListIsInRegistrationOrderAndFailsWhollyOnAnUnreadabl
 TEST_F(InstructorStoreTest, AnotherUsersKeyCannotReadTheRegister)
 {
     add_instructor();
-    const InsuranceRepository other(repo().database_path(),
-                                    std::make_shared<UserKeyFileProtector>(dir_ / "other-key" / "field.key"));
+    // The other user's key was made for a register of their own.
+    const auto other_key = std::make_shared<UserKeyFileProtector>(dir_ / "other-key" / "field.key");
+    other_key->create_key_if_missing();
+    const InsuranceRepository other(repo().database_path(), other_key);
     other.create_instructor_profile(make_profile("나", "800202-1111111"));
 
     EXPECT_CODE(other.list_instructors(), "protected_data_unavailable");
     EXPECT_CODE(other.create_instructor_profiles_bulk(std::vector{make_profile("다", "700303-2222222")}),
                 "protected_data_unavailable");
     EXPECT_EQ(row_count("instructors"), 2);
+}
+
+TEST_F(InstructorStoreTest, AMissingKeyIsNeverReplacedWhileTheRegisterHoldsProtectedRows)
+{
+    add_instructor();
+    const std::filesystem::path key_file = dir_ / "key" / "field.key";
+    const Bytes key = platform::read_file(key_file);
+    std::filesystem::remove(key_file);
+
+    // The next start finds the register but not its key.
+    const InsuranceRepository restarted(repo().database_path(), std::make_shared<UserKeyFileProtector>(key_file));
+    restarted.initialize();
+    EXPECT_CODE(restarted.list_instructors(), "protected_data_unavailable");
+    EXPECT_CODE(restarted.create_instructor_profile(make_profile("나", "800202-1111111")),
+                "protected_data_unavailable");
+    EXPECT_FALSE(std::filesystem::exists(key_file)) << "no new key in place of the lost one";
+    EXPECT_EQ(row_count("instructors"), 1);
+
+    // The key put back reads the whole register again.
+    platform::write_new_file_synced(key_file, key);
+    const InsuranceRepository recovered(repo().database_path(), std::make_shared<UserKeyFileProtector>(key_file));
+    recovered.initialize();
+    EXPECT_EQ(recovered.list_instructors().size(), 1U);
 }
 
 TEST_F(InstructorStoreTest, RetireEndsTheContractOnOrAfterItsStart)

@@ -1,5 +1,7 @@
 #include "storage/crypto.h"
 
+#include "platform/files.h"
+
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +11,7 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 
@@ -34,6 +37,8 @@ mode_t mode_of(const std::filesystem::path& path)
 
 class ProtectorTest : public ::testing::Test {
   protected:
+    void SetUp() override { protector.create_key_if_missing(); }
+
     orvane::testing::TempDir dir;
     std::filesystem::path key_file = dir / "config" / "Kestrine" / "Orvane" / "field-protection.key";
     UserKeyFileProtector protector{key_file};
@@ -52,34 +57,55 @@ TEST_F(ProtectorTest, RoundTripsEveryTextIncludingTheEmptyOne)
     EXPECT_NE(protector.protect("홍길동"), protector.protect("홍길동"));
 }
 
-TEST_F(ProtectorTest, FirstProtectCreatesAPrivateKeyFileThatLaterProtectorsReuse)
+TEST_F(ProtectorTest, OnlyAnAskedForKeyIsCreatedAndLaterProtectorsReuseIt)
 {
-    EXPECT_FALSE(std::filesystem::exists(key_file));
-    const auto sealed = protector.protect("text");
     EXPECT_EQ(std::filesystem::file_size(key_file), 32U);
     EXPECT_EQ(mode_of(key_file), 0600U);
     EXPECT_EQ(mode_of(key_file.parent_path()), 0700U);
     EXPECT_EQ(mode_of(dir / "config"), 0700U);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(key_file.parent_path()), {}), 1);
+    const auto sealed = protector.protect("text");
 
-    const auto key_before = std::filesystem::last_write_time(key_file);
+    const auto key_before = platform::read_file(key_file);
     UserKeyFileProtector again(key_file);
+    again.create_key_if_missing();
     EXPECT_EQ(again.unprotect(sealed, 1), "text");
     again.protect("more");
-    EXPECT_EQ(std::filesystem::last_write_time(key_file), key_before);
+    EXPECT_EQ(platform::read_file(key_file), key_before);
+
+    // Without a key, protecting fails and makes none.
+    const auto missing = dir / "elsewhere" / "field-protection.key";
+    UserKeyFileProtector keyless(missing);
+    EXPECT_EQ(code_of([&] { keyless.protect("x"); }), "protected_data_unavailable");
+    EXPECT_FALSE(std::filesystem::exists(missing));
+}
+
+TEST_F(ProtectorTest, TheKeyIsReadOnceAndKeptForTheProtectorsLifetime)
+{
+    const auto sealed = protector.protect("text");
+    // Gone, or replaced by another key, after the first use.
+    std::filesystem::remove(key_file);
+    EXPECT_EQ(protector.unprotect(sealed, 1), "text");
+    EXPECT_EQ(protector.unprotect(protector.protect("later"), 1), "later");
+    UserKeyFileProtector(key_file).create_key_if_missing();
+    EXPECT_EQ(protector.unprotect(sealed, 1), "text");
+    EXPECT_EQ(code_of([&] { UserKeyFileProtector(key_file).unprotect(sealed, 1); }), "protected_data_unavailable");
 }
 
 TEST_F(ProtectorTest, AnotherKeyCannotUnprotect)
 {
     const auto sealed = protector.protect("text");
     UserKeyFileProtector other_user(dir / "other" / "field-protection.key");
+    other_user.create_key_if_missing();
     other_user.protect("own");
     EXPECT_EQ(code_of([&] { other_user.unprotect(sealed, 1); }), "protected_data_unavailable");
 }
 
 TEST_F(ProtectorTest, RefusesMalformedInputBeforeTouchingTheKey)
 {
-    // No key file exists yet, so any work would show as "protected_data_unavailable".
+    // No key file exists, so any work would show as "protected_data_unavailable".
+    std::filesystem::remove(key_file);
+    const UserKeyFileProtector protector(key_file);
     const Bytes well_formed(1 + 12 + 16, 0x01);
     EXPECT_EQ(code_of([&] { protector.unprotect(well_formed, 2); }), "unsupported_protection_version");
     EXPECT_EQ(code_of([&] { protector.unprotect(well_formed, 0); }), "unsupported_protection_version");
@@ -107,22 +133,32 @@ TEST_F(ProtectorTest, DamagedBytesAndInvalidTextAreRefused)
 TEST_F(ProtectorTest, KeyFileOpenToOthersOrMissingIsRefused)
 {
     const auto sealed = protector.protect("text");
+    // Each start reads the key afresh.
+    const auto code_at_start = [&](const std::function<void(const UserKeyFileProtector&)>& use) {
+        const UserKeyFileProtector started(key_file);
+        return code_of([&] { use(started); });
+    };
+    const auto unprotect = [&](const UserKeyFileProtector& p) { p.unprotect(sealed, 1); };
+    const auto protect = [](const UserKeyFileProtector& p) { p.protect("x"); };
     for (const mode_t loose : {0640, 0604, 0660}) {
         ASSERT_EQ(::chmod(key_file.c_str(), loose), 0);
-        EXPECT_EQ(code_of([&] { protector.unprotect(sealed, 1); }), "protected_data_unavailable") << loose;
-        EXPECT_EQ(code_of([&] { protector.protect("x"); }), "protect_failed") << loose;
+        EXPECT_EQ(code_at_start(unprotect), "protected_data_unavailable") << loose;
+        EXPECT_EQ(code_at_start(protect), "protected_data_unavailable") << loose;
     }
     ASSERT_EQ(::chmod(key_file.c_str(), 0600), 0);
-    EXPECT_EQ(protector.unprotect(sealed, 1), "text");
+    EXPECT_EQ(code_at_start(unprotect), "no error");
 
-    // A key file of the wrong size is not a key.
+    // A key file of the wrong size is not a key, and is never replaced.
     {
         std::ofstream(key_file, std::ios::app) << "x";
     }
-    EXPECT_EQ(code_of([&] { protector.unprotect(sealed, 1); }), "protected_data_unavailable");
+    EXPECT_EQ(code_at_start(unprotect), "protected_data_unavailable");
+    UserKeyFileProtector(key_file).create_key_if_missing();
+    EXPECT_EQ(std::filesystem::file_size(key_file), 33U);
 
     std::filesystem::remove(key_file);
-    EXPECT_EQ(code_of([&] { protector.unprotect(sealed, 1); }), "protected_data_unavailable");
+    EXPECT_EQ(code_at_start(unprotect), "protected_data_unavailable");
+    EXPECT_EQ(code_at_start(protect), "protected_data_unavailable");
     EXPECT_FALSE(std::filesystem::exists(key_file));
 }
 
@@ -133,12 +169,14 @@ TEST_F(ProtectorTest, KeyFileOfAnotherOwnerIsRefused)
     }
     const auto sealed = protector.protect("text");
     ASSERT_EQ(::chown(key_file.c_str(), 65534, 65534), 0);
-    EXPECT_EQ(code_of([&] { protector.unprotect(sealed, 1); }), "protected_data_unavailable");
-    EXPECT_EQ(code_of([&] { protector.protect("x"); }), "protect_failed");
+    const UserKeyFileProtector started(key_file);
+    EXPECT_EQ(code_of([&] { started.unprotect(sealed, 1); }), "protected_data_unavailable");
+    EXPECT_EQ(code_of([&] { started.protect("x"); }), "protected_data_unavailable");
 }
 
 TEST_F(ProtectorTest, ProcessesCreatingTheKeyAtOnceShareOneKey)
 {
+    std::filesystem::remove(key_file);
     constexpr int CONTENDERS = 8;
     int start[2];
     ASSERT_EQ(::pipe(start), 0);
@@ -154,6 +192,7 @@ TEST_F(ProtectorTest, ProcessesCreatingTheKeyAtOnceShareOneKey)
             int status = 1;
             try {
                 UserKeyFileProtector own(key_file);
+                own.create_key_if_missing();
                 const auto sealed = own.protect("child " + std::to_string(i));
                 std::ofstream(dir / ("sealed-" + std::to_string(i)), std::ios::binary)
                     .write(reinterpret_cast<const char*>(sealed.data()), static_cast<std::streamsize>(sealed.size()));
