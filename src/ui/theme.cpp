@@ -71,10 +71,10 @@ QPushButton#dangerButton { color: @SURFACE@; background: @MUTED_RED@; border: 2p
 QPushButton#dangerButton:hover { background: @RED_HOVER@; border-color: @RED_HOVER@; }
 QPushButton#dangerButton:focus { border-color: @INK_NAVY@; }
 QPushButton#dangerButton:disabled { color: @DISABLED_TEXT@; background: @DISABLED_BG@; border-color: @DISABLED_BORDER@; }
-QTableWidget QLineEdit, QTableWidget QComboBox, QTableWidget QSpinBox, QTableWidget QPushButton { min-height: 22px; padding: 0 6px; }
-QTableWidget { color: @INK_NAVY@; background: @SURFACE@; alternate-background-color: @ALT_ROW@; border: 1px solid @BORDER@; border-radius: 6px; selection-background-color: @SOFT_TEAL@; selection-color: @INK_NAVY@; }
-QTableWidget::item { border-bottom: 1px solid @ROW_LINE@; padding: 0 6px; }
-QTableWidget::item:selected { color: @INK_NAVY@; background: @SOFT_TEAL@; }
+QTableView QLineEdit, QTableView QComboBox, QTableView QSpinBox, QTableView QPushButton { min-height: 22px; padding: 0 6px; }
+QTableView { color: @INK_NAVY@; background: @SURFACE@; alternate-background-color: @ALT_ROW@; border: 1px solid @BORDER@; border-radius: 6px; selection-background-color: @SOFT_TEAL@; selection-color: @INK_NAVY@; }
+QTableView::item { border-bottom: 1px solid @ROW_LINE@; padding: 0 6px; }
+QTableView::item:selected { color: @INK_NAVY@; background: @SOFT_TEAL@; }
 QHeaderView::section { color: @CHARCOAL@; background: @SOFT_NEUTRAL@; border: 0; border-bottom: 1px solid @BORDER@; min-height: 32px; padding: 0 6px; font-size: @FONT_CAPTION@; font-weight: 600; }
 QTableCornerButton::section { background: @SOFT_NEUTRAL@; border: 0; }
 QScrollArea { background: transparent; border: 0; }

@@ -173,7 +173,7 @@ class MonthEndToEnd : public ::testing::Test {
         EXPECT_EQ(setup.controls().rate_table->item(0, 4)->text(), QStringLiteral("사용됨"));
 
         EXPECT_EQ(notices().controls().batch_table->rowCount(), 2);
-        EXPECT_EQ(payments().controls().history->rowCount(), 3);
+        EXPECT_EQ(testing::row_count(payments().controls().history), 3);
     }
 
     orvane::testing::TempDir dir_;
@@ -388,7 +388,7 @@ TEST_F(MonthEndToEnd, AWholeMonthFromSettingsToRestore)
     EXPECT_EQ(check().controls().missing.value->text(), QStringLiteral("0건"));
     EXPECT_EQ(dashboard().controls().table->rowCount(), 0);
     EXPECT_EQ(instructors().controls().table->rowCount(), 0);
-    EXPECT_EQ(payments().controls().history->rowCount(), 0);
+    EXPECT_EQ(testing::row_count(payments().controls().history), 0);
     EXPECT_EQ(notices().controls().batch_table->rowCount(), 0);
     EXPECT_EQ(notices().controls().preview_table->rowCount(), 0);
     EXPECT_EQ(settings().controls().rate_table->rowCount(), 0);

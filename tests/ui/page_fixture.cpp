@@ -4,6 +4,8 @@
 #include "domain/identity.h"
 #include "storage/test_protector.h"
 
+#include <QTest>
+
 #include <ostream>
 
 namespace orvane::ui::testing {
@@ -84,6 +86,23 @@ std::filesystem::path write_form(const std::filesystem::path& path, std::string_
 std::string today_text()
 {
     return format_date(today_local());
+}
+
+int row_count(const QAbstractItemView* view)
+{
+    return view->model()->rowCount();
+}
+
+QString cell_text(const QAbstractItemView* view, int row, int column)
+{
+    return view->model()->index(row, column).data().toString();
+}
+
+void click_cell_button(QAbstractItemView* view, int row, int column)
+{
+    const QModelIndex index = view->model()->index(row, column);
+    view->scrollTo(index);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(index).center());
 }
 
 } // namespace orvane::ui::testing

@@ -8,6 +8,7 @@
 #include "storage/repository.h"
 #include "support/temp_dir.h"
 
+#include <QAbstractItemView>
 #include <QLabel>
 #include <QString>
 
@@ -57,6 +58,12 @@ StatusLine error(const char* text);
 StatusLine warning(const char* text);
 
 std::string today_text();
+
+// What a model view shows: its rows (after any filter) and a cell's text.
+int row_count(const QAbstractItemView* view);
+QString cell_text(const QAbstractItemView* view, int row, int column);
+// Clicks the button the view draws in a cell; the view must be shown.
+void click_cell_button(QAbstractItemView* view, int row, int column);
 
 // One row of texts, such as a form's headers.
 template <std::size_t N> fixtures::FixtureRow text_row(const std::array<std::string_view, N>& texts)

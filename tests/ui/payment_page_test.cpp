@@ -76,8 +76,8 @@ TEST_F(PaymentPageTest, SavesEveryRowInOneCallAndStartsAgainWithOneEmptyRow)
     EXPECT_EQ(stored[1].industrial_deduction, 1000);
     ASSERT_EQ(page().input_rows().size(), 1u);
     EXPECT_EQ(row(0).instructor->currentIndex(), -1);
-    EXPECT_EQ(ui().history->rowCount(), 2);
-    EXPECT_EQ(ui().history->item(0, 3)->text(), QStringLiteral("300,000"));
+    EXPECT_EQ(testing::row_count(ui().history), 2);
+    EXPECT_EQ(testing::cell_text(ui().history, 0, 3), QStringLiteral("300,000"));
     EXPECT_EQ(hint(row(0)).first, QStringLiteral("—"));
 }
 
@@ -259,21 +259,20 @@ TEST_F(PaymentPageTest, BalanceHintsFollowTheCacheAndACancelledRow)
     EXPECT_EQ(hint(row(1)),
               std::make_pair(QStringLiteral("고용 1,500 / 산재 정산완료"), QString::fromLatin1(AMBER_TEXT)));
 
-    ASSERT_EQ(ui().history->rowCount(), 2);
-    ASSERT_EQ(ui().history->item(0, 0)->text(), QStringLiteral("2025-04"));
-    auto* cancel = qobject_cast<QPushButton*>(ui().history->cellWidget(0, 6));
-    ASSERT_NE(cancel, nullptr);
-    cancel->click();
+    ASSERT_EQ(testing::row_count(ui().history), 2);
+    ASSERT_EQ(testing::cell_text(ui().history, 0, 0), QStringLiteral("2025-04"));
+    ASSERT_EQ(testing::cell_text(ui().history, 0, 6), QStringLiteral("취소"));
+    testing::click_cell_button(ui().history, 0, 6);
     EXPECT_EQ(status_line(page().status()), neutral("지급·공제 반영 취소를 중단했습니다."));
     EXPECT_EQ(repo().list_all_monthly_payments().size(), 2u);
 
     dialogs_.confirm_answers.push_back(true);
-    qobject_cast<QPushButton*>(ui().history->cellWidget(0, 6))->click();
+    testing::click_cell_button(ui().history, 0, 6);
     EXPECT_EQ(dialogs_.asked.back().title, QStringLiteral("지급·공제 반영 취소"));
     EXPECT_EQ(status_line(page().status()), success("지급·공제 내역 한 건을 취소했습니다."));
     EXPECT_EQ(repo().list_all_monthly_payments().size(), 1u);
     EXPECT_EQ(hint(row(1)).first, QStringLiteral("고용 1,200 / 산재 정산완료"));
-    EXPECT_EQ(ui().history->rowCount(), 1);
+    EXPECT_EQ(testing::row_count(ui().history), 1);
 }
 
 TEST_F(PaymentPageTest, UpAndDownMoveBetweenRowsWithoutChangingAmounts)

@@ -5,33 +5,45 @@
 
 #include <QEvent>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QStyledItemDelegate>
 
+#include <algorithm>
 #include <set>
+#include <utility>
 
 namespace orvane::ui {
 
 namespace {
 
 constexpr const char* EMPTY_STATE_NAME = "emptyState";
+// Rows a column's width is measured on: enough to be representative, few
+// enough that 100,000 rows cost what 40 do.
+constexpr int WIDTH_SAMPLE_ROWS = 40;
 
 // Keeps the empty-state label over the viewport and the money columns of one
 // table. It lives as the label's child, so it is gone (and disconnected)
 // before the table's model announces its own teardown.
 class DataTableBehaviour : public QObject {
   public:
-    DataTableBehaviour(QTableWidget* table, QLabel* empty_state)
-        : QObject(empty_state), table_(table), viewport_(table->viewport()), empty_(empty_state)
+    DataTableBehaviour(QAbstractItemView* table, QLabel* empty_state)
+        : QObject(empty_state), table_(table), widget_table_(qobject_cast<QTableWidget*>(table)),
+          viewport_(table->viewport()), empty_(empty_state)
     {
         viewport_->installEventFilter(this);
         QAbstractItemModel* model = table->model();
         connect(model, &QAbstractItemModel::rowsInserted, this, [this] { update_empty_state(); });
         connect(model, &QAbstractItemModel::rowsRemoved, this, [this] { update_empty_state(); });
         connect(model, &QAbstractItemModel::modelReset, this, [this] { update_empty_state(); });
-        connect(model, &QAbstractItemModel::dataChanged, this,
-                [this](const QModelIndex& top_left, const QModelIndex& bottom_right) {
-                    detect_money_columns(top_left, bottom_right);
-                });
+        if (widget_table_ != nullptr) {
+            connect(model, &QAbstractItemModel::dataChanged, this,
+                    [this](const QModelIndex& top_left, const QModelIndex& bottom_right) {
+                        detect_money_columns(top_left, bottom_right);
+                    });
+        }
         update_empty_state();
     }
 
@@ -47,7 +59,7 @@ class DataTableBehaviour : public QObject {
     void update_empty_state()
     {
         empty_->setGeometry(viewport_->rect());
-        empty_->setVisible(table_->rowCount() == 0);
+        empty_->setVisible(table_->model()->rowCount() == 0);
     }
 
     void detect_money_columns(const QModelIndex& top_left, const QModelIndex& bottom_right)
@@ -57,7 +69,7 @@ class DataTableBehaviour : public QObject {
                 continue;
             }
             for (int row = top_left.row(); row <= bottom_right.row(); ++row) {
-                const QTableWidgetItem* item = table_->item(row, column);
+                const QTableWidgetItem* item = widget_table_->item(row, column);
                 if (item != nullptr && (Qt::Alignment(item->textAlignment()) & Qt::AlignRight)) {
                     mark_money_column(column);
                     break;
@@ -69,27 +81,22 @@ class DataTableBehaviour : public QObject {
     void mark_money_column(int column)
     {
         money_columns_.insert(column);
-        if (QTableWidgetItem* header = table_->horizontalHeaderItem(column)) {
+        if (QTableWidgetItem* header = widget_table_->horizontalHeaderItem(column)) {
             header->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
         }
-        table_->horizontalHeader()->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+        widget_table_->horizontalHeader()->setSectionResizeMode(column, QHeaderView::ResizeToContents);
     }
 
-    QTableWidget* table_;
+    QAbstractItemView* table_;
+    QTableWidget* widget_table_;
     QWidget* viewport_;
     QLabel* empty_;
     std::set<int> money_columns_;
 };
 
-} // namespace
-
-QTableWidget* data_table(const QStringList& headers, const QString& empty_text)
+// The look and behaviour data_table and data_view share.
+void style_business_table(QTableView* table, const QString& empty_text)
 {
-    auto* table = new QTableWidget(0, static_cast<int>(headers.size()));
-    table->setHorizontalHeaderLabels(headers);
-    for (int column = 0; column < headers.size(); ++column) {
-        table->horizontalHeaderItem(column)->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    }
     QHeaderView* header = table->horizontalHeader();
     header->setSectionResizeMode(QHeaderView::Stretch);
     header->setHighlightSections(false);
@@ -108,10 +115,111 @@ QTableWidget* data_table(const QStringList& headers, const QString& empty_text)
     empty_state->setAlignment(Qt::AlignCenter);
     empty_state->setWordWrap(true);
     new DataTableBehaviour(table, empty_state);
+}
+
+// Paints a danger button in each cell of its column and turns a click on it
+// into a call. The model stays free of widgets: one delegate per column.
+class ButtonDelegate : public QStyledItemDelegate {
+  public:
+    ButtonDelegate(QTableView* view, std::function<void(const QModelIndex&)> on_click)
+        : QStyledItemDelegate(view), on_click_(std::move(on_click))
+    {
+    }
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        const QString text = index.data(Qt::DisplayRole).toString();
+        if (text.isEmpty()) {
+            return;
+        }
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        const QRect button = button_rect(option);
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(QColor(QString::fromLatin1(MUTED_RED)));
+        painter->drawRoundedRect(button, 5, 5);
+        QFont font = option.font;
+        font.setWeight(QFont::DemiBold);
+        painter->setFont(font);
+        painter->setPen(QColor(QString::fromLatin1(SURFACE)));
+        painter->drawText(button, Qt::AlignCenter, text);
+        painter->restore();
+    }
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        const QFontMetrics metrics(option.font);
+        return {metrics.horizontalAdvance(index.data(Qt::DisplayRole).toString()) + 2 * (BUTTON_PADDING + 6),
+                TABLE_ROW_HEIGHT};
+    }
+
+    bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
+                     const QModelIndex& index) override
+    {
+        const bool has_button = !index.data(Qt::DisplayRole).toString().isEmpty();
+        if (has_button && event->type() == QEvent::MouseButtonRelease) {
+            const auto* mouse = static_cast<QMouseEvent*>(event);
+            if (mouse->button() == Qt::LeftButton && button_rect(option).contains(mouse->position().toPoint())) {
+                on_click_(index);
+                return true;
+            }
+        }
+        if (has_button && event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Space) {
+            on_click_(index);
+            return true;
+        }
+        return QStyledItemDelegate::editorEvent(event, model, option, index);
+    }
+
+  private:
+    static constexpr int BUTTON_PADDING = 10;
+
+    static QRect button_rect(const QStyleOptionViewItem& option) { return option.rect.adjusted(6, 4, -6, -4); }
+
+    std::function<void(const QModelIndex&)> on_click_;
+};
+
+} // namespace
+
+QTableWidget* data_table(const QStringList& headers, const QString& empty_text)
+{
+    auto* table = new QTableWidget(0, static_cast<int>(headers.size()));
+    table->setHorizontalHeaderLabels(headers);
+    for (int column = 0; column < headers.size(); ++column) {
+        table->horizontalHeaderItem(column)->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    }
+    style_business_table(table, empty_text);
     return table;
 }
 
-QLabel* empty_state_label(const QTableWidget* table)
+QTableView* data_view(QAbstractItemModel* model, const QString& empty_text)
+{
+    auto* view = new QTableView;
+    view->setModel(model);
+    if (model->parent() == nullptr) {
+        model->setParent(view);
+    }
+    style_business_table(view, empty_text);
+    return view;
+}
+
+void fit_view_columns(QTableView* view, std::initializer_list<int> stretch_columns)
+{
+    QHeaderView* header = view->horizontalHeader();
+    header->setResizeContentsPrecision(WIDTH_SAMPLE_ROWS);
+    for (int column = 0; column < view->model()->columnCount(); ++column) {
+        const bool stretch = std::find(stretch_columns.begin(), stretch_columns.end(), column) != stretch_columns.end();
+        header->setSectionResizeMode(column, stretch ? QHeaderView::Stretch : QHeaderView::ResizeToContents);
+    }
+    view->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+}
+
+void button_column(QTableView* view, int column, std::function<void(const QModelIndex&)> on_click)
+{
+    view->setItemDelegateForColumn(column, new ButtonDelegate(view, std::move(on_click)));
+}
+
+QLabel* empty_state_label(const QAbstractItemView* table)
 {
     return table->viewport()->findChild<QLabel*>(QString::fromLatin1(EMPTY_STATE_NAME), Qt::FindDirectChildrenOnly);
 }

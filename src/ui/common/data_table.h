@@ -7,10 +7,13 @@
 #include <QLabel>
 #include <QString>
 #include <QStringList>
+#include <QTableView>
 #include <QTableWidget>
 #include <QTableWidgetItem>
 
 #include <cstdint>
+#include <functional>
+#include <initializer_list>
 
 namespace orvane::ui {
 
@@ -20,8 +23,21 @@ namespace orvane::ui {
 // from then on.
 QTableWidget* data_table(const QStringList& headers, const QString& empty_text = QStringLiteral("데이터가 없습니다."));
 
-// The empty-state label of a table made by data_table (nullptr otherwise).
-QLabel* empty_state_label(const QTableWidget* table);
+// The business table over a model of records read once, with the look of
+// data_table. Columns are sized by fit_view_columns.
+QTableView* data_view(QAbstractItemModel* model, const QString& empty_text = QStringLiteral("데이터가 없습니다."));
+
+// Column widths from the header and the first rows only, so a long table is
+// sized at the cost of a short one; `stretch_columns` share what is left and
+// a table wider than its viewport scrolls instead of clipping.
+void fit_view_columns(QTableView* view, std::initializer_list<int> stretch_columns);
+
+// Draws `column` as a row of danger buttons; a click on one (or Space on the
+// current cell) calls `on_click` with the model index clicked.
+void button_column(QTableView* view, int column, std::function<void(const QModelIndex&)> on_click);
+
+// The empty-state label of a table made by data_table or data_view (nullptr otherwise).
+QLabel* empty_state_label(const QAbstractItemView* table);
 
 // An item showing `text`; a numeric item is right-aligned, which also marks
 // its column as a money column.

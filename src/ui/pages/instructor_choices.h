@@ -5,12 +5,15 @@
 
 #include "storage/models.h"
 
+#include <QAbstractListModel>
 #include <QComboBox>
 #include <QString>
 
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <utility>
+#include <vector>
 
 namespace orvane::ui {
 
@@ -21,6 +24,32 @@ QString instructor_display_name(const domain::InstructorRecord& instructor);
 // it the box is left with no current entry.
 void fill_instructor_combo(QComboBox* box, std::span<const domain::InstructorRecord> instructors,
                            std::optional<std::int64_t> keep);
+
+// The registered instructors as combo-box entries, shared by every box of a
+// page that offers them: a hundred input rows hold one list, not a hundred.
+class InstructorChoiceModel : public QAbstractListModel {
+  public:
+    using QAbstractListModel::QAbstractListModel;
+
+    // Replaces the entries; every box showing them loses its choice, so the
+    // caller chooses again (choose_instructors).
+    void set_instructors(std::span<const domain::InstructorRecord> instructors);
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+
+  private:
+    std::vector<std::pair<std::int64_t, QString>> entries_;
+};
+
+// Lets `box` offer `choices`, with its signals blocked; `keep` is selected
+// when listed, otherwise the box has no current entry.
+void offer_instructors(QComboBox* box, InstructorChoiceModel* choices, std::optional<std::int64_t> keep);
+
+// Refills `choices` from `instructors` and has each box choose again the
+// instructor it had chosen (none when that one is gone), signals blocked.
+void refill_instructor_choices(InstructorChoiceModel* choices, std::span<const domain::InstructorRecord> instructors,
+                               std::span<QComboBox* const> boxes);
 
 // The id of the chosen entry; absent when nothing is chosen or the entry
 // carries no id (such as "연결하지 않음").

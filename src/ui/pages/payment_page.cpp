@@ -33,13 +33,41 @@ namespace orvane::ui {
 namespace {
 
 enum InputColumn { INSTRUCTOR, GROSS, EMPLOYMENT, INDUSTRIAL, BALANCE_HINT, REMOVE };
-constexpr int HISTORY_CANCEL_COLUMN = 6;
+enum HistoryColumn { MONTH, NAME, COURSE, GROSS_PAID, EMPLOYMENT_DEDUCTED, INDUSTRIAL_DEDUCTED, CANCEL };
 constexpr int REMOVE_COLUMN_WIDTH = 72;
 
 void show_hint(QTableWidgetItem* hint, const QString& text, const QColor& colour)
 {
     hint->setText(text);
     hint->setForeground(colour);
+}
+
+using SavedPaymentColumn = RecordColumn<PaymentPage::SavedPayment>;
+
+std::vector<SavedPaymentColumn> history_columns()
+{
+    using Row = PaymentPage::SavedPayment;
+    const auto amount = [](const QString& header, std::int64_t storage::MonthlyPaymentRecord::*field) {
+        return SavedPaymentColumn{header, [field](const Row& row) { return format_amount(row.line.*field); },
+                                  ColumnKind::number,
+                                  [field](const Row& row) { return QVariant::fromValue<qlonglong>(row.line.*field); }};
+    };
+    return {
+        {QStringLiteral("대상월"), [](const Row& row) { return qtext(row.line.year_month); }},
+        {QStringLiteral("강사"), [](const Row& row) { return row.name; }},
+        {QStringLiteral("강좌"), [](const Row& row) { return row.course; }},
+        amount(QStringLiteral("실제 지급액"), &storage::MonthlyPaymentRecord::gross_payment_amount),
+        amount(QStringLiteral("고용 공제"), &storage::MonthlyPaymentRecord::employment_deduction),
+        amount(QStringLiteral("산재 공제"), &storage::MonthlyPaymentRecord::industrial_deduction),
+        {QStringLiteral("반영 취소"),
+         [](const Row&) { return QStringLiteral("취소"); },
+         ColumnKind::action,
+         {},
+         {},
+         [](const Row& row) {
+             return row.name + QStringLiteral(" ") + qtext(row.line.year_month) + QStringLiteral(" 지급·공제 취소");
+         }},
+    };
 }
 
 } // namespace
@@ -60,11 +88,13 @@ PaymentPage::PaymentPage(storage::InsuranceRepository* repository, Dialogs& dial
     editor_paste_ = new SpreadsheetPasteFilter([this] { paste_from_clipboard(); }, this);
     layout->addWidget(surface(QStringLiteral("월 지급·공제 행 입력"), build_input_section()));
 
-    controls_.history = data_table({QStringLiteral("대상월"), QStringLiteral("강사"), QStringLiteral("강좌"),
-                                    QStringLiteral("실제 지급액"), QStringLiteral("고용 공제"),
-                                    QStringLiteral("산재 공제"), QStringLiteral("반영 취소")},
-                                   QStringLiteral("저장된 지급자료가 없습니다.\n위에서 행을 입력하거나 작성한 "
-                                                  "엑셀을 불러오세요."));
+    history_model_ = new RecordTableModel<SavedPayment>(history_columns(), this);
+    controls_.history = data_view(history_model_, QStringLiteral("저장된 지급자료가 없습니다.\n위에서 행을 입력하거나 "
+                                                                 "작성한 엑셀을 불러오세요."));
+    fit_view_columns(controls_.history, {NAME, COURSE});
+    button_column(controls_.history, CANCEL, [this](const QModelIndex& index) {
+        cancel_saved_payment(history_model_->record(index.row()).line.id);
+    });
     layout->addWidget(surface(QStringLiteral("저장된 지급자료 전체 이력"), controls_.history), 1);
 
     auto* paste = new QShortcut(QKeySequence::Paste, this);
@@ -72,7 +102,8 @@ PaymentPage::PaymentPage(storage::InsuranceRepository* repository, Dialogs& dial
     connect(paste, &QShortcut::activated, this, [this] { paste_from_clipboard(); });
 
     // The instructors are read when the page is first shown.
-    append_row({}, {});
+    instructor_choices_ = new InstructorChoiceModel(this);
+    append_row({});
 }
 
 PaymentPage::~PaymentPage()
@@ -136,25 +167,31 @@ QWidget* PaymentPage::build_input_section()
     return host;
 }
 
-std::vector<domain::InstructorRecord> PaymentPage::instructors() const
+void PaymentPage::load_instructors()
 {
-    return repository() != nullptr ? repository()->list_instructors() : std::vector<domain::InstructorRecord>{};
+    instructors_ = repository() != nullptr ? repository()->list_instructors() : std::vector<domain::InstructorRecord>{};
+    std::vector<QComboBox*> boxes;
+    boxes.reserve(input_rows_.size());
+    for (const InputRow& row : input_rows_) {
+        boxes.push_back(row.instructor);
+    }
+    refill_instructor_choices(instructor_choices_, instructors_, boxes);
 }
 
 void PaymentPage::add_input_row(std::optional<std::int64_t> instructor_id, std::int64_t gross, std::int64_t employment,
                                 std::int64_t industrial)
 {
-    append_row(instructors(), {instructor_id, gross, employment, industrial});
+    append_row({instructor_id, gross, employment, industrial});
     refit_columns(controls_.input_table);
 }
 
-void PaymentPage::append_row(std::span<const domain::InstructorRecord> instructors, const RowValues& values)
+void PaymentPage::append_row(const RowValues& values)
 {
     QTableWidget* table = controls_.input_table;
     InputRow row;
     row.instructor = new NoWheelComboBox;
     let_shrink(row.instructor, 8);
-    fill_instructor_combo(row.instructor, instructors, values.instructor_id);
+    offer_instructors(row.instructor, instructor_choices_, values.instructor_id);
     row.gross = _money_editor(amount_for_editor(values.gross));
     row.employment = _money_editor(amount_for_editor(values.employment));
     row.industrial = _money_editor(amount_for_editor(values.industrial));
@@ -229,10 +266,9 @@ void PaymentPage::replace_input_rows(const std::vector<RowValues>& rows)
         amount_for_editor(values.employment);
         amount_for_editor(values.industrial);
     }
-    const std::vector<domain::InstructorRecord> registered = instructors();
     clear_input_rows();
     for (const RowValues& values : rows) {
-        append_row(registered, values);
+        append_row(values);
     }
     refit_columns(controls_.input_table);
 }
@@ -379,30 +415,25 @@ void PaymentPage::refresh()
     if (repository() == nullptr) {
         return;
     }
-    std::unordered_map<std::int64_t, domain::InstructorRecord> by_id;
-    for (domain::InstructorRecord& instructor : repository()->list_instructors()) {
-        by_id.emplace(instructor.id, std::move(instructor));
+    // One name and course text per instructor, shared by all of its lines.
+    std::unordered_map<std::int64_t, std::pair<QString, QString>> by_id;
+    for (const domain::InstructorRecord& instructor : instructors_) {
+        by_id.emplace(instructor.id, std::pair{qtext(instructor.name), qtext(instructor.course)});
     }
-    const std::vector<storage::MonthlyPaymentRecord> payments = repository()->list_all_monthly_payments();
-    QTableWidget* table = controls_.history;
-    table->setRowCount(0);
-    table->setRowCount(static_cast<int>(payments.size()));
-    for (int row = 0; row < table->rowCount(); ++row) {
-        const storage::MonthlyPaymentRecord& payment = payments[static_cast<std::size_t>(row)];
-        const auto instructor = by_id.find(payment.instructor_id);
-        const bool known = instructor != by_id.end();
-        table->setItem(row, 0, table_item(qtext(payment.year_month)));
-        table->setItem(row, 1,
-                       table_item(known ? qtext(instructor->second.name) : QString::number(payment.instructor_id)));
-        table->setItem(row, 2, table_item(known ? qtext(instructor->second.course) : QStringLiteral("-")));
-        table->setItem(row, 3, table_item(format_amount(payment.gross_payment_amount), true));
-        table->setItem(row, 4, table_item(format_amount(payment.employment_deduction), true));
-        table->setItem(row, 5, table_item(format_amount(payment.industrial_deduction), true));
-        QPushButton* cancel = danger_button(QStringLiteral("취소"));
-        const std::int64_t payment_id = payment.id;
-        connect(cancel, &QPushButton::clicked, this, [this, payment_id] { cancel_saved_payment(payment_id); });
-        table->setCellWidget(row, HISTORY_CANCEL_COLUMN, cancel);
+    std::vector<SavedPayment> rows;
+    for (storage::MonthlyPaymentRecord& line : repository()->list_all_monthly_payments()) {
+        const auto instructor = by_id.find(line.instructor_id);
+        SavedPayment row{.line = std::move(line)};
+        if (instructor != by_id.end()) {
+            row.name = instructor->second.first;
+            row.course = instructor->second.second;
+        } else {
+            row.name = QString::number(row.line.instructor_id);
+            row.course = QStringLiteral("-");
+        }
+        rows.push_back(std::move(row));
     }
+    history_model_->set_records(std::move(rows));
 }
 
 void PaymentPage::cancel_saved_payment(std::int64_t payment_id)
@@ -426,10 +457,7 @@ void PaymentPage::cancel_saved_payment(std::int64_t payment_id)
 void PaymentPage::on_activated()
 {
     run_action([this] {
-        const std::vector<domain::InstructorRecord> registered = instructors();
-        for (const InputRow& row : input_rows_) {
-            fill_instructor_combo(row.instructor, registered, chosen_instructor_id(row.instructor));
-        }
+        load_instructors();
         _refresh_balance_cache();
         _refresh_all_balance_hints();
         refresh();

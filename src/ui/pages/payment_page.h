@@ -5,14 +5,17 @@
 // and the saved rows of the month.
 
 #include "storage/models.h"
+#include "ui/common/record_table_model.h"
 #include "ui/common/repository_page.h"
 #include "ui/common/spreadsheet_paste.h"
+#include "ui/pages/instructor_choices.h"
 
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTableView>
 #include <QTableWidget>
 
 #include <cstdint>
@@ -49,7 +52,14 @@ class PaymentPage : public RepositoryPage {
         QPushButton* paste = nullptr;
         QPushButton* clear_rows = nullptr;
         QPushButton* save_all = nullptr;
-        QTableWidget* history = nullptr;
+        QTableView* history = nullptr;
+    };
+
+    // A saved line of the history with the instructor it was saved for.
+    struct SavedPayment {
+        storage::MonthlyPaymentRecord line;
+        QString name;
+        QString course;
     };
 
     PaymentPage(storage::InsuranceRepository* repository, Dialogs& dialogs, QWidget* parent = nullptr);
@@ -85,8 +95,11 @@ class PaymentPage : public RepositoryPage {
     };
 
     QWidget* build_input_section();
-    std::vector<domain::InstructorRecord> instructors() const;
-    void append_row(std::span<const domain::InstructorRecord> instructors, const RowValues& values);
+    // The register as this page last read it: the page reloads it whenever
+    // another page changed it, before it is shown again.
+    const std::vector<domain::InstructorRecord>& instructors() const { return instructors_; }
+    void load_instructors();
+    void append_row(const RowValues& values);
     void replace_input_rows(const std::vector<RowValues>& rows);
     void _refresh_balance_cache();
     void _update_row_balance_hint(const QComboBox* instructor_box);
@@ -95,6 +108,9 @@ class PaymentPage : public RepositoryPage {
 
     Controls controls_;
     SpreadsheetPasteFilter* editor_paste_ = nullptr;
+    RecordTableModel<SavedPayment>* history_model_ = nullptr;
+    InstructorChoiceModel* instructor_choices_ = nullptr;
+    std::vector<domain::InstructorRecord> instructors_;
     std::vector<InputRow> input_rows_;
     std::map<std::int64_t, std::pair<std::int64_t, std::int64_t>> balance_cache_;
 };
