@@ -98,6 +98,7 @@ class DataTableBehaviour : public QObject {
 void style_business_table(QTableView* table, const QString& empty_text)
 {
     QHeaderView* header = table->horizontalHeader();
+    header->setResizeContentsPrecision(WIDTH_SAMPLE_ROWS);
     header->setSectionResizeMode(QHeaderView::Stretch);
     header->setHighlightSections(false);
     table->verticalHeader()->setVisible(false);
@@ -206,7 +207,6 @@ QTableView* data_view(QAbstractItemModel* model, const QString& empty_text)
 void fit_view_columns(QTableView* view, std::initializer_list<int> stretch_columns)
 {
     QHeaderView* header = view->horizontalHeader();
-    header->setResizeContentsPrecision(WIDTH_SAMPLE_ROWS);
     for (int column = 0; column < view->model()->columnCount(); ++column) {
         const bool stretch = std::find(stretch_columns.begin(), stretch_columns.end(), column) != stretch_columns.end();
         header->setSectionResizeMode(column, stretch ? QHeaderView::Stretch : QHeaderView::ResizeToContents);

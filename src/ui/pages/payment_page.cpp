@@ -187,6 +187,13 @@ void PaymentPage::add_input_row(std::optional<std::int64_t> instructor_id, std::
 
 void PaymentPage::append_row(const RowValues& values)
 {
+    const int index = controls_.input_table->rowCount();
+    controls_.input_table->insertRow(index);
+    place_row(index, values);
+}
+
+void PaymentPage::place_row(int index, const RowValues& values)
+{
     QTableWidget* table = controls_.input_table;
     InputRow row;
     row.instructor = new NoWheelComboBox;
@@ -202,8 +209,6 @@ void PaymentPage::append_row(const RowValues& values)
     row.hint = table_item(QString(), true);
     row.remove = _secondary(QStringLiteral("행 삭제"));
 
-    const int index = table->rowCount();
-    table->insertRow(index);
     table->setCellWidget(index, INSTRUCTOR, row.instructor);
     table->setCellWidget(index, GROSS, row.gross);
     table->setCellWidget(index, EMPLOYMENT, row.employment);
@@ -267,8 +272,11 @@ void PaymentPage::replace_input_rows(const std::vector<RowValues>& rows)
         amount_for_editor(values.industrial);
     }
     clear_input_rows();
-    for (const RowValues& values : rows) {
-        append_row(values);
+    // All rows exist before their widgets: a row inserted under hundreds of
+    // cell widgets would move every one of them.
+    controls_.input_table->setRowCount(static_cast<int>(rows.size()));
+    for (std::size_t index = 0; index < rows.size(); ++index) {
+        place_row(static_cast<int>(index), rows[index]);
     }
     refit_columns(controls_.input_table);
 }

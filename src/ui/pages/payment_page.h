@@ -100,6 +100,8 @@ class PaymentPage : public RepositoryPage {
     const std::vector<domain::InstructorRecord>& instructors() const { return instructors_; }
     void load_instructors();
     void append_row(const RowValues& values);
+    // Fills the existing, empty row `index` of the input table.
+    void place_row(int index, const RowValues& values);
     void replace_input_rows(const std::vector<RowValues>& rows);
     void _refresh_balance_cache();
     void _update_row_balance_hint(const QComboBox* instructor_box);
