@@ -144,8 +144,11 @@ template <typename Work> auto as_backup_error(const char* code, Work&& work) -> 
 PortableImage portable_database(const storage::InsuranceRepository& repository)
 {
     return as_backup_error("backup_creation_failed", [&] {
+        // Only the header is checked here: every restore checks a backup's
+        // image in full before anything is replaced, and a whole-file check
+        // of the live database would cost more than the backup itself.
         Connection live = repository.connect();
-        const int version = validate_database(live, false);
+        const int version = identify_database(live);
         Connection memory = copy_into_memory(live);
         live.close();
 

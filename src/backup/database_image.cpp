@@ -32,17 +32,40 @@ std::int64_t pragma_int(storage::Connection& connection, const char* sql, const 
     return statement.column_int(column);
 }
 
+struct Header {
+    std::int64_t application_id = 0;
+    std::int64_t version = 0;
+};
+
+Header read_header(storage::Connection& connection)
+{
+    try {
+        return {pragma_int(connection, "PRAGMA application_id", "application_id"),
+                pragma_int(connection, "PRAGMA user_version", "user_version")};
+    } catch (const storage::DatabaseError&) {
+        throw BackupError("backup_database_invalid");
+    }
+}
+
+int checked_version(const Header& header, bool allow_migration)
+{
+    if (header.application_id != storage::APPLICATION_ID)
+        throw BackupError("backup_database_invalid");
+    const bool supported = allow_migration ? header.version >= 1 && header.version <= storage::SCHEMA_VERSION
+                                           : header.version == storage::SCHEMA_VERSION;
+    if (!supported)
+        throw BackupError("backup_schema_unsupported");
+    return static_cast<int>(header.version);
+}
+
 } // namespace
 
 int validate_database(storage::Connection& connection, bool allow_migration)
 {
-    std::int64_t application_id = 0;
-    std::int64_t version = 0;
+    const Header header = read_header(connection);
     bool intact = false;
     bool keys_hold = false;
     try {
-        application_id = pragma_int(connection, "PRAGMA application_id", "application_id");
-        version = pragma_int(connection, "PRAGMA user_version", "user_version");
         auto integrity = connection.prepare("PRAGMA integrity_check");
         intact = integrity.step() && integrity.column_text("integrity_check") == "ok";
         auto foreign_keys = connection.prepare("PRAGMA foreign_key_check");
@@ -50,13 +73,14 @@ int validate_database(storage::Connection& connection, bool allow_migration)
     } catch (const storage::DatabaseError&) {
         throw BackupError("backup_database_invalid");
     }
-    if (application_id != storage::APPLICATION_ID || !intact || !keys_hold)
+    if (!intact || !keys_hold)
         throw BackupError("backup_database_invalid");
-    const bool supported =
-        allow_migration ? version >= 1 && version <= storage::SCHEMA_VERSION : version == storage::SCHEMA_VERSION;
-    if (!supported)
-        throw BackupError("backup_schema_unsupported");
-    return static_cast<int>(version);
+    return checked_version(header, allow_migration);
+}
+
+int identify_database(storage::Connection& connection)
+{
+    return checked_version(read_header(connection), false);
 }
 
 storage::Connection copy_into_memory(storage::Connection& source)
@@ -77,10 +101,14 @@ storage::Connection copy_into_memory(storage::Connection& source)
 Bytes serialize_image(storage::Connection& memory)
 {
     sqlite3_int64 size = 0;
-    const std::unique_ptr<unsigned char, SqliteFree> data(sqlite3_serialize(memory.handle(), "main", &size, 0));
-    if (!data || size < static_cast<sqlite3_int64>(MIN_IMAGE_SIZE))
+    // A memdb database hands out its own buffer; any other is copied by SQLite first.
+    const unsigned char* held = sqlite3_serialize(memory.handle(), "main", &size, SQLITE_SERIALIZE_NOCOPY);
+    const std::unique_ptr<unsigned char, SqliteFree> copied(
+        held == nullptr ? sqlite3_serialize(memory.handle(), "main", &size, 0) : nullptr);
+    const unsigned char* data = held != nullptr ? held : copied.get();
+    if (data == nullptr || size < static_cast<sqlite3_int64>(MIN_IMAGE_SIZE))
         storage::throw_database_error(memory.handle(), SQLITE_NOMEM);
-    Bytes image(data.get(), data.get() + size);
+    Bytes image(data, data + size);
     image[WRITE_VERSION_OFFSET] = ROLLBACK_JOURNAL_FORMAT;
     image[READ_VERSION_OFFSET] = ROLLBACK_JOURNAL_FORMAT;
     return image;

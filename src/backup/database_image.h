@@ -16,6 +16,10 @@ namespace orvane::backup {
 // "backup_database_invalid" or "backup_schema_unsupported" otherwise.
 int validate_database(storage::Connection& connection, bool allow_migration);
 
+// The header checks of validate_database alone (application id, exactly the
+// current version), without reading the whole file.
+int identify_database(storage::Connection& connection);
+
 // A new in-memory database holding a copy of `source` (SQLite's online backup).
 storage::Connection copy_into_memory(storage::Connection& source);
 
