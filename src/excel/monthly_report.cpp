@@ -22,7 +22,7 @@ constexpr std::uint32_t COLUMN_COUNT = 6;
 constexpr std::uint32_t FIRST_DATA_ROW = 3;
 constexpr xlsx::CellRange TITLE_RANGE{1, 1, 1, COLUMN_COUNT};
 
-void check_template(const xlsx::Sheet& sheet)
+void check_template(const xlsx::Workbook& workbook, const xlsx::Sheet& sheet)
 {
     const auto& merged = sheet.merged_ranges();
     if (merged.empty() || !std::all_of(merged.begin(), merged.end(), [](const auto& r) { return r == TITLE_RANGE; }))
@@ -34,6 +34,10 @@ void check_template(const xlsx::Sheet& sheet)
             throw ExcelFormatError("monthly_report_template_header_changed");
     if (sheet.max_column() != COLUMN_COUNT || sheet.max_row() < FIRST_DATA_ROW)
         throw ExcelFormatError("monthly_report_template_dimensions_changed");
+    // Found here rather than when saving, so a form we cannot fill is
+    // refused before any row is built (UTF-16 parts, for one).
+    if (!xlsx::can_save_edits(workbook, sheet))
+        throw ExcelFormatError("monthly_report_template_not_rewritable");
 }
 
 // "YYYYMMDD" as the agency's form expects the qualification date.
@@ -107,7 +111,7 @@ void write_monthly_report(const std::filesystem::path& template_path, const std:
         row.validate();
     xlsx::Workbook workbook = load_safe_workbook(template_path);
     xlsx::Sheet& sheet = require_single_sheet(workbook);
-    check_template(sheet);
+    check_template(workbook, sheet);
     fill(sheet, rows);
     atomic_save_workbook(workbook, output_path);
 }

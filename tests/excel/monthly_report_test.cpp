@@ -5,6 +5,8 @@
 
 #include "common/dates.h"
 #include "excel/common/safe_workbook.h"
+#include "excel/xlsx/zip_archive.h"
+#include "excel_fixtures/raw_workbooks.h"
 #include "platform/files.h"
 #include "support/temp_dir.h"
 #include "workbook_fixture.h"
@@ -183,6 +185,73 @@ TEST_F(MonthlyReportWriter, TemplateCheckRefusesEachChange)
     };
     for (const Case& c : cases)
         EXPECT_EQ(refusal(c.sheet), c.code) << c.label;
+}
+
+// The document in UTF-16 (little-endian, with its byte-order mark and
+// declaration), as some producers save parts.
+std::string utf16_document(std::string utf8)
+{
+    const std::string declared = "encoding=\"UTF-8\"";
+    if (const std::size_t at = utf8.find(declared); at != std::string::npos)
+        utf8.replace(at, declared.size(), "encoding=\"UTF-16\"");
+    std::string out = "\xFF\xFE";
+    const auto put = [&out](std::uint32_t unit) {
+        out.push_back(static_cast<char>(unit & 0xFF));
+        out.push_back(static_cast<char>(unit >> 8));
+    };
+    for (std::size_t i = 0; i < utf8.size();) {
+        const auto lead = static_cast<unsigned char>(utf8[i]);
+        const int length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+        std::uint32_t code_point = length == 1 ? lead : lead & (0x7F >> length);
+        for (int k = 1; k < length; ++k)
+            code_point = (code_point << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
+        i += static_cast<std::size_t>(length);
+        if (code_point >= 0x10000) {
+            put(0xD800 + ((code_point - 0x10000) >> 10));
+            put(0xDC00 + ((code_point - 0x10000) & 0x3FF));
+        } else {
+            put(code_point);
+        }
+    }
+    return out;
+}
+
+// Writes the container at `path` again with part `name` passed through `change`.
+void rewrite_part(const fs::path& path, const std::string& name, const std::function<std::string(std::string)>& change)
+{
+    const Bytes bytes = platform::read_file(path);
+    const xlsx::ZipArchive archive(bytes);
+    std::vector<orvane::fixtures::RawZipEntry> entries;
+    for (std::size_t i = 0; i < archive.entries().size(); ++i) {
+        std::string data = archive.inflate(i);
+        entries.push_back({archive.entries()[i].name, archive.entries()[i].name == name ? change(data) : data});
+    }
+    orvane::fixtures::write_bytes(path, orvane::fixtures::build_zip(entries));
+}
+
+TEST_F(MonthlyReportWriter, TemplateCheckRefusesPartsOurTextCannotBeWrittenInto)
+{
+    const auto latin1 = [](std::string document) {
+        const std::string declared = "encoding=\"UTF-8\"";
+        return document.replace(document.find(declared), declared.size(), "encoding=\"ISO-8859-1\"");
+    };
+    struct Case {
+        const char* part;
+        std::function<std::string(std::string)> change;
+    };
+    for (const Case& c : {Case{"xl/worksheets/sheet1.xml", utf16_document},
+                          Case{"xl/sharedStrings.xml", utf16_document}, Case{"xl/worksheets/sheet1.xml", latin1}}) {
+        SCOPED_TRACE(c.part);
+        write_fixture(template_path(), report_template(5));
+        rewrite_part(template_path(), c.part, c.change);
+        const Bytes template_bytes = platform::read_file(template_path());
+        EXPECT_EQ(thrown_code([&] { write_monthly_report(template_path(), output_path(), numbered_rows(2)); }),
+                  "monthly_report_template_not_rewritable");
+        EXPECT_FALSE(fs::exists(output_path()));
+        EXPECT_EQ(platform::read_file(template_path()), template_bytes);
+        EXPECT_EQ(load_safe_workbook(template_path()).sheets()[0].value(2, 2), xlsx::CellValue::of_text("성명"))
+            << "the form itself still reads";
+    }
 }
 
 TEST_F(MonthlyReportWriter, TitleCheckAcceptsSpacingBracketsAndTheOtherMiddleDot)

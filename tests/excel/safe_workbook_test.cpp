@@ -140,6 +140,46 @@ TEST_F(SafeWorkbookTest, RefusesEntityDeclarationsAndExternalDocumentTypes)
     EXPECT_EQ(load(entity_in_strings), "xlsx_open_failed");
 }
 
+TEST_F(SafeWorkbookTest, ParsesEveryXmlPartOfThePackageHardened)
+{
+    const std::string bomb = R"(<?xml version="1.0"?><!DOCTYPE r [<!ENTITY a "aaaaaaaaaa">]><r>&a;</r>)";
+    const auto with_part = [](std::string name, std::string data) {
+        auto entries = workbook_entries({{"sheet", worksheet_xml("")}});
+        entries.push_back({std::move(name), std::move(data)});
+        return entries;
+    };
+    EXPECT_EQ(load(with_part("docProps/core.xml", bomb)), "xlsx_open_failed");
+    EXPECT_EQ(load(with_part("xl/drawings/_rels/drawing1.xml.rels", bomb)), "xlsx_open_failed");
+    EXPECT_EQ(load(with_part("docProps/app.xml", "<Properties>")), "xlsx_open_failed") << "malformed";
+    EXPECT_EQ(load(with_part("xl/media/image1.png", bomb)), "loaded") << "not an XML part";
+
+    // The content types say which parts hold XML, whatever their names.
+    auto typed = with_part("customXml/item1.data", bomb);
+    typed.front().data.insert(typed.front().data.rfind("</Types>"),
+                              R"(<Override PartName="/customXml/item1.data" ContentType="application/xml"/>)");
+    EXPECT_EQ(load(typed), "xlsx_open_failed");
+    auto types_bomb = workbook_entries({{"sheet", worksheet_xml("")}});
+    types_bomb.front().data.insert(types_bomb.front().data.find("<Types"), R"(<!DOCTYPE Types [<!ENTITY a "b">]>)");
+    EXPECT_EQ(load(types_bomb), "xlsx_open_failed");
+}
+
+TEST_F(SafeWorkbookTest, RefusesPackagesThatReadersWouldReadDifferently)
+{
+    auto repeated = one_sheet("");
+    repeated.push_back(repeated.back());
+    EXPECT_EQ(load(repeated), "invalid_xlsx_container");
+    auto case_variant = one_sheet("");
+    case_variant.push_back({"XL/Worksheets/Sheet1.xml", worksheet_xml(R"(<row r="1"><c r="A1"><v>1</v></c></row>)")});
+    EXPECT_EQ(load(case_variant), "invalid_xlsx_container");
+
+    // Two sheets on one part: each would cost the part's whole read.
+    auto shared = workbook_entries({{"first", worksheet_xml("")}, {"second", worksheet_xml("")}});
+    for (RawZipEntry& entry : shared)
+        if (entry.name == "xl/_rels/workbook.xml.rels")
+            entry.data.replace(entry.data.find("worksheets/sheet2.xml"), 21, "worksheets/sheet1.xml");
+    EXPECT_EQ(load(shared), "xlsx_open_failed");
+}
+
 TEST_F(SafeWorkbookTest, CountsSheetsBeforeLookingAtThem)
 {
     std::vector<SheetPart> sheets;

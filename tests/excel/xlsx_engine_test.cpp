@@ -63,6 +63,19 @@ TEST(XlsxEngine, ReadsEachValueKind)
     EXPECT_EQ(sheet.style(2, 7), 3u);
 }
 
+TEST(XlsxEngine, TakesTheStringTablesDeclaredSizeOnlyAsFarAsItsPartCanHoldIt)
+{
+    const std::string strings =
+        R"(<sst xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" uniqueCount="4000000000">)"
+        R"(<si/><si><t>둘째</t></si></sst>)";
+    const Workbook workbook = load_workbook(container(workbook_entries(
+        {{"sheet", worksheet_xml(R"(<row r="1"><c r="A1" t="s"><v>1</v></c><c r="B1" t="s"><v>0</v></c></row>)")}},
+        strings)));
+    EXPECT_EQ(workbook.strings().size(), 2u);
+    EXPECT_EQ(workbook.sheets()[0].value(1, 1), CellValue::of_text("둘째"));
+    EXPECT_EQ(workbook.sheets()[0].value(1, 2), CellValue::of_text(""));
+}
+
 TEST(XlsxEngine, CountsTheUsedRangeFromCellsAndMerges)
 {
     const Workbook workbook = load_sheet(R"(<row r="3" ht="30" customHeight="1" hidden="1"><c r="B3" s="3"/></row>)"

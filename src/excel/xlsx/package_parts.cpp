@@ -3,6 +3,8 @@
 #include "excel/xlsx/xml_escape.h"
 #include "excel/xlsx/xml_reader.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cstring>
 
 namespace orvane::excel::xlsx {
@@ -34,12 +36,48 @@ class RelationshipsHandler final : public XmlHandler {
     void characters(std::string_view) override {}
 };
 
+class ContentTypesHandler final : public XmlHandler {
+  public:
+    ContentTypes types;
+
+    void start_element(std::string_view name, const XmlAttributes& attributes, XmlReader&) override
+    {
+        if (name == "Default") {
+            std::string extension = part_name_key(attribute_or_empty(attributes, "Extension"));
+            types.by_extension.emplace(std::move(extension), attribute_or_empty(attributes, "ContentType"));
+        } else if (name == "Override") {
+            std::string part = part_name_key(attribute_or_empty(attributes, "PartName"));
+            if (part.starts_with('/'))
+                part.erase(0, 1);
+            types.by_part.emplace(std::move(part), attribute_or_empty(attributes, "ContentType"));
+        }
+    }
+    void end_element(std::string_view, XmlReader&) override {}
+    void characters(std::string_view) override {}
+};
+
+class IgnoringHandler final : public XmlHandler {
+  public:
+    void start_element(std::string_view, const XmlAttributes&, XmlReader&) override {}
+    void end_element(std::string_view, XmlReader&) override {}
+    void characters(std::string_view) override {}
+};
+
 class WorkbookHandler final : public XmlHandler {
   public:
     WorkbookPart part;
 
-    void start_element(std::string_view name, const XmlAttributes& attributes, XmlReader&) override
+    void start_element(std::string_view name, const XmlAttributes& attributes, XmlReader& reader) override
     {
+        if (!root_seen_) {
+            root_seen_ = true;
+            const std::string_view prefix = reader.element_prefix();
+            const std::string declaration = prefix.empty() ? "xmlns" : "xmlns:" + std::string(prefix);
+            attributes.for_each([&](std::string_view attribute, std::string_view value) {
+                if (attribute == declaration)
+                    part.namespace_uri = value;
+            });
+        }
         if (name == "sheet") {
             const char* sheet_name = attributes.find("name");
             const char* id = attributes.find("id");
@@ -56,19 +94,23 @@ class WorkbookHandler final : public XmlHandler {
     }
     void end_element(std::string_view, XmlReader&) override {}
     void characters(std::string_view) override {}
+
+  private:
+    bool root_seen_ = false;
 };
 
 class SharedStringsHandler final : public XmlHandler {
   public:
-    explicit SharedStringsHandler(SharedStrings& strings) : strings_(strings) {}
+    SharedStringsHandler(SharedStrings& strings, std::uint64_t part_size) : strings_(strings), part_size_(part_size) {}
 
     RootElement layout;
 
-    void start_element(std::string_view name, const XmlAttributes&, XmlReader& reader) override
+    void start_element(std::string_view name, const XmlAttributes& attributes, XmlReader& reader) override
     {
         ++depth_;
         if (depth_ == 1) {
             note_root_start(layout, name, reader);
+            reserve(attributes.find("uniqueCount"));
         } else if (depth_ == 2 && name == "si") {
             text_.clear();
         } else if (name == "rPh" && !phonetic_depth_) {
@@ -84,7 +126,7 @@ class SharedStringsHandler final : public XmlHandler {
         if (depth_ == 1) {
             note_root_end(layout, reader);
         } else if (depth_ == 2 && name == "si") {
-            strings_.add(std::move(text_));
+            strings_.add(text_);
             text_.clear();
         } else if (depth_ == phonetic_depth_) {
             phonetic_depth_ = 0;
@@ -102,7 +144,21 @@ class SharedStringsHandler final : public XmlHandler {
     }
 
   private:
+    // The table takes its declared size at once, but never more entries than
+    // the part has room for: none is shorter than "<si/>".
+    void reserve(const char* declared)
+    {
+        std::uint64_t count = 0;
+        if (!declared)
+            return;
+        const std::string_view text(declared);
+        const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), count);
+        if (error == std::errc() && end == text.data() + text.size())
+            strings_.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(count, part_size_ / 5)));
+    }
+
     SharedStrings& strings_;
+    const std::uint64_t part_size_;
     int depth_ = 0;
     int phonetic_depth_ = 0;
     bool collecting_ = false;
@@ -112,11 +168,47 @@ class SharedStringsHandler final : public XmlHandler {
 
 } // namespace
 
-std::vector<Relationship> read_relationships(std::string_view document)
+RelationshipsPart read_relationships(std::string_view document)
 {
     RelationshipsHandler handler;
-    parse_xml(document, handler);
-    return std::move(handler.relationships);
+    const bool utf8 = parse_xml(document, handler);
+    return RelationshipsPart{std::move(handler.relationships), utf8};
+}
+
+ContentTypes read_content_types(std::string_view document)
+{
+    ContentTypesHandler handler;
+    handler.types.utf8 = parse_xml(document, handler);
+    return std::move(handler.types);
+}
+
+bool is_xml_part(const ContentTypes& types, std::string_view part_name)
+{
+    const std::string name = part_name_key(part_name);
+    std::string_view type;
+    if (const auto part = types.by_part.find(name); part != types.by_part.end()) {
+        type = part->second;
+    } else if (const std::size_t dot = name.rfind('.');
+               dot != std::string::npos && name.find('/', dot) == std::string::npos) {
+        if (const auto extension = types.by_extension.find(name.substr(dot + 1)); extension != types.by_extension.end())
+            type = extension->second;
+    }
+    if (type.empty())
+        return name.ends_with(".xml") || name.ends_with(".rels");
+    type = type.substr(0, type.find(';'));
+    while (!type.empty() && type.back() == ' ')
+        type.remove_suffix(1);
+    // Media types compare without regard to ASCII case, as part names do.
+    const std::string lower = part_name_key(type);
+    return lower.ends_with("+xml") || lower == "application/xml" || lower == "text/xml";
+}
+
+void check_xml_part(const ZipArchive& archive, std::size_t entry)
+{
+    IgnoringHandler handler;
+    XmlReader reader(handler);
+    archive.inflate(entry, [&reader](std::span<const char> piece) { reader.feed(piece, false); });
+    reader.feed({}, true);
 }
 
 bool has_relationship_type(const Relationship& relationship, std::string_view last_segment)
@@ -175,10 +267,13 @@ WorkbookPart read_workbook_part(std::string_view document)
     return std::move(handler.part);
 }
 
-RootElement read_shared_strings(std::string_view document, SharedStrings& strings)
+RootElement read_shared_strings(const ZipArchive& archive, std::size_t entry, SharedStrings& strings)
 {
-    SharedStringsHandler handler(strings);
-    handler.layout.utf8 = parse_xml(document, handler);
+    SharedStringsHandler handler(strings, archive.entries().at(entry).uncompressed_size);
+    XmlReader reader(handler);
+    archive.inflate(entry, [&reader](std::span<const char> piece) { reader.feed(piece, false); });
+    reader.feed({}, true);
+    handler.layout.utf8 = reader.is_utf8();
     return std::move(handler.layout);
 }
 

@@ -5,8 +5,10 @@
 
 #include "excel/xlsx/shared_strings.h"
 #include "excel/xlsx/xml_reader.h"
+#include "excel/xlsx/zip_archive.h"
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,7 +22,12 @@ struct Relationship {
     bool external = false;
 };
 
-std::vector<Relationship> read_relationships(std::string_view document);
+struct RelationshipsPart {
+    std::vector<Relationship> relationships;
+    bool utf8 = true;
+};
+
+RelationshipsPart read_relationships(std::string_view document);
 
 // The relationship-type URIs end in these names.
 bool has_relationship_type(const Relationship& relationship, std::string_view last_segment);
@@ -40,12 +47,35 @@ struct SheetEntry {
 struct WorkbookPart {
     std::vector<SheetEntry> sheets; // workbook order
     bool date1904 = false;
+    std::string namespace_uri; // of the root element's name
 };
+
+// The SpreadsheetML namespace of Strict Open XML; a transitional workbook
+// names its elements in "http://schemas.openxmlformats.org/...".
+inline constexpr std::string_view STRICT_SPREADSHEET_NAMESPACE = "http://purl.oclc.org/ooxml/spreadsheetml/main";
+
+// What [Content_Types].xml says of the parts' types.
+struct ContentTypes {
+    std::map<std::string, std::string> by_extension; // by part_name_key of the extension
+    std::map<std::string, std::string> by_part;      // by part_name_key, without the leading "/"
+    bool utf8 = true;
+};
+
+ContentTypes read_content_types(std::string_view document);
+
+// Whether a part holds XML: its content type is an XML one, or it has none
+// and its name ends in ".xml" or ".rels".
+bool is_xml_part(const ContentTypes& types, std::string_view part_name);
+
+// Parses a part that nothing else reads, only so that a document the
+// hardened reader refuses (or cannot read) refuses the workbook.
+void check_xml_part(const ZipArchive& archive, std::size_t entry);
 
 WorkbookPart read_workbook_part(std::string_view document);
 
 // Reads the texts of every entry (rich-text runs joined, phonetic runs left
-// out) into `strings`; returns where the part's root lies.
-RootElement read_shared_strings(std::string_view document, SharedStrings& strings);
+// out) of the shared-string part in `entry` into `strings`, inflating it
+// piece by piece; returns where the part's root lies.
+RootElement read_shared_strings(const ZipArchive& archive, std::size_t entry, SharedStrings& strings);
 
 } // namespace orvane::excel::xlsx

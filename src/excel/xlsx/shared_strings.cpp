@@ -5,12 +5,27 @@
 
 namespace orvane::excel::xlsx {
 
-std::uint32_t SharedStrings::add(std::string text)
+std::uint32_t SharedStrings::add(std::string_view text)
 {
-    if (texts_.size() >= std::numeric_limits<std::uint32_t>::max())
+    constexpr std::size_t LIMIT = std::numeric_limits<std::uint32_t>::max();
+    if (ends_.size() >= LIMIT || text.size() > LIMIT - text_.size())
         throw std::length_error("too many strings");
-    texts_.push_back(std::move(text));
-    return static_cast<std::uint32_t>(texts_.size() - 1);
+    text_.append(text);
+    ends_.push_back(static_cast<std::uint32_t>(text_.size()));
+    return static_cast<std::uint32_t>(ends_.size() - 1);
+}
+
+std::string_view SharedStrings::at(std::uint32_t index) const
+{
+    if (index >= ends_.size())
+        throw std::out_of_range("no such string");
+    const std::uint32_t begin = index == 0 ? 0 : ends_[index - 1];
+    return std::string_view(text_).substr(begin, ends_[index] - begin);
+}
+
+void SharedStrings::reserve(std::size_t entries)
+{
+    ends_.reserve(ends_.size() + entries);
 }
 
 } // namespace orvane::excel::xlsx

@@ -60,7 +60,7 @@ CellValue Sheet::value(const Cell& cell) const
     case CellKind::text:
     case CellKind::error:
     case CellKind::decimal:
-        return {cell.kind, false, 0, 0, strings_->at(static_cast<std::uint32_t>(cell.payload))};
+        return {cell.kind, false, 0, 0, std::string(strings_->at(static_cast<std::uint32_t>(cell.payload)))};
     case CellKind::date_time:
     case CellKind::date:
     case CellKind::time:

@@ -38,4 +38,16 @@ Sheet& Workbook::add_sheet(std::string name, SheetSource source)
     return sheets_.back();
 }
 
+bool can_save_edits(const Workbook& workbook, const Sheet& sheet)
+{
+    const SheetSource& source = sheet.source();
+    if (!source.is_worksheet || !source.utf8 || source.sheet_data_begin < 0 ||
+        source.sheet_data_end < source.sheet_data_begin)
+        return false;
+    const PackageSource& package = workbook.package();
+    if (!package.shared_strings_part.empty())
+        return package.shared_strings_root.utf8 && package.shared_strings_root.start_tag_begin >= 0;
+    return package.workbook_relationships_utf8 && package.content_types_utf8;
+}
+
 } // namespace orvane::excel::xlsx

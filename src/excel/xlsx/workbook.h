@@ -25,6 +25,11 @@ struct PackageSource {
     std::string workbook_relationships_part;
     std::string shared_strings_part; // empty when the workbook has none
     RootElement shared_strings_root;
+    bool workbook_relationships_utf8 = true;
+    bool content_types_utf8 = true;
+    // The workbook names its elements in the Strict namespaces; a part we
+    // add is written in them too.
+    bool strict = false;
 };
 
 class Workbook {
@@ -77,6 +82,12 @@ class XlsxError : public std::runtime_error {
 // Loads a whole workbook from its container bytes. Throws XlsxError (also
 // for a malformed or refused XML part or a corrupt entry).
 Workbook load_workbook(std::shared_ptr<const Bytes> container, const LoadLimits& limits = {});
+
+// Whether save_workbook can write edits of `sheet`: its part and the parts
+// an edit may touch (the shared-string table, or without one the workbook's
+// relationships and the content types) are UTF-8, so that our text can be
+// spliced into them, and the sheet part has cell data to replace.
+bool can_save_edits(const Workbook& workbook, const Sheet& sheet);
 
 // The container bytes of a loaded workbook after its edits: the edited
 // sheets' cell data and dimension rewritten, new strings appended to the

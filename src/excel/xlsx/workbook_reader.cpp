@@ -5,6 +5,7 @@
 #include "excel/xlsx/zip_archive.h"
 
 #include <map>
+#include <set>
 
 namespace orvane::excel::xlsx {
 
@@ -12,20 +13,52 @@ namespace {
 
 constexpr std::string_view DEFAULT_WORKBOOK_PART = "xl/workbook.xml";
 
-std::optional<std::string> read_part(const ZipArchive& archive, std::string_view name)
-{
-    const auto index = archive.find(name);
-    if (!index)
-        return std::nullopt;
-    return archive.inflate(*index);
-}
+// The package's entries and which of them have been parsed, so that each
+// part is parsed once and every XML part is parsed: one that nothing reads
+// still refuses the workbook when it declares an entity.
+class PackageParts {
+  public:
+    explicit PackageParts(const ZipArchive& archive) : archive_(archive), parsed_(archive.entries().size()) {}
 
-std::string workbook_part_name(const ZipArchive& archive)
+    // The entry of part `name`, marked as parsed by the caller.
+    std::optional<std::size_t> take(std::string_view name)
+    {
+        const auto index = archive_.find(name);
+        if (index)
+            parsed_[*index] = true;
+        return index;
+    }
+
+    std::optional<std::string> read(std::string_view name)
+    {
+        const auto index = take(name);
+        if (!index)
+            return std::nullopt;
+        return archive_.inflate(*index);
+    }
+
+    bool parsed(std::size_t index) const { return parsed_[index]; }
+
+    void check_the_rest(const ContentTypes& types)
+    {
+        for (std::size_t i = 0; i < parsed_.size(); ++i) {
+            const std::string& name = archive_.entries()[i].name;
+            if (!parsed_[i] && !name.ends_with('/') && is_xml_part(types, name))
+                check_xml_part(archive_, i);
+        }
+    }
+
+  private:
+    const ZipArchive& archive_;
+    std::vector<bool> parsed_;
+};
+
+std::string workbook_part_name(PackageParts& parts)
 {
-    const auto root = read_part(archive, "_rels/.rels");
+    const auto root = parts.read("_rels/.rels");
     if (!root)
         return std::string(DEFAULT_WORKBOOK_PART);
-    for (const Relationship& relationship : read_relationships(*root))
+    for (const Relationship& relationship : read_relationships(*root).relationships)
         if (!relationship.external && has_relationship_type(relationship, "officeDocument"))
             return resolve_part_name("", relationship.target);
     return std::string(DEFAULT_WORKBOOK_PART);
@@ -34,21 +67,30 @@ std::string workbook_part_name(const ZipArchive& archive)
 Workbook read_workbook(const std::shared_ptr<const Bytes>& container, const LoadLimits& limits)
 {
     const ZipArchive archive(std::span<const std::uint8_t>(container->data(), container->size()));
+    PackageParts parts(archive);
 
     PackageSource package;
     package.bytes = container;
-    package.workbook_part = workbook_part_name(archive);
+    ContentTypes types;
+    if (const auto document = parts.read("[Content_Types].xml")) {
+        types = read_content_types(*document);
+        package.content_types_utf8 = types.utf8;
+    }
+    package.workbook_part = workbook_part_name(parts);
     package.workbook_relationships_part = relationships_part_of(package.workbook_part);
 
-    const auto workbook_document = read_part(archive, package.workbook_part);
+    const auto workbook_document = parts.read(package.workbook_part);
     if (!workbook_document)
         throw XlsxError("workbook part missing");
     const WorkbookPart workbook_part = read_workbook_part(*workbook_document);
+    package.strict = workbook_part.namespace_uri == STRICT_SPREADSHEET_NAMESPACE;
 
     std::map<std::string, Relationship> relationships;
     std::string styles_part;
-    if (const auto rels = read_part(archive, package.workbook_relationships_part)) {
-        for (Relationship& relationship : read_relationships(*rels)) {
+    if (const auto rels = parts.read(package.workbook_relationships_part)) {
+        RelationshipsPart read = read_relationships(*rels);
+        package.workbook_relationships_utf8 = read.utf8;
+        for (Relationship& relationship : read.relationships) {
             if (relationship.external)
                 continue;
             if (has_relationship_type(relationship, "sharedStrings"))
@@ -61,8 +103,9 @@ Workbook read_workbook(const std::shared_ptr<const Bytes>& container, const Load
 
     auto strings = std::make_unique<SharedStrings>();
     if (!package.shared_strings_part.empty()) {
-        if (const auto document = read_part(archive, package.shared_strings_part)) {
-            package.shared_strings_root = read_shared_strings(*document, *strings);
+        if (const auto index = parts.take(package.shared_strings_part)) {
+            package.shared_strings_part = archive.entries()[*index].name;
+            package.shared_strings_root = read_shared_strings(archive, *index, *strings);
         } else {
             package.shared_strings_part.clear();
         }
@@ -72,25 +115,34 @@ Workbook read_workbook(const std::shared_ptr<const Bytes>& container, const Load
     Workbook workbook(std::move(strings), std::move(package));
     workbook.set_uses_1904_dates(workbook_part.date1904);
     if (!styles_part.empty()) {
-        if (const auto document = read_part(archive, styles_part))
+        if (const auto document = parts.read(styles_part))
             workbook.set_styles(read_styles(*document));
     }
 
     workbook.sheets().reserve(workbook_part.sheets.size());
+    std::set<std::size_t> sheet_parts;
     for (const SheetEntry& entry : workbook_part.sheets) {
         const auto relationship = relationships.find(entry.relationship_id);
         if (relationship == relationships.end())
             throw XlsxError("sheet relationship missing");
         SheetSource source;
-        source.part_name = resolve_part_name(workbook.package().workbook_part, relationship->second.target);
         source.is_worksheet = has_relationship_type(relationship->second, "worksheet");
-        const auto index = archive.find(source.part_name);
+        const auto index =
+            archive.find(resolve_part_name(workbook.package().workbook_part, relationship->second.target));
         if (!index)
             throw XlsxError("sheet part missing");
+        // Two sheets on one part would cost its whole read once per sheet and
+        // make one edit land in both: no producer writes that.
+        if (!sheet_parts.insert(*index).second || parts.parsed(*index))
+            throw XlsxError("sheet part shared");
+        source.part_name = archive.entries()[*index].name;
         Sheet& sheet = workbook.add_sheet(entry.name, std::move(source));
-        if (sheet.source().is_worksheet)
+        if (sheet.source().is_worksheet) {
+            parts.take(sheet.source().part_name);
             read_sheet(archive, *index, workbook, sheet, limits);
+        }
     }
+    parts.check_the_rest(types);
     return workbook;
 }
 

@@ -21,6 +21,8 @@ namespace {
 
 constexpr std::string_view SHARED_STRINGS_TYPE =
     "http://schemas.openxmlformats.org/officeDocument/2006/relationships/sharedStrings";
+constexpr std::string_view STRICT_SHARED_STRINGS_TYPE =
+    "http://purl.oclc.org/ooxml/officeDocument/relationships/sharedStrings";
 constexpr std::string_view SHARED_STRINGS_CONTENT_TYPE =
     "application/vnd.openxmlformats-officedocument.spreadsheetml.sharedStrings+xml";
 constexpr std::string_view SPREADSHEET_NAMESPACE = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
@@ -367,11 +369,12 @@ std::string append_shared_strings(const std::string& document, const RootElement
     return append_to_root(document, root, std::move(start_tag), shared_string_items(added, root.prefix));
 }
 
-std::string new_shared_strings_part(const std::vector<std::string_view>& added, std::uint64_t total_cells)
+std::string new_shared_strings_part(const std::vector<std::string_view>& added, std::uint64_t total_cells, bool strict)
 {
     return "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<sst xmlns=\"" +
-           std::string(SPREADSHEET_NAMESPACE) + "\" count=\"" + std::to_string(total_cells) + "\" uniqueCount=\"" +
-           std::to_string(added.size()) + "\">" + shared_string_items(added, "") + "</sst>";
+           std::string(strict ? STRICT_SPREADSHEET_NAMESPACE : SPREADSHEET_NAMESPACE) + "\" count=\"" +
+           std::to_string(total_cells) + "\" uniqueCount=\"" + std::to_string(added.size()) + "\">" +
+           shared_string_items(added, "") + "</sst>";
 }
 
 // The document with one element, built for the root's prefix, added to its root.
@@ -491,7 +494,7 @@ Bytes save_workbook(const Workbook& workbook)
         const ZipArchive source(std::span<const std::uint8_t>(package.bytes->data(), package.bytes->size()));
 
         StringIndex strings(workbook.strings());
-        std::map<std::string, std::string> replaced;
+        std::map<std::size_t, std::string> replaced; // by entry
         std::uint64_t shared_string_cells = 0;
         for (const Sheet& sheet : workbook.sheets()) {
             if (!sheet.modified()) {
@@ -504,7 +507,7 @@ Bytes save_workbook(const Workbook& workbook)
             SheetDataWriter writer(workbook, sheet, strings);
             const std::string sheet_data = writer.write();
             shared_string_cells += writer.shared_string_cells;
-            replaced[sheet.source().part_name] = rewrite_sheet(source.inflate(*index), sheet, sheet_data);
+            replaced[*index] = rewrite_sheet(source.inflate(*index), sheet, sheet_data);
         }
 
         std::vector<std::pair<std::string, std::string>> created;
@@ -514,9 +517,8 @@ Bytes save_workbook(const Workbook& workbook)
                 const auto index = source.find(package.shared_strings_part);
                 if (!index)
                     throw XlsxError("shared strings part missing");
-                replaced[package.shared_strings_part] =
-                    append_shared_strings(source.inflate(*index), package.shared_strings_root, strings.added(),
-                                          shared_string_cells, unique_count);
+                replaced[*index] = append_shared_strings(source.inflate(*index), package.shared_strings_root,
+                                                         strings.added(), shared_string_cells, unique_count);
             } else {
                 std::string part_name = "xl/sharedStrings.xml";
                 for (int n = 2; source.find(part_name); ++n)
@@ -526,26 +528,28 @@ Bytes save_workbook(const Workbook& workbook)
                 if (!rels_index || !types_index)
                     throw XlsxError("package parts missing");
                 const std::string rels = source.inflate(*rels_index);
-                const std::string id = unused_relationship_id(read_relationships(rels));
-                replaced[package.workbook_relationships_part] = append_element(rels, [&](std::string_view p) {
-                    std::string relationship = "<" + std::string(p) + "Relationship Id=\"" + id + "\" Type=\"" +
-                                               std::string(SHARED_STRINGS_TYPE) + "\" Target=\"";
+                const std::string id = unused_relationship_id(read_relationships(rels).relationships);
+                replaced[*rels_index] = append_element(rels, [&](std::string_view p) {
+                    std::string relationship =
+                        "<" + std::string(p) + "Relationship Id=\"" + id + "\" Type=\"" +
+                        std::string(package.strict ? STRICT_SHARED_STRINGS_TYPE : SHARED_STRINGS_TYPE) + "\" Target=\"";
                     append_xml_attribute(relationship, relative_target(package.workbook_part, part_name));
                     return relationship + "\"/>";
                 });
-                replaced["[Content_Types].xml"] = append_element(source.inflate(*types_index), [&](std::string_view p) {
+                replaced[*types_index] = append_element(source.inflate(*types_index), [&](std::string_view p) {
                     std::string override_element = "<" + std::string(p) + "Override PartName=\"/";
                     append_xml_attribute(override_element, part_name);
                     return override_element + "\" ContentType=\"" + std::string(SHARED_STRINGS_CONTENT_TYPE) + "\"/>";
                 });
-                created.emplace_back(part_name, new_shared_strings_part(strings.added(), shared_string_cells));
+                created.emplace_back(part_name,
+                                     new_shared_strings_part(strings.added(), shared_string_cells, package.strict));
             }
         }
 
         ArchiveWriter writer;
         const auto& entries = source.entries();
         for (std::size_t i = 0; i < entries.size(); ++i) {
-            const auto it = replaced.find(entries[i].name);
+            const auto it = replaced.find(i);
             if (it == replaced.end())
                 writer.copy_entry(source, i, entries[i].name);
             else

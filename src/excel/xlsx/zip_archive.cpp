@@ -14,6 +14,15 @@ struct ZipFileCloser {
 
 } // namespace
 
+std::string part_name_key(std::string_view name)
+{
+    std::string lower(name);
+    for (char& c : lower)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return lower;
+}
+
 ZipArchive::ZipArchive(std::span<const std::uint8_t> bytes)
 {
     zip_error_t error;
@@ -47,6 +56,10 @@ ZipArchive::ZipArchive(std::span<const std::uint8_t> bytes)
         entry.encrypted = (stat.valid & ZIP_STAT_ENCRYPTION_METHOD) && stat.encryption_method != ZIP_EM_NONE;
         entry.compressed_size = (stat.valid & ZIP_STAT_COMP_SIZE) ? stat.comp_size : 0;
         entry.uncompressed_size = (stat.valid & ZIP_STAT_SIZE) ? stat.size : 0;
+        if (!index_.emplace(part_name_key(entry.name), entries_.size()).second) {
+            zip_discard(archive_);
+            throw ZipError("zip entry names repeated");
+        }
         entries_.push_back(std::move(entry));
     }
 }
@@ -58,10 +71,10 @@ ZipArchive::~ZipArchive()
 
 std::optional<std::size_t> ZipArchive::find(std::string_view name) const
 {
-    for (std::size_t i = 0; i < entries_.size(); ++i)
-        if (entries_[i].name == name)
-            return i;
-    return std::nullopt;
+    const auto it = index_.find(part_name_key(name));
+    if (it == index_.end())
+        return std::nullopt;
+    return it->second;
 }
 
 void ZipArchive::inflate(std::size_t index, const std::function<void(std::span<const char>)>& sink) const

@@ -2,7 +2,9 @@
 
 // Read access to a ZIP container held in memory (libzip). The entry list
 // comes from the central directory alone; inflating an entry stops the moment
-// it produces more bytes than the entry declared.
+// it produces more bytes than the entry declared. Entry names are part names,
+// which match without regard to ASCII case, so two entries whose names match
+// make the container unreadable: readers would differ on which one counts.
 
 #include <cstdint>
 #include <functional>
@@ -12,6 +14,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 struct zip;
@@ -24,6 +27,9 @@ class ZipError : public std::runtime_error {
   public:
     using std::runtime_error::runtime_error;
 };
+
+// A part name as names compare: in ASCII lower case.
+std::string part_name_key(std::string_view name);
 
 struct ZipEntry {
     std::string name;
@@ -41,6 +47,7 @@ class ZipArchive {
     ZipArchive& operator=(const ZipArchive&) = delete;
 
     const std::vector<ZipEntry>& entries() const { return entries_; }
+    // The entry whose name matches `name` without regard to ASCII case.
     std::optional<std::size_t> find(std::string_view name) const;
 
     // Inflates entry `index` piece by piece into `sink`. Throws ZipError when
@@ -54,6 +61,7 @@ class ZipArchive {
   private:
     ::zip* archive_ = nullptr;
     std::vector<ZipEntry> entries_;
+    std::unordered_map<std::string, std::size_t> index_; // by ASCII lower-case name
 };
 
 } // namespace orvane::excel::xlsx

@@ -9,7 +9,7 @@
 
 namespace orvane::ui {
 
-constexpr std::array<ErrorMessage, 95> ERROR_MESSAGES = {{
+constexpr std::array<ErrorMessage, 96> ERROR_MESSAGES = {{
     {"already_running", "이미 실행 중입니다. 이 데이터 폴더를 쓰는 Orvane 창이 열려 있으니 그 창을 사용하세요."},
     {"amount_missing", "엑셀의 지급액과 공제액을 모든 행에 입력하세요."},
     {"app_lock_data_invalid", "앱 비밀번호 설정을 확인할 수 없습니다."},
@@ -69,6 +69,8 @@ constexpr std::array<ErrorMessage, 95> ERROR_MESSAGES = {{
     {"monthly_report_output_is_template", "신고 양식 파일과 다른 저장 위치를 선택하세요."},
     {"monthly_report_output_required", "신고 파일의 저장 위치를 선택하세요."},
     {"monthly_report_resident_duplicated", "월보수 신고 양식에 같은 주민번호가 두 번 이상 있습니다."},
+    {"monthly_report_template_not_rewritable",
+     "이 신고 양식 파일은 고쳐 저장할 수 없는 형식입니다. 엑셀에서 다시 저장한 뒤 선택하세요."},
     {"negative_amount", "음수 금액은 입력할 수 없습니다."},
     {"notice_adjustment_source_row_unknown", "현재 미리보기에 없는 행의 금액은 변경할 수 없습니다."},
     {"notice_batch_missing", "선택한 월에 반영된 고지가 없습니다."},
