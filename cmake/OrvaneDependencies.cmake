@@ -7,7 +7,10 @@ pkg_check_modules(LIBZIP REQUIRED IMPORTED_TARGET libzip)
 pkg_check_modules(EXPAT REQUIRED IMPORTED_TARGET expat)
 pkg_check_modules(ICU REQUIRED IMPORTED_TARGET icu-uc icu-i18n)
 pkg_check_modules(XLSXWRITER REQUIRED IMPORTED_TARGET xlsxwriter)
-find_package(OpenSSL 3 REQUIRED)
+# Windows has its own cryptography (CNG); OpenSSL serves the other systems.
+if(NOT WIN32)
+  find_package(OpenSSL 3 REQUIRED)
+endif()
 
 find_package(Qt6 6.4 REQUIRED COMPONENTS Core Gui Widgets Svg Test)
 

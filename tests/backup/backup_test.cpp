@@ -7,6 +7,7 @@
 #include "platform/files.h"
 #include "storage/schema.h"
 #include "storage/sqlite.h"
+#include "support/field_protector.h"
 
 #include <gtest/gtest.h>
 
@@ -113,8 +114,8 @@ TEST_F(BackupTest, BackupRestoresUnderAnotherUserWithFieldsProtectedAnew)
         EXPECT_EQ(row.column_int("encryption_version"), 2);
     }
 
-    // Another user of another computer: the real key-file protector with a key of its own.
-    DataFolder elsewhere(dir / "elsewhere", std::make_shared<storage::UserKeyFileProtector>(dir / "elsewhere.key"));
+    // Another user of another computer: the real protector with a key of its own.
+    DataFolder elsewhere(dir / "elsewhere", orvane::testing::field_protector(dir / "elsewhere.key"));
     const RestoreResult restore = restore_backup(elsewhere.repository(), elsewhere.paths(), backup_file, PASSWORD);
     EXPECT_EQ(restore.backup_id, backup.backup_id);
     EXPECT_EQ(restore.source_schema_version, storage::SCHEMA_VERSION);
@@ -130,12 +131,15 @@ TEST_F(BackupTest, BackupRestoresUnderAnotherUserWithFieldsProtectedAnew)
     EXPECT_EQ(elsewhere.repository().get_setting("organization_name"), "하늘초등학교");
     EXPECT_EQ(count(elsewhere.repository(), "SELECT count(*) AS n FROM monthly_payments"), 2);
     EXPECT_EQ(last_audit_event(elsewhere.repository()), "backup_restored");
-    // The former user's key opens nothing in the restored database.
+#ifndef _WIN32
+    // The former user's key opens nothing in the restored database (on
+    // Windows one user has the one DPAPI key, so there is no third key).
     EXPECT_EQ(code_of([&] {
                   DataFolder(dir / "elsewhere", std::make_shared<storage::UserKeyFileProtector>(dir / "third.key"))
                       .instructors();
               }),
               "protected_data_unavailable");
+#endif
     EXPECT_EQ(std::filesystem::directory_iterator(elsewhere.paths().backups_dir),
               std::filesystem::directory_iterator());
 }

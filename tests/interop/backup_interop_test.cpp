@@ -5,14 +5,10 @@
 #include "backup/backup_crypto.h"
 #include "platform/crypto.h"
 #include "platform/files.h"
+#include "support/python_script.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
-
-#include <csignal>
-#include <cstdio>
-#include <cstdlib>
-#include <sys/wait.h>
 
 namespace orvane::backup {
 namespace {
@@ -20,25 +16,12 @@ namespace {
 const std::string PASSWORD = "백업 암호 for 2025";
 
 // Runs the peer with `password` on its standard input and returns its exit status.
-int run_peer(const std::string& arguments, const std::string& password)
+int run_peer(const std::vector<std::string>& arguments, const std::string& password)
 {
-    const char* source = std::getenv("ORVANE_SOURCE_DIR");
-    const std::string command =
-        "/usr/bin/python3 '" + std::string(source ? source : ".") + "/tests/interop/backup_peer.py' " + arguments;
-    // A peer that fails before reading its input must fail the test, not kill it.
-    std::signal(SIGPIPE, SIG_IGN);
-    FILE* pipe = popen(command.c_str(), "w");
-    if (pipe == nullptr)
-        return -1;
-    std::fwrite(password.data(), 1, password.size(), pipe);
-    const int status = pclose(pipe);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return orvane::testing::run_python_script("backup_peer.py", arguments, password);
 }
 
-std::string quoted(const std::filesystem::path& path)
-{
-    return "'" + path.string() + "'";
-}
+using orvane::testing::python_path;
 
 TEST(BackupInterop, PeerOpensOurContainerAndWeOpenThePeers)
 {
@@ -46,11 +29,12 @@ TEST(BackupInterop, PeerOpensOurContainerAndWeOpenThePeers)
     const Bytes payload = platform::random_bytes(100000);
 
     platform::write_new_file_synced(dir / "ours.vrnbak", seal_backup(payload, PASSWORD, 10000));
-    ASSERT_EQ(run_peer("open " + quoted(dir / "ours.vrnbak") + " " + quoted(dir / "opened"), PASSWORD), 0);
+    ASSERT_EQ(run_peer({"open", python_path(dir / "ours.vrnbak"), python_path(dir / "opened")}, PASSWORD), 0);
     EXPECT_EQ(platform::read_file(dir / "opened"), payload);
 
     platform::write_new_file_synced(dir / "payload", payload);
-    ASSERT_EQ(run_peer("seal " + quoted(dir / "payload") + " 12345 " + quoted(dir / "theirs.vrnbak"), PASSWORD), 0);
+    ASSERT_EQ(run_peer({"seal", python_path(dir / "payload"), "12345", python_path(dir / "theirs.vrnbak")}, PASSWORD),
+              0);
     EXPECT_EQ(open_backup(platform::read_file(dir / "theirs.vrnbak"), PASSWORD), payload);
 }
 
@@ -59,8 +43,8 @@ TEST(BackupInterop, PeerRecomputesTheLockVerifier)
     testing::TempDir dir;
     const AppLockStore store(dir / "app-lock.json");
     store.set_password("잠금암호", 10000);
-    EXPECT_EQ(run_peer("lock-verify " + quoted(store.path()), "잠금암호"), 0);
-    EXPECT_EQ(run_peer("lock-verify " + quoted(store.path()), "잠금암호!"), 1);
+    EXPECT_EQ(run_peer({"lock-verify", python_path(store.path())}, "잠금암호"), 0);
+    EXPECT_EQ(run_peer({"lock-verify", python_path(store.path())}, "잠금암호!"), 1);
 }
 
 } // namespace

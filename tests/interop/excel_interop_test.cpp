@@ -4,11 +4,11 @@
 #include "excel/xlsx/workbook.h"
 #include "platform/files.h"
 #include "producer_workbooks.h"
+#include "support/python_script.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
@@ -17,16 +17,12 @@ namespace {
 
 using xlsx::CellKind;
 
-std::string peer_command(const std::string& arguments)
+int run_peer(const std::vector<std::string>& arguments)
 {
-    const char* source = std::getenv("ORVANE_SOURCE_DIR");
-    return std::string("/usr/bin/python3 '") + (source ? source : ".") + "/tests/interop/excel_peer.py' " + arguments;
+    return orvane::testing::run_python_script("excel_peer.py", arguments);
 }
 
-std::string quoted(const std::filesystem::path& path)
-{
-    return "'" + path.string() + "'";
-}
+using orvane::testing::python_path;
 
 xlsx::Workbook load(const std::filesystem::path& path)
 {
@@ -93,7 +89,7 @@ TEST(ExcelInterop, ReadsWhatOpenpyxlWritesAsOpenpyxlReadsIt)
     orvane::testing::TempDir dir;
     const auto sample = dir / "sample.xlsx";
     const auto expected = dir / "expected.tsv";
-    ASSERT_EQ(std::system(peer_command("write-sample " + quoted(sample) + " " + quoted(expected)).c_str()), 0);
+    ASSERT_EQ(run_peer({"write-sample", python_path(sample), python_path(expected)}), 0);
     const xlsx::Workbook workbook = load(sample);
     std::ifstream lines(expected);
     std::string line;
@@ -129,7 +125,7 @@ TEST(ExcelInterop, OpenpyxlSeesOurEditsAndEverythingElseIntact)
 {
     orvane::testing::TempDir dir;
     const auto sample = dir / "sample.xlsx";
-    ASSERT_EQ(std::system(peer_command("write-sample " + quoted(sample) + " " + quoted(dir / "x.tsv")).c_str()), 0);
+    ASSERT_EQ(run_peer({"write-sample", python_path(sample), python_path(dir / "x.tsv")}), 0);
     xlsx::Workbook workbook = load(sample);
     xlsx::Sheet& values = *workbook.find_sheet("values");
     set_string_cell(values, 2, 2, "수정됨");
@@ -139,7 +135,7 @@ TEST(ExcelInterop, OpenpyxlSeesOurEditsAndEverythingElseIntact)
     set_string_cell(values, 30, 2, "=2+2");
     const auto edited = dir / "edited.xlsx";
     atomic_save_workbook(workbook, edited);
-    EXPECT_EQ(std::system(peer_command("check-edited " + quoted(sample) + " " + quoted(edited)).c_str()), 0);
+    EXPECT_EQ(run_peer({"check-edited", python_path(sample), python_path(edited)}), 0);
 }
 
 TEST(ExcelInterop, OpenpyxlReadsOurSavesOfOtherProducersWorkbooksWhole)
@@ -174,9 +170,8 @@ TEST(ExcelInterop, OpenpyxlReadsOurSavesOfOtherProducersWorkbooksWhole)
         }
         edits.close();
         atomic_save_workbook(workbook, dir / "after.xlsx");
-        EXPECT_EQ(std::system(peer_command("check-saved " + quoted(dir / "before.xlsx") + " " +
-                                           quoted(dir / "after.xlsx") + " " + quoted(dir / "edits.tsv"))
-                                  .c_str()),
+        EXPECT_EQ(run_peer({"check-saved", python_path(dir / "before.xlsx"), python_path(dir / "after.xlsx"),
+                            python_path(dir / "edits.tsv")}),
                   0);
     }
 }
@@ -213,7 +208,7 @@ TEST(ExcelInterop, OpenpyxlReadsTheStylesOfOurNewWorkbooks)
     book.add_sheet("둘째");
     const auto path = dir / "new.xlsx";
     atomic_save_workbook(book, path);
-    EXPECT_EQ(std::system(peer_command("check-new " + quoted(path)).c_str()), 0);
+    EXPECT_EQ(run_peer({"check-new", python_path(path)}), 0);
 }
 
 } // namespace

@@ -5,33 +5,25 @@
 #include "excel/monthly_payment.h"
 #include "excel/monthly_report.h"
 #include "excel/opening_balance.h"
+#include "support/python_script.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <fstream>
-#include <sys/wait.h>
 
 namespace orvane::excel {
 namespace {
 
 namespace fs = std::filesystem;
 
-// Runs the checker with `arguments` (already quoted) and returns its exit status.
-int run_check(const std::string& arguments)
+int run_check(const std::vector<std::string>& arguments)
 {
-    const char* source = std::getenv("ORVANE_SOURCE_DIR");
-    const std::string command = "/usr/bin/python3 '" + std::string(source ? source : ".") +
-                                "/tests/interop/report_forms_check.py' " + arguments;
-    const int status = std::system(command.c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return orvane::testing::run_python_script("report_forms_check.py", arguments);
 }
 
-std::string quoted(const fs::path& path)
-{
-    return "'" + path.string() + "'";
-}
+using orvane::testing::python_path;
 
 std::vector<domain::InstructorRecord> instructors(std::int64_t count)
 {
@@ -69,7 +61,7 @@ void expect_filled_report(const fs::path& template_path, const fs::path& dir)
     }
     expected.close();
     write_monthly_report(template_path, dir / "report.xlsx", rows);
-    EXPECT_EQ(run_check("report " + quoted(dir / "report.xlsx") + " " + quoted(dir / "expected.tsv") + " 102"), 0);
+    EXPECT_EQ(run_check({"report", python_path(dir / "report.xlsx"), python_path(dir / "expected.tsv"), "102"}), 0);
 }
 
 fs::path shipped_template()
@@ -87,7 +79,7 @@ TEST(ReportFormsInterop, TheFilledReportHoldsTextCellsAndCopiedRowStyles)
 TEST(ReportFormsInterop, AReportFromAPrefixedTemplateHoldsItsRows)
 {
     orvane::testing::TempDir dir;
-    ASSERT_EQ(run_check("prefix " + quoted(shipped_template()) + " " + quoted(dir / "prefixed.xlsx")), 0);
+    ASSERT_EQ(run_check({"prefix", python_path(shipped_template()), python_path(dir / "prefixed.xlsx")}), 0);
     expect_filled_report(dir / "prefixed.xlsx", dir.path());
 }
 
@@ -95,14 +87,14 @@ TEST(ReportFormsInterop, EachFormHasTheLayoutItPromises)
 {
     orvane::testing::TempDir dir;
     write_instructor_bulk_template(dir / "bulk.xlsx");
-    EXPECT_EQ(run_check("bulk " + quoted(dir / "bulk.xlsx")), 0);
+    EXPECT_EQ(run_check({"bulk", python_path(dir / "bulk.xlsx")}), 0);
 
     for (const std::int64_t count : {0, 1, 5}) {
         SCOPED_TRACE(count);
         write_monthly_payment_template(dir / "payment.xlsx", domain::YearMonth(2025, 3), instructors(count));
-        EXPECT_EQ(run_check("payment " + quoted(dir / "payment.xlsx") + " " + std::to_string(count)), 0);
+        EXPECT_EQ(run_check({"payment", python_path(dir / "payment.xlsx"), std::to_string(count)}), 0);
         write_opening_balance_template(dir / "opening.xlsx", instructors(count));
-        EXPECT_EQ(run_check("opening " + quoted(dir / "opening.xlsx") + " " + std::to_string(count)), 0);
+        EXPECT_EQ(run_check({"opening", python_path(dir / "opening.xlsx"), std::to_string(count)}), 0);
     }
 }
 

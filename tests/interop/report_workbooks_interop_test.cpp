@@ -3,12 +3,10 @@
 
 #include "excel/period_summary.h"
 #include "excel/settlement_statement.h"
+#include "support/python_script.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
-
-#include <cstdlib>
-#include <sys/wait.h>
 
 namespace orvane::excel {
 namespace {
@@ -39,13 +37,10 @@ TEST(ReportWorkbooksInterop, OpenpyxlSeesTheLayout)
     };
     write_settlement_statement(dir / "statement.xlsx", statement, "푸른초등학교", *make_date(2025, 4, 10));
 
-    const char* source = std::getenv("ORVANE_SOURCE_DIR");
-    const std::string command = "/usr/bin/python3 '" + std::string(source ? source : ".") +
-                                "/tests/interop/report_workbooks_check.py' '" + (dir / "summary.xlsx").string() +
-                                "' '" + (dir / "statement.xlsx").string() + "'";
-    const int status = std::system(command.c_str());
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(orvane::testing::run_python_script("report_workbooks_check.py",
+                                                 {orvane::testing::python_path(dir / "summary.xlsx"),
+                                                  orvane::testing::python_path(dir / "statement.xlsx")}),
+              0);
 }
 
 } // namespace

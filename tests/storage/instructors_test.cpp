@@ -158,6 +158,8 @@ TEST_F(InstructorStoreTest, ListIsInRegistrationOrderAndFailsWhollyOnAnUnreadabl
     EXPECT_CODE(repo().get_instructor(first), "unsupported_protection_version");
 }
 
+// Another user is another key file; on Windows one user has the one DPAPI key.
+#ifndef _WIN32
 TEST_F(InstructorStoreTest, AnotherUsersKeyCannotReadTheRegister)
 {
     add_instructor();
@@ -172,6 +174,7 @@ TEST_F(InstructorStoreTest, AnotherUsersKeyCannotReadTheRegister)
                 "protected_data_unavailable");
     EXPECT_EQ(row_count("instructors"), 2);
 }
+#endif
 
 TEST_F(InstructorStoreTest, AMissingKeyIsNeverReplacedWhileTheRegisterHoldsProtectedRows)
 {

@@ -1,6 +1,7 @@
 #include "store_fixture.h"
 
 #include "storage/crypto.h"
+#include "support/field_protector.h"
 
 #include <ostream>
 
@@ -49,7 +50,7 @@ domain::YearMonth month(const std::string& text)
 
 void StoreTest::SetUp()
 {
-    repository_.emplace(dir_ / "data" / "data.db", std::make_shared<UserKeyFileProtector>(dir_ / "key" / "field.key"));
+    repository_.emplace(dir_ / "data" / "data.db", orvane::testing::field_protector(dir_ / "key" / "field.key"));
     repo().initialize();
 }
 
