@@ -69,6 +69,8 @@ struct SettlementStatementRow {
 
     std::int64_t employment_difference() const { return employment_deducted - employment_paid; }
     std::int64_t industrial_difference() const { return industrial_deducted - industrial_paid; }
+
+    friend bool operator==(const SettlementStatementRow&, const SettlementStatementRow&) = default;
 };
 
 // The row differences add up to the two balances.
@@ -82,6 +84,8 @@ struct SettlementStatement {
     std::int64_t employment_balance = 0;
     std::int64_t industrial_balance = 0;
     std::optional<YearMonth> opening_as_of_month;
+
+    friend bool operator==(const SettlementStatement&, const SettlementStatement&) = default;
 };
 
 } // namespace orvane::domain

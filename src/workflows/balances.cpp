@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace orvane::workflows {
 
@@ -40,6 +41,29 @@ std::unordered_map<std::int64_t, OpeningBalance> read_opening_balances(storage::
         balances.emplace(rows.column_int("instructor_id"), opening_from(rows));
     }
     return balances;
+}
+
+InstructorInsuranceHistoryRow month_row(const std::string& month, const LedgerFigures& money)
+{
+    return {
+        .year_month = domain::YearMonth::parse(month),
+        .employment_deducted = money.deducted[EMPLOYMENT],
+        .employment_paid = money.paid(EMPLOYMENT),
+        .industrial_deducted = money.deducted[INDUSTRIAL],
+        .industrial_paid = money.paid(INDUSTRIAL),
+    };
+}
+
+InstructorInsuranceHistoryRow opening_row(const OpeningBalance& carried)
+{
+    return {
+        .year_month = carried.as_of_month,
+        .employment_deducted = carried.deducted(EMPLOYMENT),
+        .employment_paid = carried.paid(EMPLOYMENT),
+        .industrial_deducted = carried.deducted(INDUSTRIAL),
+        .industrial_paid = carried.paid(INDUSTRIAL),
+        .is_opening = true,
+    };
 }
 
 } // namespace
@@ -94,18 +118,11 @@ list_instructor_insurance_history(const storage::InsuranceRepository& repository
         throw domain::DomainError("instructor_not_found");
     }
 
-    const auto months = ledger_figures_by_month(connection, instructor_id);
     std::vector<InstructorInsuranceHistoryRow> history;
+    const auto months = ledger_figures_by_month(connection, instructor_id);
     history.reserve(months.size() + 1);
     for (auto month = months.rbegin(); month != months.rend(); ++month) {
-        const LedgerFigures& money = month->second;
-        history.push_back({
-            .year_month = domain::YearMonth::parse(month->first),
-            .employment_deducted = money.deducted[EMPLOYMENT],
-            .employment_paid = money.paid(EMPLOYMENT),
-            .industrial_deducted = money.deducted[INDUSTRIAL],
-            .industrial_paid = money.paid(INDUSTRIAL),
-        });
+        history.push_back(month_row(month->first, month->second));
     }
 
     auto opening = connection.prepare(
@@ -113,17 +130,51 @@ list_instructor_insurance_history(const storage::InsuranceRepository& repository
         "WHERE instructor_id = ?1");
     opening.bind(1, instructor_id);
     if (opening.step()) {
-        const OpeningBalance carried = opening_from(opening);
-        history.push_back({
-            .year_month = carried.as_of_month,
-            .employment_deducted = carried.deducted(EMPLOYMENT),
-            .employment_paid = carried.paid(EMPLOYMENT),
-            .industrial_deducted = carried.deducted(INDUSTRIAL),
-            .industrial_paid = carried.paid(INDUSTRIAL),
-            .is_opening = true,
-        });
+        history.push_back(opening_row(opening_from(opening)));
     }
     return history;
+}
+
+std::map<std::int64_t, std::vector<InstructorInsuranceHistoryRow>>
+list_instructor_insurance_histories(const storage::InsuranceRepository& repository,
+                                    std::span<const std::int64_t> instructor_ids)
+{
+    std::map<std::int64_t, std::vector<InstructorInsuranceHistoryRow>> histories;
+    if (instructor_ids.size() == 1) {
+        // One instructor reads its own rows through the instructor indexes.
+        histories.emplace(instructor_ids.front(),
+                          list_instructor_insurance_history(repository, instructor_ids.front()));
+        return histories;
+    }
+    storage::Connection connection = repository.connect();
+    std::unordered_set<std::int64_t> registered;
+    auto ids = connection.prepare("SELECT id FROM instructors");
+    while (ids.step()) {
+        registered.insert(ids.column_int("id"));
+    }
+    for (const std::int64_t id : instructor_ids) {
+        if (registered.count(id) == 0) {
+            throw domain::DomainError("instructor_not_found");
+        }
+        histories.try_emplace(id);
+    }
+
+    // Every month of every instructor in one pass, newest month first.
+    const auto months =
+        ledger_figures_by_month_and_instructor(connection, domain::YearMonth(1, 1), domain::YearMonth(9999, 12));
+    for (auto month = months.rbegin(); month != months.rend(); ++month) {
+        const auto history = histories.find(month->first.second);
+        if (history != histories.end()) {
+            history->second.push_back(month_row(month->first.first, month->second));
+        }
+    }
+    for (const auto& [id, carried] : read_opening_balances(connection)) {
+        const auto history = histories.find(id);
+        if (history != histories.end()) {
+            history->second.push_back(opening_row(carried));
+        }
+    }
+    return histories;
 }
 
 } // namespace orvane::workflows

@@ -8,7 +8,9 @@
 #include "domain/values.h"
 
 #include <cstdint>
+#include <map>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -44,5 +46,12 @@ std::vector<InstructorBalance> summarize_instructor_balances(const storage::Insu
 // unknown id.
 std::vector<InstructorInsuranceHistoryRow>
 list_instructor_insurance_history(const storage::InsuranceRepository& repository, std::int64_t instructor_id);
+
+// The histories of several instructors at once, each as the one above gives
+// it, read with the same few grouped queries however many are asked for.
+// "instructor_not_found" when any id is unknown.
+std::map<std::int64_t, std::vector<InstructorInsuranceHistoryRow>>
+list_instructor_insurance_histories(const storage::InsuranceRepository& repository,
+                                    std::span<const std::int64_t> instructor_ids);
 
 } // namespace orvane::workflows

@@ -5,6 +5,7 @@
 #include "storage/repository.h"
 
 #include <optional>
+#include <unordered_map>
 
 namespace orvane::workflows {
 
@@ -29,14 +30,27 @@ std::vector<SettlementStatement> build_settlement_statements(const storage::Insu
     if (instructor_ids.empty())
         throw domain::DomainError("statement_instructor_required");
 
+    // One statement reads only its own instructor, so it costs the same in a
+    // register of ten as in one of thousands; several read the register and
+    // the ledger once, however many they are.
+    std::unordered_map<std::int64_t, domain::InstructorRecord> instructors;
+    if (instructor_ids.size() == 1) {
+        if (std::optional<domain::InstructorRecord> one = repository.get_instructor(instructor_ids.front()))
+            instructors.emplace(one->id, std::move(*one));
+    } else {
+        for (domain::InstructorRecord& instructor : repository.list_instructors())
+            instructors.emplace(instructor.id, std::move(instructor));
+    }
+    for (const std::int64_t id : instructor_ids) {
+        if (instructors.count(id) == 0)
+            throw domain::DomainError("instructor_not_found");
+    }
+    const auto histories = list_instructor_insurance_histories(repository, instructor_ids);
+
     std::vector<SettlementStatement> statements;
     statements.reserve(instructor_ids.size());
     for (const std::int64_t id : instructor_ids) {
-        // One instructor's rows only, so a statement costs the same in a
-        // register of ten instructors as in one of thousands.
-        const std::optional<domain::InstructorRecord> instructor = repository.get_instructor(id);
-        if (!instructor)
-            throw domain::DomainError("instructor_not_found");
+        const domain::InstructorRecord* instructor = &instructors.at(id);
 
         SettlementStatement statement{
             .instructor_id = id,
@@ -46,7 +60,7 @@ std::vector<SettlementStatement> build_settlement_statements(const storage::Insu
             .status = domain::status_label(instructor->status),
         };
         // The history lists months newest first and the opening row last.
-        const auto history = list_instructor_insurance_history(repository, id);
+        const std::vector<InstructorInsuranceHistoryRow>& history = histories.at(id);
         if (!history.empty() && history.back().is_opening) {
             statement.rows.push_back(statement_row(history.back()));
             statement.opening_as_of_month = history.back().year_month;

@@ -95,8 +95,12 @@ TEST_F(SettlementStatementTest, InvariantOverAGeneratedRegister)
         add_batch(INDUSTRIAL, ym, industrial);
         manual(ids[static_cast<std::size_t>(ym[6] - '0')], ym, INDUSTRIAL, "personal_return", amount(random));
     }
-    for (const auto& statement : build_settlement_statements(repo(), ids))
+    // Read together in one pass, each statement is the one read by itself.
+    for (const auto& statement : build_settlement_statements(repo(), ids)) {
         expect_invariant(statement);
+        const std::vector<std::int64_t> one{statement.instructor_id};
+        EXPECT_EQ(build_settlement_statements(repo(), one).front(), statement) << statement.instructor_id;
+    }
 }
 
 TEST(OutstandingBalances, EachBalanceCountsByItself)
