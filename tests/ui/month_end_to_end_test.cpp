@@ -382,7 +382,7 @@ TEST_F(MonthEndToEnd, AWholeMonthFromSettingsToRestore)
         EXPECT_EQ(status_line(page.status()), success("모든 업무 데이터를 초기화했습니다."));
     }
     EXPECT_TRUE(repository_->list_instructors().empty());
-    EXPECT_EQ(report().controls().table->rowCount(), 0);
+    EXPECT_EQ(testing::row_count(report().controls().table), 0);
     EXPECT_TRUE(report().controls().output_path->text().isEmpty());
     EXPECT_EQ(check().controls().table->rowCount(), 0);
     EXPECT_EQ(check().controls().missing.value->text(), QStringLiteral("0건"));

@@ -48,8 +48,8 @@ class ReportTabTest : public testing::PageTest {
     QStringList row(int index) const
     {
         QStringList cells;
-        for (int column = 0; column < ui().table->columnCount(); ++column) {
-            cells << ui().table->item(index, column)->text();
+        for (int column = 0; column < ui().table->model()->columnCount(); ++column) {
+            cells << testing::cell_text(ui().table, index, column);
         }
         return cells;
     }
@@ -68,7 +68,7 @@ TEST_F(ReportTabTest, PreviewListsThePaidInstructorsWithTheirReportAmounts)
     ui().preview->click();
 
     EXPECT_EQ(status_line(tab_.status()), success("2명의 신고 내용을 확인했습니다."));
-    ASSERT_EQ(ui().table->rowCount(), 2);
+    ASSERT_EQ(testing::row_count(ui().table), 2);
     // 400,000 less 16.5 % is 334,000; 200,001 less 33,000 (rounded down) is 167,001.
     EXPECT_EQ(row(0),
               (QStringList{QStringLiteral("김하늘"), QStringLiteral("1990-01-01"), QStringLiteral("951"),
@@ -76,7 +76,8 @@ TEST_F(ReportTabTest, PreviewListsThePaidInstructorsWithTheirReportAmounts)
     EXPECT_EQ(row(1), (QStringList{QStringLiteral("최유아"), QStringLiteral("1995-05-05"), QStringLiteral("981"),
                                    QStringLiteral("해당 없음"), QStringLiteral("200,001"), QStringLiteral("167,001")}));
     for (int column : {2, 4, 5}) {
-        EXPECT_TRUE(ui().table->item(0, column)->textAlignment() & Qt::AlignRight) << column;
+        EXPECT_TRUE(ui().table->model()->index(0, column).data(Qt::TextAlignmentRole).toInt() & Qt::AlignRight)
+            << column;
     }
 }
 
@@ -85,12 +86,12 @@ TEST_F(ReportTabTest, AMonthWithoutPaymentsPreviewsAnEmptyTable)
     add_payment(kim_, "2025-03", 300000);
     ui().month->setText(QStringLiteral("2025-03"));
     ui().preview->click();
-    ASSERT_EQ(ui().table->rowCount(), 1);
+    ASSERT_EQ(testing::row_count(ui().table), 1);
 
     ui().month->setText(QStringLiteral("2025-04"));
     ui().preview->click();
     EXPECT_EQ(status_line(tab_.status()), success("0명의 신고 내용을 확인했습니다."));
-    EXPECT_EQ(ui().table->rowCount(), 0);
+    EXPECT_EQ(testing::row_count(ui().table), 0);
     EXPECT_FALSE(empty_state_label(ui().table)->isHidden());
 }
 
@@ -116,7 +117,7 @@ TEST_F(ReportTabTest, AnEmptyTemplateFieldGeneratesFromTheShippedForm)
               (testing::StatusLine{QStringLiteral("작업이 완료됐습니다. ") + text_from_path(output),
                                    QStringLiteral("statusSuccess")}));
     EXPECT_TRUE(repo().list_expense_rates().front().used_in_report);
-    EXPECT_EQ(ui().table->rowCount(), 0);
+    EXPECT_EQ(testing::row_count(ui().table), 0);
     const excel::xlsx::Workbook book = excel::load_safe_workbook(output);
     const excel::xlsx::Sheet& sheet = book.sheets().front();
     EXPECT_EQ(sheet.value(3, 2), excel::xlsx::CellValue::of_text("김하늘"));
@@ -183,10 +184,10 @@ TEST_F(ReportTabTest, AChosenTemplateFillsTheFieldAndADataResetKeepsOnlyTemplate
     ui().month->setText(QStringLiteral("2025-03"));
     ui().output_path->setText(QStringLiteral("/out/report.xlsx"));
     ui().preview->click();
-    ASSERT_EQ(ui().table->rowCount(), 1);
+    ASSERT_EQ(testing::row_count(ui().table), 1);
 
     tab_.on_data_reset();
-    EXPECT_EQ(ui().table->rowCount(), 0);
+    EXPECT_EQ(testing::row_count(ui().table), 0);
     EXPECT_TRUE(ui().output_path->text().isEmpty());
     EXPECT_EQ(ui().template_path->text(), QStringLiteral("/forms/agency.xlsx"));
     EXPECT_EQ(ui().month->text(), QStringLiteral("2025-03"));

@@ -29,11 +29,11 @@ template <typename Record> struct RecordColumn {
     std::function<QString(const Record&)> text;
     ColumnKind kind = ColumnKind::text;
     // What the column sorts by; the text when unset.
-    std::function<QVariant(const Record&)> sort_key = {};
+    std::function<QVariant(const Record&)> sort_key;
     // The text colour; the view's own when unset or invalid.
-    std::function<QColor(const Record&)> colour = {};
+    std::function<QColor(const Record&)> colour;
     // What a screen reader says for the cell; the text when unset.
-    std::function<QString(const Record&)> accessible = {};
+    std::function<QString(const Record&)> accessible;
 };
 
 template <typename Record> class RecordTableModel : public QAbstractTableModel {

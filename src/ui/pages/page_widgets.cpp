@@ -6,6 +6,7 @@
 
 #include <QHeaderView>
 #include <QMetaObject>
+#include <QScrollArea>
 
 #include <algorithm>
 
@@ -68,6 +69,16 @@ void fit_widget_column(QTableWidget* table, int column)
     }
     header->setSectionResizeMode(column, QHeaderView::Fixed);
     header->resizeSection(column, width);
+}
+
+void bring_into_view(QWidget* widget)
+{
+    for (QWidget* parent = widget->parentWidget(); parent != nullptr; parent = parent->parentWidget()) {
+        if (auto* scroll = qobject_cast<QScrollArea*>(parent)) {
+            scroll->ensureWidgetVisible(widget, 0, 0);
+            return;
+        }
+    }
 }
 
 void let_shrink(QComboBox* box, int characters)

@@ -40,6 +40,10 @@ void refit_columns(QTableWidget* table);
 // widget's own hint would cut the widget by that padding.
 void fit_widget_column(QTableWidget* table, int column);
 
+// Scrolls the page that holds `widget` until the widget shows, its top first
+// when it is taller than the page: what an action produced comes into view.
+void bring_into_view(QWidget* widget);
+
 // A combo box whose width no longer follows its longest entry, so that a long
 // name cannot widen the page beyond the window.
 void let_shrink(QComboBox* box, int characters);

@@ -31,6 +31,28 @@ QString date_text(const Date& date)
     return qtext(format_date(date));
 }
 
+std::vector<RecordColumn<ReportTab::PreviewRow>> preview_columns()
+{
+    using Row = ReportTab::PreviewRow;
+    const auto amount_key = [](std::int64_t value) { return QVariant::fromValue<qlonglong>(value); };
+    return {
+        {QStringLiteral("강사"), [](const Row& row) { return qtext(row.source.name); }},
+        {QStringLiteral("생년월일"), [](const Row& row) { return date_text(*row.source.birth_date); }},
+        {QStringLiteral("직종"),
+         [](const Row& row) { return QString::number(domain::occupation_code_value(row.source.occupation_code)); },
+         ColumnKind::number},
+        {QStringLiteral("취득일"),
+         [](const Row& row) {
+             return row.source.qualification_date ? date_text(*row.source.qualification_date)
+                                                  : QStringLiteral("해당 없음");
+         }},
+        {QStringLiteral("지급액"), [](const Row& row) { return format_amount(row.source.gross_payment.value()); },
+         ColumnKind::number, [amount_key](const Row& row) { return amount_key(row.source.gross_payment.value()); }},
+        {QStringLiteral("신고 월보수"), [](const Row& row) { return format_amount(row.report_amount.value()); },
+         ColumnKind::number, [amount_key](const Row& row) { return amount_key(row.report_amount.value()); }},
+    };
+}
+
 } // namespace
 
 QString suggested_report_file_name(int month)
@@ -60,10 +82,10 @@ ReportTab::ReportTab(storage::InsuranceRepository* repository, Dialogs& dialogs,
     c.warning->setAccessibleName(QStringLiteral("취득일자 확인 경고"));
     layout->addWidget(c.warning);
 
-    c.table = data_table({QStringLiteral("강사"), QStringLiteral("생년월일"), QStringLiteral("직종"),
-                          QStringLiteral("취득일"), QStringLiteral("지급액"), QStringLiteral("신고 월보수")},
-                         QStringLiteral("신고 대상이 없습니다.\n대상월을 확인하고 월보수를 계산하세요."));
-    fit_columns(c.table, {NAME});
+    preview_model_ = new RecordTableModel<PreviewRow>(preview_columns(), this);
+    c.table =
+        data_view(preview_model_, QStringLiteral("신고 대상이 없습니다.\n대상월을 확인하고 월보수를 계산하세요."));
+    fit_view_columns(c.table, {NAME});
     layout->addWidget(surface(QStringLiteral("신고 대상"), c.table), 1);
 
     connect(c.select_template, &QPushButton::clicked, this, [this] { run_action([this] { select_template(); }); });
@@ -139,32 +161,27 @@ void ReportTab::preview()
 {
     const storage::InsuranceRepository& repository = require_repository();
     const domain::YearMonth month = selected_month(controls_.month);
-    const std::vector<workflows::MonthlyReportSource> sources =
-        workflows::load_monthly_report_sources(repository, month);
+    std::vector<workflows::MonthlyReportSource> sources = workflows::load_monthly_report_sources(repository, month);
 
-    QTableWidget* table = controls_.table;
-    table->setRowCount(0);
-    table->setRowCount(static_cast<int>(sources.size()));
-    int row = 0;
-    for (const workflows::MonthlyReportSource& source : sources) {
-        if (!source.instructor_id || !source.birth_date) {
-            throw PageError("monthly_report_source_identity_missing");
+    // Every row is checked, and the month's one expense rate read, before
+    // the table changes.
+    std::vector<PreviewRow> rows;
+    rows.reserve(sources.size());
+    if (!sources.empty()) {
+        const domain::ExpenseRate rate = repository.get_effective_expense_rate(month).rate;
+        for (workflows::MonthlyReportSource& source : sources) {
+            if (!source.instructor_id || !source.birth_date) {
+                throw PageError("monthly_report_source_identity_missing");
+            }
+            const domain::WonAmount amount = domain::calculate_monthly_report(source.gross_payment, rate).report_amount;
+            rows.push_back({std::move(source), amount});
         }
-        const domain::MonthlyReportCalculation calculation =
-            repository.calculate_monthly_report(*source.instructor_id, month);
-        table->setItem(row, NAME, table_item(qtext(source.name)));
-        table->setItem(row, BIRTH_DATE, table_item(date_text(*source.birth_date)));
-        table->setItem(row, OCCUPATION, table_item(domain::occupation_code_value(source.occupation_code), true));
-        table->setItem(row, QUALIFICATION_DATE,
-                       table_item(source.qualification_date ? date_text(*source.qualification_date)
-                                                            : QStringLiteral("해당 없음")));
-        table->setItem(row, GROSS, table_item(format_amount(source.gross_payment.value()), true));
-        table->setItem(row, REPORT_AMOUNT, table_item(format_amount(calculation.report_amount.value()), true));
-        ++row;
     }
+    preview_model_->set_records(std::move(rows));
+    bring_into_view(controls_.table);
     set_status(status(),
                QStringLiteral("%1명의 신고 내용을 확인했습니다.")
-                   .arg(format_amount(static_cast<std::int64_t>(sources.size()))),
+                   .arg(format_amount(static_cast<std::int64_t>(preview_model_->rowCount()))),
                StatusKind::success);
 }
 
@@ -188,7 +205,7 @@ void ReportTab::generate()
 
 void ReportTab::on_data_reset()
 {
-    controls_.table->setRowCount(0);
+    preview_model_->set_records({});
     controls_.output_path->clear();
 }
 

@@ -3,12 +3,14 @@
 // The report tab: previews who the month's remuneration report lists and
 // writes the filled agency form to a file the user chooses.
 
+#include "ui/common/record_table_model.h"
 #include "ui/common/repository_page.h"
+#include "workflows/reporting.h"
 
 #include <QLineEdit>
 #include <QPushButton>
 #include <QString>
-#include <QTableWidget>
+#include <QTableView>
 
 namespace orvane::ui {
 
@@ -28,12 +30,18 @@ class ReportTab : public RepositoryPage {
         QPushButton* preview = nullptr;
         QPushButton* generate = nullptr;
         QLabel* warning = nullptr;
-        QTableWidget* table = nullptr;
+        QTableView* table = nullptr;
     };
 
     // `shipped_template` is the form used when the user chose none.
     ReportTab(storage::InsuranceRepository* repository, Dialogs& dialogs, QString shipped_template,
               QWidget* parent = nullptr);
+
+    // One instructor of the preview with the amount it will be reported with.
+    struct PreviewRow {
+        workflows::MonthlyReportSource source;
+        domain::WonAmount report_amount;
+    };
 
     const Controls& controls() const { return controls_; }
 
@@ -47,6 +55,7 @@ class ReportTab : public RepositoryPage {
     QWidget* build_conditions();
 
     Controls controls_;
+    RecordTableModel<PreviewRow>* preview_model_ = nullptr;
     QString shipped_template_;
 };
 
