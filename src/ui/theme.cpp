@@ -74,7 +74,7 @@ QPushButton#dangerButton:disabled { color: @DISABLED_TEXT@; background: @DISABLE
 QTableView QLineEdit, QTableView QComboBox, QTableView QSpinBox, QTableView QPushButton { min-height: 22px; padding: 0 6px; }
 QTableView { color: @INK_NAVY@; background: @SURFACE@; alternate-background-color: @ALT_ROW@; border: 1px solid @BORDER@; border-radius: 6px; selection-background-color: @SOFT_TEAL@; selection-color: @INK_NAVY@; }
 QTableView::item { border-bottom: 1px solid @ROW_LINE@; padding: 0 6px; }
-QTableView::item:selected { color: @INK_NAVY@; background: @SOFT_TEAL@; }
+QTableView::item:selected { background: @SOFT_TEAL@; }
 QHeaderView::section { color: @CHARCOAL@; background: @SOFT_NEUTRAL@; border: 0; border-bottom: 1px solid @BORDER@; min-height: 32px; padding: 0 6px; font-size: @FONT_CAPTION@; font-weight: 600; }
 QTableCornerButton::section { background: @SOFT_NEUTRAL@; border: 0; }
 QScrollArea { background: transparent; border: 0; }

@@ -84,6 +84,52 @@ TEST(DataTable, FirstRightAlignedItemMakesAStickyMoneyColumn)
     EXPECT_EQ(header->sectionResizeMode(2), QHeaderView::Stretch);
 }
 
+// The colour a cell's text is drawn in: its darkest pixel, where a glyph's
+// stem covers it whole.
+QColor text_colour(const QImage& image, const QRect& cell)
+{
+    QColor darkest = Qt::white;
+    for (int y = cell.top(); y <= cell.bottom(); ++y) {
+        for (int x = cell.left(); x <= cell.right(); ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            if (pixel.lightness() < darkest.lightness()) {
+                darkest = pixel;
+            }
+        }
+    }
+    return darkest;
+}
+
+TEST(DataTable, ASelectedRowKeepsTheColoursOfItsBalances)
+{
+    QWidget host;
+    host.setStyleSheet(build_stylesheet(QStringLiteral("Sans")));
+    auto* layout = new QVBoxLayout(&host);
+    QTableWidget* table = data_table({QStringLiteral("성명"), QStringLiteral("고용 잔액")});
+    layout->addWidget(table);
+    table->setRowCount(2);
+    table->setItem(0, 0, table_item(QStringLiteral("김하늘")));
+    table->setItem(0, 1, _balance_cell(-1500, true));
+    table->setItem(1, 0, table_item(QStringLiteral("이서준")));
+    table->setItem(1, 1, _balance_cell(2000, true));
+    host.resize(400, 300);
+    host.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+    table->selectRow(0);
+    QApplication::processEvents();
+
+    const QImage image = table->viewport()->grab().toImage();
+    const QRect overpaid = table->visualItemRect(table->item(0, 1));
+    const QColor red = text_colour(image, overpaid);
+    EXPECT_GT(red.red(), red.blue() + 60) << red.name().toStdString() << ": still red while selected";
+    const QColor owed = text_colour(image, table->visualItemRect(table->item(1, 1)));
+    EXPECT_GT(owed.red(), owed.blue() + 40) << owed.name().toStdString();
+    const QColor name = text_colour(image, table->visualItemRect(table->item(0, 0)));
+    EXPECT_GT(name.blue(), name.red()) << name.name().toStdString() << ": plain text keeps the body colour";
+    EXPECT_EQ(image.pixelColor(overpaid.left() + 1, overpaid.center().y()), colour(SOFT_TEAL))
+        << "on the selection's background";
+}
+
 class MoneyEditorTable : public ::testing::Test {
   protected:
     void SetUp() override

@@ -94,9 +94,25 @@ class DataTableBehaviour : public QObject {
     std::set<int> money_columns_;
 };
 
+class KeepItemColoursDelegate : public QStyledItemDelegate {
+  public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+  protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        const QVariant foreground = index.data(Qt::ForegroundRole);
+        if (foreground.canConvert<QBrush>()) {
+            option->palette.setBrush(QPalette::HighlightedText, qvariant_cast<QBrush>(foreground));
+        }
+    }
+};
+
 // The look and behaviour data_table and data_view share.
 void style_business_table(QTableView* table, const QString& empty_text)
 {
+    keep_item_colours_when_selected(table);
     QHeaderView* header = table->horizontalHeader();
     header->setResizeContentsPrecision(WIDTH_SAMPLE_ROWS);
     header->setSectionResizeMode(QHeaderView::Stretch);
@@ -181,6 +197,11 @@ class ButtonDelegate : public QStyledItemDelegate {
 };
 
 } // namespace
+
+void keep_item_colours_when_selected(QAbstractItemView* view)
+{
+    view->setItemDelegate(new KeepItemColoursDelegate(view));
+}
 
 QTableWidget* data_table(const QStringList& headers, const QString& empty_text)
 {

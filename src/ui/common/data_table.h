@@ -36,6 +36,12 @@ void fit_view_columns(QTableView* view, std::initializer_list<int> stretch_colum
 // current cell) calls `on_click` with the model index clicked.
 void button_column(QTableView* view, int column, std::function<void(const QModelIndex&)> on_click);
 
+// A selected row is drawn in the selection's text colour, which would turn
+// a balance's amber or red into the body colour. With this the cells that
+// carry a colour of their own keep it while selected, on the selection's
+// light background. data_table and data_view set it on every business table.
+void keep_item_colours_when_selected(QAbstractItemView* view);
+
 // The empty-state label of a table made by data_table or data_view (nullptr otherwise).
 QLabel* empty_state_label(const QAbstractItemView* table);
 
