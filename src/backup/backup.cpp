@@ -173,6 +173,8 @@ Bytes load_portable_database(const storage::DataProtector& protector, std::span<
         Connection memory = load_image(image);
         if (validate_database(memory, true) != metadata_version)
             throw BackupError("backup_payload_invalid");
+        // A trigger of someone else's would run on the writes below.
+        refuse_foreign_triggers(memory);
 
         std::vector<ProtectedRow> rows = read_protected_rows(memory);
         for (ProtectedRow& row : rows) {
@@ -196,6 +198,7 @@ Bytes load_portable_database(const storage::DataProtector& protector, std::span<
         storage::initialize_schema(memory);
         if (storage::read_user_version(memory) != storage::SCHEMA_VERSION)
             throw BackupError("backup_schema_unsupported");
+        require_own_schema(memory);
         return serialize_image(memory);
     });
 }

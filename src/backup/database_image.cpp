@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <set>
+#include <string>
 
 namespace orvane::backup {
 
@@ -58,7 +60,74 @@ int checked_version(const Header& header, bool allow_migration)
     return static_cast<int>(header.version);
 }
 
+struct SchemaObject {
+    std::string type;
+    std::string name;
+    std::string table;
+    std::string definition; // whitespace runs as one space; empty for SQLite's own indexes
+
+    auto operator<=>(const SchemaObject&) const = default;
+};
+
+std::string collapse_whitespace(const std::string& sql)
+{
+    std::string out;
+    bool space = false;
+    for (const char c : sql) {
+        if (c == ' ' || c == '\t' || c == '\n' || c == '\r') {
+            space = !out.empty();
+            continue;
+        }
+        if (space)
+            out += ' ';
+        space = false;
+        out += c;
+    }
+    return out;
+}
+
+std::set<SchemaObject> schema_objects(storage::Connection& connection, bool triggers_and_views_only)
+{
+    std::set<SchemaObject> objects;
+    try {
+        auto statement = connection.prepare("SELECT type, name, tbl_name, coalesce(sql, '') AS definition "
+                                            "FROM sqlite_schema");
+        while (statement.step()) {
+            SchemaObject object{statement.column_text("type"), statement.column_text("name"),
+                                statement.column_text("tbl_name"),
+                                collapse_whitespace(statement.column_text("definition"))};
+            if (!triggers_and_views_only || object.type == "trigger" || object.type == "view")
+                objects.insert(std::move(object));
+        }
+    } catch (const storage::DatabaseError&) {
+        throw BackupError("backup_database_invalid");
+    }
+    return objects;
+}
+
+// What a fresh database of this version holds.
+std::set<SchemaObject> own_schema_objects(bool triggers_and_views_only)
+{
+    storage::Connection fresh = storage::Connection::open_in_memory();
+    storage::initialize_schema(fresh);
+    return schema_objects(fresh, triggers_and_views_only);
+}
+
 } // namespace
+
+void require_own_schema(storage::Connection& connection)
+{
+    if (schema_objects(connection, false) != own_schema_objects(false))
+        throw BackupError("backup_database_invalid");
+}
+
+void refuse_foreign_triggers(storage::Connection& connection)
+{
+    const std::set<SchemaObject> own = own_schema_objects(true);
+    for (const SchemaObject& object : schema_objects(connection, true))
+        if (!own.contains(object))
+            throw BackupError("backup_database_invalid");
+}
 
 int validate_database(storage::Connection& connection, bool allow_migration)
 {

@@ -20,6 +20,17 @@ int validate_database(storage::Connection& connection, bool allow_migration);
 // current version), without reading the whole file.
 int identify_database(storage::Connection& connection);
 
+// "backup_database_invalid" unless the database's tables, indexes, triggers
+// and views are exactly those this version creates: the same names, on the
+// same tables, with the same definitions.
+void require_own_schema(storage::Connection& connection);
+
+// "backup_database_invalid" when the database holds a trigger or view this
+// version does not create. Checked before anything writes to an image of
+// any version (the triggers have not changed since the first), since a
+// foreign trigger would run on those very writes.
+void refuse_foreign_triggers(storage::Connection& connection);
+
 // A new in-memory database holding a copy of `source` (SQLite's online backup).
 storage::Connection copy_into_memory(storage::Connection& source);
 

@@ -628,11 +628,16 @@ void refuse_unsupported_version(int version)
 
 void initialize_schema(Connection& connection)
 {
+    initialize_schema_to(connection, SCHEMA_VERSION);
+}
+
+void initialize_schema_to(Connection& connection, int target_version)
+{
     // Each pass applies the step after the version it reads, unless another
     // connection got there first; the version only grows, so this ends.
     for (;;) {
         const int version = read_user_version(connection);
-        if (version == SCHEMA_VERSION) {
+        if (version >= target_version && version <= SCHEMA_VERSION) {
             return;
         }
         refuse_unsupported_version(version);

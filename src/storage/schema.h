@@ -31,4 +31,8 @@ void refuse_unsupported_version(int version);
 // it is there already. A database of a later version is refused untouched.
 void initialize_schema(Connection& connection);
 
+// The same up to `target_version` (at most SCHEMA_VERSION) only: the schema
+// exactly as an earlier release of this program left it.
+void initialize_schema_to(Connection& connection, int target_version);
+
 } // namespace orvane::storage

@@ -251,33 +251,7 @@ TEST_F(BackupTest, RefusedRestoresChangeNothingOnDisk)
 Bytes schema_5_image(const std::filesystem::path& path)
 {
     storage::Connection connection = storage::Connection::open(path, 1000);
-    connection.execute(
-        "CREATE TABLE schema_metadata (key TEXT NOT NULL PRIMARY KEY, value TEXT NOT NULL) STRICT;"
-        "CREATE TABLE instructors (id INTEGER PRIMARY KEY, name_encrypted BLOB NOT NULL, "
-        "resident_number_encrypted BLOB NOT NULL, birth_date_encrypted BLOB NOT NULL, "
-        "employment_worker_ledger_no_encrypted BLOB NOT NULL, industrial_worker_ledger_no_encrypted BLOB NOT NULL, "
-        "encryption_version INTEGER NOT NULL, course TEXT NOT NULL, occupation_code INTEGER NOT NULL, "
-        "qualification_date TEXT NOT NULL, contract_start TEXT NOT NULL, contract_end TEXT, "
-        "employment_insured INTEGER NOT NULL, industrial_insured INTEGER NOT NULL, status TEXT NOT NULL, "
-        "created_at TEXT NOT NULL, updated_at TEXT NOT NULL) STRICT;"
-        "CREATE TABLE monthly_payments (id INTEGER PRIMARY KEY, instructor_id INTEGER NOT NULL REFERENCES "
-        "instructors(id), year_month TEXT NOT NULL, gross_payment_amount INTEGER NOT NULL, employment_deduction "
-        "INTEGER NOT NULL, industrial_deduction INTEGER NOT NULL, created_at TEXT NOT NULL, updated_at TEXT NOT "
-        "NULL, UNIQUE (instructor_id, year_month)) STRICT;"
-        "CREATE INDEX idx_monthly_payments_month ON monthly_payments (year_month);"
-        "CREATE TABLE manual_insurance_payments (id INTEGER PRIMARY KEY, instructor_id INTEGER NOT NULL REFERENCES "
-        "instructors(id), year_month TEXT NOT NULL, insurance_type TEXT NOT NULL, entry_type TEXT NOT NULL, "
-        "paid_amount INTEGER NOT NULL, created_at TEXT NOT NULL, updated_at TEXT NOT NULL, "
-        "UNIQUE (instructor_id, year_month, insurance_type, entry_type)) STRICT;"
-        "CREATE INDEX idx_manual_insurance_payments_month ON manual_insurance_payments (year_month);"
-        "CREATE TABLE audit_events (id INTEGER PRIMARY KEY, event_type TEXT NOT NULL, entity_type TEXT NOT NULL, "
-        "entity_id INTEGER, occurred_at TEXT NOT NULL, detail_code TEXT NOT NULL) STRICT;"
-        "CREATE TABLE employment_notices (id INTEGER PRIMARY KEY, instructor_id INTEGER REFERENCES instructors(id), "
-        "year_month TEXT NOT NULL) STRICT;"
-        "CREATE TABLE industrial_notices (id INTEGER PRIMARY KEY, instructor_id INTEGER REFERENCES instructors(id), "
-        "year_month TEXT NOT NULL) STRICT;"
-        "INSERT INTO schema_metadata VALUES ('schema_version', '5');"
-        "PRAGMA application_id = 1263752274; PRAGMA user_version = 5;");
+    storage::initialize_schema_to(connection, 5);
     auto portable = [](std::string_view clear) {
         const std::string value = std::string(PORTABLE_VALUE_PREFIX) + std::string(clear);
         return "x'" + to_hex(std::span(reinterpret_cast<const std::uint8_t*>(value.data()), value.size())) + "'";
@@ -368,6 +342,44 @@ TEST_F(BackupTest, MalformedImagesAreRefusedBeforeAnythingChanges)
     for (const auto& [name, code] : cases)
         EXPECT_EQ(code_of([&, &name = name] { restore_backup(home.repository(), home.paths(), dir / name, PASSWORD); }),
                   code)
+            << name;
+    EXPECT_EQ(testing::file_tree(home.paths().root), before);
+}
+
+TEST_F(BackupTest, OnlyThisVersionsSchemaIsRestored)
+{
+    create_backup(home.repository(), backup_file, PASSWORD, FAST);
+    const Bytes plaintext = open_backup(platform::read_file(backup_file), PASSWORD);
+    const std::span<const std::uint8_t> genuine = decode_payload(plaintext).image;
+    // The genuine image with one change to its schema.
+    const auto crafted = [&](const std::string& name, const std::string& sql) {
+        const std::filesystem::path scratch = dir / (name + ".db");
+        platform::write_new_file_synced(scratch, genuine);
+        {
+            storage::Connection connection = storage::Connection::open(scratch, 1000);
+            connection.execute(sql);
+        }
+        write_crafted_backup(dir / (name + ".vrnbak"), image_of_file(scratch), storage::SCHEMA_VERSION);
+    };
+    const std::pair<std::string, std::string> cases[] = {
+        // Would empty the payment lines while the restore rewrites the protected fields.
+        {"trigger", "CREATE TRIGGER wipe AFTER UPDATE ON instructors BEGIN DELETE FROM monthly_payments; END"},
+        {"own_trigger_changed", "DROP TRIGGER expense_rates_rate_immutable; "
+                                "CREATE TRIGGER expense_rates_rate_immutable BEFORE UPDATE ON expense_rates "
+                                "BEGIN SELECT 1; END"},
+        {"view", "CREATE VIEW names AS SELECT name_encrypted FROM instructors"},
+        {"index", "CREATE INDEX extra ON audit_events (detail_code)"},
+        {"table", "CREATE TABLE extra (x INTEGER) STRICT"},
+        {"column", "ALTER TABLE settings ADD COLUMN note TEXT"},
+    };
+    for (const auto& [name, sql] : cases)
+        crafted(name, sql);
+    const auto before = testing::file_tree(home.paths().root);
+    for (const auto& [name, sql] : cases)
+        EXPECT_EQ(code_of([&, &name = name] {
+                      restore_backup(home.repository(), home.paths(), dir / (name + ".vrnbak"), PASSWORD);
+                  }),
+                  "backup_database_invalid")
             << name;
     EXPECT_EQ(testing::file_tree(home.paths().root), before);
 }
