@@ -8,6 +8,7 @@
 #include "excel/xlsx/zip_archive.h"
 #include "excel_fixtures/raw_workbooks.h"
 #include "platform/files.h"
+#include "producer_workbooks.h"
 #include "support/temp_dir.h"
 #include "workbook_fixture.h"
 
@@ -81,9 +82,12 @@ class MonthlyReportWriter : public ::testing::Test {
     fs::path template_path() const { return dir_ / "template.xlsx"; }
     fs::path output_path() const { return dir_ / "report.xlsx"; }
 
-    xlsx::Workbook write(const FixtureSheet& sheet, const std::vector<MonthlyReportRow>& rows)
+    xlsx::Workbook write(const FixtureSheet& sheet, const std::vector<MonthlyReportRow>& rows,
+                         const std::function<void()>& after_writing = {})
     {
         write_fixture(template_path(), sheet);
+        if (after_writing)
+            after_writing();
         const Bytes template_bytes = platform::read_file(template_path());
         write_monthly_report(template_path(), output_path(), rows);
         EXPECT_EQ(platform::read_file(template_path()), template_bytes);
@@ -216,17 +220,43 @@ std::string utf16_document(std::string utf8)
     return out;
 }
 
-// Writes the container at `path` again with part `name` passed through `change`.
-void rewrite_part(const fs::path& path, const std::string& name, const std::function<std::string(std::string)>& change)
+// Writes the container at `path` again with its entries passed through `change`.
+void rewrite_package(
+    const fs::path& path,
+    const std::function<std::vector<orvane::fixtures::RawZipEntry>(std::vector<orvane::fixtures::RawZipEntry>)>& change)
 {
     const Bytes bytes = platform::read_file(path);
     const xlsx::ZipArchive archive(bytes);
     std::vector<orvane::fixtures::RawZipEntry> entries;
-    for (std::size_t i = 0; i < archive.entries().size(); ++i) {
-        std::string data = archive.inflate(i);
-        entries.push_back({archive.entries()[i].name, archive.entries()[i].name == name ? change(data) : data});
+    for (std::size_t i = 0; i < archive.entries().size(); ++i)
+        entries.push_back({archive.entries()[i].name, archive.inflate(i)});
+    orvane::fixtures::write_bytes(path, orvane::fixtures::build_zip(change(std::move(entries))));
+}
+
+void rewrite_part(const fs::path& path, const std::string& name, const std::function<std::string(std::string)>& change)
+{
+    rewrite_package(path, [&](std::vector<orvane::fixtures::RawZipEntry> entries) {
+        for (auto& entry : entries)
+            if (entry.name == name)
+                entry.data = change(std::move(entry.data));
+        return entries;
+    });
+}
+
+TEST_F(MonthlyReportWriter, FillsAStrictTemplateInItsOwnNamespaces)
+{
+    const xlsx::Workbook out = write(report_template(5), numbered_rows(8),
+                                     [&] { rewrite_package(template_path(), orvane::testing::as_strict); });
+    const xlsx::Sheet& sheet = out.sheets().front();
+    for (std::uint32_t k = 0; k < 8; ++k)
+        EXPECT_EQ(sheet.value(3 + k, 2), xlsx::CellValue::of_text("강사" + std::to_string(k + 1)));
+    const Bytes saved = platform::read_file(output_path());
+    const xlsx::ZipArchive archive(saved);
+    for (const char* part : {"xl/worksheets/sheet1.xml", "xl/sharedStrings.xml"}) {
+        const std::string document = archive.inflate(*archive.find(part));
+        EXPECT_EQ(document.find("schemas.openxmlformats.org/spreadsheetml"), std::string::npos) << part;
+        EXPECT_NE(document.find(orvane::testing::STRICT_SPREADSHEET_NS), std::string::npos) << part;
     }
-    orvane::fixtures::write_bytes(path, orvane::fixtures::build_zip(entries));
 }
 
 TEST_F(MonthlyReportWriter, TemplateCheckRefusesPartsOurTextCannotBeWrittenInto)

@@ -61,4 +61,27 @@ std::vector<RawZipEntry> shortcut_package()
     return entries;
 }
 
+namespace {
+
+void replace_all(std::string& text, std::string_view from, std::string_view to)
+{
+    for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+}
+
+} // namespace
+
+std::vector<RawZipEntry> as_strict(std::vector<RawZipEntry> entries)
+{
+    for (RawZipEntry& entry : entries) {
+        replace_all(entry.data, SPREADSHEET_NS, STRICT_SPREADSHEET_NS);
+        replace_all(entry.data, DOCUMENT_RELATIONSHIPS_NS, STRICT_DOCUMENT_RELATIONSHIPS_NS);
+        if (entry.name == "xl/workbook.xml") {
+            const std::size_t root = entry.data.find("<workbook ");
+            entry.data.insert(root + 10, R"(conformance="strict" )");
+        }
+    }
+    return entries;
+}
+
 } // namespace orvane::testing

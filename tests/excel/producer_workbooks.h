@@ -31,4 +31,12 @@ std::vector<fixtures::RawZipEntry> prefixed_package(const std::string& sheet,
 //   and empty cells A5, D1, E1 that carry a style.
 std::vector<fixtures::RawZipEntry> shortcut_package();
 
+inline constexpr std::string_view STRICT_SPREADSHEET_NS = "http://purl.oclc.org/ooxml/spreadsheetml/main";
+inline constexpr std::string_view STRICT_DOCUMENT_RELATIONSHIPS_NS =
+    "http://purl.oclc.org/ooxml/officeDocument/relationships";
+
+// The same package saved as Strict Open XML: SpreadsheetML and the document
+// relationships in their purl.oclc.org namespaces, the workbook marked strict.
+std::vector<fixtures::RawZipEntry> as_strict(std::vector<fixtures::RawZipEntry> entries);
+
 } // namespace orvane::testing

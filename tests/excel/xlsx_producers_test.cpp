@@ -187,5 +187,50 @@ TEST(XlsxProducers, ShortcutsOfOtherProducersReadAsOtherReadersReadThemAndSaveIn
     EXPECT_EQ(reloaded.sheets()[0].value(7, 2), CellValue::of_text("추가"));
 }
 
+TEST(XlsxProducers, StrictWorkbooksLoadAndSaveInTheirOwnNamespaces)
+{
+    const std::string strings = R"(<sst xmlns=")" + std::string(MAIN) + R"("><si><t>성명</t></si></sst>)";
+    const std::string styles = R"(<styleSheet xmlns=")" + std::string(MAIN) +
+                               R"("><cellXfs count="2"><xf numFmtId="0"/><xf numFmtId="14"/></cellXfs></styleSheet>)";
+    // Excel's Strict files carry dates, times and spans as ISO 8601 texts.
+    const std::string dates = R"(<c r="C1" t="d"><v>2024-03-05</v></c><c r="D1" s="1"><v>45292</v></c>)"
+                              R"(<c r="E1" t="d"><v>2024-03-05T10:30:00</v></c><c r="F1" t="d"><v>PT30H15M</v></c>)"
+                              R"(<c r="G1" t="d"><v>10:30:00.250</v></c></row>)";
+    const std::string data = R"(<row r="1"><c r="A1" t="s"><v>0</v></c><c r="B1"><v>42</v></c>)" + dates;
+    const std::string inline_data =
+        R"(<row r="1"><c r="A1" t="inlineStr"><is><t>성명</t></is></c><c r="B1"><v>42</v></c>)" + dates;
+    for (const bool with_strings : {true, false}) {
+        SCOPED_TRACE(with_strings ? "with a string table" : "without one");
+        Workbook workbook = load_workbook(container(orvane::testing::as_strict(orvane::fixtures::workbook_entries(
+            {{"sheet", orvane::fixtures::worksheet_xml(with_strings ? data : inline_data)}},
+            with_strings ? std::optional(strings) : std::nullopt, styles))));
+        const auto expect_values = [](const Sheet& sheet) {
+            EXPECT_EQ(sheet.value(1, 1), CellValue::of_text("성명"));
+            EXPECT_EQ(sheet.value(1, 2), CellValue::of_integer(42));
+            EXPECT_EQ(sheet.value(1, 3), CellValue::of_serial(CellKind::date, 45356));
+            EXPECT_EQ(sheet.value(1, 4), CellValue::of_serial(CellKind::date_time, 45292));
+            EXPECT_EQ(sheet.value(1, 5), CellValue::of_serial(CellKind::date_time, 45356 + 10.5 / 24));
+            EXPECT_EQ(sheet.value(1, 6), CellValue::of_serial(CellKind::duration, 30.25 / 24));
+            EXPECT_EQ(sheet.value(1, 7).kind, CellKind::time);
+            EXPECT_NEAR(sheet.value(1, 7).number, (10.5 * 3600 + 0.25) / 86400, 1e-12);
+        };
+        expect_values(workbook.sheets().at(0));
+        workbook.sheets()[0].set_value(3, 1, CellValue::of_text("홍길동"));
+        workbook.sheets()[0].set_value(3, 2, CellValue::of_integer(7));
+
+        const auto saved = std::make_shared<const Bytes>(save_workbook(workbook));
+        const Workbook reloaded = load_workbook(saved);
+        expect_values(reloaded.sheets().at(0));
+        EXPECT_EQ(reloaded.sheets()[0].value(3, 1), CellValue::of_text("홍길동"));
+        EXPECT_EQ(reloaded.sheets()[0].value(3, 2), CellValue::of_integer(7));
+        EXPECT_EQ(element_namespaces(part_of(*saved, "xl/worksheets/sheet1.xml")),
+                  only(orvane::testing::STRICT_SPREADSHEET_NS));
+        EXPECT_EQ(element_namespaces(part_of(*saved, reloaded.package().shared_strings_part)),
+                  only(orvane::testing::STRICT_SPREADSHEET_NS));
+        EXPECT_EQ(part_of(*saved, "xl/_rels/workbook.xml.rels").find(DOCUMENT_RELS), std::string::npos)
+            << "no transitional relationship type joins a Strict workbook";
+    }
+}
+
 } // namespace
 } // namespace orvane::excel::xlsx

@@ -483,8 +483,43 @@ class SheetHandler final : public XmlHandler {
 
 } // namespace
 
+namespace {
+
+// "PT12H30M15.5S" and its shorter forms, which Excel writes for a time span
+// in a Strict workbook; the span in days.
+std::optional<double> parse_iso_duration(std::string_view text)
+{
+    if (!text.starts_with("PT") || text.size() == 2)
+        return std::nullopt;
+    text.remove_prefix(2);
+    double days = 0;
+    constexpr std::string_view UNITS = "HMS";
+    constexpr double PER_DAY[] = {24, 24 * 60, 24 * 60 * 60};
+    std::size_t next_unit = 0; // each unit at most once, in order
+    while (!text.empty()) {
+        std::size_t end = 0;
+        while (end < text.size() && ((text[end] >= '0' && text[end] <= '9') || text[end] == '.'))
+            ++end;
+        double amount = 0;
+        if (end == 0 || end == text.size() || !read_number(text.substr(0, end), amount))
+            return std::nullopt;
+        const std::size_t unit = UNITS.find(text[end], next_unit);
+        if (unit == std::string_view::npos ||
+            (text[end] != 'S' && text.substr(0, end).find('.') != std::string_view::npos))
+            return std::nullopt;
+        days += amount / PER_DAY[unit];
+        next_unit = unit + 1;
+        text.remove_prefix(end + 1);
+    }
+    return days;
+}
+
+} // namespace
+
 std::optional<CellValue> parse_iso_8601_cell(std::string_view text)
 {
+    if (const auto days = parse_iso_duration(text))
+        return CellValue::of_serial(CellKind::duration, *days);
     int year = 0, month = 0, day = 0;
     const bool has_date = text.size() >= 10 && digits_at(text, 0, 4, year) && text[4] == '-' &&
                           digits_at(text, 5, 2, month) && text[7] == '-' && digits_at(text, 8, 2, day);

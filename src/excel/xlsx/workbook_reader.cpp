@@ -119,27 +119,33 @@ Workbook read_workbook(const std::shared_ptr<const Bytes>& container, const Load
             workbook.set_styles(read_styles(*document));
     }
 
-    workbook.sheets().reserve(workbook_part.sheets.size());
-    std::set<std::size_t> sheet_parts;
+    // Every sheet's part is found before any is read: two sheets on one part
+    // would cost its whole read once per sheet and make one edit land in
+    // both, and no producer writes that.
+    std::vector<std::pair<std::size_t, bool>> sheet_parts; // entry, is a worksheet
+    std::set<std::size_t> seen;
     for (const SheetEntry& entry : workbook_part.sheets) {
         const auto relationship = relationships.find(entry.relationship_id);
         if (relationship == relationships.end())
             throw XlsxError("sheet relationship missing");
-        SheetSource source;
-        source.is_worksheet = has_relationship_type(relationship->second, "worksheet");
         const auto index =
             archive.find(resolve_part_name(workbook.package().workbook_part, relationship->second.target));
         if (!index)
             throw XlsxError("sheet part missing");
-        // Two sheets on one part would cost its whole read once per sheet and
-        // make one edit land in both: no producer writes that.
-        if (!sheet_parts.insert(*index).second || parts.parsed(*index))
+        if (!seen.insert(*index).second || parts.parsed(*index))
             throw XlsxError("sheet part shared");
-        source.part_name = archive.entries()[*index].name;
-        Sheet& sheet = workbook.add_sheet(entry.name, std::move(source));
-        if (sheet.source().is_worksheet) {
+        sheet_parts.emplace_back(*index, has_relationship_type(relationship->second, "worksheet"));
+    }
+    workbook.sheets().reserve(sheet_parts.size());
+    for (std::size_t i = 0; i < sheet_parts.size(); ++i) {
+        const auto [index, is_worksheet] = sheet_parts[i];
+        SheetSource source;
+        source.part_name = archive.entries()[index].name;
+        source.is_worksheet = is_worksheet;
+        Sheet& sheet = workbook.add_sheet(workbook_part.sheets[i].name, std::move(source));
+        if (is_worksheet) {
             parts.take(sheet.source().part_name);
-            read_sheet(archive, *index, workbook, sheet, limits);
+            read_sheet(archive, index, workbook, sheet, limits);
         }
     }
     parts.check_the_rest(types);

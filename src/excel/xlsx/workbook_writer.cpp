@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <bit>
 #include <charconv>
+#include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <deque>
 #include <functional>
@@ -82,6 +84,38 @@ std::string tag_prefix(std::string_view prefix)
 std::string tag_prefix(const ElementName& name)
 {
     return tag_prefix(name.prefix);
+}
+
+// "2024-03-05", "2024-03-05T10:30:00.250" or "10:30:00.250".
+std::string iso_8601_text(const Cell& cell)
+{
+    const double serial = std::bit_cast<double>(cell.payload);
+    const auto value = serial_to_date_time(serial);
+    if (!value)
+        throw XlsxError("date outside the calendar");
+    const std::int64_t milliseconds = cell.kind == CellKind::time ? serial_time_of_day(serial) : value->milliseconds;
+    char date[16];
+    std::snprintf(date, sizeof date, "%04d-%02u-%02u", static_cast<int>(value->date.year()),
+                  static_cast<unsigned>(value->date.month()), static_cast<unsigned>(value->date.day()));
+    char fraction[8];
+    std::snprintf(fraction, sizeof fraction, ".%03d", static_cast<int>(milliseconds % 1000));
+    const std::string clock = format_time_of_day(milliseconds) + fraction;
+    if (cell.kind == CellKind::date)
+        return date;
+    if (cell.kind == CellKind::time)
+        return clock;
+    return std::string(date) + "T" + clock;
+}
+
+// "PT30H15M0.250S" for a span of days.
+std::string iso_8601_duration(double days)
+{
+    const std::int64_t milliseconds = std::llround(days * MILLISECONDS_PER_DAY);
+    char text[64];
+    std::snprintf(text, sizeof text, "PT%lldH%lldM%lld.%03lldS", static_cast<long long>(milliseconds / 3'600'000),
+                  static_cast<long long>(milliseconds / 60'000 % 60), static_cast<long long>(milliseconds / 1000 % 60),
+                  static_cast<long long>(milliseconds % 1000));
+    return text;
 }
 
 double stored_serial(const Cell& cell, bool date1904)
@@ -169,11 +203,29 @@ class SheetDataWriter {
         case CellKind::integer:
             append_integer(value, static_cast<std::int64_t>(cell.payload));
             break;
-        case CellKind::real:
         case CellKind::date_time:
         case CellKind::date:
         case CellKind::time:
+            // A serial reads back as a date only under a date format; any
+            // other date is written as its ISO 8601 text, as it may have come.
+            if (cell.kind == CellKind::date ||
+                workbook_.styles().number_format_class(cell.style) != NumberFormatClass::date_time) {
+                type = "d";
+                value = iso_8601_text(cell);
+                break;
+            }
+            append_number(value, stored_serial(cell, workbook_.uses_1904_dates()));
+            break;
         case CellKind::duration:
+            if (workbook_.styles().number_format_class(cell.style) != NumberFormatClass::duration &&
+                std::bit_cast<double>(cell.payload) >= 0) {
+                type = "d";
+                value = iso_8601_duration(std::bit_cast<double>(cell.payload));
+                break;
+            }
+            append_number(value, stored_serial(cell, workbook_.uses_1904_dates()));
+            break;
+        case CellKind::real:
             append_number(value, stored_serial(cell, workbook_.uses_1904_dates()));
             break;
         case CellKind::decimal:
