@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <filesystem>
 #include <set>
 
@@ -288,6 +290,34 @@ TEST_F(DashboardPageTest, AcknowledgingTheMonthlyReportRemovesItsReminder)
     EXPECT_TRUE(repo().has_work_acknowledgement("monthly_report", previous));
     ASSERT_EQ(page().reminder_rows().size(), 1u);
     EXPECT_EQ(page().reminder_rows()[0].acknowledge, nullptr);
+}
+
+TEST_F(DashboardPageTest, TheToDoCardShowsAHandfulOfLinesAndUnfoldsTheRest)
+{
+    for (const char* name : {"강사1", "강사2", "강사3", "강사4", "강사5", "강사6", "강사7"}) {
+        add_instructor(name, "영어");
+    }
+    page();
+    const auto visible_lines = [this] {
+        return std::count_if(page().reminder_rows().begin(), page().reminder_rows().end(),
+                             [](const DashboardPage::ReminderRow& line) { return line.row->isVisible(); });
+    };
+    ASSERT_TRUE(ui().reminder_card->isVisible());
+    EXPECT_EQ(visible_lines(), 5);
+    ASSERT_TRUE(ui().more_reminders->isVisible());
+    EXPECT_EQ(ui().more_reminders->text(), QStringLiteral("외 3건")) << "seven acquisitions and the monthly report";
+
+    ui().more_reminders->click();
+    EXPECT_EQ(visible_lines(), 8);
+    EXPECT_EQ(page().reminder_rows()[7].acknowledge->text(), QStringLiteral("신고 완료"));
+    EXPECT_EQ(ui().more_reminders->text(), QStringLiteral("접기"));
+    ui().more_reminders->click();
+    EXPECT_EQ(visible_lines(), 5);
+    EXPECT_EQ(ui().more_reminders->text(), QStringLiteral("외 3건"));
+
+    ui().more_reminders->click();
+    page().refresh();
+    EXPECT_EQ(visible_lines(), 5) << "a reload folds the card again";
 }
 
 TEST_F(DashboardPageTest, APeriodSummaryRunsBackwardsFailsBeforeAnyDialog)

@@ -41,6 +41,9 @@ enum BalanceColumn {
 };
 
 constexpr int DASHBOARD_CARD_MAX_HEIGHT = 116;
+constexpr int REMINDER_LINE_SPACING = 6;
+// Lines the to-do card shows before "외 N건" unfolds the rest.
+constexpr std::size_t REMINDER_LINES_FOLDED = 5;
 constexpr const char* ENDED_STATUS = "ended";
 
 bool has_open_balance(const workflows::InstructorBalance& balance)
@@ -124,9 +127,19 @@ DashboardPage::DashboardPage(storage::InsuranceRepository* repository, Dialogs& 
     layout->addLayout(heading);
 
     auto* reminder_host = new QWidget;
-    reminder_list_ = new QVBoxLayout(reminder_host);
-    reminder_list_->setContentsMargins(0, 0, 0, 0);
-    reminder_list_->setSpacing(6);
+    auto* reminder_layout = new QVBoxLayout(reminder_host);
+    reminder_layout->setContentsMargins(0, 0, 0, 0);
+    reminder_layout->setSpacing(REMINDER_LINE_SPACING);
+    reminder_list_ = new QVBoxLayout;
+    reminder_list_->setSpacing(REMINDER_LINE_SPACING);
+    reminder_layout->addLayout(reminder_list_);
+    c.more_reminders = _secondary(QString());
+    c.more_reminders->hide();
+    reminder_layout->addWidget(c.more_reminders, 0, Qt::AlignLeft);
+    connect(c.more_reminders, &QPushButton::clicked, this, [this] {
+        reminders_unfolded_ = !reminders_unfolded_;
+        show_reminder_rows();
+    });
     c.reminder_card = surface(QStringLiteral("할 일"), reminder_host);
     c.reminder_card->hide();
     layout->addWidget(c.reminder_card);
@@ -391,40 +404,64 @@ void DashboardPage::_clear_reminders()
         reminder.row->deleteLater();
     }
     reminder_rows_.clear();
+    reminders_.clear();
+    controls_.more_reminders->hide();
     controls_.reminder_card->hide();
 }
 
 void DashboardPage::_refresh_reminders()
 {
     _clear_reminders();
-    const std::vector<workflows::Reminder> reminders =
-        workflows::collect_reminders(require_repository(), today_local());
-    if (reminders.empty()) {
+    reminders_ = workflows::collect_reminders(require_repository(), today_local());
+    if (reminders_.empty()) {
         return;
     }
-    for (const workflows::Reminder& reminder : reminders) {
-        ReminderRow entry;
-        entry.row = new QWidget;
-        auto* row = new QHBoxLayout(entry.row);
-        row->setContentsMargins(0, 0, 0, 0);
-        row->setSpacing(BUTTON_SPACING);
-        entry.text = body_text(qtext(reminder.title) + QStringLiteral(" — ") + qtext(reminder.detail));
-        row->addWidget(entry.text, 1);
-        if (reminder.kind == workflows::KIND_MONTHLY_REPORT && reminder.year_month) {
-            entry.acknowledge = _secondary(QStringLiteral("신고 완료"));
-            const std::string month = *reminder.year_month;
-            connect(entry.acknowledge, &QPushButton::clicked, this,
-                    [this, month] { run_action([this, month] { _acknowledge_monthly(month); }); });
-            row->addWidget(entry.acknowledge);
-        } else {
-            entry.hint = section_hint(QStringLiteral("강사 관리에서 체크"));
-            entry.hint->setWordWrap(false);
-            row->addWidget(entry.hint);
-        }
-        reminder_list_->addWidget(entry.row);
-        reminder_rows_.push_back(entry);
-    }
+    reminders_unfolded_ = false;
+    show_reminder_rows();
     controls_.reminder_card->show();
+}
+
+void DashboardPage::show_reminder_rows()
+{
+    const std::size_t folded_lines = std::min(reminders_.size(), REMINDER_LINES_FOLDED);
+    const std::size_t shown = reminders_unfolded_ ? reminders_.size() : folded_lines;
+    // A term's start can bring a reminder per instructor: the lines are built
+    // only when they are first shown.
+    while (reminder_rows_.size() < shown) {
+        add_reminder_row(reminders_[reminder_rows_.size()]);
+    }
+    for (std::size_t index = 0; index < reminder_rows_.size(); ++index) {
+        reminder_rows_[index].row->setVisible(index < shown);
+    }
+    const std::size_t hidden_when_folded = reminders_.size() - folded_lines;
+    controls_.more_reminders->setVisible(hidden_when_folded > 0);
+    const QString folded_more =
+        QStringLiteral("외 %1건").arg(format_amount(static_cast<std::int64_t>(hidden_when_folded)));
+    controls_.more_reminders->setText(reminders_unfolded_ ? QStringLiteral("접기") : folded_more);
+}
+
+void DashboardPage::add_reminder_row(const workflows::Reminder& reminder)
+{
+    ReminderRow entry;
+    entry.row = new QWidget;
+    auto* row = new QHBoxLayout(entry.row);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(BUTTON_SPACING);
+    entry.text = body_text(qtext(reminder.title) + QStringLiteral(" — ") + qtext(reminder.detail));
+    row->addWidget(entry.text, 1);
+    if (reminder.kind == workflows::KIND_MONTHLY_REPORT && reminder.year_month) {
+        entry.acknowledge = _secondary(QStringLiteral("신고 완료"));
+        const std::string month = *reminder.year_month;
+        connect(entry.acknowledge, &QPushButton::clicked, this,
+                [this, month] { run_action([this, month] { _acknowledge_monthly(month); }); });
+        row->addWidget(entry.acknowledge);
+    } else {
+        entry.hint = section_hint(QStringLiteral("강사 관리에서 체크"));
+        entry.hint->setWordWrap(false);
+        row->addWidget(entry.hint);
+    }
+    reminder_list_->addWidget(entry.row);
+    reminder_rows_.push_back(entry);
 }
 
 void DashboardPage::_acknowledge_monthly(const std::string& month)

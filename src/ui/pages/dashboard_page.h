@@ -42,6 +42,7 @@ class DashboardPage : public RepositoryPage {
     struct Controls {
         QPushButton* refresh = nullptr;
         QFrame* reminder_card = nullptr;
+        QPushButton* more_reminders = nullptr; // "외 N건" while folded, "접기" while unfolded
         MetricCard instructors;
         MetricCard settled;
         InsuranceSummaryCard employment;
@@ -59,6 +60,8 @@ class DashboardPage : public RepositoryPage {
     DashboardPage(storage::InsuranceRepository* repository, Dialogs& dialogs, QWidget* parent = nullptr);
 
     const Controls& controls() const { return controls_; }
+    // The lines built so far, in the reminders' order; those beyond the
+    // first few are hidden while the card is folded.
     const std::vector<ReminderRow>& reminder_rows() const { return reminder_rows_; }
     const std::vector<workflows::InstructorBalance>& balances() const { return balances_; }
 
@@ -81,11 +84,15 @@ class DashboardPage : public RepositoryPage {
     void show_failure();
     void _refresh_reminders();
     void _clear_reminders();
+    void add_reminder_row(const workflows::Reminder& reminder);
+    void show_reminder_rows();
     void _acknowledge_monthly(const std::string& month);
 
     Controls controls_;
     QVBoxLayout* reminder_list_ = nullptr;
     std::vector<ReminderRow> reminder_rows_;
+    std::vector<workflows::Reminder> reminders_;
+    bool reminders_unfolded_ = false;
     std::vector<workflows::InstructorBalance> balances_;
     std::map<std::int64_t, workflows::InstructorBalance> balance_by_id_;
 };
