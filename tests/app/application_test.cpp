@@ -1,10 +1,10 @@
 #include "app/application.h"
 
 #include "backup/app_lock.h"
-#include "recording_dialogs.h"
 #include "storage/data_folder.h"
 #include "storage/schema.h"
 #include "storage/sqlite.h"
+#include "support/recording_dialogs.h"
 #include "support/temp_dir.h"
 
 #include <QAbstractButton>

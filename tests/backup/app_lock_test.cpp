@@ -4,6 +4,7 @@
 #include "domain/errors.h"
 #include "platform/crypto.h"
 #include "platform/files.h"
+#include "support/coded_errors.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +15,8 @@
 
 namespace orvane::backup {
 namespace {
+
+using orvane::testing::code_of;
 
 constexpr std::int64_t FAST = AppLockStore::MINIMUM_PBKDF2_ITERATIONS;
 
@@ -26,16 +29,6 @@ std::string read_text(const std::filesystem::path& path)
 void write_text(const std::filesystem::path& path, const std::string& text)
 {
     std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
-}
-
-std::string code_of(const std::function<void()>& action)
-{
-    try {
-        action();
-    } catch (const domain::DomainError& error) {
-        return error.code();
-    }
-    return "no error";
 }
 
 std::string base64_of_derived(const std::string& password, const Bytes& salt, std::int64_t iterations)
@@ -96,11 +89,12 @@ TEST_F(AppLockTest, PasswordRuleAndIterationRangeWhenSetting)
         {"가나다라마바사아", "no error"},
     };
     for (const auto& [password, code] : cases)
-        EXPECT_EQ(code_of([&, &password = password] { store.set_password(password, FAST); }), code) << password;
+        EXPECT_EQ(code_of<domain::DomainError>([&, &password = password] { store.set_password(password, FAST); }), code)
+            << password;
 
     std::filesystem::remove(store.path());
-    EXPECT_EQ(code_of([&] { store.set_password("1234", 9999); }), "app_lock_data_invalid");
-    EXPECT_EQ(code_of([&] { store.set_password("1234", 2000001); }), "app_lock_data_invalid");
+    EXPECT_EQ(code_of<domain::DomainError>([&] { store.set_password("1234", 9999); }), "app_lock_data_invalid");
+    EXPECT_EQ(code_of<domain::DomainError>([&] { store.set_password("1234", 2000001); }), "app_lock_data_invalid");
     EXPECT_FALSE(store.is_enabled());
 }
 
@@ -139,10 +133,10 @@ TEST_F(AppLockTest, MalformedLockFilesAreRefused)
     };
     for (const std::string& text : invalid) {
         write_text(store.path(), text);
-        EXPECT_EQ(code_of([&] { store.verify("1234"); }), "app_lock_data_invalid") << text;
+        EXPECT_EQ(code_of<domain::DomainError>([&] { store.verify("1234"); }), "app_lock_data_invalid") << text;
     }
     std::filesystem::remove(store.path());
-    EXPECT_EQ(code_of([&] { store.verify("1234"); }), "app_lock_data_invalid");
+    EXPECT_EQ(code_of<domain::DomainError>([&] { store.verify("1234"); }), "app_lock_data_invalid");
 }
 
 TEST_F(AppLockTest, OverlongOrMalformedPasswordsAreFalseWithoutReadingTheFile)
@@ -152,12 +146,12 @@ TEST_F(AppLockTest, OverlongOrMalformedPasswordsAreFalseWithoutReadingTheFile)
     EXPECT_FALSE(store.verify(std::string(1025, 'a')));
     EXPECT_FALSE(store.verify("12\xFF"
                               "4"));
-    EXPECT_EQ(code_of([&] { store.verify(std::string(1024, 'a')); }), "app_lock_data_invalid");
+    EXPECT_EQ(code_of<domain::DomainError>([&] { store.verify(std::string(1024, 'a')); }), "app_lock_data_invalid");
 }
 
 TEST_F(AppLockTest, DisableRemovesTheLockAndToleratesNone)
 {
-    EXPECT_EQ(code_of([&] { store.disable(); }), "no error");
+    EXPECT_EQ(code_of<domain::DomainError>([&] { store.disable(); }), "no error");
     store.set_password("1234", FAST);
     store.disable();
     EXPECT_FALSE(store.is_enabled());
@@ -168,14 +162,14 @@ TEST_F(AppLockTest, AFailedWriteLeavesWhatWasThere)
 {
     // A folder where the lock file must go cannot be replaced by the move.
     std::filesystem::create_directories(store.path() / "occupied");
-    EXPECT_EQ(code_of([&] { store.set_password("5678", FAST); }), "app_lock_write_failed");
+    EXPECT_EQ(code_of<domain::DomainError>([&] { store.set_password("5678", FAST); }), "app_lock_write_failed");
     EXPECT_TRUE(std::filesystem::is_directory(store.path() / "occupied"));
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir / "data"), {}), 1) << "no temporary left";
 
     // A file where the lock's folder must go.
     write_text(dir / "blocked", "");
     const AppLockStore blocked(dir / "blocked" / "app-lock.json");
-    EXPECT_EQ(code_of([&] { blocked.set_password("1234", FAST); }), "app_lock_write_failed");
+    EXPECT_EQ(code_of<domain::DomainError>([&] { blocked.set_password("1234", FAST); }), "app_lock_write_failed");
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "backup/backup_crypto.h"
+#include "support/coded_errors.h"
 
 #include <gtest/gtest.h>
 
@@ -7,6 +8,8 @@
 
 namespace orvane::backup {
 namespace {
+
+using orvane::testing::code_of;
 
 // Iteration counts are not the point of most cases here; the floor keeps them fast.
 constexpr std::int64_t FAST = MIN_PBKDF2_ITERATIONS;
@@ -26,16 +29,6 @@ std::uint64_t big_endian(const Bytes& bytes, std::size_t offset, std::size_t siz
     for (std::size_t i = 0; i < size; ++i)
         value = (value << 8) | bytes[offset + i];
     return value;
-}
-
-std::string code_of(const std::function<void()>& action)
-{
-    try {
-        action();
-    } catch (const BackupError& error) {
-        return error.code();
-    }
-    return "no error";
 }
 
 TEST(BackupContainer, RoundTripWritesTheDocumentedHeader)
@@ -82,23 +75,23 @@ TEST(BackupContainer, EverySingleByteChangeIsRefused)
         const bool header_check = offset < 12 || (offset >= 44 && offset < 52) ||
                                   (offset >= 12 && offset < 16 && (iterations < 10000 || iterations > 10000000));
         const std::string expected = header_check ? "invalid_backup" : "backup_authentication_failed";
-        EXPECT_EQ(code_of([&] { open_backup(altered, PASSWORD); }), expected) << "offset " << offset;
+        EXPECT_EQ(code_of<BackupError>([&] { open_backup(altered, PASSWORD); }), expected) << "offset " << offset;
     }
 }
 
 TEST(BackupContainer, WrongPasswordAndWrongLengthsAreRefused)
 {
     const Bytes good = seal_backup(payload(24), PASSWORD, FAST);
-    EXPECT_EQ(code_of([&] { open_backup(good, "correct horsf"); }), "backup_authentication_failed");
+    EXPECT_EQ(code_of<BackupError>([&] { open_backup(good, "correct horsf"); }), "backup_authentication_failed");
 
     Bytes shorter(good.begin(), good.end() - 1);
     Bytes longer = good;
     longer.push_back(0);
     Bytes header_only(good.begin(), good.begin() + 67);
-    EXPECT_EQ(code_of([&] { open_backup(shorter, PASSWORD); }), "invalid_backup");
-    EXPECT_EQ(code_of([&] { open_backup(longer, PASSWORD); }), "invalid_backup");
-    EXPECT_EQ(code_of([&] { open_backup(header_only, PASSWORD); }), "invalid_backup");
-    EXPECT_EQ(code_of([&] { open_backup({}, PASSWORD); }), "invalid_backup");
+    EXPECT_EQ(code_of<BackupError>([&] { open_backup(shorter, PASSWORD); }), "invalid_backup");
+    EXPECT_EQ(code_of<BackupError>([&] { open_backup(longer, PASSWORD); }), "invalid_backup");
+    EXPECT_EQ(code_of<BackupError>([&] { open_backup(header_only, PASSWORD); }), "invalid_backup");
+    EXPECT_EQ(code_of<BackupError>([&] { open_backup({}, PASSWORD); }), "invalid_backup");
 }
 
 TEST(BackupContainer, PasswordRuleHoldsForSealingAndOpening)
@@ -115,9 +108,9 @@ TEST(BackupContainer, PasswordRuleHoldsForSealingAndOpening)
         {std::string(1025, 'a'), "backup_password_too_long"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(code_of([&] { seal_backup(plaintext, c.password, FAST); }), c.code);
+        EXPECT_EQ(code_of<BackupError>([&] { seal_backup(plaintext, c.password, FAST); }), c.code);
         // Opening checks the password before it looks at the container at all.
-        EXPECT_EQ(code_of([&] { open_backup({}, c.password); }), c.code);
+        EXPECT_EQ(code_of<BackupError>([&] { open_backup({}, c.password); }), c.code);
     }
 
     for (const std::string& password :
@@ -129,14 +122,14 @@ TEST(BackupContainer, PasswordRuleHoldsForSealingAndOpening)
 TEST(BackupContainer, SealRefusesIterationsOutOfRangeAndAnEmptyPayload)
 {
     const Bytes plaintext = payload(16);
-    EXPECT_EQ(code_of([&] { seal_backup(plaintext, PASSWORD, 9999); }), "backup_kdf_invalid");
-    EXPECT_EQ(code_of([&] { seal_backup(plaintext, PASSWORD, 10000001); }), "backup_kdf_invalid");
-    EXPECT_EQ(code_of([&] { seal_backup(plaintext, PASSWORD, -600000); }), "backup_kdf_invalid");
+    EXPECT_EQ(code_of<BackupError>([&] { seal_backup(plaintext, PASSWORD, 9999); }), "backup_kdf_invalid");
+    EXPECT_EQ(code_of<BackupError>([&] { seal_backup(plaintext, PASSWORD, 10000001); }), "backup_kdf_invalid");
+    EXPECT_EQ(code_of<BackupError>([&] { seal_backup(plaintext, PASSWORD, -600000); }), "backup_kdf_invalid");
     const Bytes floor = seal_backup(plaintext, PASSWORD, 10000);
     EXPECT_EQ(big_endian(floor, 12, 4), 10000u);
     EXPECT_EQ(open_backup(floor, PASSWORD), plaintext);
 
-    EXPECT_EQ(code_of([&] { seal_backup({}, PASSWORD, FAST); }), "backup_payload_size_invalid");
+    EXPECT_EQ(code_of<BackupError>([&] { seal_backup({}, PASSWORD, FAST); }), "backup_payload_size_invalid");
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "platform/files.h"
 #include "storage/schema.h"
 #include "storage/sqlite.h"
+#include "support/coded_errors.h"
 #include "support/field_protector.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +17,8 @@
 namespace orvane::backup {
 namespace {
 
+using orvane::testing::code_of;
+
 using testing::DataFolder;
 using testing::InstructorFields;
 using testing::SAMPLE_INSTRUCTORS;
@@ -23,16 +26,6 @@ using testing::SAMPLE_INSTRUCTORS;
 // The iteration count is not what these tests are about.
 constexpr std::int64_t FAST = MIN_PBKDF2_ITERATIONS;
 const std::string PASSWORD = "백업 암호 2025";
-
-std::string code_of(const std::function<void()>& action)
-{
-    try {
-        action();
-    } catch (const CodedError& error) {
-        return error.code();
-    }
-    return "no error";
-}
 
 std::int64_t count(const storage::InsuranceRepository& repository, const std::string& sql)
 {

@@ -1,7 +1,8 @@
 #include "domain/entities.h"
 #include "domain/rates.h"
 
-#include "expect_code.h"
+#include "domain/errors.h"
+#include "support/coded_errors.h"
 
 #include <functional>
 #include <vector>
@@ -104,7 +105,7 @@ TEST(InstructorProfile, EachRuleAndItsCode)
         auto p = valid_profile();
         c.change(p);
         if (c.code)
-            EXPECT_DOMAIN_CODE(p.validate(), c.code);
+            EXPECT_ERROR_CODE(::orvane::domain::DomainError, p.validate(), c.code);
         else
             EXPECT_NO_THROW(p.validate());
     }
@@ -114,10 +115,11 @@ TEST(Enumerations, StoredForms)
 {
     EXPECT_EQ(occupation_code_from_int(981), OccupationCode::EARLY_CHILDHOOD_REGULAR_INSTRUCTOR);
     EXPECT_EQ(occupation_code_value(OccupationCode::AFTER_SCHOOL_INSTRUCTOR), 951);
-    EXPECT_DOMAIN_CODE(occupation_code_from_int(0), "invalid_occupation_code");
+    EXPECT_ERROR_CODE(::orvane::domain::DomainError, occupation_code_from_int(0), "invalid_occupation_code");
     EXPECT_EQ(instructor_status_text(InstructorStatus::INACTIVE), "inactive");
     EXPECT_EQ(instructor_status_from_text("ended"), InstructorStatus::ENDED);
-    EXPECT_DOMAIN_CODE(instructor_status_from_text("Active"), "invalid_instructor_status");
+    EXPECT_ERROR_CODE(::orvane::domain::DomainError, instructor_status_from_text("Active"),
+                      "invalid_instructor_status");
 }
 
 TEST(MonthlyPayment, NeedsAPositiveInstructorId)
@@ -126,7 +128,7 @@ TEST(MonthlyPayment, NeedsAPositiveInstructorId)
     EXPECT_NO_THROW(payment.validate());
     for (std::int64_t bad : {0, -5}) {
         payment.instructor_id = bad;
-        EXPECT_DOMAIN_CODE(payment.validate(), "invalid_instructor_id");
+        EXPECT_ERROR_CODE(::orvane::domain::DomainError, payment.validate(), "invalid_instructor_id");
     }
 }
 
@@ -143,8 +145,9 @@ TEST(ExpenseRatePeriod, ValidationAndApplication)
 {
     auto bad_id = period("0.3", "2025-01");
     bad_id.id = 0;
-    EXPECT_DOMAIN_CODE(bad_id.validate(), "invalid_expense_rate_id");
-    EXPECT_DOMAIN_CODE(period("0.3", "2025-02", "2025-01").validate(), "expense_rate_period_reversed");
+    EXPECT_ERROR_CODE(::orvane::domain::DomainError, bad_id.validate(), "invalid_expense_rate_id");
+    EXPECT_ERROR_CODE(::orvane::domain::DomainError, period("0.3", "2025-02", "2025-01").validate(),
+                      "expense_rate_period_reversed");
 
     const auto single = period("0.3", "2025-02", "2025-02");
     EXPECT_NO_THROW(single.validate());
@@ -158,10 +161,13 @@ TEST(SelectExpenseRate, MissingOverlapAndTheOneThatApplies)
     std::vector<ExpenseRatePeriod> periods{period("0.25", "2024-01", "2024-12"), period("0.3", "2025-01")};
     EXPECT_EQ(select_expense_rate(periods, YearMonth(2025, 3)).rate, ExpenseRate::parse("0.3"));
     EXPECT_EQ(select_expense_rate(periods, YearMonth(2024, 12)).rate, ExpenseRate::parse("0.25"));
-    EXPECT_DOMAIN_CODE(select_expense_rate(periods, YearMonth(2023, 12)), "expense_rate_missing");
+    EXPECT_ERROR_CODE(::orvane::domain::DomainError, select_expense_rate(periods, YearMonth(2023, 12)),
+                      "expense_rate_missing");
     periods.push_back(period("0.2", "2024-06"));
-    EXPECT_DOMAIN_CODE(select_expense_rate(periods, YearMonth(2025, 3)), "expense_rate_overlap");
-    EXPECT_DOMAIN_CODE(select_expense_rate({}, YearMonth(2025, 3)), "expense_rate_missing");
+    EXPECT_ERROR_CODE(::orvane::domain::DomainError, select_expense_rate(periods, YearMonth(2025, 3)),
+                      "expense_rate_overlap");
+    EXPECT_ERROR_CODE(::orvane::domain::DomainError, select_expense_rate({}, YearMonth(2025, 3)),
+                      "expense_rate_missing");
 }
 
 } // namespace

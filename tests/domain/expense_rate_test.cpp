@@ -1,6 +1,7 @@
 #include "domain/expense_rate.h"
 
-#include "expect_code.h"
+#include "domain/errors.h"
+#include "support/coded_errors.h"
 
 #include <string>
 #include <type_traits>
@@ -66,7 +67,7 @@ TEST(ExpenseRate, RefusalsInTheirOrder)
         {"1e-999999999999999999999", "expense_rate_precision_exceeded"},
     };
     for (const auto& [text, code] : cases)
-        EXPECT_DOMAIN_CODE(ExpenseRate::parse(text), code);
+        EXPECT_ERROR_CODE(::orvane::domain::DomainError, ExpenseRate::parse(text), code);
 }
 
 template <typename T>

@@ -1,6 +1,7 @@
 #include "domain/identity.h"
 
-#include "expect_code.h"
+#include "domain/errors.h"
+#include "support/coded_errors.h"
 
 using orvane::make_date;
 using orvane::domain::birth_date_from_resident_number;
@@ -25,7 +26,8 @@ TEST(ResidentNumber, Refusals)
 {
     for (const char* bad : {"900230-1234567", "900101-123456", "90010112345678", "", "900101 1234567", "9001011234567x",
                             "010229-3234567", "901301-1234567", "900100-1234567"})
-        EXPECT_DOMAIN_CODE(birth_date_from_resident_number(bad), "invalid_resident_number");
+        EXPECT_ERROR_CODE(::orvane::domain::DomainError, birth_date_from_resident_number(bad),
+                          "invalid_resident_number");
 }
 
 } // namespace

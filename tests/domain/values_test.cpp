@@ -1,6 +1,7 @@
 #include "domain/values.h"
 
-#include "expect_code.h"
+#include "domain/errors.h"
+#include "support/coded_errors.h"
 
 #include <map>
 #include <type_traits>
@@ -25,17 +26,17 @@ TEST(YearMonth, RefusesEveryOtherForm)
 {
     for (const char* bad : {"2025-3", "2025/03", "25-03", "2025-00", "2025-13", "0000-01", " 2025-03", "2025-03 ", "",
                             "2025-031", "2025−03", "abcd-ef", "+025-03", "2025-0３x"})
-        EXPECT_DOMAIN_CODE(YearMonth::parse(bad), "invalid_year_month");
-    EXPECT_DOMAIN_CODE(YearMonth(2025, 0), "invalid_year_month");
-    EXPECT_DOMAIN_CODE(YearMonth(10000, 1), "invalid_year_month");
+        EXPECT_ERROR_CODE(::orvane::domain::DomainError, YearMonth::parse(bad), "invalid_year_month");
+    EXPECT_ERROR_CODE(::orvane::domain::DomainError, YearMonth(2025, 0), "invalid_year_month");
+    EXPECT_ERROR_CODE(::orvane::domain::DomainError, YearMonth(10000, 1), "invalid_year_month");
 }
 
 TEST(YearMonth, StepsAcrossYearsAndStopsAtTheEnds)
 {
     EXPECT_EQ(YearMonth(2025, 1).previous(), YearMonth(2024, 12));
     EXPECT_EQ(YearMonth(2024, 12).next(), YearMonth(2025, 1));
-    EXPECT_DOMAIN_CODE(YearMonth(1, 1).previous(), "year_month_underflow");
-    EXPECT_DOMAIN_CODE(YearMonth::parse("9999-12").next(), "year_month_overflow");
+    EXPECT_ERROR_CODE(::orvane::domain::DomainError, YearMonth(1, 1).previous(), "year_month_underflow");
+    EXPECT_ERROR_CODE(::orvane::domain::DomainError, YearMonth::parse("9999-12").next(), "year_month_overflow");
 }
 
 TEST(YearMonth, OrdersChronologicallyAndServesAsKey)
@@ -51,7 +52,7 @@ TEST(WonAmount, AcceptsWholeNonNegativeWon)
 {
     EXPECT_EQ(WonAmount(0).value(), 0);
     EXPECT_EQ(static_cast<std::int64_t>(WonAmount(1'200'000)), 1'200'000);
-    EXPECT_DOMAIN_CODE(WonAmount(-1), "amount_must_be_nonnegative");
+    EXPECT_ERROR_CODE(::orvane::domain::DomainError, WonAmount(-1), "amount_must_be_nonnegative");
     // Fractions and booleans are refused by the type itself.
     static_assert(!std::is_constructible_v<WonAmount, double>);
     static_assert(!std::is_constructible_v<WonAmount, bool>);

@@ -12,9 +12,9 @@
 namespace orvane::excel {
 namespace {
 
+using orvane::testing::code_of;
 using orvane::testing::FixtureSheet;
 using orvane::testing::instructor_bulk_form;
-using orvane::testing::thrown_code;
 using orvane::testing::write_fixture;
 using xlsx::CellValue;
 
@@ -30,7 +30,7 @@ class InstructorBulkForm : public ::testing::Test {
     std::string refusal(const FixtureSheet& sheet)
     {
         write_fixture(path(), sheet);
-        return thrown_code([&] { parse_instructor_bulk_workbook(path()); });
+        return code_of([&] { parse_instructor_bulk_workbook(path()); });
     }
 
     orvane::testing::TempDir dir_;
@@ -50,7 +50,7 @@ TEST_F(InstructorBulkForm, WrittenFormIsReadBackOnceFilled)
         EXPECT_EQ(book.styles().number_format_code(sheet.style(4, 6)), "@");
         EXPECT_EQ(sheet.row_properties(2).height, 32);
     }
-    EXPECT_EQ(thrown_code([&] { parse_instructor_bulk_workbook(path()); }), "instructor_bulk_rows_missing");
+    EXPECT_EQ(code_of([&] { parse_instructor_bulk_workbook(path()); }), "instructor_bulk_rows_missing");
 
     orvane::testing::type_into(path(), {
                                            {4, 1, CellValue::of_text(" 김하나 ")},
@@ -65,7 +65,7 @@ TEST_F(InstructorBulkForm, WrittenFormIsReadBackOnceFilled)
                                            {6, 4, CellValue::of_integer(981)},
                                            {6, 6, CellValue::of_text("20240901")},
                                        });
-    EXPECT_EQ(thrown_code([&] { parse_instructor_bulk_workbook(path()); }), "invalid_resident_number");
+    EXPECT_EQ(code_of([&] { parse_instructor_bulk_workbook(path()); }), "invalid_resident_number");
     orvane::testing::type_into(path(), {{6, 2, CellValue::of_real(1010144123456.0)}});
 
     const std::vector<InstructorBulkRow> rows = parse_instructor_bulk_workbook(path());
@@ -97,7 +97,7 @@ TEST_F(InstructorBulkForm, AChangedFormIsNamedByItsFirstChange)
 
     EXPECT_EQ(refusal(renamed), "instructor_bulk_sheet_changed");
     write_fixture(path(), {second_sheet, FixtureSheet{.name = "메모"}});
-    EXPECT_EQ(thrown_code([&] { parse_instructor_bulk_workbook(path()); }), "instructor_bulk_sheet_changed");
+    EXPECT_EQ(code_of([&] { parse_instructor_bulk_workbook(path()); }), "instructor_bulk_sheet_changed");
     EXPECT_EQ(refusal(retitled), "instructor_bulk_title_changed");
     EXPECT_EQ(refusal(reheaded), "instructor_bulk_headers_changed");
     EXPECT_EQ(refusal(other_f3), "instructor_bulk_headers_changed");

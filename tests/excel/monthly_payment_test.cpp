@@ -12,10 +12,10 @@
 namespace orvane::excel {
 namespace {
 
+using orvane::testing::code_of;
 using orvane::testing::FixtureDate;
 using orvane::testing::FixtureSheet;
 using orvane::testing::monthly_payment_form;
-using orvane::testing::thrown_code;
 using orvane::testing::write_fixture;
 using xlsx::CellValue;
 
@@ -31,7 +31,7 @@ class MonthlyPaymentForm : public ::testing::Test {
     std::string refusal(const FixtureSheet& sheet)
     {
         write_fixture(path(), sheet);
-        return thrown_code([&] { parse_monthly_payment_workbook(path()); });
+        return code_of([&] { parse_monthly_payment_workbook(path()); });
     }
 
     orvane::testing::TempDir dir_;
@@ -61,7 +61,7 @@ TEST_F(MonthlyPaymentForm, WrittenFormIsReadBackOnceFilled)
         EXPECT_EQ(book.styles().number_format_code(sheet.style(8, 6)), "#,##0");
         EXPECT_EQ(sheet.max_row(), 8u);
     }
-    EXPECT_EQ(thrown_code([&] { parse_monthly_payment_workbook(path()); }), "amount_missing");
+    EXPECT_EQ(code_of([&] { parse_monthly_payment_workbook(path()); }), "amount_missing");
 
     std::vector<orvane::testing::TypedCell> typed;
     for (std::uint32_t row = 5; row <= 7; ++row)
@@ -69,7 +69,7 @@ TEST_F(MonthlyPaymentForm, WrittenFormIsReadBackOnceFilled)
             typed.push_back({row, column, CellValue::of_integer(row * 100000 + column)});
     typed.push_back({6, 4, CellValue::of_text("1,200,000")});
     orvane::testing::type_into(path(), typed);
-    EXPECT_EQ(thrown_code([&] { parse_monthly_payment_workbook(path()); }), "amount_missing");
+    EXPECT_EQ(code_of([&] { parse_monthly_payment_workbook(path()); }), "amount_missing");
     // An instructor who was not paid is deleted from the form as a whole row.
     orvane::testing::type_into(path(), {{8, 1, {}}, {8, 2, {}}, {8, 3, {}}});
 

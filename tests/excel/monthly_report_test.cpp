@@ -17,9 +17,9 @@
 namespace orvane::excel {
 namespace {
 
+using orvane::testing::code_of;
 using orvane::testing::FixtureSheet;
 using orvane::testing::FixtureStyle;
-using orvane::testing::thrown_code;
 using orvane::testing::write_fixture;
 namespace fs = std::filesystem;
 
@@ -98,7 +98,7 @@ class MonthlyReportWriter : public ::testing::Test {
     {
         write_fixture(template_path(), sheet);
         const std::string code =
-            thrown_code([&] { write_monthly_report(template_path(), output_path(), numbered_rows(2)); });
+            code_of([&] { write_monthly_report(template_path(), output_path(), numbered_rows(2)); });
         EXPECT_FALSE(fs::exists(output_path()));
         return code;
     }
@@ -148,7 +148,7 @@ TEST(MonthlyReportRowChecks, RefuseInTheirOrder)
         {"longest accepted identity", longest, "no error"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(thrown_code([&] { c.row.validate(); }), c.code) << c.label;
+        EXPECT_EQ(code_of([&] { c.row.validate(); }), c.code) << c.label;
 }
 
 TEST_F(MonthlyReportWriter, TemplateCheckRefusesEachChange)
@@ -297,8 +297,7 @@ TEST_F(MonthlyReportWriter, TitleCheckAcceptsSpacingBracketsAndTheOtherMiddleDot
         FixtureSheet sheet = report_template(5);
         sheet.set(1, 1, title);
         write_fixture(template_path(), sheet);
-        EXPECT_EQ(thrown_code([&] { write_monthly_report(template_path(), output_path(), numbered_rows(1)); }),
-                  "no error")
+        EXPECT_EQ(code_of([&] { write_monthly_report(template_path(), output_path(), numbered_rows(1)); }), "no error")
             << title;
     }
 }
@@ -386,7 +385,7 @@ TEST_F(MonthlyReportWriter, AnInvalidRowStopsBeforeAnythingIsWritten)
     write_fixture(template_path(), report_template(5));
     std::vector<MonthlyReportRow> rows = numbered_rows(3);
     rows[2].qualification_date.reset();
-    EXPECT_EQ(thrown_code([&] { write_monthly_report(template_path(), output_path(), rows); }),
+    EXPECT_EQ(code_of([&] { write_monthly_report(template_path(), output_path(), rows); }),
               "qualification_date_required_for_951");
     EXPECT_FALSE(fs::exists(output_path()));
 }
@@ -398,7 +397,7 @@ TEST_F(MonthlyReportWriter, AFailedSaveLeavesTheEarlierOutputInPlace)
     FixtureSheet retitled = report_template(5);
     retitled.set(1, 1, "다른 양식");
     write_fixture(template_path(), retitled);
-    EXPECT_EQ(thrown_code([&] { write_monthly_report(template_path(), output_path(), numbered_rows(1)); }),
+    EXPECT_EQ(code_of([&] { write_monthly_report(template_path(), output_path(), numbered_rows(1)); }),
               "monthly_report_template_title_changed");
     EXPECT_EQ(platform::read_file(output_path()), (Bytes{'o', 'l', 'd'}));
 }

@@ -12,10 +12,10 @@
 namespace orvane::excel {
 namespace {
 
+using orvane::testing::code_of;
 using orvane::testing::FixtureSheet;
 using orvane::testing::FixtureValue;
 using orvane::testing::opening_balance_form;
-using orvane::testing::thrown_code;
 using orvane::testing::write_fixture;
 using xlsx::CellValue;
 
@@ -31,7 +31,7 @@ class OpeningBalanceForm : public ::testing::Test {
     std::string refusal(const FixtureSheet& sheet)
     {
         write_fixture(path(), sheet);
-        return thrown_code([&] { parse_opening_balance_workbook(path()); });
+        return code_of([&] { parse_opening_balance_workbook(path()); });
     }
 
     orvane::testing::TempDir dir_;
@@ -63,7 +63,7 @@ TEST_F(OpeningBalanceForm, WrittenFormIsReadBackOnceFilled)
         EXPECT_EQ(book.styles().number_format_code(sheet.style(5, 1)), "@");
         EXPECT_EQ(sheet.row_properties(2).height, 34);
     }
-    EXPECT_EQ(thrown_code([&] { parse_opening_balance_workbook(path()); }), "opening_balance_rows_missing");
+    EXPECT_EQ(code_of([&] { parse_opening_balance_workbook(path()); }), "opening_balance_rows_missing");
 
     orvane::testing::type_into(path(), {
                                            {5, 6, CellValue::of_text("2024-12")},

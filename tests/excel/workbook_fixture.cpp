@@ -136,14 +136,4 @@ void write_fixture(const std::filesystem::path& path, const FixtureSheet& sheet)
     write_fixture(path, std::vector<FixtureSheet>{sheet});
 }
 
-std::string thrown_code(const std::function<void()>& action)
-{
-    try {
-        action();
-    } catch (const CodedError& error) {
-        return error.code();
-    }
-    return "no error";
-}
-
 } // namespace orvane::testing

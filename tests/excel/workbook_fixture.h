@@ -5,6 +5,7 @@
 // a test can build exactly the altered form it needs.
 
 #include "excel/xlsx/cell_reference.h"
+#include "support/coded_errors.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -59,8 +60,5 @@ struct FixtureSheet {
 
 void write_fixture(const std::filesystem::path& path, const std::vector<FixtureSheet>& sheets);
 void write_fixture(const std::filesystem::path& path, const FixtureSheet& sheet);
-
-// The code of the CodedError `action` throws, or "no error".
-std::string thrown_code(const std::function<void()>& action);
 
 } // namespace orvane::testing

@@ -1,7 +1,7 @@
 #include "storage/crypto.h"
 
 #include "platform/files.h"
-
+#include "support/coded_errors.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -18,15 +18,7 @@
 namespace orvane::storage {
 namespace {
 
-std::string code_of(const std::function<void()>& action)
-{
-    try {
-        action();
-    } catch (const DataProtectionError& error) {
-        return error.code();
-    }
-    return "no error";
-}
+using orvane::testing::code_of;
 
 mode_t mode_of(const std::filesystem::path& path)
 {
@@ -76,7 +68,7 @@ TEST_F(ProtectorTest, OnlyAnAskedForKeyIsCreatedAndLaterProtectorsReuseIt)
     // Without a key, protecting fails and makes none.
     const auto missing = dir / "elsewhere" / "field-protection.key";
     UserKeyFileProtector keyless(missing);
-    EXPECT_EQ(code_of([&] { keyless.protect("x"); }), "protected_data_unavailable");
+    EXPECT_EQ(code_of<DataProtectionError>([&] { keyless.protect("x"); }), "protected_data_unavailable");
     EXPECT_FALSE(std::filesystem::exists(missing));
 }
 
@@ -89,7 +81,8 @@ TEST_F(ProtectorTest, TheKeyIsReadOnceAndKeptForTheProtectorsLifetime)
     EXPECT_EQ(protector.unprotect(protector.protect("later"), 1), "later");
     UserKeyFileProtector(key_file).create_key_if_missing();
     EXPECT_EQ(protector.unprotect(sealed, 1), "text");
-    EXPECT_EQ(code_of([&] { UserKeyFileProtector(key_file).unprotect(sealed, 1); }), "protected_data_unavailable");
+    EXPECT_EQ(code_of<DataProtectionError>([&] { UserKeyFileProtector(key_file).unprotect(sealed, 1); }),
+              "protected_data_unavailable");
 }
 
 TEST_F(ProtectorTest, AnotherKeyCannotUnprotect)
@@ -98,7 +91,7 @@ TEST_F(ProtectorTest, AnotherKeyCannotUnprotect)
     UserKeyFileProtector other_user(dir / "other" / "field-protection.key");
     other_user.create_key_if_missing();
     other_user.protect("own");
-    EXPECT_EQ(code_of([&] { other_user.unprotect(sealed, 1); }), "protected_data_unavailable");
+    EXPECT_EQ(code_of<DataProtectionError>([&] { other_user.unprotect(sealed, 1); }), "protected_data_unavailable");
 }
 
 TEST_F(ProtectorTest, RefusesMalformedInputBeforeTouchingTheKey)
@@ -107,14 +100,16 @@ TEST_F(ProtectorTest, RefusesMalformedInputBeforeTouchingTheKey)
     std::filesystem::remove(key_file);
     const UserKeyFileProtector protector(key_file);
     const Bytes well_formed(1 + 12 + 16, 0x01);
-    EXPECT_EQ(code_of([&] { protector.unprotect(well_formed, 2); }), "unsupported_protection_version");
-    EXPECT_EQ(code_of([&] { protector.unprotect(well_formed, 0); }), "unsupported_protection_version");
-    EXPECT_EQ(code_of([&] { protector.unprotect({}, 1); }), "invalid_protected_data");
-    EXPECT_EQ(code_of([&] { protector.unprotect(Bytes(28, 0x01), 1); }), "invalid_protected_data");
+    EXPECT_EQ(code_of<DataProtectionError>([&] { protector.unprotect(well_formed, 2); }),
+              "unsupported_protection_version");
+    EXPECT_EQ(code_of<DataProtectionError>([&] { protector.unprotect(well_formed, 0); }),
+              "unsupported_protection_version");
+    EXPECT_EQ(code_of<DataProtectionError>([&] { protector.unprotect({}, 1); }), "invalid_protected_data");
+    EXPECT_EQ(code_of<DataProtectionError>([&] { protector.unprotect(Bytes(28, 0x01), 1); }), "invalid_protected_data");
     Bytes wrong_format = well_formed;
     wrong_format[0] = 0x02;
-    EXPECT_EQ(code_of([&] { protector.unprotect(wrong_format, 1); }), "invalid_protected_data");
-    EXPECT_EQ(code_of([&] { protector.unprotect(well_formed, 1); }), "protected_data_unavailable");
+    EXPECT_EQ(code_of<DataProtectionError>([&] { protector.unprotect(wrong_format, 1); }), "invalid_protected_data");
+    EXPECT_EQ(code_of<DataProtectionError>([&] { protector.unprotect(well_formed, 1); }), "protected_data_unavailable");
     EXPECT_FALSE(std::filesystem::exists(key_file));
 }
 
@@ -124,10 +119,11 @@ TEST_F(ProtectorTest, DamagedBytesAndInvalidTextAreRefused)
     for (const std::size_t position : {std::size_t{1}, std::size_t{14}, sealed.size() - 1}) {
         auto damaged = sealed;
         damaged[position] ^= 0x01;
-        EXPECT_EQ(code_of([&] { protector.unprotect(damaged, 1); }), "protected_data_unavailable") << position;
+        EXPECT_EQ(code_of<DataProtectionError>([&] { protector.unprotect(damaged, 1); }), "protected_data_unavailable")
+            << position;
     }
     const auto not_utf8 = protector.protect("\xff\xfe");
-    EXPECT_EQ(code_of([&] { protector.unprotect(not_utf8, 1); }), "invalid_protected_data");
+    EXPECT_EQ(code_of<DataProtectionError>([&] { protector.unprotect(not_utf8, 1); }), "invalid_protected_data");
 }
 
 TEST_F(ProtectorTest, KeyFileOpenToOthersOrMissingIsRefused)
@@ -136,7 +132,7 @@ TEST_F(ProtectorTest, KeyFileOpenToOthersOrMissingIsRefused)
     // Each start reads the key afresh.
     const auto code_at_start = [&](const std::function<void(const UserKeyFileProtector&)>& use) {
         const UserKeyFileProtector started(key_file);
-        return code_of([&] { use(started); });
+        return code_of<DataProtectionError>([&] { use(started); });
     };
     const auto unprotect = [&](const UserKeyFileProtector& p) { p.unprotect(sealed, 1); };
     const auto protect = [](const UserKeyFileProtector& p) { p.protect("x"); };
@@ -170,8 +166,8 @@ TEST_F(ProtectorTest, KeyFileOfAnotherOwnerIsRefused)
     const auto sealed = protector.protect("text");
     ASSERT_EQ(::chown(key_file.c_str(), 65534, 65534), 0);
     const UserKeyFileProtector started(key_file);
-    EXPECT_EQ(code_of([&] { started.unprotect(sealed, 1); }), "protected_data_unavailable");
-    EXPECT_EQ(code_of([&] { started.protect("x"); }), "protected_data_unavailable");
+    EXPECT_EQ(code_of<DataProtectionError>([&] { started.unprotect(sealed, 1); }), "protected_data_unavailable");
+    EXPECT_EQ(code_of<DataProtectionError>([&] { started.protect("x"); }), "protected_data_unavailable");
 }
 
 TEST_F(ProtectorTest, ProcessesCreatingTheKeyAtOnceShareOneKey)
@@ -233,12 +229,13 @@ TEST(DefaultProtector, KeyFileFollowsTheConfigFolder)
               "/home/u/.config/Kestrine/Orvane/field-protection.key");
     EXPECT_EQ(default_user_key_file(environment({{"XDG_CONFIG_HOME", "relative"}, {"HOME", "/home/u"}})),
               "/home/u/.config/Kestrine/Orvane/field-protection.key");
-    EXPECT_EQ(code_of([&] { default_user_key_file(environment({})); }), "protected_data_unavailable");
+    EXPECT_EQ(code_of<DataProtectionError>([&] { default_user_key_file(environment({})); }),
+              "protected_data_unavailable");
 }
 
 TEST(DefaultProtector, DpapiIsUnavailableHere)
 {
-    EXPECT_EQ(code_of([] { WindowsDpapiProtector dpapi; }), "dpapi_unavailable");
+    EXPECT_EQ(code_of<DataProtectionError>([] { WindowsDpapiProtector dpapi; }), "dpapi_unavailable");
     const auto protector = create_default_protector();
     EXPECT_NE(dynamic_cast<const UserKeyFileProtector*>(protector.get()), nullptr);
 }

@@ -7,6 +7,7 @@
 #include "common/coded_error.h"
 #include "domain/entities.h"
 #include "storage/repository.h"
+#include "support/coded_errors.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -17,17 +18,6 @@
 #include <vector>
 
 namespace orvane::storage::testing {
-
-// Expects `statement` to throw a CodedError (of any subsystem) with exactly `expected_code`.
-#define EXPECT_CODE(statement, expected_code)                                                                          \
-    do {                                                                                                               \
-        try {                                                                                                          \
-            statement;                                                                                                 \
-            ADD_FAILURE() << "no error; expected " << (expected_code);                                                 \
-        } catch (const ::orvane::CodedError& error_) {                                                                 \
-            EXPECT_EQ(error_.code(), (expected_code));                                                                 \
-        }                                                                                                              \
-    } while (false)
 
 struct AuditRow {
     std::string event_type;

@@ -1,7 +1,7 @@
 #include "ui/pages/dashboard_page.h"
 
 #include "excel/common/safe_workbook.h"
-#include "page_fixture.h"
+#include "support/page_fixture.h"
 #include "ui/common/path_text.h"
 #include "ui/pages/instructor_history_dialog.h"
 #include "ui/pages/page_widgets.h"
@@ -28,18 +28,8 @@ using testing::success;
 using testing::today_text;
 using testing::warning;
 
-class DashboardPageTest : public testing::PageTest {
+class DashboardPageTest : public testing::ShownPageTest<DashboardPage> {
   protected:
-    DashboardPage& page()
-    {
-        if (!page_) {
-            page_.emplace(&repo(), dialogs_);
-            page_->show(); // a page reads the register when it is first shown
-        }
-        return *page_;
-    }
-    const DashboardPage::Controls& ui() { return page().controls(); }
-
     // An instructor whose employment balance is `employment` (deducted, nothing paid).
     std::int64_t add_with_balance(const std::string& name, const std::string& course, const std::string& resident,
                                   std::int64_t employment, const std::string& status = "active")
@@ -73,8 +63,6 @@ class DashboardPageTest : public testing::PageTest {
         }
         return names;
     }
-
-    std::optional<DashboardPage> page_;
 };
 
 TEST_F(DashboardPageTest, WithoutInstructorsTheCardsReadZeroInTheNeutralTone)

@@ -2,7 +2,7 @@
 
 #include "excel/instructor_bulk.h"
 #include "excel/opening_balance.h"
-#include "page_fixture.h"
+#include "support/page_fixture.h"
 
 #include <QPushButton>
 #include <QTest>
@@ -20,19 +20,9 @@ using testing::status_line;
 using testing::success;
 using testing::today_text;
 
-class InstructorPageTest : public testing::PageTest {
+class InstructorPageTest : public testing::ShownPageTest<InstructorPage> {
   protected:
-    InstructorPage& page()
-    {
-        if (!page_) {
-            page_.emplace(&repo(), dialogs_);
-            page_->resize(1100, 1600);
-            page_->show();
-            EXPECT_TRUE(QTest::qWaitForWindowExposed(&*page_));
-        }
-        return *page_;
-    }
-    const InstructorPage::Controls& ui() { return page().controls(); }
+    InstructorPageTest() : ShownPageTest(QSize(1100, 1600)) {}
 
     void fill_form(const QString& name, const QString& resident, const QString& course)
     {
@@ -66,8 +56,6 @@ class InstructorPageTest : public testing::PageTest {
         }
         return ui().table->item(row, 9)->text();
     }
-
-    std::optional<InstructorPage> page_;
 };
 
 TEST_F(InstructorPageTest, NewInstructorIsStoredFromTheFormWithDerivedBirthDate)

@@ -1,6 +1,6 @@
 #include "ui/main_window.h"
 
-#include "recording_dialogs.h"
+#include "support/recording_dialogs.h"
 #include "ui/theme.h"
 
 #include <QApplication>

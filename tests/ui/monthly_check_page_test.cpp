@@ -1,7 +1,7 @@
 #include "ui/pages/monthly_check_page.h"
 
 #include "domain/expense_rate.h"
-#include "page_fixture.h"
+#include "support/page_fixture.h"
 #include "ui/common/data_table.h"
 #include "workflows/monthly_check.h"
 

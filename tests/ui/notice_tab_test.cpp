@@ -1,7 +1,7 @@
 #include "ui/pages/notice_tab.h"
 
 #include "excel_fixtures/notice_workbooks.h"
-#include "page_fixture.h"
+#include "support/page_fixture.h"
 #include "ui/theme.h"
 
 #include <QTest>
@@ -24,19 +24,9 @@ std::string ledger_of(int n)
     return std::to_string(12345678900LL + n);
 }
 
-class NoticeTabTest : public testing::PageTest {
+class NoticeTabTest : public testing::ShownPageTest<NoticeTab> {
   protected:
-    NoticeTab& tab()
-    {
-        if (!tab_) {
-            tab_.emplace(&repo(), dialogs_);
-            tab_->resize(1100, 1800);
-            tab_->show();
-            EXPECT_TRUE(QTest::qWaitForWindowExposed(&*tab_));
-        }
-        return *tab_;
-    }
-    const NoticeTab::Controls& ui() { return tab().controls(); }
+    NoticeTabTest() : ShownPageTest(QSize(1100, 1800)) {}
 
     // An instructor whose employment ledger number an earlier approval linked.
     std::int64_t add_with_ledger(const std::string& name, const std::string& ledger)
@@ -80,7 +70,6 @@ class NoticeTabTest : public testing::PageTest {
         return statement.column_int("value");
     }
 
-    std::optional<NoticeTab> tab_;
     int files_ = 0;
 };
 
@@ -91,7 +80,7 @@ TEST_F(NoticeTabTest, PreviewShowsMatchStatesAndLinkChoices)
     add_instructor("가나다", "체육", "910202-1234567");
     preview(fixtures::employment_notice_sheet(3));
 
-    EXPECT_EQ(status_line(tab().status()), success("3개 행을 확인했습니다. 반영 전에는 저장되지 않습니다."));
+    EXPECT_EQ(status_line(page().status()), success("3개 행을 확인했습니다. 반영 전에는 저장되지 않습니다."));
     ASSERT_EQ(ui().preview_table->rowCount(), 3);
     EXPECT_EQ(ui().preview_table->item(0, 4)->text(), QStringLiteral("원부번호 정확일치"));
     EXPECT_EQ(ui().preview_table->item(1, 4)->text(), QStringLiteral("수동확인 필요"));
@@ -167,7 +156,7 @@ TEST_F(NoticeTabTest, ApprovalSendsManualLinksAndOnlyChangedAmounts)
     const std::int64_t kim = add_instructor("김하늘", "영어", "900101-1234567");
 
     ui().approve->click();
-    EXPECT_EQ(status_line(tab().status()), error("고지 파일을 먼저 미리보기로 확인하세요."));
+    EXPECT_EQ(status_line(page().status()), error("고지 파일을 먼저 미리보기로 확인하세요."));
 
     preview(fixtures::employment_notice_sheet(3));
     choose(link(1), kim);
@@ -176,8 +165,8 @@ TEST_F(NoticeTabTest, ApprovalSendsManualLinksAndOnlyChangedAmounts)
     paid(2)->setValue(4500);
     ui().approve->click();
 
-    EXPECT_EQ(status_line(tab().status()), warning("작업이 완료됐습니다. 매칭 2건, 미매칭 1건"));
-    EXPECT_FALSE(tab().current_preview().has_value());
+    EXPECT_EQ(status_line(page().status()), warning("작업이 완료됐습니다. 매칭 2건, 미매칭 1건"));
+    EXPECT_FALSE(page().current_preview().has_value());
     EXPECT_EQ(ui().preview_table->rowCount(), 3) << "the approved rows stay on screen";
     EXPECT_EQ(query("SELECT COUNT(*) AS value FROM employment_notices WHERE instructor_id = ?", kim), 1);
     EXPECT_EQ(query("SELECT COUNT(*) AS value FROM employment_notices WHERE instructor_id = ?", exact), 1);
@@ -196,7 +185,7 @@ TEST_F(NoticeTabTest, ApprovalSendsManualLinksAndOnlyChangedAmounts)
     EXPECT_EQ(ui().batch_table->item(0, 5)->text(), QStringLiteral("1"));
 
     ui().approve->click();
-    EXPECT_EQ(status_line(tab().status()), error("고지 파일을 먼저 미리보기로 확인하세요."))
+    EXPECT_EQ(status_line(page().status()), error("고지 파일을 먼저 미리보기로 확인하세요."))
         << "a second approval needs a new preview";
     EXPECT_EQ(query("SELECT COUNT(*) AS value FROM import_batches"), 1);
 }
@@ -206,7 +195,7 @@ TEST_F(NoticeTabTest, FullyMatchedApprovalIsASuccessAndCancelsBack)
     add_with_ledger("다른이름", ledger_of(1));
     preview(fixtures::employment_notice_sheet(1));
     ui().approve->click();
-    EXPECT_EQ(status_line(tab().status()), success("작업이 완료됐습니다. 매칭 1건, 미매칭 0건"));
+    EXPECT_EQ(status_line(page().status()), success("작업이 완료됐습니다. 매칭 1건, 미매칭 0건"));
 
     ui().cancel_latest->click();
     ASSERT_FALSE(dialogs_.asked.empty());
@@ -214,12 +203,12 @@ TEST_F(NoticeTabTest, FullyMatchedApprovalIsASuccessAndCancelsBack)
     EXPECT_EQ(dialogs_.asked.back().text,
               QStringLiteral("2025-03 고용보험 고지 반영을 취소하시겠습니까?\n현재 반영된 고지와 매칭 내역이 "
                              "제거됩니다. 교체 전 고지가 있으면 자동으로 복원됩니다."));
-    EXPECT_EQ(status_line(tab().status()), neutral("고지 반영 취소를 중단했습니다."));
+    EXPECT_EQ(status_line(page().status()), neutral("고지 반영 취소를 중단했습니다."));
     EXPECT_EQ(ui().batch_table->rowCount(), 1);
 
     dialogs_.confirm_answers.push_back(true);
     ui().cancel_latest->click();
-    EXPECT_EQ(status_line(tab().status()), success("2025-03 고용보험 고지 반영을 취소했습니다."));
+    EXPECT_EQ(status_line(page().status()), success("2025-03 고용보험 고지 반영을 취소했습니다."));
     EXPECT_EQ(ui().batch_table->rowCount(), 0);
     EXPECT_EQ(ui().preview_table->rowCount(), 0);
     EXPECT_TRUE(workflows::list_active_notice_batches(repo()).empty());
@@ -236,20 +225,20 @@ TEST_F(NoticeTabTest, BatchRowCancelAsksWithItsNumber)
     dialogs_.confirm_answers.push_back(true);
     qobject_cast<QPushButton*>(ui().batch_table->cellWidget(0, 7))->click();
     EXPECT_EQ(dialogs_.asked.back().text, QStringLiteral("반영번호 %1 · 2025-04 고지내역을 취소하시겠습니까?").arg(id));
-    EXPECT_EQ(status_line(tab().status()), success("선택한 고지 반영 한 건을 취소했습니다."));
+    EXPECT_EQ(status_line(page().status()), success("선택한 고지 반영 한 건을 취소했습니다."));
     EXPECT_EQ(ui().batch_table->rowCount(), 0);
 }
 
 TEST_F(NoticeTabTest, FailedPreviewDropsTheOneOnScreen)
 {
     preview(fixtures::employment_notice_sheet(2));
-    ASSERT_TRUE(tab().current_preview().has_value());
+    ASSERT_TRUE(page().current_preview().has_value());
     ui().path->setText(QString::fromStdString((dir_ / "missing.xlsx").string()));
     ui().preview->click();
-    EXPECT_EQ(status_line(tab().status()).kind, QStringLiteral("statusError"));
-    EXPECT_FALSE(tab().current_preview().has_value());
+    EXPECT_EQ(status_line(page().status()).kind, QStringLiteral("statusError"));
+    EXPECT_FALSE(page().current_preview().has_value());
     ui().approve->click();
-    EXPECT_EQ(status_line(tab().status()), error("고지 파일을 먼저 미리보기로 확인하세요."));
+    EXPECT_EQ(status_line(page().status()), error("고지 파일을 먼저 미리보기로 확인하세요."));
     EXPECT_EQ(query("SELECT COUNT(*) AS value FROM import_batches"), 0);
 }
 
@@ -258,7 +247,7 @@ TEST_F(NoticeTabTest, ManualEntriesFollowTheStatusFilter)
     const std::int64_t active = add_instructor("재직강사", "영어", "900101-1234567");
     const std::int64_t ended = add_instructor("퇴직강사", "수학", "910202-1234567", "ended");
     add_instructor("비활성강사", "과학", "920303-1234567", "inactive");
-    tab().on_activated();
+    page().on_activated();
     ASSERT_EQ(ui().manual_instructor->count(), 1);
     EXPECT_EQ(ui().manual_instructor->currentData().toLongLong(), active);
 
@@ -271,7 +260,7 @@ TEST_F(NoticeTabTest, ManualEntriesFollowTheStatusFilter)
     ui().manual_month->setText(QStringLiteral("2025-05"));
     ui().manual_amount->setValue(12000);
     ui().manual_save->click();
-    EXPECT_EQ(status_line(tab().status()), success("납부·반납액을 저장했습니다."));
+    EXPECT_EQ(status_line(page().status()), success("납부·반납액을 저장했습니다."));
     const auto entries = repo().list_manual_insurance_payments();
     ASSERT_EQ(entries.size(), 1u);
     EXPECT_EQ(entries[0].instructor_id, ended);
@@ -286,19 +275,19 @@ TEST_F(NoticeTabTest, ManualEntriesFollowTheStatusFilter)
     EXPECT_EQ(ui().manual_table->item(0, 4)->text(), QStringLiteral("12,000"));
 
     qobject_cast<QPushButton*>(ui().manual_table->cellWidget(0, 5))->click();
-    EXPECT_EQ(status_line(tab().status()), neutral("납부·반납 입력 취소를 중단했습니다."));
+    EXPECT_EQ(status_line(page().status()), neutral("납부·반납 입력 취소를 중단했습니다."));
     dialogs_.confirm_answers.push_back(true);
     qobject_cast<QPushButton*>(ui().manual_table->cellWidget(0, 5))->click();
-    EXPECT_EQ(status_line(tab().status()), success("납부·반납 내역 한 건을 취소했습니다."));
+    EXPECT_EQ(status_line(page().status()), success("납부·반납 내역 한 건을 취소했습니다."));
     EXPECT_TRUE(repo().list_manual_insurance_payments().empty());
 }
 
 TEST_F(NoticeTabTest, ManualSaveWithoutInstructorIsRefused)
 {
-    tab().on_activated();
+    page().on_activated();
     ui().manual_amount->setValue(5000);
     ui().manual_save->click();
-    EXPECT_EQ(status_line(tab().status()), error("먼저 강사를 등록하고 선택하세요."));
+    EXPECT_EQ(status_line(page().status()), error("먼저 강사를 등록하고 선택하세요."));
     EXPECT_TRUE(repo().list_manual_insurance_payments().empty());
 }
 
@@ -307,10 +296,10 @@ TEST_F(NoticeTabTest, DataResetDropsThePreview)
     preview(fixtures::employment_notice_sheet(2));
     ASSERT_EQ(ui().preview_table->rowCount(), 2);
     repo().reset_all_data();
-    tab().on_data_reset();
-    EXPECT_FALSE(tab().current_preview().has_value());
+    page().on_data_reset();
+    EXPECT_FALSE(page().current_preview().has_value());
     EXPECT_EQ(ui().preview_table->rowCount(), 0);
-    EXPECT_TRUE(tab().match_boxes().empty());
+    EXPECT_TRUE(page().match_boxes().empty());
     EXPECT_EQ(ui().preview_hint->text(), QStringLiteral("미리보기 후 차액이 표시됩니다."));
 }
 

@@ -1,7 +1,7 @@
 #include "ui/pages/payment_page.h"
 
 #include "excel/monthly_payment.h"
-#include "page_fixture.h"
+#include "support/page_fixture.h"
 #include "ui/theme.h"
 
 #include <QApplication>
@@ -20,19 +20,9 @@ using testing::neutral;
 using testing::status_line;
 using testing::success;
 
-class PaymentPageTest : public testing::PageTest {
+class PaymentPageTest : public testing::ShownPageTest<PaymentPage> {
   protected:
-    PaymentPage& page()
-    {
-        if (!page_) {
-            page_.emplace(&repo(), dialogs_);
-            page_->resize(1100, 1200);
-            page_->show();
-            EXPECT_TRUE(QTest::qWaitForWindowExposed(&*page_));
-        }
-        return *page_;
-    }
-    const PaymentPage::Controls& ui() { return page().controls(); }
+    PaymentPageTest() : ShownPageTest(QSize(1100, 1200)) {}
     const PaymentPage::InputRow& row(std::size_t index) { return page().input_rows().at(index); }
 
     static void choose(QComboBox* box, std::int64_t instructor_id)
@@ -47,8 +37,6 @@ class PaymentPageTest : public testing::PageTest {
     {
         return {input.hint->text(), input.hint->foreground().color().name().toUpper()};
     }
-
-    std::optional<PaymentPage> page_;
 };
 
 TEST_F(PaymentPageTest, SavesEveryRowInOneCallAndStartsAgainWithOneEmptyRow)

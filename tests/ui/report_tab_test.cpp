@@ -2,7 +2,7 @@
 
 #include "domain/expense_rate.h"
 #include "excel/common/safe_workbook.h"
-#include "page_fixture.h"
+#include "support/page_fixture.h"
 #include "ui/common/data_table.h"
 #include "ui/common/path_text.h"
 #include "ui/pages/page_widgets.h"

@@ -2,8 +2,8 @@
 
 #include "backup/app_lock.h"
 #include "domain/expense_rate.h"
-#include "page_fixture.h"
 #include "storage/test_protector.h"
+#include "support/page_fixture.h"
 #include "ui/common/path_text.h"
 #include "ui/pages/page_widgets.h"
 

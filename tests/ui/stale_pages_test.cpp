@@ -1,7 +1,7 @@
 // Pages read the register when first shown and again only after another
 // page changed it; what the user typed survives the reload.
 
-#include "page_fixture.h"
+#include "support/page_fixture.h"
 #include "ui/main_window.h"
 #include "ui/pages/dashboard_page.h"
 #include "ui/pages/instructor_choices.h"

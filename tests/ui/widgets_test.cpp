@@ -5,6 +5,7 @@
 #include "ui/theme.h"
 
 #include "domain/errors.h"
+#include "support/coded_errors.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -21,19 +22,11 @@
 namespace orvane::ui {
 namespace {
 
+using orvane::testing::code_of;
+
 QColor colour(const char* hex)
 {
     return QColor(QString::fromLatin1(hex));
-}
-
-std::string code_of(const std::function<void()>& action)
-{
-    try {
-        action();
-    } catch (const CodedError& error) {
-        return error.code();
-    }
-    return "no error";
 }
 
 TEST(DataTable, EmptyStateCoversTheViewportWhileThereAreNoRows)

@@ -6,6 +6,7 @@
 
 #include "common/coded_error.h"
 #include "storage/repository.h"
+#include "support/coded_errors.h"
 #include "support/temp_dir.h"
 #include "workflows/insurance_type.h"
 
@@ -17,17 +18,6 @@
 #include <vector>
 
 namespace orvane::workflows::testing {
-
-// Expects `statement` to throw a CodedError with exactly `expected_code`.
-#define EXPECT_CODE(statement, expected_code)                                                                          \
-    do {                                                                                                               \
-        try {                                                                                                          \
-            statement;                                                                                                 \
-            ADD_FAILURE() << "no error; expected " << (expected_code);                                                 \
-        } catch (const ::orvane::CodedError& error_) {                                                                 \
-            EXPECT_EQ(error_.code(), (expected_code));                                                                 \
-        }                                                                                                              \
-    } while (false)
 
 domain::YearMonth month(const std::string& text);
 

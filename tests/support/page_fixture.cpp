@@ -1,4 +1,4 @@
-#include "page_fixture.h"
+#include "support/page_fixture.h"
 
 #include "common/dates.h"
 #include "domain/identity.h"

@@ -4,13 +4,15 @@
 // that play the user and then look at what was stored.
 
 #include "excel_fixtures/notice_workbooks.h"
-#include "recording_dialogs.h"
 #include "storage/repository.h"
+#include "support/recording_dialogs.h"
 #include "support/temp_dir.h"
 
 #include <QAbstractItemView>
 #include <QLabel>
+#include <QSize>
 #include <QString>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -40,6 +42,32 @@ class PageTest : public ::testing::Test {
     orvane::testing::TempDir dir_;
     std::optional<storage::InsuranceRepository> repository_;
     RecordingDialogs dialogs_;
+};
+
+// A PageTest around one page, built and shown on first use (a page reads the
+// register when it is first shown), so that a test stores what it needs first.
+template <typename Page> class ShownPageTest : public PageTest {
+  protected:
+    // `size` is the page's size while shown; an invalid one keeps Qt's default.
+    explicit ShownPageTest(QSize size = {}) : size_(size) {}
+
+    Page& page()
+    {
+        if (!page_) {
+            page_.emplace(&repo(), dialogs_);
+            if (size_.isValid())
+                page_->resize(size_);
+            page_->show();
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(&*page_));
+        }
+        return *page_;
+    }
+    const typename Page::Controls& ui() { return page().controls(); }
+
+    std::optional<Page> page_;
+
+  private:
+    QSize size_;
 };
 
 // The status line's text and kind ("statusSuccess", ...), for one assertion.
