@@ -275,7 +275,7 @@ TEST_F(MonthlyReportWriter, TemplateCheckRefusesPartsOurTextCannotBeWrittenInto)
         write_fixture(template_path(), report_template(5));
         rewrite_part(template_path(), c.part, c.change);
         const Bytes template_bytes = platform::read_file(template_path());
-        EXPECT_EQ(thrown_code([&] { write_monthly_report(template_path(), output_path(), numbered_rows(2)); }),
+        EXPECT_EQ(code_of([&] { write_monthly_report(template_path(), output_path(), numbered_rows(2)); }),
                   "monthly_report_template_not_rewritable");
         EXPECT_FALSE(fs::exists(output_path()));
         EXPECT_EQ(platform::read_file(template_path()), template_bytes);
