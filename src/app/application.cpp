@@ -11,6 +11,7 @@
 #include "platform/console.h"
 #include "storage/crypto.h"
 #include "storage/data_folder.h"
+#include "storage/database_health.h"
 #include "storage/paths.h"
 #include "storage/schema.h"
 #include "storage/sqlite.h"
@@ -94,6 +95,16 @@ void report_start_up_failure(const std::vector<std::string>& argv, const std::st
                              : QStringLiteral("Orvane을 시작하지 못했습니다. 데이터 폴더와 설치 상태를 확인하세요.");
     QMessageBox::critical(nullptr, QStringLiteral("Orvane 시작 오류"),
                           text + QStringLiteral("\n오류 코드: %1").arg(QString::fromStdString(code)));
+}
+
+void report_damaged_database(ui::MainWindow& window)
+{
+    constexpr const char* CODE = "database_damaged";
+    std::fprintf(stderr, "orvane: %s\n", CODE);
+    const std::string_view message = ui::error_message(CODE).value_or("");
+    window.dialogs().critical(&window, QStringLiteral("데이터 손상"),
+                              QString::fromUtf8(message.data(), static_cast<qsizetype>(message.size())) +
+                                  QStringLiteral("\n오류 코드: %1").arg(QString::fromLatin1(CODE)));
 }
 
 int run_self_test(Application& application)
@@ -275,14 +286,24 @@ int run(const std::vector<std::string>& argv, ui::Dialogs& dialogs)
     // turned away before it opens the database.
     std::optional<platform::InstanceLock> data_folder;
     std::unique_ptr<storage::InsuranceRepository> repository;
+    bool damaged_database = false;
     if (!smoke_test) {
         try {
-            data_folder = storage::claim_data_folder(storage::resolve_app_data_paths());
+            const storage::AppDataPaths paths = storage::resolve_app_data_paths();
+            data_folder = storage::claim_data_folder(paths);
             if (!data_folder) {
                 report_start_up_failure(argv, "already_running");
                 return 1;
             }
-            repository = create_default_repository();
+            if (storage::is_sound_database(paths.database)) {
+                repository = create_default_repository();
+            } else {
+                // The window still opens, on the file as it is, so that a
+                // backup can be restored over it from the settings page.
+                damaged_database = true;
+                repository =
+                    std::make_unique<storage::InsuranceRepository>(paths.database, storage::create_default_protector());
+            }
         } catch (const std::exception& error) {
             report_start_up_failure(argv, failure_code(error));
             return 1;
@@ -297,6 +318,9 @@ int run(const std::vector<std::string>& argv, ui::Dialogs& dialogs)
             std::fprintf(stderr, "orvane: self-test failed: %s\n", failure_code(error).c_str());
             return 1;
         }
+    }
+    if (damaged_database) {
+        report_damaged_database(*application.window);
     }
     if (!request_app_unlock(*repository, *application.window)) {
         application.window->close();

@@ -8,6 +8,7 @@
 #include "common/utf8_path.h"
 #include "platform/crypto.h"
 #include "platform/files.h"
+#include "storage/database_health.h"
 #include "storage/schema.h"
 
 #include <algorithm>
@@ -232,19 +233,36 @@ std::string kept_copy_name()
     return "pre_restore_" + std::string(stamp) + "_" + to_hex(id).substr(0, 8) + ".db";
 }
 
+// The current database as it stands: SQLite's own page copy of it, or, when
+// SQLite finds the file damaged or no database at all, its raw bytes, so that
+// a restore also replaces a register that no longer opens.
+Bytes current_database_image(const storage::InsuranceRepository& repository)
+{
+    try {
+        Connection live = repository.connect();
+        Connection memory = copy_into_memory(live);
+        live.close();
+        return serialize_image(memory);
+    } catch (const storage::DatabaseError& error) {
+        if (!storage::is_damaged_database_error(error))
+            throw;
+    }
+    try {
+        return platform::read_file(repository.database_path());
+    } catch (const platform::FileError&) {
+        throw BackupError("backup_restore_failed");
+    }
+}
+
 // A copy of the current database in the backups folder, or absent when
 // there is no database. Database errors pass as they are: nothing has been
-// replaced yet. The copy is SQLite's own page copy of the database, so it is
-// not checked again.
+// replaced yet. The copy is not checked again: it is what there was.
 std::optional<KeptCopy> preserve_current_database(const storage::InsuranceRepository& repository,
                                                   const std::filesystem::path& backups_dir)
 {
     if (!path_exists(repository.database_path()))
         return std::nullopt;
-    Connection live = repository.connect();
-    Connection memory = copy_into_memory(live);
-    live.close();
-    KeptCopy kept{backups_dir / kept_copy_name(), serialize_image(memory)};
+    KeptCopy kept{backups_dir / kept_copy_name(), current_database_image(repository)};
     write_new_file(kept.path, kept.image);
     return kept;
 }

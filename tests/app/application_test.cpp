@@ -172,6 +172,21 @@ TEST_F(StartUpTest, UnreadableLockFileShowsTheCriticalBoxAndEnds)
     EXPECT_EQ(counter.shown, 0);
 }
 
+TEST_F(StartUpTest, ADamagedDatabaseIsNamedAndTheWindowStillOpensForARestore)
+{
+    fs::create_directories(data_dir());
+    std::ofstream(data_dir() / "data.db", std::ios::binary) << std::string(8192, 'x');
+    ShowCounter counter;
+    EXPECT_EQ(run({"orvane", EXIT_AFTER_START_ARGUMENT}, dialogs), 0);
+    ASSERT_FALSE(dialogs.asked.empty());
+    EXPECT_EQ(dialogs.asked[0].kind, QStringLiteral("critical"));
+    EXPECT_TRUE(dialogs.asked[0].text.startsWith(QStringLiteral("현재 데이터 파일(data.db)이 손상되었거나")))
+        << dialogs.asked[0].text.toStdString();
+    EXPECT_TRUE(dialogs.asked[0].text.contains(QStringLiteral("database_damaged")));
+    EXPECT_EQ(counter.shown, 1);
+    EXPECT_EQ(fs::file_size(data_dir() / "data.db"), 8192U) << "the damaged file is left as it was";
+}
+
 TEST_F(StartUpTest, QtsOwnTextsReadKoreanOnceTheApplicationIsPrepared)
 {
     const Application application = create_application({"orvane"}, nullptr, dialogs);

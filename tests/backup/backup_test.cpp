@@ -137,6 +137,8 @@ TEST_F(BackupTest, BackupRestoresUnderAnotherUserWithFieldsProtectedAnew)
               std::filesystem::directory_iterator());
 }
 
+// The lost key is a key file's; DPAPI keeps the user's key itself.
+#ifndef _WIN32
 TEST_F(BackupTest, ARegisterWhoseKeyWasLostComesBackFromABackup)
 {
     const std::filesystem::path key_file = dir / "lost.key";
@@ -155,6 +157,7 @@ TEST_F(BackupTest, ARegisterWhoseKeyWasLostComesBackFromABackup)
     ASSERT_EQ(restarted.instructors().size(), SAMPLE_INSTRUCTORS.size());
     EXPECT_EQ(restarted.instructors()[0].first, SAMPLE_INSTRUCTORS[0]);
 }
+#endif
 
 TEST_F(BackupTest, RestoreOverADatabaseKeepsACopyOfIt)
 {
@@ -180,6 +183,23 @@ TEST_F(BackupTest, RestoreOverADatabaseKeepsACopyOfIt)
                          std::filesystem::relative(home.paths().backups_dir / restore.preserved_database->filename(),
                                                    dir.path()),
                          std::filesystem::relative(home.paths().database, dir.path()), "out/backup.vrnbak"}));
+}
+
+TEST_F(BackupTest, ARestoreReplacesADamagedDatabaseKeepingItsBytes)
+{
+    create_backup(home.repository(), backup_file, PASSWORD, FAST);
+    image_of_file(home.paths().database); // folds the WAL into the file
+    for (const char* suffix : {"-wal", "-shm"})
+        std::filesystem::remove(home.paths().database.string() + suffix);
+    Bytes damaged(8192, 'x');
+    std::filesystem::remove(home.paths().database);
+    platform::write_new_file_synced(home.paths().database, damaged);
+
+    const RestoreResult restore = restore_backup(home.repository(), home.paths(), backup_file, PASSWORD);
+    ASSERT_TRUE(restore.preserved_database);
+    EXPECT_EQ(platform::read_file(*restore.preserved_database), damaged);
+    EXPECT_EQ(home.instructors().size(), SAMPLE_INSTRUCTORS.size());
+    EXPECT_EQ(last_audit_event(home.repository()), "backup_restored");
 }
 
 TEST_F(BackupTest, CreationRefusesBadExtensionsAndExistingFiles)

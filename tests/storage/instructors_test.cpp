@@ -158,7 +158,7 @@ TEST_F(InstructorStoreTest, ListIsInRegistrationOrderAndFailsWhollyOnAnUnreadabl
     EXPECT_CODE(repo().get_instructor(first), "unsupported_protection_version");
 }
 
-// Another user is another key file; on Windows one user has the one DPAPI key.
+// Another user, or a lost key, is a key file; on Windows one user has the one DPAPI key.
 #ifndef _WIN32
 TEST_F(InstructorStoreTest, AnotherUsersKeyCannotReadTheRegister)
 {
@@ -174,7 +174,6 @@ TEST_F(InstructorStoreTest, AnotherUsersKeyCannotReadTheRegister)
                 "protected_data_unavailable");
     EXPECT_EQ(row_count("instructors"), 2);
 }
-#endif
 
 TEST_F(InstructorStoreTest, AMissingKeyIsNeverReplacedWhileTheRegisterHoldsProtectedRows)
 {
@@ -198,6 +197,7 @@ TEST_F(InstructorStoreTest, AMissingKeyIsNeverReplacedWhileTheRegisterHoldsProte
     recovered.initialize();
     EXPECT_EQ(recovered.list_instructors().size(), 1U);
 }
+#endif
 
 TEST_F(InstructorStoreTest, RetireEndsTheContractOnOrAfterItsStart)
 {

@@ -443,6 +443,8 @@ TEST_F(MigrationTest, DanglingReferenceFailsAfterTheRebuildAndTheNextStartFinish
     EXPECT_EQ(repository.schema_version(), SCHEMA_VERSION);
 }
 
+#ifndef _WIN32
+
 // Starts `count` processes that initialise the database at `path` at the
 // same moment; the exit status of each (0 when its initialisation succeeded).
 std::vector<int> initialize_concurrently(const std::filesystem::path& path, int count)
@@ -499,6 +501,8 @@ TEST_F(MigrationTest, ConcurrentStartsEachFindTheSchemaReady)
         }
     }
 }
+
+#endif
 
 } // namespace
 } // namespace orvane::storage

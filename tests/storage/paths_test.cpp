@@ -7,7 +7,9 @@
 #include <fstream>
 #include <map>
 
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 
 namespace orvane::storage {
 namespace {
@@ -83,6 +85,7 @@ TEST(AppDataPaths, ResolvingCreatesNothingAndEnsuringCreatesBothFolders)
     EXPECT_FALSE(std::filesystem::exists(paths.database));
 }
 
+#ifndef _WIN32
 TEST(AppDataPaths, BothFoldersAreOwnerOnlyWhateverTheUmaskAndHowTheyWereMade)
 {
     orvane::testing::TempDir dir;
@@ -103,6 +106,7 @@ TEST(AppDataPaths, BothFoldersAreOwnerOnlyWhateverTheUmaskAndHowTheyWereMade)
     ensure_directories(paths);
     EXPECT_EQ(mode_of(paths.backups_dir), std::filesystem::perms::owner_all);
 }
+#endif
 
 TEST(AppDataPaths, EnsuringFailsWithItsCodeWhenAFileIsInTheWay)
 {

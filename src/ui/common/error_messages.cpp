@@ -9,7 +9,7 @@
 
 namespace orvane::ui {
 
-constexpr std::array<ErrorMessage, 96> ERROR_MESSAGES = {{
+constexpr std::array<ErrorMessage, 97> ERROR_MESSAGES = {{
     {"already_running", "이미 실행 중입니다. 이 데이터 폴더를 쓰는 Orvane 창이 열려 있으니 그 창을 사용하세요."},
     {"amount_missing", "엑셀의 지급액과 공제액을 모든 행에 입력하세요."},
     {"app_lock_data_invalid", "앱 비밀번호 설정을 확인할 수 없습니다."},
@@ -31,6 +31,8 @@ constexpr std::array<ErrorMessage, 96> ERROR_MESSAGES = {{
     {"backup_schema_unsupported", "이 버전에서 복원할 수 없는 백업입니다."},
     {"backup_target_exists", "같은 이름의 백업 파일이 이미 있습니다."},
     {"backup_write_failed", "백업 파일을 저장하지 못했습니다."},
+    {"database_damaged", "현재 데이터 파일(data.db)이 손상되었거나 Orvane 데이터가 아닙니다. 설정 화면에서 암호 백업을 "
+                         "복원하세요. 복원하면 지금 파일은 백업 폴더에 복원 전 보존본으로 남습니다."},
     {"date_missing", "필수 날짜를 입력하세요. 981 직종의 취득일만 비울 수 있습니다."},
     {"encrypted_xlsx_not_supported", "암호가 걸린 엑셀은 불러올 수 없습니다."},
     {"expense_rate_missing", "선택한 월에 적용할 필요경비율이 없습니다."},
