@@ -71,8 +71,6 @@ bool display_available()
 
 void report_start_up_failure(const std::vector<std::string>& argv, const std::string& code)
 {
-    // A failure with a message of its own (another Orvane running, a damaged
-    // database) says what it is; any other reads as a faulty installation.
     const std::optional<std::string_view> message = ui::error_message(code);
     std::fprintf(stderr, "orvane: start-up failed: %s\n", code.c_str());
     if (message) {
@@ -90,11 +88,7 @@ void report_start_up_failure(const std::vector<std::string>& argv, const std::st
     // fonts lacks; the translation gives the box's own button.
     const std::unique_ptr<QTranslator> translation = install_qt_translation();
     configure_application_font();
-    const QString text = message
-                             ? QString::fromUtf8(message->data(), static_cast<qsizetype>(message->size()))
-                             : QStringLiteral("Orvane을 시작하지 못했습니다. 데이터 폴더와 설치 상태를 확인하세요.");
-    QMessageBox::critical(nullptr, QStringLiteral("Orvane 시작 오류"),
-                          text + QStringLiteral("\n오류 코드: %1").arg(QString::fromStdString(code)));
+    start_up_failure_box(code)->exec();
 }
 
 void report_damaged_database(ui::MainWindow& window)
@@ -129,6 +123,19 @@ QtArguments::QtArguments(const std::vector<std::string>& argv) : values(argv)
     }
     count = static_cast<int>(values.size());
     pointers.push_back(nullptr);
+}
+
+std::unique_ptr<QMessageBox> start_up_failure_box(const std::string& code)
+{
+    // A failure with a message of its own (another Orvane running, a damaged
+    // database) says what it is; any other reads as a faulty installation.
+    const std::optional<std::string_view> message = ui::error_message(code);
+    const QString text = message
+                             ? QString::fromUtf8(message->data(), static_cast<qsizetype>(message->size()))
+                             : QStringLiteral("Orvane을 시작하지 못했습니다. 데이터 폴더와 설치 상태를 확인하세요.");
+    return std::make_unique<QMessageBox>(QMessageBox::Critical, QStringLiteral("Orvane 시작 오류"),
+                                         text + QStringLiteral("\n오류 코드: %1").arg(QString::fromStdString(code)),
+                                         QMessageBox::Ok);
 }
 
 std::unique_ptr<storage::InsuranceRepository> create_default_repository()

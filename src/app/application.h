@@ -9,6 +9,7 @@
 #include "ui/main_window.h"
 
 #include <QApplication>
+#include <QMessageBox>
 #include <QString>
 #include <QTranslator>
 
@@ -55,6 +56,9 @@ struct Application {
 int run(const std::vector<std::string>& argv);
 // The same with the dialogs a test answers in place of the user.
 int run(const std::vector<std::string>& argv, ui::Dialogs& dialogs);
+
+// The box that tells the user start-up failed, with the failure's code.
+std::unique_ptr<QMessageBox> start_up_failure_box(const std::string& code);
 
 // The repository on the database in the data folder, created or migrated.
 std::unique_ptr<storage::InsuranceRepository> create_default_repository();

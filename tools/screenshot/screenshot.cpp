@@ -8,9 +8,13 @@
 #include "sample_register.h"
 
 #include <QDir>
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QMessageBox>
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -102,6 +106,55 @@ std::optional<Options> parse_options(int argc, char** argv)
     return options;
 }
 
+bool save_image(const QPixmap& image, const QString& folder, const QString& name)
+{
+    if (!image.save(QDir(folder).filePath(name))) {
+        std::fprintf(stderr, "screenshot: cannot write %s\n", qPrintable(name));
+        return false;
+    }
+    return true;
+}
+
+// Qt's own dialogs as the program opens them, to see that their buttons and
+// labels read Korean and that the start-up failure box draws its Korean in
+// the bundled font. The file dialog is Qt's own, opened on `folder`.
+bool save_dialogs(QWidget& window, const QString& folder)
+{
+    QMessageBox yes_no(QMessageBox::Question, QStringLiteral("복사한 표 넣기 확인"),
+                       QStringLiteral("지금 입력 중인 3행을 복사한 표로 바꿉니다. 아직 저장하지 않은 값은 사라집니다."),
+                       QMessageBox::Yes | QMessageBox::No, &window);
+    yes_no.setDefaultButton(QMessageBox::No);
+    QMessageBox ok_cancel(QMessageBox::Warning, QStringLiteral("백업 복원 확인"),
+                          QStringLiteral("현재 데이터베이스를 자동 보존한 뒤 선택한 백업으로 교체합니다."),
+                          QMessageBox::Ok | QMessageBox::Cancel, &window);
+    QInputDialog prompt(&window);
+    prompt.setWindowTitle(QStringLiteral("앱 잠금 해제"));
+    prompt.setLabelText(QStringLiteral("앱 비밀번호를 입력하세요. 취소하면 앱이 종료됩니다."));
+    prompt.setTextEchoMode(QLineEdit::Password);
+    QFileDialog files(&window, QStringLiteral("작성한 월 지급·공제 엑셀 선택"), folder,
+                      QStringLiteral("Excel (*.xlsx)"));
+    files.setOption(QFileDialog::DontUseNativeDialog);
+    const std::unique_ptr<QMessageBox> failure = orvane::app::start_up_failure_box("local_app_data_unavailable");
+
+    const std::pair<QString, QWidget*> dialogs[] = {
+        {QStringLiteral("dialog-yes-no.png"), &yes_no},
+        {QStringLiteral("dialog-ok-cancel.png"), &ok_cancel},
+        {QStringLiteral("dialog-text-prompt.png"), &prompt},
+        {QStringLiteral("dialog-file.png"), &files},
+        {QStringLiteral("dialog-start-up-failure.png"), failure.get()},
+    };
+    for (const auto& [name, dialog] : dialogs) {
+        dialog->show();
+        QCoreApplication::processEvents();
+        const bool saved = save_image(dialog->grab(), folder, name);
+        dialog->hide();
+        if (!saved) {
+            return false;
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -150,12 +203,14 @@ int main(int argc, char** argv)
                     {stem + QStringLiteral("-full.png"), window.pages()[static_cast<std::size_t>(index)]->grab()},
                 };
                 for (const auto& [name, image] : images) {
-                    if (!image.save(QDir(options->out).filePath(name))) {
-                        std::fprintf(stderr, "screenshot: cannot write %s\n", qPrintable(name));
+                    if (!save_image(image, options->out, name)) {
                         return 1;
                     }
                 }
             }
+        }
+        if (!save_dialogs(window, options->out)) {
+            return 1;
         }
     } catch (const std::exception& error) {
         std::fprintf(stderr, "screenshot: start-up failed: %s\n", error.what());
