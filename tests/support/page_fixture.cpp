@@ -98,6 +98,11 @@ QString cell_text(const QAbstractItemView* view, int row, int column)
     return view->model()->index(row, column).data().toString();
 }
 
+void select_row(QAbstractItemView* view, int row)
+{
+    view->setCurrentIndex(view->model()->index(row, 0));
+}
+
 void click_cell_button(QAbstractItemView* view, int row, int column)
 {
     const QModelIndex index = view->model()->index(row, column);

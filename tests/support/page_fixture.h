@@ -90,6 +90,8 @@ std::string today_text();
 // What a model view shows: its rows (after any filter) and a cell's text.
 int row_count(const QAbstractItemView* view);
 QString cell_text(const QAbstractItemView* view, int row, int column);
+// Selects a row as a click on it does.
+void select_row(QAbstractItemView* view, int row);
 // Clicks the button the view draws in a cell; the view must be shown.
 void click_cell_button(QAbstractItemView* view, int row, int column);
 

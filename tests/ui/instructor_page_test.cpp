@@ -33,8 +33,8 @@ class InstructorPageTest : public testing::ShownPageTest<InstructorPage> {
 
     int row_of(const QString& name)
     {
-        for (int row = 0; row < ui().table->rowCount(); ++row) {
-            if (ui().table->item(row, 1)->text() == name) {
+        for (int row = 0; row < testing::row_count(ui().table); ++row) {
+            if (testing::cell_text(ui().table, row, 1) == name) {
                 return row;
             }
         }
@@ -44,18 +44,12 @@ class InstructorPageTest : public testing::ShownPageTest<InstructorPage> {
     // Enter on a row activates it, as a double-click does.
     void activate_row(int row)
     {
-        ui().table->setCurrentCell(row, 1);
+        testing::select_row(ui().table, row);
         ui().table->setFocus();
         QTest::keyClick(ui().table, Qt::Key_Return);
     }
 
-    QString manage_text(int row)
-    {
-        if (auto* button = qobject_cast<QPushButton*>(ui().table->cellWidget(row, 9))) {
-            return button->text();
-        }
-        return ui().table->item(row, 9)->text();
-    }
+    QString manage_text(int row) { return testing::cell_text(ui().table, row, 9); }
 };
 
 TEST_F(InstructorPageTest, NewInstructorIsStoredFromTheFormWithDerivedBirthDate)
@@ -78,10 +72,10 @@ TEST_F(InstructorPageTest, NewInstructorIsStoredFromTheFormWithDerivedBirthDate)
     EXPECT_TRUE(stored[0].employment_insured);
     EXPECT_TRUE(stored[0].industrial_insured) << "a new 951 instructor is insured for industrial accidents";
     EXPECT_EQ(ui().name->text(), QString()) << "the form is cleared after saving";
-    ASSERT_EQ(ui().table->rowCount(), 1);
-    EXPECT_EQ(ui().table->item(0, 5)->text(), QStringLiteral("연결 전"));
-    EXPECT_EQ(ui().table->item(0, 7)->text(), QStringLiteral("취득신고"));
-    EXPECT_EQ(ui().table->item(0, 8)->text(), QStringLiteral("재직"));
+    ASSERT_EQ(testing::row_count(ui().table), 1);
+    EXPECT_EQ(testing::cell_text(ui().table, 0, 5), QStringLiteral("연결 전"));
+    EXPECT_EQ(testing::cell_text(ui().table, 0, 7), QStringLiteral("취득신고"));
+    EXPECT_EQ(testing::cell_text(ui().table, 0, 8), QStringLiteral("재직"));
 }
 
 TEST_F(InstructorPageTest, UnderivableResidentNumberEmptiesBirthDateAndRefusesTheSave)
@@ -194,35 +188,36 @@ TEST_F(InstructorPageTest, ViewsAndTheManageColumn)
     add_instructor("퇴직강사", "수학", "910202-1234567", "ended");
     add_instructor("비활성강사", "과학", "920303-1234567", "inactive");
     page().refresh();
-    ASSERT_EQ(ui().table->rowCount(), 1);
+    ASSERT_EQ(testing::row_count(ui().table), 1);
     EXPECT_EQ(manage_text(0), QStringLiteral("퇴직 처리"));
-    EXPECT_EQ(ui().table->cellWidget(0, 9)->accessibleName(), QStringLiteral("재직강사 강사 퇴직 처리"));
+    EXPECT_TRUE(ui().table->model()->index(0, 9).data(BUTTON_ROLE).toBool());
+    EXPECT_EQ(ui().table->model()->index(0, 9).data(Qt::AccessibleTextRole).toString(),
+              QStringLiteral("재직강사 강사 퇴직 처리"));
 
     ui().view->setCurrentIndex(1);
-    ASSERT_EQ(ui().table->rowCount(), 1);
-    EXPECT_EQ(ui().table->item(0, 1)->text(), QStringLiteral("퇴직강사"));
+    ASSERT_EQ(testing::row_count(ui().table), 1);
+    EXPECT_EQ(testing::cell_text(ui().table, 0, 1), QStringLiteral("퇴직강사"));
     EXPECT_EQ(manage_text(0), QStringLiteral("퇴직 완료"));
+    EXPECT_FALSE(ui().table->model()->index(0, 9).data(BUTTON_ROLE).toBool());
 
     ui().view->setCurrentIndex(2);
-    ASSERT_EQ(ui().table->rowCount(), 3);
+    ASSERT_EQ(testing::row_count(ui().table), 3);
     EXPECT_EQ(manage_text(row_of(QStringLiteral("퇴직강사"))), QStringLiteral("퇴직 완료"));
     EXPECT_EQ(manage_text(row_of(QStringLiteral("비활성강사"))), QStringLiteral("퇴직 처리"));
-    EXPECT_EQ(ui().table->item(row_of(QStringLiteral("비활성강사")), 8)->text(), QStringLiteral("비활성"));
+    EXPECT_EQ(testing::cell_text(ui().table, row_of(QStringLiteral("비활성강사")), 8), QStringLiteral("비활성"));
 }
 
 TEST_F(InstructorPageTest, RetiringWithoutContractEndUsesToday)
 {
     const std::int64_t id = add_instructor("김하늘");
     page().refresh();
-    auto* retire = qobject_cast<QPushButton*>(ui().table->cellWidget(0, 9));
-    ASSERT_NE(retire, nullptr);
-
-    retire->click();
+    ASSERT_TRUE(ui().table->model()->index(0, 9).data(BUTTON_ROLE).toBool());
+    testing::click_cell_button(ui().table, 0, 9);
     EXPECT_EQ(status_line(page().status()), neutral("강사 퇴직 처리를 취소했습니다."));
     EXPECT_EQ(repo().get_instructor(id)->status, "active");
 
     dialogs_.confirm_answers.push_back(true);
-    qobject_cast<QPushButton*>(ui().table->cellWidget(0, 9))->click();
+    testing::click_cell_button(ui().table, 0, 9);
     ASSERT_EQ(dialogs_.asked.size(), 2u);
     EXPECT_EQ(dialogs_.asked[1].title, QStringLiteral("강사 퇴직 처리 확인"));
     EXPECT_EQ(dialogs_.asked[1].text.toStdString(), "김하늘 강사를 " + today_text() +
@@ -233,7 +228,7 @@ TEST_F(InstructorPageTest, RetiringWithoutContractEndUsesToday)
     const auto stored = repo().get_instructor(id);
     EXPECT_EQ(stored->status, "ended");
     EXPECT_EQ(stored->contract_end, today_text());
-    EXPECT_EQ(ui().table->rowCount(), 0) << "the active view no longer lists a retired instructor";
+    EXPECT_EQ(testing::row_count(ui().table), 0) << "the active view no longer lists a retired instructor";
 }
 
 TEST_F(InstructorPageTest, DeleteAsksWithTheImpactAndRemovesOnYes)
@@ -247,7 +242,7 @@ TEST_F(InstructorPageTest, DeleteAsksWithTheImpactAndRemovesOnYes)
     EXPECT_EQ(status_line(page().status()), error("삭제할 강사를 목록에서 선택하세요."));
     EXPECT_TRUE(dialogs_.asked.empty());
 
-    ui().table->setCurrentCell(row_of(QStringLiteral("김하늘")), 1);
+    testing::select_row(ui().table, row_of(QStringLiteral("김하늘")));
     ui().search->setText(QStringLiteral("박서준"));
     ui().delete_selected->click();
     EXPECT_EQ(status_line(page().status()), error("삭제할 강사를 목록에서 선택하세요."))
@@ -263,7 +258,7 @@ TEST_F(InstructorPageTest, DeleteAsksWithTheImpactAndRemovesOnYes)
     EXPECT_TRUE(repo().get_instructor(quiet).has_value());
 
     dialogs_.confirm_answers.push_back(true);
-    ui().table->setCurrentCell(row_of(QStringLiteral("박서준")), 1);
+    testing::select_row(ui().table, row_of(QStringLiteral("박서준")));
     ui().delete_selected->click();
     EXPECT_EQ(dialogs_.asked.back().text, QStringLiteral("박서준 강사를 삭제하시겠습니까?\n\n지급·공제 1건\n"
                                                          "수기 납부·반납 0건\n기초잔액: 없음\n고지 연결 0행\n\n"
@@ -272,7 +267,7 @@ TEST_F(InstructorPageTest, DeleteAsksWithTheImpactAndRemovesOnYes)
     EXPECT_EQ(status_line(page().status()), success("강사를 삭제했습니다."));
     EXPECT_FALSE(repo().get_instructor(busy).has_value());
     EXPECT_TRUE(repo().list_all_monthly_payments().empty());
-    EXPECT_EQ(ui().table->rowCount(), 1);
+    EXPECT_EQ(testing::row_count(ui().table), 1);
 }
 
 TEST_F(InstructorPageTest, DeleteQuestionCountsUseSeparators)
@@ -368,16 +363,15 @@ TEST_F(InstructorPageTest, SearchOverNameAndCourse)
     add_instructor("박서준", "창의 수학", "910202-1234567");
     page().refresh();
     ui().search->setText(QStringLiteral("창의수"));
-    EXPECT_TRUE(ui().table->isRowHidden(row_of(QStringLiteral("김하늘"))));
-    EXPECT_FALSE(ui().table->isRowHidden(row_of(QStringLiteral("박서준"))));
+    EXPECT_EQ(row_of(QStringLiteral("김하늘")), -1);
+    EXPECT_NE(row_of(QStringLiteral("박서준")), -1);
     ui().search->setText(QStringLiteral("김 하"));
-    EXPECT_FALSE(ui().table->isRowHidden(row_of(QStringLiteral("김하늘"))));
-    EXPECT_TRUE(ui().table->isRowHidden(row_of(QStringLiteral("박서준"))));
+    EXPECT_NE(row_of(QStringLiteral("김하늘")), -1);
+    EXPECT_EQ(row_of(QStringLiteral("박서준")), -1);
 
     page().on_activated();
     EXPECT_EQ(ui().search->text(), QString());
-    EXPECT_FALSE(ui().table->isRowHidden(0));
-    EXPECT_FALSE(ui().table->isRowHidden(1));
+    EXPECT_EQ(testing::row_count(ui().table), 2);
 }
 
 TEST_F(InstructorPageTest, DataResetClearsFormAndList)
@@ -390,7 +384,7 @@ TEST_F(InstructorPageTest, DataResetClearsFormAndList)
     page().on_data_reset();
     EXPECT_FALSE(page().selected_id().has_value());
     EXPECT_EQ(ui().name->text(), QString());
-    EXPECT_EQ(ui().table->rowCount(), 0);
+    EXPECT_EQ(testing::row_count(ui().table), 0);
     EXPECT_EQ(ui().opening_instructor->count(), 0);
 }
 
@@ -441,7 +435,7 @@ TEST_F(InstructorPageTest, BulkRegistrationCountsCreatedAndSkipped)
     EXPECT_EQ(status_line(page().status()),
               success("강사 2명을 등록했습니다. 이미 등록된 주민번호 0명은 건너뛰었습니다."));
     EXPECT_EQ(repo().list_instructors().size(), 2u);
-    EXPECT_EQ(ui().table->rowCount(), 2);
+    EXPECT_EQ(testing::row_count(ui().table), 2);
 
     ui().bulk_import->click();
     EXPECT_EQ(status_line(page().status()),

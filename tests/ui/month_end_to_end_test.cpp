@@ -225,7 +225,7 @@ TEST_F(MonthEndToEnd, AWholeMonthFromSettingsToRestore)
         page.controls().bulk_import->click();
         EXPECT_EQ(status_line(page.status()),
                   success("강사 3명을 등록했습니다. 이미 등록된 주민번호 0명은 건너뛰었습니다."));
-        EXPECT_EQ(page.controls().table->rowCount(), 3);
+        EXPECT_EQ(testing::row_count(page.controls().table), 3);
     }
 
     // The month's payments, pasted.
@@ -315,7 +315,7 @@ TEST_F(MonthEndToEnd, AWholeMonthFromSettingsToRestore)
         page.controls().run->click();
         EXPECT_EQ(status_line(page.status()),
                   warning("점검을 마쳤습니다. 누락 의심 0건 · 확인 필요 1건 · 진행 상태 0건"));
-        ASSERT_EQ(page.controls().table->rowCount(), 1);
+        ASSERT_EQ(testing::row_count(page.controls().table), 1);
         EXPECT_EQ(page.controls().table->item(0, 1)->text(), QStringLiteral("고지 미매칭 행"));
         EXPECT_EQ(page.controls().table->item(0, 3)->text(), QStringLiteral("고용보험"));
     }
@@ -387,7 +387,7 @@ TEST_F(MonthEndToEnd, AWholeMonthFromSettingsToRestore)
     EXPECT_EQ(check().controls().table->rowCount(), 0);
     EXPECT_EQ(check().controls().missing.value->text(), QStringLiteral("0건"));
     EXPECT_EQ(dashboard().controls().table->rowCount(), 0);
-    EXPECT_EQ(instructors().controls().table->rowCount(), 0);
+    EXPECT_EQ(testing::row_count(instructors().controls().table), 0);
     EXPECT_EQ(testing::row_count(payments().controls().history), 0);
     EXPECT_EQ(notices().controls().batch_table->rowCount(), 0);
     EXPECT_EQ(notices().controls().preview_table->rowCount(), 0);

@@ -1,8 +1,10 @@
 #include "ui/common/data_table.h"
 
 #include "ui/common/formatting.h"
+#include "ui/common/record_table_model.h"
 #include "ui/theme.h"
 
+#include <QAbstractProxyModel>
 #include <QEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -145,10 +147,11 @@ class ButtonDelegate : public QStyledItemDelegate {
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
-        const QString text = index.data(Qt::DisplayRole).toString();
-        if (text.isEmpty()) {
+        if (!index.data(BUTTON_ROLE).toBool()) {
+            QStyledItemDelegate::paint(painter, option, index);
             return;
         }
+        const QString text = index.data(Qt::DisplayRole).toString();
         painter->save();
         painter->setRenderHint(QPainter::Antialiasing);
         const QRect button = button_rect(option);
@@ -173,7 +176,7 @@ class ButtonDelegate : public QStyledItemDelegate {
     bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
                      const QModelIndex& index) override
     {
-        const bool has_button = !index.data(Qt::DisplayRole).toString().isEmpty();
+        const bool has_button = index.data(BUTTON_ROLE).toBool();
         if (has_button && event->type() == QEvent::MouseButtonRelease) {
             const auto* mouse = static_cast<QMouseEvent*>(event);
             if (mouse->button() == Qt::LeftButton && button_rect(option).contains(mouse->position().toPoint())) {
@@ -238,6 +241,24 @@ void fit_view_columns(QTableView* view, std::initializer_list<int> stretch_colum
 void button_column(QTableView* view, int column, std::function<void(const QModelIndex&)> on_click)
 {
     view->setItemDelegateForColumn(column, new ButtonDelegate(view, std::move(on_click)));
+}
+
+int source_row(const QModelIndex& index)
+{
+    QModelIndex source = index;
+    while (const auto* proxy = qobject_cast<const QAbstractProxyModel*>(source.model())) {
+        source = proxy->mapToSource(source);
+    }
+    return source.row();
+}
+
+int selected_source_row(const QTableView* view)
+{
+    const QModelIndexList rows = view->selectionModel()->selectedRows();
+    if (rows.isEmpty()) {
+        return -1;
+    }
+    return source_row(rows.front());
 }
 
 QLabel* empty_state_label(const QAbstractItemView* table)

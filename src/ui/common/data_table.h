@@ -42,6 +42,12 @@ void button_column(QTableView* view, int column, std::function<void(const QModel
 // light background. data_table and data_view set it on every business table.
 void keep_item_colours_when_selected(QAbstractItemView* view);
 
+// The row of the records model behind `view` that the user selected; -1
+// when none is (a row a filter hides is no longer selected).
+int selected_source_row(const QTableView* view);
+// The row of the records model behind a view's index, through any proxies.
+int source_row(const QModelIndex& index);
+
 // The empty-state label of a table made by data_table or data_view (nullptr otherwise).
 QLabel* empty_state_label(const QAbstractItemView* table);
 

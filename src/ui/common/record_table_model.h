@@ -6,6 +6,7 @@
 
 #include <QAbstractTableModel>
 #include <QColor>
+#include <QSortFilterProxyModel>
 #include <QString>
 #include <QVariant>
 
@@ -17,6 +18,8 @@ namespace orvane::ui {
 
 // The role views sort by: the value of an amount, the text otherwise.
 inline constexpr int SORT_ROLE = Qt::UserRole;
+// True where an action column draws its button (elsewhere it shows its text).
+inline constexpr int BUTTON_ROLE = Qt::UserRole + 1;
 
 enum class ColumnKind {
     text,   // left-aligned, its text as its tooltip
@@ -34,6 +37,8 @@ template <typename Record> struct RecordColumn {
     std::function<QColor(const Record&)> colour;
     // What a screen reader says for the cell; the text when unset.
     std::function<QString(const Record&)> accessible;
+    // An action column's rows that have a button; all when unset.
+    std::function<bool(const Record&)> has_button;
 };
 
 template <typename Record> class RecordTableModel : public QAbstractTableModel {
@@ -86,6 +91,8 @@ template <typename Record> class RecordTableModel : public QAbstractTableModel {
             return {};
         case SORT_ROLE:
             return column.sort_key ? column.sort_key(record) : QVariant(column.text(record));
+        case BUTTON_ROLE:
+            return column.kind == ColumnKind::action && (!column.has_button || column.has_button(record));
         default:
             return {};
         }
@@ -114,6 +121,32 @@ template <typename Record> class RecordTableModel : public QAbstractTableModel {
 
     std::vector<RecordColumn<Record>> columns_;
     std::vector<Record> records_;
+};
+
+// The rows of a record model that pass a test, sortable by SORT_ROLE.
+class RecordFilterProxy : public QSortFilterProxyModel {
+  public:
+    explicit RecordFilterProxy(QAbstractItemModel* source, QObject* parent = nullptr) : QSortFilterProxyModel(parent)
+    {
+        setSourceModel(source);
+        setSortRole(SORT_ROLE);
+    }
+
+    // Applies `accepts` (by row of the source model) at once; unset shows every row.
+    void set_filter(std::function<bool(int source_row)> accepts)
+    {
+        accepts_ = std::move(accepts);
+        invalidateFilter();
+    }
+
+  protected:
+    bool filterAcceptsRow(int source_row, const QModelIndex&) const override
+    {
+        return !accepts_ || accepts_(source_row);
+    }
+
+  private:
+    std::function<bool(int)> accepts_;
 };
 
 } // namespace orvane::ui

@@ -45,6 +45,43 @@ enum Column {
     MANAGE
 };
 
+std::vector<RecordColumn<domain::InstructorRecord>> list_columns()
+{
+    using Row = domain::InstructorRecord;
+    const auto ledger_text = [](const std::string& number) {
+        return number.empty() ? QStringLiteral("연결 전") : qtext(number);
+    };
+    return {
+        {QStringLiteral("ID"), [](const Row& row) { return QString::number(row.id); }, ColumnKind::number,
+         [](const Row& row) { return QVariant::fromValue<qlonglong>(row.id); }},
+        {QStringLiteral("성명"), [](const Row& row) { return qtext(row.name); }},
+        {QStringLiteral("생년월일"), [](const Row& row) { return qtext(row.birth_date); }},
+        {QStringLiteral("강좌"), [](const Row& row) { return qtext(row.course); }},
+        {QStringLiteral("직종"), [](const Row& row) { return QString::number(row.occupation_code); },
+         ColumnKind::number},
+        {QStringLiteral("고용 원부번호"),
+         [ledger_text](const Row& row) { return ledger_text(row.employment_worker_ledger_no); }},
+        {QStringLiteral("산재 원부번호"),
+         [ledger_text](const Row& row) { return ledger_text(row.industrial_worker_ledger_no); }},
+        {QStringLiteral("취득신고"),
+         [](const Row& row) { return row.employment_insured ? QStringLiteral("취득신고") : QStringLiteral("미신고"); }},
+        {QStringLiteral("상태"),
+         [](const Row& row) { return instructor_status_label(domain::instructor_status_from_text(row.status)); }},
+        {QStringLiteral("관리"),
+         [](const Row& row) {
+             return row.status == "ended" ? QStringLiteral("퇴직 완료") : QStringLiteral("퇴직 처리");
+         },
+         ColumnKind::action,
+         {},
+         {},
+         [](const Row& row) {
+             return row.status == "ended" ? QStringLiteral("퇴직 완료")
+                                          : qtext(row.name) + QStringLiteral(" 강사 퇴직 처리");
+         },
+         [](const Row& row) { return row.status != "ended"; }},
+    };
+}
+
 QString today_text()
 {
     return qtext(format_date(today_local()));
@@ -88,7 +125,8 @@ InstructorPage::InstructorPage(storage::InsuranceRepository* repository, Dialogs
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(SECTION_GAP);
-    layout->addWidget(surface(QStringLiteral("강사 정보"), build_form()));
+    form_section_ = surface(QStringLiteral("강사 정보"), build_form());
+    layout->addWidget(form_section_);
     layout->addWidget(surface(QStringLiteral("등록 강사"), build_list()));
     layout->addWidget(surface(QStringLiteral("도입 전 기초잔액"), build_opening_balance()));
     layout->addWidget(surface(QStringLiteral("강사 일괄등록"), build_bulk_registration()));
@@ -208,18 +246,23 @@ QWidget* InstructorPage::build_list()
         "선택한 강사를 삭제하면 그 강사의 지급·공제·수기 납부·기초잔액도 함께 지워집니다. 고지 파일은 남고 연결만 "
         "끊깁니다. 이력을 남기려면 퇴직 처리하세요.")));
 
-    c.table =
-        data_table({QStringLiteral("ID"), QStringLiteral("성명"), QStringLiteral("생년월일"), QStringLiteral("강좌"),
-                    QStringLiteral("직종"), QStringLiteral("고용 원부번호"), QStringLiteral("산재 원부번호"),
-                    QStringLiteral("취득신고"), QStringLiteral("상태"), QStringLiteral("관리")},
-                   QStringLiteral("등록된 강사가 없습니다.\n위 강사 정보를 채우고 저장하세요."));
-    fit_columns(c.table, {COURSE});
+    list_model_ = new RecordTableModel<domain::InstructorRecord>(list_columns(), this);
+    list_filter_ = new RecordFilterProxy(list_model_, this);
+    c.table = data_view(list_filter_, QStringLiteral("등록된 강사가 없습니다.\n위 강사 정보를 채우고 저장하세요."));
+    fit_view_columns(c.table, {COURSE});
+    button_column(c.table, MANAGE,
+                  [this](const QModelIndex& index) { retire_instructor(list_model_->record(source_row(index)).id); });
     layout->addWidget(c.table, 1);
 
     connect(c.search, &QLineEdit::textChanged, this, [this] { apply_instructor_search(); });
     connect(c.view, &QComboBox::currentIndexChanged, this, [this] { run_action([this] { refresh(); }); });
     connect(c.delete_selected, &QPushButton::clicked, this, [this] { delete_selected_instructor(); });
-    connect(c.table, &QTableWidget::cellActivated, this, [this](int row, int column) { load_selected(row, column); });
+    connect(c.table, &QTableView::activated, this, [this](const QModelIndex& index) { load_selected(index); });
+    connect(c.table->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+        if (const int row = selected_source_row(controls_.table); row >= 0) {
+            list_choice_ = list_model_->record(row).id;
+        }
+    });
     return host;
 }
 
@@ -439,54 +482,43 @@ void InstructorPage::refresh()
                  [&view](const domain::InstructorRecord& instructor) {
                      return view == QStringLiteral("all") || qtext(instructor.status) == view;
                  });
-    fill_table(shown);
+    fill_table(std::move(shown));
     apply_instructor_search();
 }
 
-void InstructorPage::fill_table(const std::vector<domain::InstructorRecord>& instructors)
+void InstructorPage::fill_table(std::vector<domain::InstructorRecord> instructors)
 {
-    QTableWidget* table = controls_.table;
-    const bool retired_view = controls_.view->currentData().toString() == QStringLiteral("ended");
-    table->setRowCount(0);
-    table->setRowCount(static_cast<int>(instructors.size()));
-    for (int row = 0; row < table->rowCount(); ++row) {
-        const domain::InstructorRecord& instructor = instructors[static_cast<std::size_t>(row)];
-        const auto ledger_text = [](const std::string& number) {
-            return number.empty() ? QStringLiteral("연결 전") : qtext(number);
-        };
-        table->setItem(row, ID, table_item(instructor.id, true));
-        table->setItem(row, NAME, table_item(qtext(instructor.name)));
-        table->setItem(row, BIRTH_DATE, table_item(qtext(instructor.birth_date)));
-        table->setItem(row, COURSE, table_item(qtext(instructor.course)));
-        table->setItem(row, OCCUPATION, table_item(instructor.occupation_code, true));
-        table->setItem(row, EMPLOYMENT_LEDGER, table_item(ledger_text(instructor.employment_worker_ledger_no)));
-        table->setItem(row, INDUSTRIAL_LEDGER, table_item(ledger_text(instructor.industrial_worker_ledger_no)));
-        table->setItem(
-            row, REPORTED,
-            table_item(instructor.employment_insured ? QStringLiteral("취득신고") : QStringLiteral("미신고")));
-        table->setItem(row, STATUS,
-                       table_item(instructor_status_label(domain::instructor_status_from_text(instructor.status))));
-        if (retired_view || instructor.status == "ended") {
-            table->setItem(row, MANAGE, table_item(QStringLiteral("퇴직 완료")));
-            continue;
-        }
-        QPushButton* retire = danger_button(QStringLiteral("퇴직 처리"));
-        retire->setAccessibleName(qtext(instructor.name) + QStringLiteral(" 강사 퇴직 처리"));
-        const std::int64_t id = instructor.id;
-        connect(retire, &QPushButton::clicked, this, [this, id] { retire_instructor(id); });
-        table->setCellWidget(row, MANAGE, retire);
-    }
-    fit_widget_column(table, MANAGE);
+    list_model_->set_records(std::move(instructors));
 }
 
 void InstructorPage::apply_instructor_search()
 {
-    QTableWidget* table = controls_.table;
     const QString query = _compact_search_text(controls_.search->text());
-    for (int row = 0; row < table->rowCount(); ++row) {
-        const QString haystack =
-            _compact_search_text(table->item(row, NAME)->text() + table->item(row, COURSE)->text());
-        table->setRowHidden(row, !query.isEmpty() && !haystack.contains(query));
+    const std::optional<std::int64_t> choice = list_choice_;
+    if (query.isEmpty()) {
+        list_filter_->set_filter({});
+    } else {
+        list_filter_->set_filter([this, query](int row) {
+            const domain::InstructorRecord& instructor = list_model_->record(row);
+            return _compact_search_text(qtext(instructor.name) + qtext(instructor.course)).contains(query);
+        });
+    }
+    list_choice_ = choice;
+    const std::vector<domain::InstructorRecord>& shown = list_model_->records();
+    const auto chosen = std::find_if(shown.begin(), shown.end(), [&choice](const domain::InstructorRecord& instructor) {
+        return choice && instructor.id == *choice;
+    });
+    const QModelIndex index =
+        chosen == shown.end()
+            ? QModelIndex()
+            : list_filter_->mapFromSource(list_model_->index(static_cast<int>(chosen - shown.begin()), NAME));
+    if (index.isValid()) {
+        controls_.table->setCurrentIndex(index);
+    } else {
+        // A view in single selection moves the selection to a neighbour of
+        // a row that disappears; the user never chose that one.
+        controls_.table->selectionModel()->clear();
+        list_choice_ = choice;
     }
 }
 
@@ -681,15 +713,14 @@ void InstructorPage::import_bulk_instructors()
     });
 }
 
-void InstructorPage::load_selected(int row, int)
+void InstructorPage::load_selected(const QModelIndex& index)
 {
-    run_action([this, row] {
-        const QTableWidgetItem* id_item = controls_.table->item(row, ID);
-        if (id_item == nullptr) {
+    run_action([this, index] {
+        if (!index.isValid()) {
             return;
         }
         const std::optional<domain::InstructorRecord> instructor =
-            require_repository().get_instructor(id_item->text().toLongLong());
+            require_repository().get_instructor(list_model_->record(source_row(index)).id);
         if (!instructor) {
             return;
         }
@@ -712,6 +743,7 @@ void InstructorPage::load_selected(int row, int)
         c.employment_ledger_no->setText(qtext(instructor->employment_worker_ledger_no));
         c.industrial_ledger_no->setText(qtext(instructor->industrial_worker_ledger_no));
         c.status->setCurrentIndex(c.status->findData(qtext(instructor->status)));
+        bring_into_view(form_section_);
         set_status(status(), QStringLiteral("선택한 강사를 편집합니다."));
     });
 }
@@ -779,13 +811,13 @@ void InstructorPage::delete_selected_instructor()
     run_action([this] {
         const storage::InsuranceRepository& repository = require_repository();
         // A row the search hides is not a choice the user can see.
-        const int row = controls_.table->currentRow();
-        if (row < 0 || controls_.table->isRowHidden(row) || controls_.table->item(row, ID) == nullptr) {
+        const int row = selected_source_row(controls_.table);
+        if (row < 0) {
             set_status(status(), QStringLiteral("삭제할 강사를 목록에서 선택하세요."), StatusKind::error);
             return;
         }
         const std::optional<domain::InstructorRecord> instructor =
-            repository.get_instructor(controls_.table->item(row, ID)->text().toLongLong());
+            repository.get_instructor(list_model_->record(row).id);
         if (!instructor) {
             set_status(status(), QStringLiteral("삭제할 강사를 찾을 수 없습니다."), StatusKind::error);
             return;

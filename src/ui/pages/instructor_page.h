@@ -6,6 +6,7 @@
 
 #include "domain/entities.h"
 #include "storage/models.h"
+#include "ui/common/record_table_model.h"
 #include "ui/common/repository_page.h"
 
 #include <QCheckBox>
@@ -14,7 +15,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
-#include <QTableWidget>
+#include <QTableView>
 
 #include <cstdint>
 #include <optional>
@@ -50,7 +51,7 @@ class InstructorPage : public RepositoryPage {
         QLineEdit* search = nullptr;
         QComboBox* view = nullptr;
         QPushButton* delete_selected = nullptr;
-        QTableWidget* table = nullptr;
+        QTableView* table = nullptr;
         // opening balance
         QComboBox* opening_instructor = nullptr;
         QLineEdit* opening_month = nullptr;
@@ -93,7 +94,8 @@ class InstructorPage : public RepositoryPage {
     void select_opening_file();
     void import_opening_balances();
 
-    void load_selected(int row, int column);
+    // Loads the instructor of a list row into the form and brings the form into view.
+    void load_selected(const QModelIndex& index);
     void retire_instructor(std::int64_t instructor_id);
     void delete_selected_instructor();
     static QString _delete_confirm_text(const QString& name, const storage::InstructorDeleteImpact& impact);
@@ -109,10 +111,16 @@ class InstructorPage : public RepositoryPage {
     QWidget* build_bulk_registration();
     // A filled form chosen into `field`; cancelling changes nothing.
     void choose_filled_form(QLineEdit* field, const QString& title);
-    void fill_table(const std::vector<domain::InstructorRecord>& instructors);
+    void fill_table(std::vector<domain::InstructorRecord> instructors);
     void forget_if_editing(std::int64_t instructor_id);
 
     Controls controls_;
+    QWidget* form_section_ = nullptr;
+    RecordTableModel<domain::InstructorRecord>* list_model_ = nullptr;
+    RecordFilterProxy* list_filter_ = nullptr;
+    // The instructor last selected in the list. A search that hides the row
+    // drops the selection; one that shows it again selects it again.
+    std::optional<std::int64_t> list_choice_;
     std::optional<std::int64_t> selected_id_;
 };
 
