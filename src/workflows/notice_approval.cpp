@@ -190,6 +190,27 @@ void validate_current_matches(const Resolution& resolution, const CurrentLedgerN
     }
 }
 
+// A manual link names the person the preview showed: an id deleted since and
+// given to someone newly registered is refused. An id registered after the
+// preview is the user's own later choice.
+void validate_manual_identities(const storage::InsuranceRepository& repository, const NoticeImportPreview& preview,
+                                const Resolution& resolution)
+{
+    for (const ResolvedRow& resolved : resolution.rows) {
+        if (!resolved.manual) {
+            continue;
+        }
+        const auto previewed = preview.instructor_identities.find(*resolved.instructor_id);
+        if (previewed == preview.instructor_identities.end()) {
+            continue;
+        }
+        const std::optional<domain::InstructorRecord> current = repository.get_instructor(*resolved.instructor_id);
+        if (!current || instructor_identity(*current) != previewed->second) {
+            throw DomainError("manual_match_instructor_not_found");
+        }
+    }
+}
+
 constexpr std::string_view PROTECTED_COLUMNS[] = {
     "name_encrypted",
     "resident_number_encrypted",
@@ -328,9 +349,12 @@ void verify_stored_totals(storage::Connection& connection, std::span<const Store
     query.bind(1, batch_id);
     query.step();
     for (const auto& amount : amounts) {
+        // A total the file leaves blank was not checked in the preview either.
         const auto declared = preview.declared_totals.find(std::string(amount.column));
-        const std::int64_t expected = declared == preview.declared_totals.end() ? 0 : declared->second.value_or(0);
-        if (query.column_int(amount.column) != expected) {
+        if (declared == preview.declared_totals.end() || !declared->second) {
+            continue;
+        }
+        if (query.column_int(amount.column) != *declared->second) {
             throw DomainError("stored_notice_total_mismatch");
         }
     }
@@ -366,6 +390,7 @@ ImportedNoticeBatch approve_notice_import(const storage::InsuranceRepository& re
 
         CurrentLedgerNumbers ledgers(connection, repository.protector(), insurance);
         validate_current_matches(resolution, ledgers);
+        validate_manual_identities(repository, preview, resolution);
         for (const ResolvedRow& resolved : resolution.rows) {
             if (resolved.instructor_id) {
                 storage::InsuranceRepository::ensure_after_opening_balance(connection, *resolved.instructor_id,

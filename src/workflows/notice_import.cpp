@@ -60,10 +60,11 @@ ParsedNotice parse_notice(InsuranceType insurance, const std::filesystem::path& 
 }
 
 std::vector<MatchableInstructor> matchable_instructors(const storage::InsuranceRepository& repository,
-                                                       InsuranceType insurance)
+                                                       InsuranceType insurance, NoticeImportPreview& preview)
 {
     std::vector<MatchableInstructor> instructors;
     for (auto& record : repository.list_instructors()) {
+        preview.instructor_identities.emplace(record.id, instructor_identity(record));
         instructors.push_back({record.id, std::move(record.name),
                                std::move(insurance == InsuranceType::EMPLOYMENT ? record.employment_worker_ledger_no
                                                                                 : record.industrial_worker_ledger_no)});
@@ -107,7 +108,7 @@ NoticeImportPreview preview_notice_import(const storage::InsuranceRepository& re
     preview.file_fingerprint = file_fingerprint(source_path);
 
     ParsedNotice parsed = parse_notice(insurance, source_path);
-    const NoticeMatcher matcher(matchable_instructors(repository, insurance));
+    const NoticeMatcher matcher(matchable_instructors(repository, insurance, preview));
 
     std::unordered_set<std::string> seen_ledger_numbers;
     preview.rows.reserve(parsed.rows.size());

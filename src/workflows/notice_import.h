@@ -51,6 +51,9 @@ struct NoticeImportPreview {
     excel::DeclaredTotals declared_totals;
     // The newest counting batch of this insurance and month when previewed.
     std::optional<std::int64_t> active_batch_id;
+    // Who each registered instructor id was when previewed (a digest of the
+    // resident number): an id is handed on once its instructor is deleted.
+    std::map<std::int64_t, platform::Sha256Digest> instructor_identities;
 
     bool replacement_required() const { return active_batch_id.has_value(); }
 };
@@ -95,7 +98,10 @@ NoticeImportPreview preview_notice_import(const storage::InsuranceRepository& re
 
 // `manual_matches` and `adjusted_paid_amounts` are keyed by source row key.
 // Everything the preview relied on is checked again inside the one write
-// transaction; any failure leaves the database as it was.
+// transaction; any failure leaves the database as it was. A manual link to an
+// id that belonged to someone else when previewed is
+// "manual_match_instructor_not_found"; a total the file leaves blank is not
+// checked, as in the preview.
 ImportedNoticeBatch approve_notice_import(const storage::InsuranceRepository& repository,
                                           const NoticeImportPreview& preview,
                                           const std::map<std::string, std::int64_t>& manual_matches,

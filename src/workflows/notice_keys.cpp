@@ -10,6 +10,7 @@ namespace {
 
 constexpr std::string_view SOURCE_ROW_DOMAIN = "source-row-v1";
 constexpr std::string_view LEDGER_DOMAIN = "notice-ledger-v1";
+constexpr std::string_view IDENTITY_DOMAIN = "instructor-identity-v1";
 constexpr std::size_t ROW_KEY_HEX_DIGITS = 32;
 constexpr std::size_t ROW_NUMBER_MIN_DIGITS = 6;
 
@@ -47,6 +48,15 @@ platform::Sha256Digest notice_ledger_fingerprint(const platform::Sha256Digest& f
     message.insert(message.end(), file_fingerprint.begin(), file_fingerprint.end());
     message.push_back(0);
     append_text(message, worker_ledger_no);
+    return platform::sha256(message);
+}
+
+platform::Sha256Digest instructor_identity(const domain::InstructorRecord& instructor)
+{
+    Bytes message;
+    append_text(message, IDENTITY_DOMAIN);
+    message.push_back(0);
+    append_text(message, instructor.resident_number);
     return platform::sha256(message);
 }
 

@@ -127,6 +127,7 @@ class NoticeApprovalTest : public LedgerTest {
         preview.file_fingerprint = platform::sha256(Bytes(file_text.begin(), file_text.end()));
         std::vector<MatchableInstructor> instructors;
         for (const auto& record : repo().list_instructors()) {
+            preview.instructor_identities.emplace(record.id, instructor_identity(record));
             instructors.push_back(
                 {record.id, record.name,
                  insurance == EMPLOYMENT ? record.employment_worker_ledger_no : record.industrial_worker_ledger_no});
@@ -414,6 +415,15 @@ INSTANTIATE_TEST_SUITE_P(
                     false, std::nullopt, "preview_exact_match_stale"},
         RecheckCase{"manual instructor deleted", [](auto& t, auto, auto manual) { t.repo().delete_instructor(manual); },
                     true, std::nullopt, "manual_match_instructor_not_found"},
+        RecheckCase{"manual id handed to someone new",
+                    [](auto& t, auto, auto manual) {
+                        t.repo().delete_instructor(manual);
+                        auto form = t.instructor_form("새사람");
+                        form.resident_number = "850505-2345678";
+                        form.birth_date = "1985-05-05";
+                        ASSERT_EQ(t.add_instructor(form), manual) << "SQLite hands the highest id on";
+                    },
+                    true, std::nullopt, "manual_match_instructor_not_found"},
         RecheckCase{"exact number changed", [](auto& t, auto exact, auto) { t.set_ledger(exact, EMPLOYMENT, "E-10"); },
                     false, std::nullopt, "preview_exact_match_stale"},
         RecheckCase{"exact number now shared", [](auto& t, auto, auto) { t.add_linked("쌍둥이", "E-1"); }, false,
@@ -444,10 +454,6 @@ TEST_F(NoticeApprovalTest, StoredTotalsMustMatchTheDeclaredOnes)
     auto altered = preview;
     std::get<excel::EmploymentNoticeRow>(altered.rows[0].notice_row).insurance_total = 201;
     EXPECT_CODE(approve_notice_import(repo(), altered, {}, {}), "stored_notice_total_mismatch");
-    // An absent declared total counts as 0, which these rows do not add up to.
-    altered = preview;
-    altered.declared_totals["settlement_remuneration_total"] = std::nullopt;
-    EXPECT_CODE(approve_notice_import(repo(), altered, {}, {}), "stored_notice_total_mismatch");
     // The row kind must be the insurance's.
     altered = preview;
     altered.insurance_type = INDUSTRIAL;
@@ -456,9 +462,10 @@ TEST_F(NoticeApprovalTest, StoredTotalsMustMatchTheDeclaredOnes)
     EXPECT_CODE(approve_notice_import(repo(), altered, {}, {}), "notice_preview_type_mismatch");
     EXPECT_EQ(snapshot(), untouched);
 
-    // The average remuneration is not stored, so its declared total is not compared.
+    // The average remuneration is not stored, so its declared total is not
+    // compared; a total the file leaves blank is skipped, as in the preview.
     preview.declared_totals["monthly_average_remuneration"] = 1;
-    preview.declared_totals["reassessed_total"] = std::nullopt;
+    preview.declared_totals["settlement_remuneration_total"] = std::nullopt;
     EXPECT_EQ(approve_notice_import(repo(), preview, {}, {}).matched_count, 1);
     EXPECT_EQ(employment_paid(id), 100);
 }

@@ -70,6 +70,9 @@ TEST_F(NoticePreviewTest, ProposesMatchesAndKeysEveryRowOfTheFile)
     EXPECT_FALSE(preview.replacement_required());
     EXPECT_EQ(preview.declared_totals.at("insurance_worker_unemployment"), 7 * 9000);
     ASSERT_EQ(preview.rows.size(), 7u);
+    // Who each id was, for the approval to tell an id handed on since.
+    ASSERT_EQ(preview.instructor_identities.size(), 7u);
+    EXPECT_EQ(preview.instructor_identities.at(lone), instructor_identity(*repo().get_instructor(lone)));
 
     struct Expected {
         MatchStatus status;
