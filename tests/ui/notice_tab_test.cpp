@@ -2,8 +2,10 @@
 
 #include "excel_fixtures/notice_workbooks.h"
 #include "support/page_fixture.h"
+#include "support/scoped_time_zone.h"
 #include "ui/theme.h"
 
+#include <QDateTime>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -183,6 +185,16 @@ TEST_F(NoticeTabTest, ApprovalSendsManualLinksAndOnlyChangedAmounts)
     EXPECT_EQ(ui().batch_table->item(0, 2)->text(), QStringLiteral("고용보험"));
     EXPECT_EQ(ui().batch_table->item(0, 3)->text(), QStringLiteral("3"));
     EXPECT_EQ(ui().batch_table->item(0, 5)->text(), QStringLiteral("1"));
+    {
+        // Stored in UTC, shown in the machine's zone.
+        const orvane::testing::ScopedTimeZone seoul("Asia/Seoul");
+        page().on_activated();
+        const QString stored = QString::fromStdString(workflows::list_active_notice_batches(repo()).at(0).imported_at);
+        ASSERT_TRUE(stored.endsWith(QStringLiteral("+00:00"))) << stored.toStdString();
+        const QDateTime utc = QDateTime::fromString(stored, Qt::ISODate).toUTC();
+        EXPECT_EQ(ui().batch_table->item(0, 6)->text(),
+                  utc.addSecs(9 * 3600).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+    }
 
     ui().approve->click();
     EXPECT_EQ(status_line(page().status()), error("고지 파일을 먼저 미리보기로 확인하세요."))

@@ -6,6 +6,7 @@
 
 #include "domain/errors.h"
 #include "support/coded_errors.h"
+#include "support/scoped_time_zone.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -276,6 +277,9 @@ TEST(Formatting, StoredUtcTimesAreShownInTheLocalZone)
     for (const auto& [stored, zone, shown] : cases) {
         EXPECT_EQ(format_local_time(stored, *zone), QString::fromLatin1(shown)) << stored;
     }
+    const orvane::testing::ScopedTimeZone machine("Asia/Seoul");
+    EXPECT_EQ(format_local_time("2025-03-14T00:30:05+00:00"), QStringLiteral("2025-03-14 09:30:05"))
+        << "the machine's zone unless told otherwise";
 }
 
 TEST(Formatting, CompactSearchFoldsCaseAndDropsSpaces)
