@@ -226,6 +226,25 @@ TEST_F(BackupTest, CreationRefusesBadExtensionsAndExistingFiles)
               3); // home, UPPER.VRNBAK, taken.vrnbak
 }
 
+TEST_F(BackupTest, CreationRefusesALiveDatabaseOfAnotherProgramOrVersion)
+{
+    const std::pair<std::string, std::string> cases[] = {
+        {"PRAGMA application_id = 1", "backup_database_invalid"},
+        {"PRAGMA user_version = " + std::to_string(storage::SCHEMA_VERSION + 1), "backup_schema_unsupported"},
+    };
+    for (const auto& [change, code] : cases) {
+        {
+            storage::Connection connection = home.repository().connect();
+            connection.execute(change);
+        }
+        EXPECT_EQ(code_of([&] { create_backup(home.repository(), backup_file, PASSWORD, FAST); }), code) << change;
+        EXPECT_FALSE(std::filesystem::exists(backup_file));
+        storage::Connection connection = home.repository().connect();
+        connection.execute("PRAGMA application_id = " + std::to_string(storage::APPLICATION_ID) +
+                           "; PRAGMA user_version = " + std::to_string(storage::SCHEMA_VERSION));
+    }
+}
+
 TEST_F(BackupTest, RefusedRestoresChangeNothingOnDisk)
 {
     create_backup(home.repository(), backup_file, PASSWORD, FAST);
