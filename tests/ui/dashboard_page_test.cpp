@@ -44,10 +44,8 @@ class DashboardPageTest : public testing::ShownPageTest<DashboardPage> {
     QStringList visible_names()
     {
         QStringList names;
-        for (int row = 0; row < ui().table->rowCount(); ++row) {
-            if (!ui().table->isRowHidden(row)) {
-                names << ui().table->item(row, 0)->text();
-            }
+        for (int row = 0; row < testing::row_count(ui().table); ++row) {
+            names << testing::cell_text(ui().table, row, 0);
         }
         return names;
     }
@@ -99,12 +97,13 @@ TEST_F(DashboardPageTest, EndedInstructorsAppearOnlyWhileSomethingIsLeftToSettle
 
     EXPECT_EQ(visible_names(),
               (QStringList{QStringLiteral("김하늘"), QStringLiteral("박퇴직"), QStringLiteral("정보험")}));
-    EXPECT_EQ(ui().table->item(1, 2)->text(), QStringLiteral("퇴직 · 정산 필요"));
-    EXPECT_EQ(ui().table->item(0, 2)->text(), QStringLiteral("재직"));
-    EXPECT_EQ(ui().table->item(0, 0)->data(Qt::UserRole).toLongLong(), kim);
-    EXPECT_EQ(ui().table->item(0, 5)->text(), QStringLiteral("2,700"));
-    EXPECT_EQ(ui().table->item(2, 5)->text(), QStringLiteral("정산 완료"));
-    EXPECT_EQ(ui().table->item(0, 3)->text(), QStringLiteral("2,700"));
+    EXPECT_EQ(testing::cell_text(ui().table, 1, 2), QStringLiteral("퇴직 · 정산 필요"));
+    EXPECT_EQ(testing::cell_text(ui().table, 0, 2), QStringLiteral("재직"));
+    EXPECT_EQ(page().balances().front().instructor_id, kim);
+    EXPECT_EQ(testing::cell_text(ui().table, 0, 0), QString::fromStdString(page().balances().front().name));
+    EXPECT_EQ(testing::cell_text(ui().table, 0, 5), QStringLiteral("2,700"));
+    EXPECT_EQ(testing::cell_text(ui().table, 2, 5), QStringLiteral("정산 완료"));
+    EXPECT_EQ(testing::cell_text(ui().table, 0, 3), QStringLiteral("2,700"));
 
     EXPECT_EQ(shown(ui().instructors.value), QStringLiteral("3명 metricValue"));
     EXPECT_EQ(ui().instructors.meta->text(), QStringLiteral("취득신고 1명"));
@@ -122,7 +121,7 @@ TEST_F(DashboardPageTest, ANegativeTotalIsOpenLikeAPositiveOne)
     repo().save_opening_balance(kim, domain::YearMonth::parse("2025-02"), -1500, 0);
     page();
     EXPECT_EQ(shown(ui().employment.balance), QStringLiteral("-1,500원 metricValueOpen"));
-    EXPECT_EQ(ui().table->item(0, 5)->text(), QStringLiteral("-1,500"));
+    EXPECT_EQ(testing::cell_text(ui().table, 0, 5), QStringLiteral("-1,500"));
 
     repo().delete_opening_balance(kim);
     ui().refresh->click();
@@ -172,12 +171,12 @@ TEST_F(DashboardPageTest, AfterSortingTheHistoryAndTheStatementFollowTheRowsInst
     QHeaderView* header = ui().table->horizontalHeader();
     const QPoint balance_header(header->sectionViewportPosition(5) + header->sectionSize(5) / 2, header->height() / 2);
     QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, balance_header);
-    EXPECT_EQ(ui().table->item(0, 0)->text(), QStringLiteral("김하늘"));
+    EXPECT_EQ(testing::cell_text(ui().table, 0, 0), QStringLiteral("김하늘"));
     QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, balance_header);
-    ASSERT_EQ(ui().table->item(0, 0)->text(), QStringLiteral("박서준"));
-    EXPECT_EQ(ui().table->item(1, 0)->text(), QStringLiteral("최기초"));
+    ASSERT_EQ(testing::cell_text(ui().table, 0, 0), QStringLiteral("박서준"));
+    EXPECT_EQ(testing::cell_text(ui().table, 1, 0), QStringLiteral("최기초"));
 
-    ui().table->cellDoubleClicked(0, 3);
+    emit ui().table->doubleClicked(ui().table->model()->index(0, 3));
     auto* dialog = page().findChild<InstructorHistoryDialog*>();
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->record().instructor_id, park);
@@ -194,7 +193,7 @@ TEST_F(DashboardPageTest, AfterSortingTheHistoryAndTheStatementFollowTheRowsInst
 
     const std::filesystem::path output = dir_ / u8"명세서.xlsx";
     dialogs_.path_answers = {text_from_path(output)};
-    ui().table->setCurrentCell(0, 1);
+    testing::select_row(ui().table, 0);
     ui().save_selected_statement->click();
     EXPECT_EQ(status_line(page().status()), success("명세서를 저장했습니다."));
     EXPECT_EQ(dialogs_.asked.back().title, QStringLiteral("보험료 정산 명세서 저장"));
@@ -334,8 +333,8 @@ TEST_F(DashboardPageTest, APeriodSummaryRunsBackwardsFailsBeforeAnyDialog)
     EXPECT_EQ(status_line(page().status()), error("명세서를 저장할 강사를 표에서 선택하세요."));
     // Nor is a selected row that the search has hidden.
     ui().refresh->click();
-    ASSERT_EQ(ui().table->rowCount(), 1);
-    ui().table->setCurrentCell(0, 0);
+    ASSERT_EQ(testing::row_count(ui().table), 1);
+    testing::select_row(ui().table, 0);
     ui().search->setText(QStringLiteral("없는 이름"));
     dialogs_.asked.clear();
     ui().save_selected_statement->click();

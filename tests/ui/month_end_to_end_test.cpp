@@ -157,7 +157,7 @@ class MonthEndToEnd : public ::testing::Test {
         EXPECT_EQ(workflows::list_active_notice_batches(*repository_).size(), 2u);
 
         DashboardPage& board = dashboard();
-        EXPECT_EQ(board.controls().table->rowCount(), 3);
+        EXPECT_EQ(testing::row_count(board.controls().table), 3);
         EXPECT_EQ(board.controls().instructors.value->text(), QStringLiteral("3명"));
         EXPECT_EQ(board.controls().settled.value->text(), QStringLiteral("2 / 3"));
         EXPECT_EQ(board.controls().employment.balance->text(), QStringLiteral("-1,000원"));
@@ -324,10 +324,10 @@ TEST_F(MonthEndToEnd, AWholeMonthFromSettingsToRestore)
     expect_the_month_is_there();
     {
         DashboardPage& page = dashboard();
-        QTableWidget* table = page.controls().table;
-        EXPECT_EQ(table->item(0, 0)->text(), QStringLiteral("김하늘"));
-        EXPECT_EQ(table->item(0, 5)->text(), QStringLiteral("-1,000"));
-        EXPECT_EQ(table->item(1, 5)->text(), QStringLiteral("정산 완료"));
+        const QTableView* table = page.controls().table;
+        EXPECT_EQ(testing::cell_text(table, 0, 0), QStringLiteral("김하늘"));
+        EXPECT_EQ(testing::cell_text(table, 0, 5), QStringLiteral("-1,000"));
+        EXPECT_EQ(testing::cell_text(table, 1, 5), QStringLiteral("정산 완료"));
 
         const fs::path folder = dir_ / u8"명세서";
         answer_path(folder);
@@ -384,9 +384,9 @@ TEST_F(MonthEndToEnd, AWholeMonthFromSettingsToRestore)
     EXPECT_TRUE(repository_->list_instructors().empty());
     EXPECT_EQ(testing::row_count(report().controls().table), 0);
     EXPECT_TRUE(report().controls().output_path->text().isEmpty());
-    EXPECT_EQ(check().controls().table->rowCount(), 0);
+    EXPECT_EQ(testing::row_count(check().controls().table), 0);
     EXPECT_EQ(check().controls().missing.value->text(), QStringLiteral("0건"));
-    EXPECT_EQ(dashboard().controls().table->rowCount(), 0);
+    EXPECT_EQ(testing::row_count(dashboard().controls().table), 0);
     EXPECT_EQ(testing::row_count(instructors().controls().table), 0);
     EXPECT_EQ(testing::row_count(payments().controls().history), 0);
     EXPECT_EQ(notices().controls().batch_table->rowCount(), 0);
@@ -395,7 +395,7 @@ TEST_F(MonthEndToEnd, AWholeMonthFromSettingsToRestore)
 
     // A check of the empty register, which the restore must not leave on screen.
     check().controls().run->click();
-    ASSERT_GT(check().controls().table->rowCount(), 0);
+    ASSERT_GT(testing::row_count(check().controls().table), 0);
 
     {
         SettingsPage& page = settings();
@@ -408,7 +408,7 @@ TEST_F(MonthEndToEnd, AWholeMonthFromSettingsToRestore)
         EXPECT_TRUE(restored.text.startsWith(QStringLiteral("복원을 완료했습니다. 복원 전 보존본: pre_restore_")))
             << restored.text.toStdString();
     }
-    EXPECT_EQ(check().controls().table->rowCount(), 0);
+    EXPECT_EQ(testing::row_count(check().controls().table), 0);
     expect_the_month_is_there();
 }
 

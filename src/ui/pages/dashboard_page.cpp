@@ -80,6 +80,52 @@ QString people_text(std::int64_t count)
     return format_amount(count) + QStringLiteral("명");
 }
 
+QColor amount_colour(std::int64_t value, bool is_balance)
+{
+    const char* colour = CHARCOAL;
+    if (is_balance) {
+        colour = value == 0 ? MUTED_TEXT : (value < 0 ? RED_TEXT : AMBER_TEXT);
+    }
+    return QColor(QString::fromLatin1(colour));
+}
+
+// An amount column; as a balance, 0 reads "정산 완료" in muted text, a
+// negative balance is red and a positive one amber.
+RecordColumn<workflows::InstructorBalance>
+amount_column(const QString& header, std::int64_t (*amount)(const workflows::InstructorBalance&), bool is_balance)
+{
+    using Row = workflows::InstructorBalance;
+    return {header,
+            [amount, is_balance](const Row& row) {
+                const std::int64_t value = amount(row);
+                return is_balance && value == 0 ? QStringLiteral("정산 완료") : format_amount(value);
+            },
+            ColumnKind::number, [amount](const Row& row) { return QVariant::fromValue<qlonglong>(amount(row)); },
+            [amount, is_balance](const Row& row) { return amount_colour(amount(row), is_balance); }};
+}
+
+std::vector<RecordColumn<workflows::InstructorBalance>> balance_columns()
+{
+    using Row = workflows::InstructorBalance;
+    return {
+        {QStringLiteral("강사"), [](const Row& row) { return qtext(row.name); }},
+        {QStringLiteral("강좌"), [](const Row& row) { return qtext(row.course); }},
+        {QStringLiteral("상태"), [](const Row& row) { return status_text(row); }},
+        amount_column(
+            QStringLiteral("고용 공제액"), [](const Row& row) { return row.employment_deducted; }, false),
+        amount_column(
+            QStringLiteral("고용 납부액"), [](const Row& row) { return row.employment_paid; }, false),
+        amount_column(
+            QStringLiteral("고용 잔액"), [](const Row& row) { return row.employment_balance(); }, true),
+        amount_column(
+            QStringLiteral("산재 공제액"), [](const Row& row) { return row.industrial_deducted; }, false),
+        amount_column(
+            QStringLiteral("산재 납부액"), [](const Row& row) { return row.industrial_paid; }, false),
+        amount_column(
+            QStringLiteral("산재 잔액"), [](const Row& row) { return row.industrial_balance(); }, true),
+    };
+}
+
 void tighten(QFrame* card)
 {
     card->layout()->setContentsMargins(14, 5, 14, 5);
@@ -153,8 +199,8 @@ DashboardPage::DashboardPage(storage::InsuranceRepository* repository, Dialogs& 
     connect(c.refresh, &QPushButton::clicked, this, [this] { refresh(); });
     connect(c.search, &QLineEdit::textChanged, this, [this] { apply_filters(); });
     connect(c.view, &QComboBox::currentIndexChanged, this, [this] { apply_filters(); });
-    connect(c.table, &QTableWidget::cellDoubleClicked, this,
-            [this](int row, int column) { run_action([this, row, column] { open_instructor_history(row, column); }); });
+    connect(c.table, &QTableView::doubleClicked, this,
+            [this](const QModelIndex& index) { run_action([this, index] { open_instructor_history(index); }); });
     connect(c.save_period_summary, &QPushButton::clicked, this,
             [this] { run_action([this] { save_period_summary(); }); });
     connect(c.save_selected_statement, &QPushButton::clicked, this,
@@ -204,16 +250,21 @@ QWidget* DashboardPage::build_balance_section()
     filters->addWidget(c.view);
     layout->addLayout(filters);
 
-    c.table = data_table({QStringLiteral("강사"), QStringLiteral("강좌"), QStringLiteral("상태"),
-                          QStringLiteral("고용 공제액"), QStringLiteral("고용 납부액"), QStringLiteral("고용 잔액"),
-                          QStringLiteral("산재 공제액"), QStringLiteral("산재 납부액"), QStringLiteral("산재 잔액")},
-                         QStringLiteral("등록된 강사가 없습니다.\n강사 관리에서 강사를 먼저 등록하세요."));
+    balance_model_ = new RecordTableModel<workflows::InstructorBalance>(balance_columns(), this);
+    balance_filter_ = new RecordFilterProxy(balance_model_, this);
+    c.table =
+        data_view(balance_filter_, QStringLiteral("등록된 강사가 없습니다.\n강사 관리에서 강사를 먼저 등록하세요."));
     // Names and courses are never cut short: at the narrow window the table
     // scrolls sideways instead, and any width to spare goes to the last column.
-    fit_columns(c.table, {});
+    fit_view_columns(c.table, {});
     c.table->horizontalHeader()->setStretchLastSection(true);
-    // Rows keep their load order until the user sorts by a header.
+    // Rows keep their load order until the user sorts by a header. A shown
+    // indicator reserves a header's height of width in every column, which
+    // the money columns cannot spare at the narrow window; the order of the
+    // figures shows the sort well enough.
     c.table->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
+    c.table->setSortingEnabled(true);
+    c.table->horizontalHeader()->setSortIndicatorShown(false);
     layout->addWidget(c.table, 1);
     return host;
 }
@@ -293,32 +344,7 @@ void DashboardPage::load_balances()
 
 void DashboardPage::fill_table()
 {
-    QTableWidget* table = controls_.table;
-    table->setSortingEnabled(false);
-    table->setRowCount(0);
-    table->setRowCount(static_cast<int>(balances_.size()));
-    int row = 0;
-    for (const workflows::InstructorBalance& balance : balances_) {
-        QTableWidgetItem* name = _balance_cell(qtext(balance.name), false);
-        name->setData(Qt::UserRole, QVariant::fromValue<qlonglong>(balance.instructor_id));
-        table->setItem(row, NAME, name);
-        QTableWidgetItem* course = _balance_cell(qtext(balance.course), false);
-        course->setToolTip(course->text());
-        table->setItem(row, COURSE, course);
-        table->setItem(row, STATUS, _balance_cell(status_text(balance), false));
-        table->setItem(row, EMPLOYMENT_DEDUCTED, _balance_cell(balance.employment_deducted, false));
-        table->setItem(row, EMPLOYMENT_PAID, _balance_cell(balance.employment_paid, false));
-        table->setItem(row, EMPLOYMENT_BALANCE, _balance_cell(balance.employment_balance(), true));
-        table->setItem(row, INDUSTRIAL_DEDUCTED, _balance_cell(balance.industrial_deducted, false));
-        table->setItem(row, INDUSTRIAL_PAID, _balance_cell(balance.industrial_paid, false));
-        table->setItem(row, INDUSTRIAL_BALANCE, _balance_cell(balance.industrial_balance(), true));
-        ++row;
-    }
-    table->setSortingEnabled(true);
-    // A shown indicator reserves a header's height of width in every column,
-    // which the money columns cannot spare at the narrow window; the order of
-    // the figures shows the sort well enough.
-    table->horizontalHeader()->setSortIndicatorShown(false);
+    balance_model_->set_records(balances_);
     apply_filters();
 }
 
@@ -376,21 +402,25 @@ void DashboardPage::show_failure()
 
 void DashboardPage::apply_filters()
 {
-    QTableWidget* table = controls_.table;
     const QString query = _compact_search_text(controls_.search->text());
     const QString view = controls_.view->currentData().toString();
-    for (int row = 0; row < table->rowCount(); ++row) {
-        const QTableWidgetItem* name = table->item(row, NAME);
-        const QTableWidgetItem* course = table->item(row, COURSE);
-        bool shown = query.isEmpty() || (name != nullptr && _compact_search_text(name->text()).contains(query)) ||
-                     (course != nullptr && _compact_search_text(course->text()).contains(query));
-        if (shown && view != QStringLiteral("all")) {
-            const auto found =
-                name != nullptr ? balance_by_id_.find(name->data(Qt::UserRole).toLongLong()) : balance_by_id_.end();
-            const bool open = found != balance_by_id_.end() && has_open_balance(found->second);
-            shown = view == QStringLiteral("open") ? open : open && is_ended(found->second);
+    const int chosen = selected_source_row(controls_.table);
+    balance_filter_->set_filter([this, query, view](int row) {
+        const workflows::InstructorBalance& balance = balance_model_->record(row);
+        if (!query.isEmpty() && !_compact_search_text(qtext(balance.name)).contains(query) &&
+            !_compact_search_text(qtext(balance.course)).contains(query)) {
+            return false;
         }
-        table->setRowHidden(row, !shown);
+        if (view == QStringLiteral("all")) {
+            return true;
+        }
+        const bool open = has_open_balance(balance);
+        return view == QStringLiteral("open") ? open : open && is_ended(balance);
+    });
+    // A view in single selection moves the selection to a neighbour of a row
+    // that disappears; the user never chose that one.
+    if (selected_source_row(controls_.table) != chosen) {
+        controls_.table->selectionModel()->clear();
     }
 }
 
@@ -472,13 +502,12 @@ void DashboardPage::_acknowledge_monthly(const std::string& month)
     set_status(status(), qtext(month) + QStringLiteral(" 월보수 신고를 완료로 표시했습니다."), StatusKind::success);
 }
 
-void DashboardPage::open_instructor_history(int row, int /*column*/)
+void DashboardPage::open_instructor_history(const QModelIndex& index)
 {
-    const QTableWidgetItem* first = controls_.table->item(row, NAME);
-    if (first == nullptr) {
+    if (!index.isValid()) {
         return;
     }
-    const auto found = balance_by_id_.find(first->data(Qt::UserRole).toLongLong());
+    const auto found = balance_by_id_.find(balance_model_->record(source_row(index)).instructor_id);
     if (found == balance_by_id_.end()) {
         return;
     }
@@ -489,18 +518,14 @@ void DashboardPage::open_instructor_history(int row, int /*column*/)
 
 void DashboardPage::save_selected_statement()
 {
-    // A row the filters hide keeps being the current one; its instructor is
-    // not the one the user sees selected.
-    const int row = controls_.table->currentRow();
-    const QTableWidgetItem* first =
-        row < 0 || controls_.table->isRowHidden(row) ? nullptr : controls_.table->item(row, NAME);
-    const QVariant id = first != nullptr ? first->data(Qt::UserRole) : QVariant();
-    if (!id.isValid()) {
+    // A row the filters hide is no longer selected.
+    const int row = selected_source_row(controls_.table);
+    if (row < 0) {
         throw PageError("statement_instructor_required");
     }
     const storage::InsuranceRepository& repository = require_repository();
     const Date issue_date = today_local();
-    const std::array<std::int64_t, 1> ids = {id.toLongLong()};
+    const std::array<std::int64_t, 1> ids = {balance_model_->record(row).instructor_id};
     const std::vector<workflows::SettlementStatement> statements =
         workflows::build_settlement_statements(repository, ids);
     const auto path = ask_statement_path(dialogs(), this, statements.front().name, issue_date);

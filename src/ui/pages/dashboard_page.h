@@ -5,6 +5,7 @@
 // summaries.
 
 #include "ui/common/metric_cards.h"
+#include "ui/common/record_table_model.h"
 #include "ui/common/repository_page.h"
 #include "workflows/balances.h"
 #include "workflows/reminders.h"
@@ -13,7 +14,7 @@
 #include <QFrame>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTableWidget>
+#include <QTableView>
 #include <QVBoxLayout>
 
 #include <cstdint>
@@ -49,7 +50,7 @@ class DashboardPage : public RepositoryPage {
         InsuranceSummaryCard industrial;
         QLineEdit* search = nullptr;
         QComboBox* view = nullptr;
-        QTableWidget* table = nullptr;
+        QTableView* table = nullptr;
         QLineEdit* summary_start = nullptr;
         QLineEdit* summary_end = nullptr;
         QPushButton* save_period_summary = nullptr;
@@ -68,7 +69,7 @@ class DashboardPage : public RepositoryPage {
     void refresh();
     void apply_filters();
     void on_activated() override;
-    void open_instructor_history(int row, int column);
+    void open_instructor_history(const QModelIndex& index);
     void save_selected_statement();
     void save_outstanding_statements();
     void save_period_summary();
@@ -89,6 +90,8 @@ class DashboardPage : public RepositoryPage {
     void _acknowledge_monthly(const std::string& month);
 
     Controls controls_;
+    RecordTableModel<workflows::InstructorBalance>* balance_model_ = nullptr;
+    RecordFilterProxy* balance_filter_ = nullptr;
     QVBoxLayout* reminder_list_ = nullptr;
     std::vector<ReminderRow> reminder_rows_;
     std::vector<workflows::Reminder> reminders_;
