@@ -150,7 +150,10 @@ TEST_F(SafeWorkbookTest, ParsesEveryXmlPartOfThePackageHardened)
     };
     EXPECT_EQ(load(with_part("docProps/core.xml", bomb)), "xlsx_open_failed");
     EXPECT_EQ(load(with_part("xl/drawings/_rels/drawing1.xml.rels", bomb)), "xlsx_open_failed");
-    EXPECT_EQ(load(with_part("docProps/app.xml", "<Properties>")), "xlsx_open_failed") << "malformed";
+    EXPECT_EQ(load(with_part("docProps/app.xml", "<Properties><Pages>1</Page>")), "loaded")
+        << "malformed within a part nothing reads, as other readers pass it";
+    EXPECT_EQ(load(with_part("docProps/custom.xml", "<!DOCTYPE r [<!ENTITY a")), "xlsx_open_failed")
+        << "malformed before its root";
     EXPECT_EQ(load(with_part("xl/media/image1.png", bomb)), "loaded") << "not an XML part";
 
     // The content types say which parts hold XML, whatever their names.

@@ -63,7 +63,7 @@ TEST(XlsxEngine, ReadsEachValueKind)
     EXPECT_EQ(sheet.style(2, 7), 3u);
 }
 
-TEST(XlsxEngine, TakesTheStringTablesDeclaredSizeOnlyAsFarAsItsPartCanHoldIt)
+TEST(XlsxEngine, IgnoresTheStringTablesDeclaredSize)
 {
     const std::string strings =
         R"(<sst xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" uniqueCount="4000000000">)"

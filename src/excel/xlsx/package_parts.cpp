@@ -3,8 +3,6 @@
 #include "excel/xlsx/xml_escape.h"
 #include "excel/xlsx/xml_reader.h"
 
-#include <algorithm>
-#include <charconv>
 #include <cstring>
 
 namespace orvane::excel::xlsx {
@@ -58,7 +56,9 @@ class ContentTypesHandler final : public XmlHandler {
 
 class IgnoringHandler final : public XmlHandler {
   public:
-    void start_element(std::string_view, const XmlAttributes&, XmlReader&) override {}
+    bool root_started = false;
+
+    void start_element(std::string_view, const XmlAttributes&, XmlReader&) override { root_started = true; }
     void end_element(std::string_view, XmlReader&) override {}
     void characters(std::string_view) override {}
 };
@@ -101,16 +101,15 @@ class WorkbookHandler final : public XmlHandler {
 
 class SharedStringsHandler final : public XmlHandler {
   public:
-    SharedStringsHandler(SharedStrings& strings, std::uint64_t part_size) : strings_(strings), part_size_(part_size) {}
+    explicit SharedStringsHandler(SharedStrings& strings) : strings_(strings) {}
 
     RootElement layout;
 
-    void start_element(std::string_view name, const XmlAttributes& attributes, XmlReader& reader) override
+    void start_element(std::string_view name, const XmlAttributes&, XmlReader& reader) override
     {
         ++depth_;
         if (depth_ == 1) {
             note_root_start(layout, name, reader);
-            reserve(attributes.find("uniqueCount"));
         } else if (depth_ == 2 && name == "si") {
             text_.clear();
         } else if (name == "rPh" && !phonetic_depth_) {
@@ -144,21 +143,7 @@ class SharedStringsHandler final : public XmlHandler {
     }
 
   private:
-    // The table takes its declared size at once, but never more entries than
-    // the part has room for: none is shorter than "<si/>".
-    void reserve(const char* declared)
-    {
-        std::uint64_t count = 0;
-        if (!declared)
-            return;
-        const std::string_view text(declared);
-        const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), count);
-        if (error == std::errc() && end == text.data() + text.size())
-            strings_.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(count, part_size_ / 5)));
-    }
-
     SharedStrings& strings_;
-    const std::uint64_t part_size_;
     int depth_ = 0;
     int phonetic_depth_ = 0;
     bool collecting_ = false;
@@ -207,8 +192,16 @@ void check_xml_part(const ZipArchive& archive, std::size_t entry)
 {
     IgnoringHandler handler;
     XmlReader reader(handler);
-    archive.inflate(entry, [&reader](std::span<const char> piece) { reader.feed(piece, false); });
-    reader.feed({}, true);
+    try {
+        archive.inflate(entry, [&reader](std::span<const char> piece) { reader.feed(piece, false); });
+        reader.feed({}, true);
+    } catch (const XmlError&) {
+        // Other readers pass over a part they do not read, so a malformation
+        // does not refuse the workbook once the document type, where any
+        // entity is declared, lies cleanly behind the root's start.
+        if (reader.refused() || !handler.root_started)
+            throw;
+    }
 }
 
 bool has_relationship_type(const Relationship& relationship, std::string_view last_segment)
@@ -269,7 +262,7 @@ WorkbookPart read_workbook_part(std::string_view document)
 
 RootElement read_shared_strings(const ZipArchive& archive, std::size_t entry, SharedStrings& strings)
 {
-    SharedStringsHandler handler(strings, archive.entries().at(entry).uncompressed_size);
+    SharedStringsHandler handler(strings);
     XmlReader reader(handler);
     archive.inflate(entry, [&reader](std::span<const char> piece) { reader.feed(piece, false); });
     reader.feed({}, true);

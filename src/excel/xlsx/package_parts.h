@@ -68,7 +68,8 @@ ContentTypes read_content_types(std::string_view document);
 bool is_xml_part(const ContentTypes& types, std::string_view part_name);
 
 // Parses a part that nothing else reads, only so that a document the
-// hardened reader refuses (or cannot read) refuses the workbook.
+// hardened reader refuses refuses the workbook. A malformation is let pass
+// once the root element has begun; before it, it refuses too.
 void check_xml_part(const ZipArchive& archive, std::size_t entry);
 
 WorkbookPart read_workbook_part(std::string_view document);

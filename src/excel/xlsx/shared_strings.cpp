@@ -23,9 +23,4 @@ std::string_view SharedStrings::at(std::uint32_t index) const
     return std::string_view(text_).substr(begin, ends_[index] - begin);
 }
 
-void SharedStrings::reserve(std::size_t entries)
-{
-    ends_.reserve(ends_.size() + entries);
-}
-
 } // namespace orvane::excel::xlsx

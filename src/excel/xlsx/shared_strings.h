@@ -4,13 +4,13 @@
 // entry by index; the entries read from the shared-string part come first,
 // in their order, and everything added later (inline strings, edits) after.
 // The texts lie end to end in one buffer, so an entry costs its bytes and
-// one offset: a table of millions of empty entries stays as small as the
-// part that declares them.
+// one offset, and the offsets grow block by block without ever being copied:
+// a table of millions of empty entries costs less than the part declaring it.
 
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace orvane::excel::xlsx {
 
@@ -21,16 +21,13 @@ class SharedStrings {
     std::string_view at(std::uint32_t index) const;
     std::uint32_t size() const { return static_cast<std::uint32_t>(ends_.size()); }
 
-    // Room for `entries` more entries, taken once rather than by doubling.
-    void reserve(std::size_t entries);
-
     // How many of the entries came from the workbook's shared-string part.
     std::uint32_t stored_count() const { return stored_count_; }
     void mark_all_stored() { stored_count_ = size(); }
 
   private:
     std::string text_;
-    std::vector<std::uint32_t> ends_; // where each entry's text ends in text_
+    std::deque<std::uint32_t> ends_; // where each entry's text ends in text_
     std::uint32_t stored_count_ = 0;
 };
 

@@ -208,6 +208,11 @@ std::string_view XmlReader::element_prefix() const
     return colon == std::string_view::npos ? std::string_view() : name.substr(0, colon);
 }
 
+bool XmlReader::refused() const
+{
+    return state_->refusal != nullptr;
+}
+
 bool XmlReader::is_utf8() const
 {
     return state_->utf8;

@@ -75,6 +75,10 @@ class XmlReader {
     // written ("" for an unprefixed name).
     std::string_view element_prefix() const;
 
+    // After feed threw: whether the hardening (or the handler) stopped the
+    // document, as opposed to a malformation.
+    bool refused() const;
+
     // Whether the document's bytes are UTF-8, so that UTF-8 text can be
     // spliced into them: no UTF-16 byte-order mark or zero byte at its
     // start and no other encoding declared. Known once its start was fed.
