@@ -9,6 +9,7 @@
 #include "platform/crypto.h"
 #include "platform/files.h"
 #include "storage/database_health.h"
+#include "storage/instructor_protection.h"
 #include "storage/schema.h"
 
 #include <algorithm>
@@ -22,20 +23,6 @@ namespace {
 
 using storage::Connection;
 using UuidBytes = std::array<std::uint8_t, BACKUP_ID_SIZE>;
-
-constexpr const char* SELECT_PROTECTED =
-    "SELECT id, encryption_version, name_encrypted, resident_number_encrypted, birth_date_encrypted, "
-    "employment_worker_ledger_no_encrypted, industrial_worker_ledger_no_encrypted FROM instructors ORDER BY id";
-constexpr const char* UPDATE_PROTECTED =
-    "UPDATE instructors SET name_encrypted = ?1, resident_number_encrypted = ?2, birth_date_encrypted = ?3, "
-    "employment_worker_ledger_no_encrypted = ?4, industrial_worker_ledger_no_encrypted = ?5, "
-    "encryption_version = ?6 WHERE id = ?7";
-
-struct ProtectedRow {
-    std::int64_t id = 0;
-    std::int64_t encryption_version = 0;
-    std::array<Bytes, PROTECTED_COLUMNS.size()> values;
-};
 
 struct PortableImage {
     Bytes image;
@@ -102,31 +89,10 @@ void remove_database_files(const std::filesystem::path& database, std::initializ
     }
 }
 
-std::vector<ProtectedRow> read_protected_rows(Connection& connection)
-{
-    std::vector<ProtectedRow> rows;
-    auto statement = connection.prepare(SELECT_PROTECTED);
-    while (statement.step()) {
-        ProtectedRow row;
-        row.id = statement.column_int("id");
-        row.encryption_version = statement.column_int("encryption_version");
-        for (std::size_t i = 0; i < PROTECTED_COLUMNS.size(); ++i)
-            row.values[i] = statement.column_blob(PROTECTED_COLUMNS[i]);
-        rows.push_back(std::move(row));
-    }
-    return rows;
-}
-
-void write_protected_rows(Connection& connection, const std::vector<ProtectedRow>& rows)
+void write_protected_rows(Connection& connection, const std::vector<storage::StoredInstructorFields>& rows)
 {
     storage::TransactionScope scope(connection);
-    auto statement = connection.prepare(UPDATE_PROTECTED);
-    for (const ProtectedRow& row : rows) {
-        statement.reset();
-        for (std::size_t i = 0; i < PROTECTED_COLUMNS.size(); ++i)
-            statement.bind(static_cast<int>(i + 1), row.values[i]);
-        statement.bind(6, row.encryption_version).bind(7, row.id).run();
-    }
+    storage::write_stored_instructor_fields(connection, rows);
     scope.commit();
 }
 
@@ -153,11 +119,11 @@ PortableImage portable_database(const storage::InsuranceRepository& repository)
         Connection memory = copy_into_memory(live);
         live.close();
 
-        std::vector<ProtectedRow> rows = read_protected_rows(memory);
+        std::vector<storage::StoredInstructorFields> rows = storage::read_stored_instructor_fields(memory);
         const storage::DataProtector& protector = repository.protector();
-        for (ProtectedRow& row : rows) {
-            for (Bytes& value : row.values) {
-                const std::string clear = protector.unprotect(value, static_cast<int>(row.encryption_version));
+        for (storage::StoredInstructorFields& row : rows) {
+            for (Bytes& value : row.fields.blobs) {
+                const std::string clear = protector.unprotect(value, row.fields.encryption_version);
                 value.assign(PORTABLE_VALUE_PREFIX.begin(), PORTABLE_VALUE_PREFIX.end());
                 value.insert(value.end(), clear.begin(), clear.end());
             }
@@ -177,9 +143,9 @@ Bytes load_portable_database(const storage::DataProtector& protector, std::span<
         // A trigger of someone else's would run on the writes below.
         refuse_foreign_triggers(memory);
 
-        std::vector<ProtectedRow> rows = read_protected_rows(memory);
-        for (ProtectedRow& row : rows) {
-            for (Bytes& value : row.values) {
+        std::vector<storage::StoredInstructorFields> rows = storage::read_stored_instructor_fields(memory);
+        for (storage::StoredInstructorFields& row : rows) {
+            for (Bytes& value : row.fields.blobs) {
                 if (value.size() < PORTABLE_VALUE_PREFIX.size() ||
                     !std::equal(PORTABLE_VALUE_PREFIX.begin(), PORTABLE_VALUE_PREFIX.end(), value.begin()))
                     throw BackupError("backup_payload_invalid");
@@ -189,7 +155,7 @@ Bytes load_portable_database(const storage::DataProtector& protector, std::span<
                     throw BackupError("backup_payload_invalid");
                 value = protector.protect(clear);
             }
-            row.encryption_version = protector.version();
+            row.fields.encryption_version = protector.version();
         }
         write_protected_rows(memory, rows);
 

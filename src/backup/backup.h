@@ -25,13 +25,6 @@ namespace orvane::backup {
 inline constexpr std::string_view BACKUP_EXTENSION = ".vrnbak";
 // "KSTR-PORTABLE" and a zero byte: marks a protected column carried in clear inside a backup.
 inline constexpr std::string_view PORTABLE_VALUE_PREFIX{"KSTR-PORTABLE\0", 14};
-inline constexpr std::array<std::string_view, 5> PROTECTED_COLUMNS = {
-    "name_encrypted",
-    "resident_number_encrypted",
-    "birth_date_encrypted",
-    "employment_worker_ledger_no_encrypted",
-    "industrial_worker_ledger_no_encrypted",
-};
 
 struct BackupResult {
     std::filesystem::path output_path;

@@ -1,18 +1,23 @@
 #pragma once
 
 // The one place where an instructor's five sensitive fields pass through the
-// protector: protected on the way to SQL, unprotected on the way back.
+// protector: protected on the way to SQL, unprotected on the way back, and
+// re-protected when one of them changes or a backup carries them.
 
 #include "common/hex.h"
 #include "storage/crypto.h"
 #include "storage/models.h"
 
 #include <array>
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace orvane::storage {
 
+class Connection;
 class Statement;
 
 inline constexpr std::size_t PROTECTED_FIELD_COUNT = 5;
@@ -48,5 +53,33 @@ domain::InstructorRecord read_instructor_record(const Statement& row, const Data
 // Only the resident number of the current row (columns
 // resident_number_encrypted and encryption_version).
 std::string read_resident_number(const Statement& row, const DataProtector& protector);
+
+// One row's protected columns exactly as stored.
+struct StoredInstructorFields {
+    std::int64_t id = 0;
+    ProtectedInstructorFields fields;
+};
+
+// Every instructor's protected columns, ascending id; nothing is unprotected.
+std::vector<StoredInstructorFields> read_stored_instructor_fields(Connection& connection);
+
+// Writes each row's protected columns and version as given; the caller holds
+// the transaction, and the rows' other columns stay as they are.
+void write_stored_instructor_fields(Connection& connection, const std::vector<StoredInstructorFields>& rows);
+
+enum class WorkerLedger { employment, industrial };
+
+// Every instructor's ledger number of one insurance, unprotected, ascending
+// id ("" while not yet known).
+std::vector<std::pair<std::int64_t, std::string>>
+read_worker_ledger_numbers(Connection& connection, const DataProtector& protector, WorkerLedger ledger);
+
+// Stores `number` as an existing instructor's ledger number and stamps the
+// row's updated_at, inside the caller's transaction. One encryption version
+// covers all five protected columns of a row, so a row written under an
+// older version has its other columns protected afresh too: setting the
+// version alone would leave them unreadable.
+void store_worker_ledger_number(Connection& connection, const DataProtector& protector, WorkerLedger ledger,
+                                std::int64_t instructor_id, const std::string& number);
 
 } // namespace orvane::storage

@@ -60,6 +60,12 @@ struct MonthlyPaymentRecord {
     std::string updated_at;
 };
 
+// One instructor's gross payments of a month, summed over its lines.
+struct MonthGrossPayment {
+    std::int64_t instructor_id = 0;
+    std::int64_t gross_payment = 0;
+};
+
 // A premium paid ("payment") or returned to the person ("personal_return")
 // outside the payroll deduction.
 struct ManualInsurancePaymentRecord {

@@ -123,6 +123,9 @@ class InsuranceRepository {
     // Removes the instructor's ledger rows and unlinks its notice rows.
     void delete_instructor(std::int64_t instructor_id) const;
     void retire_instructor(std::int64_t instructor_id, const Date& contract_end) const;
+    static bool instructor_exists(Connection& connection, std::int64_t instructor_id);
+    // Every instructor's id, ascending.
+    static std::vector<std::int64_t> list_instructor_ids(Connection& connection);
 
     // ---- Payment ledger store (repository_ledger.cpp) --------------------
 
@@ -134,6 +137,8 @@ class InsuranceRepository {
     // The sum of the month's lines under the highest line id; absent without lines.
     std::optional<MonthlyPaymentRecord> get_monthly_payment(std::int64_t instructor_id,
                                                             const domain::YearMonth& year_month) const;
+    // Every instructor with lines in the month, ascending instructor id.
+    std::vector<MonthGrossPayment> list_month_gross_payments(const domain::YearMonth& year_month) const;
 
     std::int64_t save_manual_insurance_payment(const ManualInsurancePaymentInput& input) const;
     void delete_manual_insurance_payment(std::int64_t payment_id) const;

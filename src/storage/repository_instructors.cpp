@@ -50,16 +50,9 @@ std::int64_t count_rows(Connection& connection, std::string_view sql, std::int64
     return statement.column_int("row_count");
 }
 
-bool instructor_exists(Connection& connection, std::int64_t instructor_id)
-{
-    auto statement = connection.prepare("SELECT 1 AS found FROM instructors WHERE id = ?1");
-    statement.bind(1, instructor_id);
-    return statement.step();
-}
-
 InstructorDeleteImpact delete_impact(Connection& connection, std::int64_t instructor_id)
 {
-    if (!instructor_exists(connection, instructor_id))
+    if (!InsuranceRepository::instructor_exists(connection, instructor_id))
         throw DomainError("instructor_not_found");
     return InstructorDeleteImpact{
         .payment_count = count_rows(
@@ -100,6 +93,22 @@ void recount_batch(Connection& connection, std::int64_t batch_id)
 }
 
 } // namespace
+
+bool InsuranceRepository::instructor_exists(Connection& connection, std::int64_t instructor_id)
+{
+    auto statement = connection.prepare("SELECT 1 AS found FROM instructors WHERE id = ?1");
+    statement.bind(1, instructor_id);
+    return statement.step();
+}
+
+std::vector<std::int64_t> InsuranceRepository::list_instructor_ids(Connection& connection)
+{
+    auto statement = connection.prepare("SELECT id FROM instructors ORDER BY id");
+    std::vector<std::int64_t> ids;
+    while (statement.step())
+        ids.push_back(statement.column_int("id"));
+    return ids;
+}
 
 std::int64_t InsuranceRepository::insert_instructor(Connection& connection, const InstructorCreate& value) const
 {

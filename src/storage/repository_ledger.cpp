@@ -282,6 +282,19 @@ std::optional<MonthlyPaymentRecord> InsuranceRepository::get_monthly_payment(std
     return read_payment(statement);
 }
 
+std::vector<MonthGrossPayment> InsuranceRepository::list_month_gross_payments(const YearMonth& year_month) const
+{
+    Connection connection = connect();
+    auto statement =
+        connection.prepare("SELECT instructor_id, SUM(gross_payment_amount) AS gross_payment FROM monthly_payments"
+                           " WHERE year_month = ?1 GROUP BY instructor_id ORDER BY instructor_id ASC");
+    statement.bind(1, year_month.text());
+    std::vector<MonthGrossPayment> payments;
+    while (statement.step())
+        payments.push_back({statement.column_int("instructor_id"), statement.column_int("gross_payment")});
+    return payments;
+}
+
 // ---- Manual entries --------------------------------------------------------
 
 std::int64_t InsuranceRepository::save_manual_insurance_payment(const ManualInsurancePaymentInput& input) const

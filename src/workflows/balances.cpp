@@ -1,8 +1,8 @@
 #include "workflows/balances.h"
 
 #include "domain/errors.h"
+#include "storage/instructor_listing.h"
 #include "storage/repository.h"
-#include "workflows/instructor_listing.h"
 #include "workflows/ledger_figures.h"
 
 #include <algorithm>
@@ -71,19 +71,19 @@ InstructorInsuranceHistoryRow opening_row(const OpeningBalance& carried)
 std::vector<InstructorBalance> summarize_instructor_balances(const storage::InsuranceRepository& repository)
 {
     storage::Connection connection = repository.connect();
-    const std::vector<InstructorListing> instructors = list_instructor_listings(connection);
+    const std::vector<storage::InstructorListing> instructors = storage::list_instructor_listings(connection);
     const auto figures = ledger_figures_by_instructor(connection);
     const auto openings = read_opening_balances(connection);
 
     std::vector<InstructorBalance> balances;
     balances.reserve(instructors.size());
     const LedgerFigures none;
-    for (const InstructorListing& instructor : instructors) {
+    for (const storage::InstructorListing& instructor : instructors) {
         const auto found = figures.find(instructor.id);
         const LedgerFigures& money = found == figures.end() ? none : found->second;
         InstructorBalance balance{
             .instructor_id = instructor.id,
-            .name = listed_name(repository.protector(), instructor),
+            .name = storage::listed_name(repository.protector(), instructor),
             .course = instructor.course,
             .status = instructor.status,
             .employment_insured = instructor.employment_insured,
@@ -112,9 +112,7 @@ std::vector<InstructorInsuranceHistoryRow>
 list_instructor_insurance_history(const storage::InsuranceRepository& repository, std::int64_t instructor_id)
 {
     storage::Connection connection = repository.connect();
-    auto exists = connection.prepare("SELECT id FROM instructors WHERE id = ?1");
-    exists.bind(1, instructor_id);
-    if (!exists.step()) {
+    if (!storage::InsuranceRepository::instructor_exists(connection, instructor_id)) {
         throw domain::DomainError("instructor_not_found");
     }
 
@@ -147,11 +145,8 @@ list_instructor_insurance_histories(const storage::InsuranceRepository& reposito
         return histories;
     }
     storage::Connection connection = repository.connect();
-    std::unordered_set<std::int64_t> registered;
-    auto ids = connection.prepare("SELECT id FROM instructors");
-    while (ids.step()) {
-        registered.insert(ids.column_int("id"));
-    }
+    const std::vector<std::int64_t> ids = storage::InsuranceRepository::list_instructor_ids(connection);
+    const std::unordered_set<std::int64_t> registered(ids.begin(), ids.end());
     for (const std::int64_t id : instructor_ids) {
         if (registered.count(id) == 0) {
             throw domain::DomainError("instructor_not_found");

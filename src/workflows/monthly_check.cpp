@@ -54,7 +54,7 @@ MonthlyCheckResult run_monthly_check(const storage::InsuranceRepository& reposit
     MonthlyCheckFacts facts{.target = target};
     {
         storage::Connection connection = repository.connect();
-        facts.instructors = list_instructor_listings(connection);
+        facts.instructors = storage::list_instructor_listings(connection);
         read_month_facts(connection, facts);
     }
     try {
@@ -65,8 +65,8 @@ MonthlyCheckResult run_monthly_check(const storage::InsuranceRepository& reposit
         }
         facts.expense_rate_missing = true;
     }
-    std::unordered_map<std::int64_t, const InstructorListing*> listings;
-    for (const InstructorListing& instructor : facts.instructors) {
+    std::unordered_map<std::int64_t, const storage::InstructorListing*> listings;
+    for (const storage::InstructorListing& instructor : facts.instructors) {
         listings.emplace(instructor.id, &instructor);
     }
     std::unordered_map<std::int64_t, std::string> names;
@@ -74,7 +74,8 @@ MonthlyCheckResult run_monthly_check(const storage::InsuranceRepository& reposit
         auto known = names.find(instructor_id);
         if (known == names.end()) {
             known =
-                names.emplace(instructor_id, listed_name(repository.protector(), *listings.at(instructor_id))).first;
+                names.emplace(instructor_id, storage::listed_name(repository.protector(), *listings.at(instructor_id)))
+                    .first;
         }
         return known->second;
     };

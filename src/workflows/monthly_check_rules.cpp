@@ -52,7 +52,7 @@ std::string_view code_severity(std::string_view code)
 
 class FindingList {
   public:
-    FindingList(const std::vector<InstructorListing>& instructors, const InstructorNameLookup& name_of)
+    FindingList(const std::vector<storage::InstructorListing>& instructors, const InstructorNameLookup& name_of)
         : name_of_(name_of)
     {
         for (const auto& instructor : instructors) {
@@ -83,11 +83,11 @@ class FindingList {
 
   private:
     const InstructorNameLookup& name_of_;
-    std::unordered_map<std::int64_t, const InstructorListing*> by_id_;
+    std::unordered_map<std::int64_t, const storage::InstructorListing*> by_id_;
     std::vector<MonthlyCheckFinding> findings_;
 };
 
-bool expects_payment(const InstructorListing& instructor, const MonthBounds& bounds)
+bool expects_payment(const storage::InstructorListing& instructor, const MonthBounds& bounds)
 {
     if (instructor.status != "active" || instructor.contract_start > bounds.end) {
         return false;

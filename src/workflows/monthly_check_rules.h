@@ -3,7 +3,7 @@
 // The findings of the monthly check computed from what the database holds
 // for the month, kept apart from the reading so the rules stand on their own.
 
-#include "workflows/instructor_listing.h"
+#include "storage/instructor_listing.h"
 #include "workflows/ledger_figures.h"
 #include "workflows/monthly_check.h"
 
@@ -30,7 +30,7 @@ struct MonthlyBatchFacts {
 
 struct MonthlyCheckFacts {
     domain::YearMonth target;
-    std::vector<InstructorListing> instructors; // ascending id
+    std::vector<storage::InstructorListing> instructors; // ascending id
     // The month's money per instructor who has any of it.
     std::map<std::int64_t, LedgerFigures> figures;
     // Instructors whose opening balance is as of the month or later.

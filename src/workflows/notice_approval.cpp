@@ -1,6 +1,7 @@
 #include "workflows/notice_import.h"
 
 #include "domain/errors.h"
+#include "storage/instructor_protection.h"
 #include "storage/repository.h"
 #include "workflows/notice_batches.h"
 #include "workflows/notice_keys.h"
@@ -125,10 +126,10 @@ Resolution resolve_rows(const NoticeImportPreview& preview, const std::map<std::
     return resolution;
 }
 
-std::string_view ledger_column(InsuranceType insurance)
+storage::WorkerLedger worker_ledger(InsuranceType insurance)
 {
-    return insurance == InsuranceType::EMPLOYMENT ? "employment_worker_ledger_no_encrypted"
-                                                  : "industrial_worker_ledger_no_encrypted";
+    return insurance == InsuranceType::EMPLOYMENT ? storage::WorkerLedger::employment
+                                                  : storage::WorkerLedger::industrial;
 }
 
 // Every instructor's current ledger number of one insurance, unprotected,
@@ -138,12 +139,8 @@ class CurrentLedgerNumbers {
     CurrentLedgerNumbers(storage::Connection& connection, const storage::DataProtector& protector,
                          InsuranceType insurance)
     {
-        auto rows = connection.prepare("SELECT id, encryption_version, " + std::string(ledger_column(insurance)) +
-                                       " AS ledger FROM instructors");
-        while (rows.step()) {
-            const std::int64_t id = rows.column_int("id");
-            const int version = static_cast<int>(rows.column_int("encryption_version"));
-            std::string number = protector.unprotect(rows.column_blob("ledger"), version);
+        for (auto& [id, number] :
+             storage::read_worker_ledger_numbers(connection, protector, worker_ledger(insurance))) {
             holders_[number].insert(id);
             numbers_.emplace(id, std::move(number));
         }
@@ -211,49 +208,6 @@ void validate_manual_identities(const storage::InsuranceRepository& repository, 
     }
 }
 
-constexpr std::string_view PROTECTED_COLUMNS[] = {
-    "name_encrypted",
-    "resident_number_encrypted",
-    "birth_date_encrypted",
-    "employment_worker_ledger_no_encrypted",
-    "industrial_worker_ledger_no_encrypted",
-};
-
-// Stores a newly linked ledger number on the instructor. One encryption
-// version covers all five protected columns of a row, so a row written under
-// an older format has its other four columns protected afresh too; setting
-// the version alone would leave them unreadable.
-void store_ledger_number(storage::Connection& connection, const storage::DataProtector& protector,
-                         InsuranceType insurance, std::int64_t instructor_id, const std::string& number)
-{
-    auto current = connection.prepare(
-        "SELECT encryption_version, name_encrypted, resident_number_encrypted, birth_date_encrypted, "
-        "employment_worker_ledger_no_encrypted, industrial_worker_ledger_no_encrypted FROM instructors WHERE id = ?1");
-    current.bind(1, instructor_id);
-    current.step();
-    const int stored_version = static_cast<int>(current.column_int("encryption_version"));
-
-    std::vector<Bytes> protected_values;
-    for (const std::string_view column : PROTECTED_COLUMNS) {
-        if (column == ledger_column(insurance)) {
-            protected_values.push_back(protector.protect(number));
-        } else if (stored_version == protector.version()) {
-            protected_values.push_back(current.column_blob(column));
-        } else {
-            protected_values.push_back(
-                protector.protect(protector.unprotect(current.column_blob(column), stored_version)));
-        }
-    }
-    auto update = connection.prepare(
-        "UPDATE instructors SET name_encrypted = ?1, resident_number_encrypted = ?2, birth_date_encrypted = ?3, "
-        "employment_worker_ledger_no_encrypted = ?4, industrial_worker_ledger_no_encrypted = ?5, "
-        "encryption_version = ?6, updated_at = ?7 WHERE id = ?8");
-    for (int index = 0; index < 5; ++index) {
-        update.bind(index + 1, protected_values[static_cast<std::size_t>(index)]);
-    }
-    update.bind(6, protector.version()).bind(7, storage::utc_now_text()).bind(8, instructor_id).run();
-}
-
 void save_linked_ledger_numbers(storage::Connection& connection, const storage::DataProtector& protector,
                                 InsuranceType insurance, const Resolution& resolution, CurrentLedgerNumbers& ledgers)
 {
@@ -271,7 +225,7 @@ void save_linked_ledger_numbers(storage::Connection& connection, const storage::
         if (!ledgers.holders_of(number).empty()) {
             throw DomainError("worker_ledger_already_linked");
         }
-        store_ledger_number(connection, protector, insurance, instructor_id, number);
+        storage::store_worker_ledger_number(connection, protector, worker_ledger(insurance), instructor_id, number);
         ledgers.relink(instructor_id, number);
         storage::InsuranceRepository::append_audit_event(
             connection, "instructor_ledger_linked", "instructor", instructor_id,

@@ -134,15 +134,9 @@ std::vector<MonthlyReportSource> load_monthly_report_sources(const storage::Insu
     for (domain::InstructorRecord& record : repository.list_instructors())
         instructors.emplace(record.id, std::move(record));
 
-    storage::Connection connection = repository.connect();
-    auto statement =
-        connection.prepare("SELECT instructor_id, SUM(gross_payment_amount) AS gross_payment FROM monthly_payments"
-                           " WHERE year_month = ?1 GROUP BY instructor_id ORDER BY instructor_id ASC");
-    statement.bind(1, target.text());
-
     std::vector<MonthlyReportSource> sources;
-    while (statement.step()) {
-        const std::int64_t instructor_id = statement.column_int("instructor_id");
+    for (const storage::MonthGrossPayment& payment : repository.list_month_gross_payments(target)) {
+        const std::int64_t instructor_id = payment.instructor_id;
         const auto found = instructors.find(instructor_id);
         if (found == instructors.end())
             throw DomainError("monthly_report_instructor_missing");
@@ -156,7 +150,7 @@ std::vector<MonthlyReportSource> load_monthly_report_sources(const storage::Insu
             .resident_number = instructor.resident_number,
             .occupation_code = occupation,
             .qualification_date = qualification_date,
-            .gross_payment = WonAmount(statement.column_int("gross_payment")),
+            .gross_payment = WonAmount(payment.gross_payment),
             .instructor_id = instructor_id,
             .birth_date = parse_date(instructor.birth_date),
         });

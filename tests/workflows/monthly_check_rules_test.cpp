@@ -16,9 +16,9 @@ std::string plain_name(std::int64_t id)
     return "이름" + std::to_string(id);
 }
 
-InstructorListing instructor(std::int64_t id)
+storage::InstructorListing instructor(std::int64_t id)
 {
-    InstructorListing record;
+    storage::InstructorListing record;
     record.id = id;
     record.course = "코딩";
     record.occupation_code = 951;
@@ -104,7 +104,7 @@ TEST(MonthlyCheckRules, MissingPaymentFollowsContractQualificationAndOpeningBala
 {
     struct Case {
         const char* what;
-        void (*shape)(InstructorListing&, MonthlyCheckFacts&);
+        void (*shape)(storage::InstructorListing&, MonthlyCheckFacts&);
         bool c1;
     };
     const Case cases[] = {
@@ -130,7 +130,7 @@ TEST(MonthlyCheckRules, MissingPaymentFollowsContractQualificationAndOpeningBala
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         MonthlyCheckFacts facts = quiet_month();
-        InstructorListing record = instructor(1);
+        storage::InstructorListing record = instructor(1);
         c.shape(record, facts);
         facts.instructors = {record};
         const auto codes = codes_of(facts);

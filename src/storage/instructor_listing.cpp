@@ -1,8 +1,8 @@
-#include "workflows/instructor_listing.h"
+#include "storage/instructor_listing.h"
 
-namespace orvane::workflows {
+namespace orvane::storage {
 
-std::vector<InstructorListing> list_instructor_listings(storage::Connection& connection)
+std::vector<InstructorListing> list_instructor_listings(Connection& connection)
 {
     auto rows = connection.prepare(
         "SELECT id, name_encrypted, encryption_version, course, occupation_code, qualification_date, contract_start,"
@@ -26,9 +26,9 @@ std::vector<InstructorListing> list_instructor_listings(storage::Connection& con
     return listings;
 }
 
-std::string listed_name(const storage::DataProtector& protector, const InstructorListing& instructor)
+std::string listed_name(const DataProtector& protector, const InstructorListing& instructor)
 {
     return protector.unprotect(instructor.name_ciphertext, instructor.encryption_version);
 }
 
-} // namespace orvane::workflows
+} // namespace orvane::storage

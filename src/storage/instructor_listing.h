@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-namespace orvane::workflows {
+namespace orvane::storage {
 
 struct InstructorListing {
     std::int64_t id = 0;
@@ -31,9 +31,9 @@ struct InstructorListing {
 };
 
 // Every instructor, ascending id.
-std::vector<InstructorListing> list_instructor_listings(storage::Connection& connection);
+std::vector<InstructorListing> list_instructor_listings(Connection& connection);
 
 // Fails with the protector's code when the name cannot be unprotected.
-std::string listed_name(const storage::DataProtector& protector, const InstructorListing& instructor);
+std::string listed_name(const DataProtector& protector, const InstructorListing& instructor);
 
-} // namespace orvane::workflows
+} // namespace orvane::storage
