@@ -172,7 +172,7 @@ class MonthEndToEnd : public ::testing::Test {
         EXPECT_EQ(setup.controls().rate_table->item(0, 2)->text(), QStringLiteral("16.5%"));
         EXPECT_EQ(setup.controls().rate_table->item(0, 4)->text(), QStringLiteral("사용됨"));
 
-        EXPECT_EQ(notices().controls().batch_table->rowCount(), 2);
+        EXPECT_EQ(testing::row_count(notices().controls().batch_table), 2);
         EXPECT_EQ(testing::row_count(payments().controls().history), 3);
     }
 
@@ -305,7 +305,7 @@ TEST_F(MonthEndToEnd, AWholeMonthFromSettingsToRestore)
         }
         tab.controls().approve->click();
         EXPECT_EQ(status_line(tab.status()), success("작업이 완료됐습니다. 매칭 3건, 미매칭 0건"));
-        EXPECT_EQ(tab.controls().batch_table->rowCount(), 2);
+        EXPECT_EQ(testing::row_count(tab.controls().batch_table), 2);
     }
 
     // The monthly check finds only the stranger's row.
@@ -389,7 +389,7 @@ TEST_F(MonthEndToEnd, AWholeMonthFromSettingsToRestore)
     EXPECT_EQ(testing::row_count(dashboard().controls().table), 0);
     EXPECT_EQ(testing::row_count(instructors().controls().table), 0);
     EXPECT_EQ(testing::row_count(payments().controls().history), 0);
-    EXPECT_EQ(notices().controls().batch_table->rowCount(), 0);
+    EXPECT_EQ(testing::row_count(notices().controls().batch_table), 0);
     EXPECT_EQ(notices().controls().preview_table->rowCount(), 0);
     EXPECT_EQ(settings().controls().rate_table->rowCount(), 0);
 

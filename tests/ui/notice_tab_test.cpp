@@ -180,11 +180,11 @@ TEST_F(NoticeTabTest, ApprovalSendsManualLinksAndOnlyChangedAmounts)
     EXPECT_EQ(repo().get_instructor(kim)->employment_worker_ledger_no, ledger_of(2))
         << "the manual link gives the instructor the row's ledger number";
 
-    ASSERT_EQ(ui().batch_table->rowCount(), 1);
-    EXPECT_EQ(ui().batch_table->item(0, 1)->text(), QStringLiteral("2025-03"));
-    EXPECT_EQ(ui().batch_table->item(0, 2)->text(), QStringLiteral("고용보험"));
-    EXPECT_EQ(ui().batch_table->item(0, 3)->text(), QStringLiteral("3"));
-    EXPECT_EQ(ui().batch_table->item(0, 5)->text(), QStringLiteral("1"));
+    ASSERT_EQ(testing::row_count(ui().batch_table), 1);
+    EXPECT_EQ(testing::cell_text(ui().batch_table, 0, 1), QStringLiteral("2025-03"));
+    EXPECT_EQ(testing::cell_text(ui().batch_table, 0, 2), QStringLiteral("고용보험"));
+    EXPECT_EQ(testing::cell_text(ui().batch_table, 0, 3), QStringLiteral("3"));
+    EXPECT_EQ(testing::cell_text(ui().batch_table, 0, 5), QStringLiteral("1"));
     {
         // Stored in UTC, shown in the machine's zone.
         const orvane::testing::ScopedTimeZone seoul("Asia/Seoul");
@@ -192,7 +192,7 @@ TEST_F(NoticeTabTest, ApprovalSendsManualLinksAndOnlyChangedAmounts)
         const QString stored = QString::fromStdString(workflows::list_active_notice_batches(repo()).at(0).imported_at);
         ASSERT_TRUE(stored.endsWith(QStringLiteral("+00:00"))) << stored.toStdString();
         const QDateTime utc = QDateTime::fromString(stored, Qt::ISODate).toUTC();
-        EXPECT_EQ(ui().batch_table->item(0, 6)->text(),
+        EXPECT_EQ(testing::cell_text(ui().batch_table, 0, 6),
                   utc.addSecs(9 * 3600).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
     }
 
@@ -216,12 +216,12 @@ TEST_F(NoticeTabTest, FullyMatchedApprovalIsASuccessAndCancelsBack)
               QStringLiteral("2025-03 고용보험 고지 반영을 취소하시겠습니까?\n현재 반영된 고지와 매칭 내역이 "
                              "제거됩니다. 교체 전 고지가 있으면 자동으로 복원됩니다."));
     EXPECT_EQ(status_line(page().status()), neutral("고지 반영 취소를 중단했습니다."));
-    EXPECT_EQ(ui().batch_table->rowCount(), 1);
+    EXPECT_EQ(testing::row_count(ui().batch_table), 1);
 
     dialogs_.confirm_answers.push_back(true);
     ui().cancel_latest->click();
     EXPECT_EQ(status_line(page().status()), success("2025-03 고용보험 고지 반영을 취소했습니다."));
-    EXPECT_EQ(ui().batch_table->rowCount(), 0);
+    EXPECT_EQ(testing::row_count(ui().batch_table), 0);
     EXPECT_EQ(ui().preview_table->rowCount(), 0);
     EXPECT_TRUE(workflows::list_active_notice_batches(repo()).empty());
 }
@@ -231,14 +231,14 @@ TEST_F(NoticeTabTest, BatchRowCancelAsksWithItsNumber)
     preview(fixtures::industrial_notice_sheet(2), "2025-04", "산재보험");
     EXPECT_EQ(paid(0)->value(), 3565) << "the worker carries half the industrial total";
     ui().approve->click();
-    ASSERT_EQ(ui().batch_table->rowCount(), 1);
-    const QString id = ui().batch_table->item(0, 0)->text();
+    ASSERT_EQ(testing::row_count(ui().batch_table), 1);
+    const QString id = testing::cell_text(ui().batch_table, 0, 0);
 
     dialogs_.confirm_answers.push_back(true);
-    qobject_cast<QPushButton*>(ui().batch_table->cellWidget(0, 7))->click();
+    testing::click_cell_button(ui().batch_table, 0, 7);
     EXPECT_EQ(dialogs_.asked.back().text, QStringLiteral("반영번호 %1 · 2025-04 고지내역을 취소하시겠습니까?").arg(id));
     EXPECT_EQ(status_line(page().status()), success("선택한 고지 반영 한 건을 취소했습니다."));
-    EXPECT_EQ(ui().batch_table->rowCount(), 0);
+    EXPECT_EQ(testing::row_count(ui().batch_table), 0);
 }
 
 TEST_F(NoticeTabTest, FailedPreviewDropsTheOneOnScreen)
@@ -281,15 +281,15 @@ TEST_F(NoticeTabTest, ManualEntriesFollowTheStatusFilter)
     EXPECT_EQ(entries[0].year_month, "2025-05");
     EXPECT_EQ(entries[0].paid_amount, 12000);
     EXPECT_EQ(ui().manual_amount->value(), 0);
-    ASSERT_EQ(ui().manual_table->rowCount(), 1);
-    EXPECT_EQ(ui().manual_table->item(0, 1)->text(), QStringLiteral("개인반납"));
-    EXPECT_EQ(ui().manual_table->item(0, 3)->text(), QStringLiteral("퇴직강사"));
-    EXPECT_EQ(ui().manual_table->item(0, 4)->text(), QStringLiteral("12,000"));
+    ASSERT_EQ(testing::row_count(ui().manual_table), 1);
+    EXPECT_EQ(testing::cell_text(ui().manual_table, 0, 1), QStringLiteral("개인반납"));
+    EXPECT_EQ(testing::cell_text(ui().manual_table, 0, 3), QStringLiteral("퇴직강사"));
+    EXPECT_EQ(testing::cell_text(ui().manual_table, 0, 4), QStringLiteral("12,000"));
 
-    qobject_cast<QPushButton*>(ui().manual_table->cellWidget(0, 5))->click();
+    testing::click_cell_button(ui().manual_table, 0, 5);
     EXPECT_EQ(status_line(page().status()), neutral("납부·반납 입력 취소를 중단했습니다."));
     dialogs_.confirm_answers.push_back(true);
-    qobject_cast<QPushButton*>(ui().manual_table->cellWidget(0, 5))->click();
+    testing::click_cell_button(ui().manual_table, 0, 5);
     EXPECT_EQ(status_line(page().status()), success("납부·반납 내역 한 건을 취소했습니다."));
     EXPECT_TRUE(repo().list_manual_insurance_payments().empty());
 }

@@ -35,8 +35,6 @@ enum PreviewColumn { ROW, NAME, BIRTH_DATE, LEDGER_NO, STATE, DEDUCTION, PAID, D
 constexpr int BATCH_CANCEL_COLUMN = 7;
 constexpr int MANUAL_CANCEL_COLUMN = 5;
 
-const QString PREVIEW_HINT_IDLE = QStringLiteral("미리보기 후 차액이 표시됩니다.");
-
 QString insurance_label(InsuranceType type)
 {
     return type == InsuranceType::EMPLOYMENT ? QStringLiteral("고용보험") : QStringLiteral("산재보험");
@@ -100,6 +98,43 @@ std::vector<const domain::InstructorRecord*> link_order(const std::vector<domain
     return ordered;
 }
 
+std::vector<RecordColumn<workflows::ActiveNoticeBatch>> batch_columns()
+{
+    using Row = workflows::ActiveNoticeBatch;
+    const auto count = [](const QString& header, std::int64_t Row::*field) {
+        return RecordColumn<Row>{header, [field](const Row& row) { return format_amount(row.*field); },
+                                 ColumnKind::number,
+                                 [field](const Row& row) { return QVariant::fromValue<qlonglong>(row.*field); }};
+    };
+    return {
+        {QStringLiteral("반영번호"), [](const Row& row) { return QString::number(row.batch_id); }, ColumnKind::number},
+        {QStringLiteral("고지월"), [](const Row& row) { return qtext(row.year_month.text()); }},
+        {QStringLiteral("보험"), [](const Row& row) { return insurance_label(row.insurance_type); }},
+        count(QStringLiteral("행"), &Row::row_count),
+        count(QStringLiteral("매칭"), &Row::matched_count),
+        count(QStringLiteral("미매칭"), &Row::unmatched_count),
+        {QStringLiteral("반영시각"), [](const Row& row) { return format_local_time(row.imported_at); }},
+        {QStringLiteral("반영 취소"), [](const Row&) { return QStringLiteral("취소"); }, ColumnKind::action},
+    };
+}
+
+std::vector<RecordColumn<NoticeTab::ManualEntry>> manual_columns()
+{
+    using Row = NoticeTab::ManualEntry;
+    return {
+        {QStringLiteral("대상월"), [](const Row& row) { return qtext(row.entry.year_month); }},
+        {QStringLiteral("유형"), [](const Row& row) { return entry_type_label(row.entry.entry_type); }},
+        {QStringLiteral("보험"),
+         [](const Row& row) { return insurance_label(workflows::insurance_type_from_text(row.entry.insurance_type)); }},
+        {QStringLiteral("강사"), [](const Row& row) { return row.name; }},
+        {QStringLiteral("금액"), [](const Row& row) { return format_amount(row.entry.paid_amount); },
+         ColumnKind::number, [](const Row& row) { return QVariant::fromValue<qlonglong>(row.entry.paid_amount); }},
+        {QStringLiteral("입력 취소"), [](const Row&) { return QStringLiteral("취소"); }, ColumnKind::action},
+    };
+}
+
+const QString PREVIEW_HINT_IDLE = QStringLiteral("미리보기 후 차액이 표시됩니다.");
+
 } // namespace
 
 NoticeTab::NoticeTab(storage::InsuranceRepository* repository, Dialogs& dialogs, QWidget* parent)
@@ -113,12 +148,11 @@ NoticeTab::NoticeTab(storage::InsuranceRepository* repository, Dialogs& dialogs,
     controls_.preview_hint = preview->findChild<QLabel*>(QStringLiteral("sectionHint"));
     layout->addWidget(preview, 1);
 
-    controls_.batch_table = data_table({QStringLiteral("반영번호"), QStringLiteral("고지월"), QStringLiteral("보험"),
-                                        QStringLiteral("행"), QStringLiteral("매칭"), QStringLiteral("미매칭"),
-                                        QStringLiteral("반영시각"), QStringLiteral("반영 취소")},
-                                       QStringLiteral("현재 반영 중인 고지내역이 없습니다."));
-    controls_.batch_table->setMinimumHeight(140);
-    fit_columns(controls_.batch_table, {1, 2});
+    batch_model_ = new RecordTableModel<workflows::ActiveNoticeBatch>(batch_columns(), this);
+    controls_.batch_table = data_view(batch_model_, QStringLiteral("현재 반영 중인 고지내역이 없습니다."));
+    fit_view_columns(controls_.batch_table, {1, 2});
+    button_column(controls_.batch_table, BATCH_CANCEL_COLUMN,
+                  [this](const QModelIndex& index) { cancel_notice_batch(batch_model_->record(index.row())); });
     layout->addWidget(surface(QStringLiteral("반영된 고지내역"), controls_.batch_table));
     layout->addWidget(surface(QStringLiteral("납부 반납내역 수기입력"), build_manual_section()));
 }
@@ -242,10 +276,12 @@ QWidget* NoticeTab::build_manual_section()
     grid->addWidget(c.manual_save, 2, 5);
     layout->addLayout(grid);
 
-    c.manual_table = data_table({QStringLiteral("대상월"), QStringLiteral("유형"), QStringLiteral("보험"),
-                                 QStringLiteral("강사"), QStringLiteral("금액"), QStringLiteral("입력 취소")},
-                                QStringLiteral("수기로 입력한 납부·반납내역이 없습니다."));
-    c.manual_table->setMinimumHeight(140);
+    manual_model_ = new RecordTableModel<ManualEntry>(manual_columns(), this);
+    c.manual_table = data_view(manual_model_, QStringLiteral("수기로 입력한 납부·반납내역이 없습니다."));
+    fit_view_columns(c.manual_table, {3});
+    button_column(c.manual_table, MANUAL_CANCEL_COLUMN, [this](const QModelIndex& index) {
+        cancel_manual_payment(manual_model_->record(index.row()).entry.id);
+    });
     layout->addWidget(c.manual_table);
 
     connect(c.manual_status, &QComboBox::currentIndexChanged, this,
@@ -518,27 +554,8 @@ void NoticeTab::cancel_reflection()
 
 void NoticeTab::refresh_batch_table()
 {
-    QTableWidget* table = controls_.batch_table;
-    table->setRowCount(0);
-    if (repository() == nullptr) {
-        return;
-    }
-    const std::vector<workflows::ActiveNoticeBatch> batches = workflows::list_active_notice_batches(*repository());
-    table->setRowCount(static_cast<int>(batches.size()));
-    for (int row = 0; row < table->rowCount(); ++row) {
-        const workflows::ActiveNoticeBatch& batch = batches[static_cast<std::size_t>(row)];
-        table->setItem(row, 0, table_item(batch.batch_id, true));
-        table->setItem(row, 1, table_item(qtext(batch.year_month.text())));
-        table->setItem(row, 2, table_item(insurance_label(batch.insurance_type)));
-        table->setItem(row, 3, table_item(format_amount(batch.row_count), true));
-        table->setItem(row, 4, table_item(format_amount(batch.matched_count), true));
-        table->setItem(row, 5, table_item(format_amount(batch.unmatched_count), true));
-        table->setItem(row, 6, table_item(format_local_time(batch.imported_at)));
-        QPushButton* cancel = danger_button(QStringLiteral("취소"));
-        connect(cancel, &QPushButton::clicked, this, [this, batch] { cancel_notice_batch(batch); });
-        table->setCellWidget(row, BATCH_CANCEL_COLUMN, cancel);
-    }
-    fit_widget_column(table, BATCH_CANCEL_COLUMN);
+    batch_model_->set_records(repository() != nullptr ? workflows::list_active_notice_batches(*repository())
+                                                      : std::vector<workflows::ActiveNoticeBatch>{});
 }
 
 void NoticeTab::cancel_notice_batch(const workflows::ActiveNoticeBatch& batch)
@@ -561,25 +578,25 @@ void NoticeTab::cancel_notice_batch(const workflows::ActiveNoticeBatch& batch)
 
 void NoticeTab::_refresh_manual_instructors()
 {
-    QComboBox* box = controls_.manual_instructor;
-    const std::optional<std::int64_t> remembered = chosen_instructor_id(box);
-    {
-        const QSignalBlocker blocker(box);
-        box->clear();
-    }
     if (repository() == nullptr) {
+        const QSignalBlocker blocker(controls_.manual_instructor);
+        controls_.manual_instructor->clear();
         return;
     }
+    offer_manual_instructors(repository()->list_instructors());
+}
+
+void NoticeTab::offer_manual_instructors(const std::vector<domain::InstructorRecord>& instructors)
+{
+    QComboBox* box = controls_.manual_instructor;
+    const std::optional<std::int64_t> remembered = chosen_instructor_id(box);
     QString wanted = controls_.manual_status->currentData().toString();
     if (wanted.isEmpty()) {
         wanted = QStringLiteral("active");
     }
     std::vector<domain::InstructorRecord> listed;
-    for (domain::InstructorRecord& instructor : repository()->list_instructors()) {
-        if (qtext(instructor.status) == wanted) {
-            listed.push_back(std::move(instructor));
-        }
-    }
+    std::copy_if(instructors.begin(), instructors.end(), std::back_inserter(listed),
+                 [&wanted](const domain::InstructorRecord& instructor) { return qtext(instructor.status) == wanted; });
     fill_instructor_combo(box, listed, remembered);
     if (box->currentIndex() < 0 && box->count() > 0) {
         box->setCurrentIndex(0);
@@ -588,32 +605,24 @@ void NoticeTab::_refresh_manual_instructors()
 
 void NoticeTab::refresh_manual_section()
 {
-    QTableWidget* table = controls_.manual_table;
-    table->setRowCount(0);
     if (repository() == nullptr) {
+        manual_model_->set_records({});
         controls_.manual_instructor->clear();
         return;
     }
-    _refresh_manual_instructors();
-    std::unordered_map<std::int64_t, std::string> names;
-    for (const domain::InstructorRecord& instructor : repository()->list_instructors()) {
-        names.emplace(instructor.id, instructor.name);
+    const std::vector<domain::InstructorRecord> instructors = repository()->list_instructors();
+    offer_manual_instructors(instructors);
+    // One name text per instructor, shared by all of its entries.
+    std::unordered_map<std::int64_t, QString> names;
+    for (const domain::InstructorRecord& instructor : instructors) {
+        names.emplace(instructor.id, qtext(instructor.name));
     }
-    const std::vector<storage::ManualInsurancePaymentRecord> entries = repository()->list_manual_insurance_payments();
-    table->setRowCount(static_cast<int>(entries.size()));
-    for (int row = 0; row < table->rowCount(); ++row) {
-        const storage::ManualInsurancePaymentRecord& entry = entries[static_cast<std::size_t>(row)];
+    std::vector<ManualEntry> rows;
+    for (storage::ManualInsurancePaymentRecord& entry : repository()->list_manual_insurance_payments()) {
         const auto name = names.find(entry.instructor_id);
-        table->setItem(row, 0, table_item(qtext(entry.year_month)));
-        table->setItem(row, 1, table_item(entry_type_label(entry.entry_type)));
-        table->setItem(row, 2, table_item(insurance_label(workflows::insurance_type_from_text(entry.insurance_type))));
-        table->setItem(row, 3, table_item(name != names.end() ? qtext(name->second) : QStringLiteral("확인 필요")));
-        table->setItem(row, 4, table_item(format_amount(entry.paid_amount), true));
-        QPushButton* cancel = danger_button(QStringLiteral("취소"));
-        const std::int64_t entry_id = entry.id;
-        connect(cancel, &QPushButton::clicked, this, [this, entry_id] { cancel_manual_payment(entry_id); });
-        table->setCellWidget(row, MANUAL_CANCEL_COLUMN, cancel);
+        rows.push_back({std::move(entry), name != names.end() ? name->second : QStringLiteral("확인 필요")});
     }
+    manual_model_->set_records(std::move(rows));
 }
 
 void NoticeTab::save_manual_payment()

@@ -4,7 +4,11 @@
 // correcting its rows, approving or cancelling a batch, and the manual
 // payments and returns recorded outside the notices.
 
+#include "domain/instructor_record.h"
+#include "storage/models.h"
+#include "ui/common/record_table_model.h"
 #include "ui/common/repository_page.h"
+#include "workflows/notice_batches.h"
 #include "workflows/notice_import.h"
 
 #include <QComboBox>
@@ -12,6 +16,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTableView>
 #include <QTableWidget>
 
 #include <cstdint>
@@ -19,6 +24,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace orvane::ui {
 
@@ -42,7 +48,7 @@ class NoticeTab : public RepositoryPage {
         QTableWidget* preview_table = nullptr;
         QPushButton* approve = nullptr;
         // batches
-        QTableWidget* batch_table = nullptr;
+        QTableView* batch_table = nullptr;
         // manual entries
         QComboBox* manual_insurance = nullptr;
         QComboBox* manual_entry_type = nullptr;
@@ -51,10 +57,16 @@ class NoticeTab : public RepositoryPage {
         QComboBox* manual_instructor = nullptr;
         QSpinBox* manual_amount = nullptr;
         QPushButton* manual_save = nullptr;
-        QTableWidget* manual_table = nullptr;
+        QTableView* manual_table = nullptr;
     };
 
     NoticeTab(storage::InsuranceRepository* repository, Dialogs& dialogs, QWidget* parent = nullptr);
+
+    // A manual entry with the name of its instructor.
+    struct ManualEntry {
+        storage::ManualInsurancePaymentRecord entry;
+        QString name;
+    };
 
     const Controls& controls() const { return controls_; }
     const std::optional<workflows::NoticeImportPreview>& current_preview() const { return current_preview_; }
@@ -91,10 +103,13 @@ class NoticeTab : public RepositoryPage {
     void show_row_difference(int row_index);
     void _refresh_preview_hint();
     void _refresh_manual_instructors();
+    void offer_manual_instructors(const std::vector<domain::InstructorRecord>& instructors);
     void drop_preview();
     void clear_preview_table();
 
     Controls controls_;
+    RecordTableModel<workflows::ActiveNoticeBatch>* batch_model_ = nullptr;
+    RecordTableModel<ManualEntry>* manual_model_ = nullptr;
     std::optional<workflows::NoticeImportPreview> current_preview_;
     std::map<std::string, QComboBox*> match_boxes_;
     std::map<std::string, QSpinBox*> notice_amount_boxes_;
