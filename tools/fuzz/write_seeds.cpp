@@ -38,6 +38,15 @@ int main(int argc, char** argv)
             cut + R"(<sst count="1" uniqueCount="1"><si><t>근로자명</t><rPh><t>x</t></rPh></si></sst>)" + cut +
             R"(<styleSheet><numFmts><numFmt numFmtId="164" formatCode="yyyy&quot;년&quot;"/></numFmts>)"
             R"(<cellXfs><xf numFmtId="0"/><xf numFmtId="164"/><xf numFmtId="46"/></cellXfs></styleSheet>)");
+    // As other producers write them: prefixed names, rows and cells without
+    // references, empty values, escaped characters and ISO time spans.
+    write_text(folder / "pieces-producers",
+               R"(<x:worksheet xmlns:x="http://purl.oclc.org/ooxml/spreadsheetml/main"><x:sheetData><x:row>)"
+               R"(<x:c t="s"><x:v>0</x:v></x:c><x:c t="s"><x:v/></x:c><x:c t="d"><x:v>PT30H15M</x:v></x:c></x:row>)"
+               R"(<x:row><x:c t="inlineStr"><x:is><x:t>줄_x000D_
+_x005F_x0041_</x:t></x:is></x:c></x:row></x:sheetData></x:worksheet>)" +
+                   cut + R"(<x:sst xmlns:x="urn:x"><x:si><x:t>_xD83D__xDE00_ _x0001_</x:t></x:si></x:sst>)" + cut +
+                   "<styleSheet/>");
     write_text(folder / "pieces-doctype", "<!DOCTYPE worksheet><worksheet><sheetData/></worksheet>");
     return 0;
 }

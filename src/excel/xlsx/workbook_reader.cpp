@@ -20,7 +20,7 @@ class PackageParts {
   public:
     explicit PackageParts(const ZipArchive& archive) : archive_(archive), parsed_(archive.entries().size()) {}
 
-    // The entry of part `name`, marked as parsed by the caller.
+    // Finds part `name` and counts it as parsed: the caller parses it.
     std::optional<std::size_t> take(std::string_view name)
     {
         const auto index = archive_.find(name);
