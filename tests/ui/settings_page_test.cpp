@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 namespace orvane::ui {
 namespace {
@@ -254,6 +255,36 @@ TEST_F(SettingsPageTest, ARestoreKeepsTheWaitCursorUntilEveryPageHasReloaded)
     EXPECT_EQ(waiting, std::vector<bool>{true});
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     EXPECT_EQ(repo().list_expense_rates().size(), 1u);
+}
+
+TEST_F(SettingsPageTest, ARestoreReplacesADatabaseThatNoLongerOpens)
+{
+    add_rate("16.5", "2025-03");
+    const QString file = text_from_path(backups_dir() / "before.vrnbak");
+    dialogs_.path_answers = {file};
+    answer({"correct horse", "correct horse"});
+    ui().create_backup->click();
+    ASSERT_EQ(status_line(page_->status()).kind, QStringLiteral("statusSuccess"));
+
+    // The file is overwritten by something that is no database.
+    const std::filesystem::path database = repo().database_path();
+    for (const char* suffix : {"", "-wal", "-shm"})
+        std::filesystem::remove(database.string() + suffix);
+    std::ofstream(database, std::ios::binary) << std::string(8192, 'x');
+
+    dialogs_.path_answers = {file};
+    answer({"correct horse"});
+    dialogs_.confirm_answers = {true};
+    ui().restore_backup->click();
+    ASSERT_EQ(status_line(page_->status()).kind, QStringLiteral("statusSuccess"))
+        << status_line(page_->status()).text.toStdString();
+    EXPECT_EQ(repo().list_expense_rates().size(), 1u);
+    std::vector<std::filesystem::path> kept;
+    for (const auto& entry : std::filesystem::directory_iterator(backups_dir()))
+        if (entry.path().filename().string().starts_with("pre_restore_"))
+            kept.push_back(entry.path());
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(std::filesystem::file_size(kept[0]), 8192u) << "the damaged bytes are kept as they were";
 }
 
 TEST_F(SettingsPageTest, ErasingNeedsTheWarningAndTheTypedWord)
