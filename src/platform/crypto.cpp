@@ -4,9 +4,11 @@
 
 namespace orvane::platform {
 
-const char* CryptoError::what() const noexcept
+namespace {
+
+const char* failure_text(CryptoFailure failure)
 {
-    switch (failure_) {
+    switch (failure) {
     case CryptoFailure::unavailable:
         return "crypto_unavailable";
     case CryptoFailure::key_derivation:
@@ -18,6 +20,10 @@ const char* CryptoError::what() const noexcept
     }
     return "crypto_failed";
 }
+
+} // namespace
+
+CryptoError::CryptoError(CryptoFailure failure) : InternalError(failure_text(failure)), failure_(failure) {}
 
 Bytes random_bytes(std::size_t count)
 {

@@ -5,6 +5,7 @@
 // Both give identical bytes for identical inputs.
 
 #include "common/hex.h"
+#include "common/internal_error.h"
 
 #include <array>
 #include <cstddef>
@@ -30,11 +31,10 @@ enum class CryptoFailure {
     authentication, // the tag did not verify
 };
 
-class CryptoError : public std::exception {
+class CryptoError : public InternalError {
   public:
-    explicit CryptoError(CryptoFailure failure) : failure_(failure) {}
+    explicit CryptoError(CryptoFailure failure);
     CryptoFailure failure() const noexcept { return failure_; }
-    const char* what() const noexcept override;
 
   private:
     CryptoFailure failure_;

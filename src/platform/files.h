@@ -7,18 +7,18 @@
 // POSIX (0600 and 0700, whatever the umask).
 
 #include "common/hex.h"
+#include "common/internal_error.h"
 
 #include <cstdint>
 #include <filesystem>
 #include <span>
-#include <stdexcept>
 
 namespace orvane::platform {
 
 // Thrown for operating-system failures; carries no path or content.
-class FileError : public std::runtime_error {
+class FileError : public InternalError {
   public:
-    using std::runtime_error::runtime_error;
+    using InternalError::InternalError;
 };
 
 // The target of an exclusive creation or a no-replace move already exists.

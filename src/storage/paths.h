@@ -12,7 +12,8 @@
 
 namespace orvane::storage {
 
-// The only code is "local_app_data_unavailable".
+// The data folder cannot be had: "local_app_data_unavailable",
+// "database_folder_unavailable", "database_permissions_failed".
 class StoragePathError : public CodedError {
   public:
     using CodedError::CodedError;

@@ -4,6 +4,7 @@
 #include "domain/errors.h"
 #include "platform/files.h"
 #include "storage/audit_log.h"
+#include "storage/paths.h"
 #include "storage/schema.h"
 
 #include <chrono>
@@ -44,7 +45,7 @@ void InsuranceRepository::initialize() const
         try {
             platform::create_private_folders(folder);
         } catch (const platform::FileError&) {
-            throw DatabaseError(0, "database_folder_unavailable");
+            throw StoragePathError("database_folder_unavailable");
         }
     }
     {
@@ -62,7 +63,7 @@ void InsuranceRepository::initialize() const
         try {
             platform::restrict_to_owner(file);
         } catch (const platform::FileError&) {
-            throw DatabaseError(0, "database_permissions_failed");
+            throw StoragePathError("database_permissions_failed");
         }
     }
     Connection connection = connect();

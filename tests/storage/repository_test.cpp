@@ -2,13 +2,16 @@
 
 #include "database_support.h"
 #include "domain/errors.h"
+#include "storage/paths.h"
 #include "storage/schema.h"
+#include "support/coded_errors.h"
 #include "support/temp_dir.h"
 #include "test_protector.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <fstream>
 #include <regex>
 #include <stdexcept>
 #include <thread>
@@ -50,6 +53,16 @@ TEST_F(RepositoryTest, ConstructionTouchesNothing)
     EXPECT_FALSE(std::filesystem::exists(dir / "other"));
     EXPECT_EQ(elsewhere.database_path(), dir / "other" / "data.db");
     EXPECT_THROW(InsuranceRepository(dir / "x.db", nullptr), std::invalid_argument);
+}
+
+TEST_F(RepositoryTest, AFolderThatCannotBeMadeIsAStoragePathFailure)
+{
+    // A file stands where the database's folder would be.
+    {
+        std::ofstream(dir / "blocked") << "x";
+    }
+    InsuranceRepository blocked(dir / "blocked" / "data" / "data.db", testing::reversible_protector());
+    EXPECT_ERROR_CODE(StoragePathError, blocked.initialize(), "database_folder_unavailable");
 }
 
 TEST_F(RepositoryTest, TransactionKeepsNothingOfAFailedBody)

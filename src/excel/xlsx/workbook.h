@@ -5,6 +5,7 @@
 // copy every part it does not rewrite byte for byte.
 
 #include "common/hex.h"
+#include "common/internal_error.h"
 #include "excel/xlsx/shared_strings.h"
 #include "excel/xlsx/sheet.h"
 #include "excel/xlsx/styles.h"
@@ -74,9 +75,9 @@ struct LoadLimits {
 };
 
 // Anything the engine cannot read or write as a workbook.
-class XlsxError : public std::runtime_error {
+class XlsxError : public InternalError {
   public:
-    using std::runtime_error::runtime_error;
+    using InternalError::InternalError;
 };
 
 // Loads a whole workbook from its container bytes. Throws XlsxError (also

@@ -8,6 +8,8 @@
 // the prefix an element was written with is there for writers that put
 // new elements beside it.
 
+#include "common/internal_error.h"
+
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -52,9 +54,9 @@ class XmlHandler {
 
 // Thrown when a document is malformed, refused by the hardening, or when
 // the handler rejects what it reads.
-class XmlError : public std::runtime_error {
+class XmlError : public InternalError {
   public:
-    using std::runtime_error::runtime_error;
+    using InternalError::InternalError;
 };
 
 class XmlReader {

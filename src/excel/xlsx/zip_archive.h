@@ -6,12 +6,13 @@
 // which match without regard to ASCII case, so two entries whose names match
 // make the container unreadable: readers would differ on which one counts.
 
+#include "common/internal_error.h"
+
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <span>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -23,9 +24,9 @@ namespace orvane::excel::xlsx {
 
 // The container is not a readable ZIP archive, or an entry could not be
 // inflated as declared.
-class ZipError : public std::runtime_error {
+class ZipError : public InternalError {
   public:
-    using std::runtime_error::runtime_error;
+    using InternalError::InternalError;
 };
 
 // A part name as names compare: in ASCII lower case.
