@@ -143,6 +143,10 @@ const std::string ONE_HISTORY_SQL =
     "WHERE instructor_id = (SELECT min(id) FROM instructors) ORDER BY year_month";
 const std::string RATES_SQL = "SELECT * FROM expense_rates";
 const std::string PASTED_SQL = "SELECT id, name_encrypted, course FROM instructors ORDER BY id";
+const std::string MANUAL_SQL = "SELECT year_month, entry_type, insurance_type, instructor_id, paid_amount FROM "
+                               "manual_insurance_payments ORDER BY year_month DESC, id DESC";
+const std::string BATCHES_SQL = "SELECT id, year_month, insurance_type, row_count, matched_count, unmatched_count, "
+                                "imported_at FROM import_batches WHERE status = 'imported'";
 
 // ---- The child: one register, the real window --------------------------
 
@@ -237,7 +241,7 @@ int run_child(const fs::path& database, const fs::path& key_file, int instructor
          floor_of({INSTRUCTORS_SQL, BALANCES_SQL})},
         {"show_instructors", show(1), floor_of({INSTRUCTORS_SQL})},
         {"show_payments", show(2), floor_of({INSTRUCTORS_SQL, PAYMENTS_SQL})},
-        {"show_notices", show(3), floor_of({PASTED_SQL})},
+        {"show_notices", show(3), floor_of({PASTED_SQL, MANUAL_SQL, BATCHES_SQL})},
         {"show_report", show(4), none},
         {"show_check", show(5), none},
         {"show_settings", show(6), none},
@@ -296,7 +300,7 @@ int run_child(const fs::path& database, const fs::path& key_file, int instructor
              tab.refresh_manual_section();
              settle();
          },
-         floor_of({PASTED_SQL})},
+         floor_of({PASTED_SQL, MANUAL_SQL, BATCHES_SQL})},
         {"report_preview",
          [&] {
              window->show_page(4);
@@ -340,10 +344,10 @@ int run_child(const fs::path& database, const fs::path& key_file, int instructor
             continue;
         }
         std::printf("DONE %s %.1f %.1f\n", action.name.c_str(), ms, floor);
+        // After every action, so that a child stopped at the cap still counts.
+        std::printf("PEAK %.1f\n", bench::process_status_bytes("VmHWM") / (1024.0 * 1024.0));
         std::fflush(stdout);
     }
-    std::printf("PEAK %.1f\n", bench::process_status_bytes("VmHWM") / (1024.0 * 1024.0));
-    std::fflush(stdout);
     // The window goes before the repository it points at.
     window.reset();
     return 0;

@@ -182,11 +182,11 @@ TEST_F(DashboardPageTest, AfterSortingTheHistoryAndTheStatementFollowTheRowsInst
     EXPECT_EQ(dialog->record().instructor_id, park);
     EXPECT_EQ(dialog->windowTitle(), QStringLiteral("박서준 보험 공제·납부 내역"));
     EXPECT_TRUE(dialog->isModal());
-    ASSERT_EQ(dialog->table()->rowCount(), 2);
-    EXPECT_EQ(dialog->table()->item(0, 0)->text(), QStringLiteral("2025-06"));
-    EXPECT_EQ(dialog->table()->item(0, 1)->text(), QStringLiteral("1,200"));
-    EXPECT_EQ(dialog->table()->item(0, 3)->text(), QStringLiteral("800"));
-    EXPECT_EQ(dialog->table()->item(1, 0)->text(), QStringLiteral("2025-05"));
+    ASSERT_EQ(testing::row_count(dialog->table()), 2);
+    EXPECT_EQ(testing::cell_text(dialog->table(), 0, 0), QStringLiteral("2025-06"));
+    EXPECT_EQ(testing::cell_text(dialog->table(), 0, 1), QStringLiteral("1,200"));
+    EXPECT_EQ(testing::cell_text(dialog->table(), 0, 3), QStringLiteral("800"));
+    EXPECT_EQ(testing::cell_text(dialog->table(), 1, 0), QStringLiteral("2025-05"));
     EXPECT_EQ(dialog->empty_hint(), nullptr);
     dialog->close_button()->click();
     EXPECT_EQ(dialog->result(), QDialog::Accepted);
@@ -210,13 +210,13 @@ TEST_F(DashboardPageTest, TheHistoryShowsTheOpeningRowAndReportsAFailedSaveInAWa
     page();
 
     InstructorHistoryDialog opening(repo(), page().balances()[0], dialogs_);
-    ASSERT_EQ(opening.table()->rowCount(), 1);
-    EXPECT_EQ(opening.table()->item(0, 0)->text(), QStringLiteral("도입 전 누계 · 2025-02 말"));
+    ASSERT_EQ(testing::row_count(opening.table()), 1);
+    EXPECT_EQ(testing::cell_text(opening.table(), 0, 0), QStringLiteral("도입 전 누계 · 2025-02 말"));
     EXPECT_EQ(opening.table()->accessibleName(), QStringLiteral("최기초 월별 보험 공제·납부 내역"));
 
     ASSERT_EQ(page().balances()[1].instructor_id, empty);
     InstructorHistoryDialog nothing(repo(), page().balances()[1], dialogs_);
-    EXPECT_EQ(nothing.table()->rowCount(), 0);
+    EXPECT_EQ(testing::row_count(nothing.table()), 0);
     ASSERT_NE(nothing.empty_hint(), nullptr);
     EXPECT_EQ(nothing.empty_hint()->text(), QStringLiteral("월 지급·공제와 고지내역 업로드를 확인하세요."));
 

@@ -2,7 +2,9 @@
 
 #include "ui/common/data_table.h"
 #include "ui/common/error_messages.h"
+#include "ui/common/formatting.h"
 #include "ui/common/inputs.h"
+#include "ui/common/record_table_model.h"
 #include "ui/pages/page_widgets.h"
 #include "ui/pages/statement_files.h"
 #include "ui/theme.h"
@@ -19,6 +21,28 @@ namespace orvane::ui {
 namespace {
 
 constexpr int HISTORY_TABLE_MIN_HEIGHT = 140;
+
+std::vector<RecordColumn<workflows::InstructorInsuranceHistoryRow>> history_columns()
+{
+    using Row = workflows::InstructorInsuranceHistoryRow;
+    const auto amount = [](const QString& header, std::int64_t Row::*field) {
+        return RecordColumn<Row>{header, [field](const Row& row) { return format_amount(row.*field); },
+                                 ColumnKind::number,
+                                 [field](const Row& row) { return QVariant::fromValue<qlonglong>(row.*field); },
+                                 [](const Row&) { return QColor(QString::fromLatin1(CHARCOAL)); }};
+    };
+    return {
+        {QStringLiteral("대상월"),
+         [](const Row& row) {
+             const QString month = qtext(row.year_month.text());
+             return row.is_opening ? QStringLiteral("도입 전 누계 · %1 말").arg(month) : month;
+         }},
+        amount(QStringLiteral("고용 공제"), &Row::employment_deducted),
+        amount(QStringLiteral("고용 납부"), &Row::employment_paid),
+        amount(QStringLiteral("산재 공제"), &Row::industrial_deducted),
+        amount(QStringLiteral("산재 납부"), &Row::industrial_paid),
+    };
+}
 
 } // namespace
 
@@ -43,15 +67,15 @@ InstructorHistoryDialog::InstructorHistoryDialog(const storage::InsuranceReposit
     layout->addWidget(
         body_text(qtext(record_.course) + QStringLiteral(" · 월별 고용·산재보험 공제액과 공단 고지 납부액입니다.")));
 
-    table_ = data_table({QStringLiteral("대상월"), QStringLiteral("고용 공제"), QStringLiteral("고용 납부"),
-                         QStringLiteral("산재 공제"), QStringLiteral("산재 납부")},
-                        QStringLiteral("공제 또는 납부 내역이 없습니다."));
+    auto* model = new RecordTableModel<workflows::InstructorInsuranceHistoryRow>(history_columns(), this);
+    model->set_records(history_);
+    table_ = data_view(model, QStringLiteral("공제 또는 납부 내역이 없습니다."));
+    fit_view_columns(table_, {0});
     table_->setAccessibleName(name + QStringLiteral(" 월별 보험 공제·납부 내역"));
     // The business table's usual height would push the hint and the buttons
     // over it at the dialog's smallest size.
     table_->setMinimumHeight(HISTORY_TABLE_MIN_HEIGHT);
     layout->addWidget(table_, 1);
-    fill_table();
 
     if (history_.empty()) {
         empty_hint_ = new QLabel(QStringLiteral("월 지급·공제와 고지내역 업로드를 확인하세요."));
@@ -74,23 +98,6 @@ InstructorHistoryDialog::InstructorHistoryDialog(const storage::InsuranceReposit
 
     connect(save_button_, &QPushButton::clicked, this, [this] { save_statement(); });
     connect(close_button_, &QPushButton::clicked, this, &QDialog::accept);
-}
-
-void InstructorHistoryDialog::fill_table()
-{
-    table_->setRowCount(static_cast<int>(history_.size()));
-    int row = 0;
-    for (const workflows::InstructorInsuranceHistoryRow& entry : history_) {
-        const QString month = qtext(entry.year_month.text());
-        table_->setItem(
-            row, 0, _balance_cell(entry.is_opening ? QStringLiteral("도입 전 누계 · %1 말").arg(month) : month, false));
-        const std::array<std::int64_t, 4> amounts = {entry.employment_deducted, entry.employment_paid,
-                                                     entry.industrial_deducted, entry.industrial_paid};
-        for (std::size_t i = 0; i < amounts.size(); ++i) {
-            table_->setItem(row, static_cast<int>(i) + 1, _balance_cell(amounts[i], false));
-        }
-        ++row;
-    }
 }
 
 void InstructorHistoryDialog::save_statement()

@@ -9,7 +9,7 @@
 #include <QDialog>
 #include <QLabel>
 #include <QPushButton>
-#include <QTableWidget>
+#include <QTableView>
 
 #include <vector>
 
@@ -30,7 +30,7 @@ class InstructorHistoryDialog : public QDialog {
                             Dialogs& dialogs, QWidget* parent = nullptr);
 
     const workflows::InstructorBalance& record() const { return record_; }
-    QTableWidget* table() const { return table_; }
+    QTableView* table() const { return table_; }
     // Shown only while the history is empty.
     QLabel* empty_hint() const { return empty_hint_; }
     QPushButton* save_button() const { return save_button_; }
@@ -39,13 +39,11 @@ class InstructorHistoryDialog : public QDialog {
     void save_statement();
 
   private:
-    void fill_table();
-
     const storage::InsuranceRepository& repository_;
     workflows::InstructorBalance record_;
     Dialogs& dialogs_;
     std::vector<workflows::InstructorInsuranceHistoryRow> history_;
-    QTableWidget* table_ = nullptr;
+    QTableView* table_ = nullptr;
     QLabel* empty_hint_ = nullptr;
     QPushButton* save_button_ = nullptr;
     QPushButton* close_button_ = nullptr;
