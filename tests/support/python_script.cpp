@@ -104,7 +104,8 @@ int run_python_script(std::string_view script, const std::vector<std::string>& a
     FILE* pipe = popen(command.c_str(), "w");
     if (pipe == nullptr)
         return -1;
-    std::fwrite(input.data(), 1, input.size(), pipe);
+    if (!input.empty())
+        std::fwrite(input.data(), 1, input.size(), pipe);
     const int status = pclose(pipe);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
