@@ -234,7 +234,8 @@ int run_child(const fs::path& database, const fs::path& key_file, int instructor
     std::vector<Action> actions = {
         {"window",
          [&] {
-             window = std::make_unique<ui::MainWindow>(&repository, dialogs);
+             // No action here reaches the settings page's backups or launch lock.
+             window = std::make_unique<ui::MainWindow>(&repository, storage::AppDataPaths{}, dialogs);
              window->show();
              settle();
          },

@@ -138,9 +138,8 @@ std::unique_ptr<QMessageBox> start_up_failure_box(const std::string& code)
                                          QMessageBox::Ok);
 }
 
-std::unique_ptr<storage::InsuranceRepository> create_default_repository()
+std::unique_ptr<storage::InsuranceRepository> create_default_repository(const storage::AppDataPaths& paths)
 {
-    const storage::AppDataPaths paths = storage::resolve_app_data_paths();
     storage::ensure_directories(paths);
     auto repository =
         std::make_unique<storage::InsuranceRepository>(paths.database, storage::create_default_protector());
@@ -173,7 +172,7 @@ QString configure_application_font()
 }
 
 Application create_application(const std::vector<std::string>& argv, storage::InsuranceRepository* repository,
-                               ui::Dialogs& dialogs)
+                               const storage::AppDataPaths& paths, ui::Dialogs& dialogs)
 {
     Application application;
     application.qt = qobject_cast<QApplication*>(QCoreApplication::instance());
@@ -191,14 +190,14 @@ Application create_application(const std::vector<std::string>& argv, storage::In
     QApplication::setPalette(ui::build_palette());
     application.qt->setStyleSheet(ui::build_stylesheet(family));
     application.window =
-        std::make_unique<ui::MainWindow>(repository, dialogs, resource_path(QStringLiteral("brand-robot.png")),
+        std::make_unique<ui::MainWindow>(repository, paths, dialogs, resource_path(QStringLiteral("brand-robot.png")),
                                          resource_path(QStringLiteral("monthly-report-template-v1.xlsx")));
     return application;
 }
 
-bool request_app_unlock(const storage::InsuranceRepository& repository, ui::MainWindow& window)
+bool request_app_unlock(const storage::AppDataPaths& paths, ui::MainWindow& window)
 {
-    const backup::AppLockStore lock(repository.database_path().parent_path() / "app-lock.json");
+    const backup::AppLockStore lock(paths.app_lock());
     if (!lock.is_enabled()) {
         return true;
     }
@@ -293,17 +292,19 @@ int run(const std::vector<std::string>& argv, ui::Dialogs& dialogs)
     // turned away before it opens the database.
     std::optional<platform::InstanceLock> data_folder;
     std::unique_ptr<storage::InsuranceRepository> repository;
+    // The self-test touches no user data, so it resolves no data folder.
+    storage::AppDataPaths paths;
     bool damaged_database = false;
     if (!smoke_test) {
         try {
-            const storage::AppDataPaths paths = storage::resolve_app_data_paths();
+            paths = storage::resolve_app_data_paths();
             data_folder = storage::claim_data_folder(paths);
             if (!data_folder) {
                 report_start_up_failure(argv, "already_running");
                 return 1;
             }
             if (storage::is_sound_database(paths.database)) {
-                repository = create_default_repository();
+                repository = create_default_repository(paths);
             } else {
                 // The window still opens, on the file as it is, so that a
                 // backup can be restored over it from the settings page.
@@ -316,7 +317,7 @@ int run(const std::vector<std::string>& argv, ui::Dialogs& dialogs)
             return 1;
         }
     }
-    Application application = create_application(argv, repository.get(), dialogs);
+    Application application = create_application(argv, repository.get(), paths, dialogs);
     if (smoke_test) {
         platform::attach_error_stream_to_parent_console();
         try {
@@ -329,7 +330,7 @@ int run(const std::vector<std::string>& argv, ui::Dialogs& dialogs)
     if (damaged_database) {
         report_damaged_database(*application.window);
     }
-    if (!request_app_unlock(*repository, *application.window)) {
+    if (!request_app_unlock(paths, *application.window)) {
         application.window->close();
         return 0;
     }

@@ -61,12 +61,13 @@ int run(const std::vector<std::string>& argv, ui::Dialogs& dialogs);
 std::unique_ptr<QMessageBox> start_up_failure_box(const std::string& code);
 
 // The repository on the database in the data folder, created or migrated.
-std::unique_ptr<storage::InsuranceRepository> create_default_repository();
+std::unique_ptr<storage::InsuranceRepository> create_default_repository(const storage::AppDataPaths& paths);
 
 // Prepares the Qt application (reusing a running one), Qt's Korean texts, its
-// names, icon, font, palette and style sheet, and builds the window. `repository` may be null.
+// names, icon, font, palette and style sheet, and builds the window on the
+// data folder `paths`. `repository` may be null.
 Application create_application(const std::vector<std::string>& argv, storage::InsuranceRepository* repository,
-                               ui::Dialogs& dialogs);
+                               const storage::AppDataPaths& paths, ui::Dialogs& dialogs);
 
 // Registers the bundled font and makes it the application font; the family
 // the style sheet should name.
@@ -74,7 +75,7 @@ QString configure_application_font();
 
 // The launch-password gate: true to go on, false when the program should end
 // (the user cancelled, or the lock file cannot be read).
-bool request_app_unlock(const storage::InsuranceRepository& repository, ui::MainWindow& window);
+bool request_app_unlock(const storage::AppDataPaths& paths, ui::MainWindow& window);
 
 // The self-test's checks of what the program cannot do without; each throws
 // on failure.

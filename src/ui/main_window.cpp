@@ -49,8 +49,8 @@ QLabel* named_label(const QString& text, const char* object_name)
 }
 
 // One case per navigation slot, in navigation order.
-RepositoryPage* make_page(int index, storage::InsuranceRepository* repository, Dialogs& dialogs,
-                          const QString& report_template_path)
+RepositoryPage* make_page(int index, storage::InsuranceRepository* repository, const storage::AppDataPaths& paths,
+                          Dialogs& dialogs, const QString& report_template_path)
 {
     switch (index) {
     case 0:
@@ -66,7 +66,7 @@ RepositoryPage* make_page(int index, storage::InsuranceRepository* repository, D
     case 5:
         return new MonthlyCheckPage(repository, dialogs);
     default:
-        return new SettingsPage(repository, dialogs);
+        return new SettingsPage(repository, paths, dialogs);
     }
 }
 
@@ -84,9 +84,9 @@ QPixmap brand_symbol_pixmap(const QString& image_path, double ratio)
     return scaled;
 }
 
-MainWindow::MainWindow(storage::InsuranceRepository* repository, Dialogs& dialogs, const QString& brand_image_path,
-                       const QString& report_template_path, QWidget* parent)
-    : QMainWindow(parent), repository_(repository), dialogs_(dialogs)
+MainWindow::MainWindow(storage::InsuranceRepository* repository, storage::AppDataPaths paths, Dialogs& dialogs,
+                       const QString& brand_image_path, const QString& report_template_path, QWidget* parent)
+    : QMainWindow(parent), repository_(repository), paths_(std::move(paths)), dialogs_(dialogs)
 {
     setWindowTitle(QString::fromLatin1(APP_DISPLAY_NAME));
     resize(1180, 760);
@@ -185,7 +185,7 @@ QWidget* MainWindow::build_workspace()
 void MainWindow::build_pages(const QString& report_template_path)
 {
     for (int index = 0; index < PAGE_COUNT; ++index) {
-        pages_.push_back(make_page(index, repository_, dialogs_, report_template_path));
+        pages_.push_back(make_page(index, repository_, paths_, dialogs_, report_template_path));
     }
     for (RepositoryPage* page : pages_) {
         auto* scroll = new QScrollArea;

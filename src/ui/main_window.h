@@ -4,6 +4,7 @@
 // right with the status line of the current page below them, and the brand
 // symbol drawn for the screen it is shown on.
 
+#include "storage/paths.h"
 #include "ui/common/dialogs.h"
 #include "ui/common/repository_page.h"
 
@@ -32,9 +33,11 @@ class MainWindow : public QMainWindow {
     Q_OBJECT
   public:
     // `repository` may be null: the window then runs without storage (self-test).
+    // `paths` is the data folder the repository's database lies in.
     // `report_template_path` is the monthly report form shipped with the program.
-    MainWindow(storage::InsuranceRepository* repository, Dialogs& dialogs, const QString& brand_image_path = {},
-               const QString& report_template_path = {}, QWidget* parent = nullptr);
+    MainWindow(storage::InsuranceRepository* repository, storage::AppDataPaths paths, Dialogs& dialogs,
+               const QString& brand_image_path = {}, const QString& report_template_path = {},
+               QWidget* parent = nullptr);
 
     storage::InsuranceRepository* repository() const { return repository_; }
     Dialogs& dialogs() const { return dialogs_; }
@@ -61,6 +64,7 @@ class MainWindow : public QMainWindow {
     void build_pages(const QString& report_template_path);
 
     storage::InsuranceRepository* repository_;
+    storage::AppDataPaths paths_;
     Dialogs& dialogs_;
     std::vector<RepositoryPage*> pages_;
     std::vector<QPushButton*> nav_buttons_;

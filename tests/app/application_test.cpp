@@ -64,6 +64,8 @@ class StartUpTest : public ::testing::Test {
     }
 
     fs::path data_dir() const { return scratch / "local" / "Kestrine" / "Orvane" / "data"; }
+    // The data folder as start-up resolves it from the environment above.
+    static storage::AppDataPaths paths() { return storage::resolve_app_data_paths(); }
 
     void set_lock(const char* password) const
     {
@@ -86,7 +88,7 @@ class StartUpTest : public ::testing::Test {
 
 TEST_F(StartUpTest, FirstStartCreatesTheFoldersAndACurrentDatabase)
 {
-    const auto repository = create_default_repository();
+    const auto repository = create_default_repository(paths());
     EXPECT_TRUE(fs::is_directory(data_dir()));
     EXPECT_TRUE(fs::is_directory(scratch / "local" / "Kestrine" / "Orvane" / "backups"));
     EXPECT_EQ(repository->database_path(), data_dir() / "data.db");
@@ -147,14 +149,14 @@ TEST_F(StartUpTest, WrongPasswordWarnsAndAsksAgain)
 
 TEST_F(StartUpTest, RightPasswordUnlocksAndNoLockNeedsNoPassword)
 {
-    const auto repository = create_default_repository();
-    ui::MainWindow window(repository.get(), dialogs);
-    EXPECT_TRUE(request_app_unlock(*repository, window));
+    const auto repository = create_default_repository(paths());
+    ui::MainWindow window(repository.get(), paths(), dialogs);
+    EXPECT_TRUE(request_app_unlock(paths(), window));
     EXPECT_TRUE(dialogs.asked.empty());
 
     set_lock("비밀번호");
     dialogs.text_answers = {QStringLiteral("비밀번호")};
-    EXPECT_TRUE(request_app_unlock(*repository, window));
+    EXPECT_TRUE(request_app_unlock(paths(), window));
     EXPECT_EQ(dialogs.asked.size(), 1u);
 }
 
@@ -189,7 +191,7 @@ TEST_F(StartUpTest, ADamagedDatabaseIsNamedAndTheWindowStillOpensForARestore)
 
 TEST_F(StartUpTest, QtsOwnTextsReadKoreanOnceTheApplicationIsPrepared)
 {
-    const Application application = create_application({"orvane"}, nullptr, dialogs);
+    const Application application = create_application({"orvane"}, nullptr, {}, dialogs);
     ASSERT_NE(application.qt_translation, nullptr);
 
     QMessageBox box;

@@ -12,7 +12,7 @@ namespace orvane::ui::testing {
 
 PageTest::PageTest()
 {
-    repository_.emplace(dir_ / "data.db", storage::testing::reversible_protector());
+    repository_.emplace(paths_.database, storage::testing::reversible_protector());
     repository_->initialize();
 }
 

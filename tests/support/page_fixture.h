@@ -4,6 +4,7 @@
 // that play the user and then look at what was stored.
 
 #include "excel_fixtures/notice_workbooks.h"
+#include "storage/paths.h"
 #include "storage/repository.h"
 #include "support/recording_dialogs.h"
 #include "support/temp_dir.h"
@@ -40,6 +41,8 @@ class PageTest : public ::testing::Test {
     storage::InsuranceRepository& repo() { return *repository_; }
 
     orvane::testing::TempDir dir_;
+    // The data folder under dir_, with the repository's database in it.
+    const storage::AppDataPaths paths_ = storage::resolve_app_data_paths(dir_.path());
     std::optional<storage::InsuranceRepository> repository_;
     RecordingDialogs dialogs_;
 };

@@ -28,7 +28,7 @@ QString brand_image()
 class MainWindowTest : public ::testing::Test {
   protected:
     testing::RecordingDialogs dialogs;
-    MainWindow window{nullptr, dialogs, brand_image()};
+    MainWindow window{nullptr, {}, dialogs, brand_image()};
 
     int checked_count() const
     {

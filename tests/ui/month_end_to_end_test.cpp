@@ -74,9 +74,9 @@ class MonthEndToEnd : public ::testing::Test {
   protected:
     MonthEndToEnd()
     {
-        repository_.emplace(dir_ / "Orvane" / "data" / "data.db", storage::testing::reversible_protector());
+        repository_.emplace(paths_.database, storage::testing::reversible_protector());
         repository_->initialize();
-        window_.emplace(&*repository_, dialogs_, text_from_path(resource("brand-robot.png")),
+        window_.emplace(&*repository_, paths_, dialogs_, text_from_path(resource("brand-robot.png")),
                         text_from_path(resource("monthly-report-template-v1.xlsx")));
         window_->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(&*window_));
@@ -177,6 +177,7 @@ class MonthEndToEnd : public ::testing::Test {
     }
 
     orvane::testing::TempDir dir_;
+    const storage::AppDataPaths paths_ = storage::resolve_app_data_paths(dir_.path());
     std::optional<storage::InsuranceRepository> repository_;
     testing::RecordingDialogs dialogs_;
     std::optional<MainWindow> window_;
@@ -366,7 +367,7 @@ TEST_F(MonthEndToEnd, AWholeMonthFromSettingsToRestore)
     }
 
     // A password backup, an erase that every page forgets, and the restore.
-    const fs::path backup_file = dir_ / "Orvane" / "backups" / "month.vrnbak";
+    const fs::path backup_file = paths_.backups_dir / "month.vrnbak";
     {
         SettingsPage& page = settings();
         answer_text({BACKUP_PASSWORD, BACKUP_PASSWORD});

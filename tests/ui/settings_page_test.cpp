@@ -26,22 +26,22 @@ using testing::status_line;
 using testing::success;
 using testing::warning;
 
-// The repository lives at <root>/data/data.db, as in the real data folder,
-// so that the page finds the lock file and the backups folder beside it.
+// The repository lives in a data folder laid out as the real one, and the
+// page is given that folder for its lock file and backups.
 class SettingsPageTest : public ::testing::Test {
   protected:
     SettingsPageTest()
     {
-        repository_.emplace(dir_ / "Orvane" / "data" / "data.db", storage::testing::reversible_protector());
+        repository_.emplace(paths_.database, storage::testing::reversible_protector());
         repository_->initialize();
-        page_.emplace(&*repository_, dialogs_);
+        page_.emplace(&*repository_, paths_, dialogs_);
         page_->show(); // a page reads the register when it is first shown
     }
 
     storage::InsuranceRepository& repo() { return *repository_; }
     const SettingsPage::Controls& ui() const { return page_->controls(); }
-    backup::AppLockStore lock() const { return backup::AppLockStore(dir_ / "Orvane" / "data" / "app-lock.json"); }
-    std::filesystem::path backups_dir() const { return dir_ / "Orvane" / "backups"; }
+    backup::AppLockStore lock() const { return backup::AppLockStore(paths_.app_lock()); }
+    const std::filesystem::path& backups_dir() const { return paths_.backups_dir; }
 
     void add_rate(const char* percent, const char* month, const char* note = "")
     {
@@ -77,6 +77,7 @@ class SettingsPageTest : public ::testing::Test {
     }
 
     orvane::testing::TempDir dir_;
+    const storage::AppDataPaths paths_ = storage::resolve_app_data_paths(dir_.path());
     std::optional<storage::InsuranceRepository> repository_;
     testing::RecordingDialogs dialogs_;
     std::optional<SettingsPage> page_;
@@ -124,7 +125,7 @@ TEST_F(SettingsPageTest, TheOrganisationNameIsStoredTrimmedAndReadBack)
     EXPECT_EQ(repo().get_setting("organization_name"), "한빛초등학교 행정실");
     EXPECT_EQ(ui().organization_name->maxLength(), 100);
 
-    SettingsPage reopened(&repo(), dialogs_);
+    SettingsPage reopened(&repo(), paths_, dialogs_);
     reopened.show();
     EXPECT_EQ(reopened.controls().organization_name->text(), QStringLiteral("한빛초등학교 행정실"));
 }

@@ -34,7 +34,7 @@ class StalePagesTest : public testing::PageTest {
 TEST_F(StalePagesTest, APageReloadsItsListsWhenShownAfterAnotherPageWroteAndKeepsTypedInput)
 {
     const std::int64_t kim = add_instructor("김하늘");
-    window_.emplace(&repo(), dialogs_);
+    window_.emplace(&repo(), paths_, dialogs_);
     // Nothing is read while the window is built.
     for (RepositoryPage* page : window_->pages()) {
         EXPECT_TRUE(page->is_stale());

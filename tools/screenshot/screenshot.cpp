@@ -182,12 +182,14 @@ int main(int argc, char** argv)
     }
 
     try {
-        const auto repository = orvane::app::create_default_repository();
+        const orvane::storage::AppDataPaths paths = orvane::storage::resolve_app_data_paths();
+        const auto repository = orvane::app::create_default_repository(paths);
         if (options->sample) {
             orvane::tools::fill_sample_register(*repository);
         }
         UnansweredDialogs dialogs;
-        orvane::app::Application application = orvane::app::create_application({argv[0]}, repository.get(), dialogs);
+        orvane::app::Application application =
+            orvane::app::create_application({argv[0]}, repository.get(), paths, dialogs);
         orvane::ui::MainWindow& window = *application.window;
         window.show();
         QDir().mkpath(options->out);

@@ -44,8 +44,9 @@ QString suggested_backup_file_name()
                                  static_cast<qsizetype>(backup::BACKUP_EXTENSION.size())));
 }
 
-SettingsPage::SettingsPage(storage::InsuranceRepository* repository, Dialogs& dialogs, QWidget* parent)
-    : RepositoryPage(repository, dialogs, parent)
+SettingsPage::SettingsPage(storage::InsuranceRepository* repository, storage::AppDataPaths paths, Dialogs& dialogs,
+                           QWidget* parent)
+    : RepositoryPage(repository, dialogs, parent), paths_(std::move(paths))
 {
     Controls& c = controls_;
     auto* layout = new QVBoxLayout(this);
@@ -203,20 +204,9 @@ void SettingsPage::save_organization_name()
     set_status(status(), QStringLiteral("기관명을 저장했습니다."), StatusKind::success);
 }
 
-storage::AppDataPaths SettingsPage::_app_data_paths() const
-{
-    const std::filesystem::path& database = require_repository().database_path();
-    storage::AppDataPaths paths;
-    paths.database = database;
-    paths.data_dir = database.parent_path();
-    paths.root = paths.data_dir.parent_path();
-    paths.backups_dir = paths.root / "backups";
-    return paths;
-}
-
 backup::AppLockStore SettingsPage::_app_lock_store() const
 {
-    return backup::AppLockStore(_app_data_paths().app_lock());
+    return backup::AppLockStore(paths_.app_lock());
 }
 
 void SettingsPage::refresh_app_lock_status()
@@ -349,9 +339,8 @@ void SettingsPage::create_password_backup()
         set_status(status(), cancelled);
         return;
     }
-    const storage::AppDataPaths paths = _app_data_paths();
-    storage::ensure_directories(paths);
-    const QString suggestion = text_from_path(paths.backups_dir / path_from_text(suggested_backup_file_name()));
+    storage::ensure_directories(paths_);
+    const QString suggestion = text_from_path(paths_.backups_dir / path_from_text(suggested_backup_file_name()));
     const auto chosen = dialogs().save_file(this, QStringLiteral("암호 백업 저장"), suggestion, BACKUP_FILTER);
     if (!chosen) {
         set_status(status(), cancelled);
@@ -368,9 +357,8 @@ void SettingsPage::restore_password_backup()
 {
     const storage::InsuranceRepository& repository = require_repository();
     const QString cancelled = QStringLiteral("복원을 취소했습니다.");
-    const storage::AppDataPaths paths = _app_data_paths();
     const auto chosen = dialogs().open_file(this, QStringLiteral("복원할 암호 백업 선택"),
-                                            text_from_path(paths.backups_dir), BACKUP_FILTER);
+                                            text_from_path(paths_.backups_dir), BACKUP_FILTER);
     if (!chosen) {
         set_status(status(), cancelled);
         return;
@@ -391,7 +379,7 @@ void SettingsPage::restore_password_backup()
     // itself on a large one, so the wait cursor covers both.
     const WaitCursor busy;
     const backup::RestoreResult result =
-        backup::restore_backup(repository, paths, path_from_text(*chosen), password->view());
+        backup::restore_backup(repository, paths_, path_from_text(*chosen), password->view());
     on_activated();
     // Every page drops what it holds from the former database (a notice
     // preview matched against its instructors, unsaved rows naming its ids)

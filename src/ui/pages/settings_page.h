@@ -41,7 +41,9 @@ class SettingsPage : public RepositoryPage {
         QPushButton* reset_all_data = nullptr;
     };
 
-    SettingsPage(storage::InsuranceRepository* repository, Dialogs& dialogs, QWidget* parent = nullptr);
+    // `paths` is the data folder of the repository: its backups folder and launch lock.
+    SettingsPage(storage::InsuranceRepository* repository, storage::AppDataPaths paths, Dialogs& dialogs,
+                 QWidget* parent = nullptr);
 
     const Controls& controls() const { return controls_; }
 
@@ -61,13 +63,13 @@ class SettingsPage : public RepositoryPage {
     QWidget* build_rate_form();
     QWidget* build_summary_row(QLabel*& summary, const QString& initial, QPushButton* first, QPushButton* second);
 
-    storage::AppDataPaths _app_data_paths() const;
     backup::AppLockStore _app_lock_store() const;
     std::optional<TypedPassword> _app_password_input(const QString& title, const QString& prompt);
     std::optional<TypedPassword> _new_app_password();
     std::optional<TypedPassword> _password(bool confirm);
 
     Controls controls_;
+    storage::AppDataPaths paths_;
 };
 
 // "Orvane_<yyyyMMdd>_<HHmmss>_<microseconds>.vrnbak" for the local time now.
