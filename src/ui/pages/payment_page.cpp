@@ -271,14 +271,20 @@ void PaymentPage::replace_input_rows(const std::vector<RowValues>& rows)
         amount_for_editor(values.employment);
         amount_for_editor(values.industrial);
     }
+    QTableWidget* table = controls_.input_table;
+    // The editors are made inside a hidden viewport, so each one is laid out
+    // and shown once with the table instead of as it arrives.
+    const bool shown = table->viewport()->isVisible();
+    table->viewport()->hide();
     clear_input_rows();
     // All rows exist before their widgets: a row inserted under hundreds of
     // cell widgets would move every one of them.
-    controls_.input_table->setRowCount(static_cast<int>(rows.size()));
+    table->setRowCount(static_cast<int>(rows.size()));
     for (std::size_t index = 0; index < rows.size(); ++index) {
         place_row(static_cast<int>(index), rows[index]);
     }
-    refit_columns(controls_.input_table);
+    table->viewport()->setVisible(shown);
+    refit_columns(table);
 }
 
 void PaymentPage::save_rows()
