@@ -13,6 +13,9 @@
 // child is then restarted after that action.
 //
 //   bench_ui [--cap SECONDS] [--only 500]
+//   bench_ui --prepare FOLDER   the 5,000 x 36 register laid out for the
+//                               screenshot tool: LOCALAPPDATA=FOLDER/local,
+//                               XDG_CONFIG_HOME=FOLDER/config
 
 #include "storage/crypto.h"
 #include "storage/repository.h"
@@ -452,10 +455,25 @@ void print_run(const RegisterRun& run, int cap_seconds)
     std::printf("  peak resident %.0f MiB\n", run.peak_mib);
 }
 
+int prepare_screenshot_data(const fs::path& folder)
+{
+    const storage::InsuranceRepository repository(
+        folder / "local" / "Kestrine" / "Orvane" / "data" / "data.db",
+        std::make_shared<storage::UserKeyFileProtector>(folder / "config" / "Kestrine" / "Orvane" /
+                                                        "field-protection.key"));
+    repository.initialize();
+    bench::fill_register(repository, {.instructors = 5000, .months = MONTHS});
+    std::printf("LOCALAPPDATA=%s XDG_CONFIG_HOME=%s\n", (folder / "local").c_str(), (folder / "config").c_str());
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    if (argc == 3 && std::strcmp(argv[1], "--prepare") == 0) {
+        return prepare_screenshot_data(argv[2]);
+    }
     if (argc == 7 && std::strcmp(argv[1], "--child") == 0) {
         return run_child(argv[2], argv[3], std::atoi(argv[4]), std::atoi(argv[5]), std::atoi(argv[6]));
     }
