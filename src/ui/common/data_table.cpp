@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScrollArea>
 #include <QStyledItemDelegate>
 
 #include <algorithm>
@@ -25,6 +26,7 @@ constexpr const char* EMPTY_STATE_NAME = "emptyState";
 // Rows a column's width is measured on: enough to be representative, few
 // enough that 100,000 rows cost what 40 do.
 constexpr int WIDTH_SAMPLE_ROWS = 40;
+constexpr int BASE_MIN_HEIGHT = 220;
 
 // Keeps the empty-state label over the viewport and the money columns of one
 // table. It lives as the label's child, so it is gone (and disconnected)
@@ -126,7 +128,7 @@ void style_business_table(QTableView* table, const QString& empty_text)
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table->setAlternatingRowColors(true);
     table->setShowGrid(false);
-    table->setMinimumHeight(220);
+    table->setMinimumHeight(BASE_MIN_HEIGHT);
     table->setAccessibleName(QStringLiteral("업무 데이터 표"));
 
     auto* empty_state = new QLabel(empty_text, table->viewport());
@@ -135,6 +137,39 @@ void style_business_table(QTableView* table, const QString& empty_text)
     empty_state->setWordWrap(true);
     new DataTableBehaviour(table, empty_state);
 }
+
+// Keeps a table's minimum height at a share of the page viewport that holds
+// it. The scroll area is found when the table is first shown: pages are put
+// into theirs after they are built.
+class PageHeightFollower : public QObject {
+  public:
+    explicit PageHeightFollower(QTableView* table) : QObject(table), table_(table) { table->installEventFilter(this); }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == table_ && event->type() == QEvent::Show && page_ == nullptr) {
+            for (QWidget* parent = table_->parentWidget(); parent != nullptr; parent = parent->parentWidget()) {
+                if (auto* scroll = qobject_cast<QScrollArea*>(parent)) {
+                    page_ = scroll->viewport();
+                    page_->installEventFilter(this);
+                    follow();
+                    break;
+                }
+            }
+        } else if (watched == page_ && event->type() == QEvent::Resize) {
+            follow();
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+  private:
+    static constexpr int SHARE_PERCENT = 70;
+
+    void follow() { table_->setMinimumHeight(std::max(BASE_MIN_HEIGHT, page_->height() * SHARE_PERCENT / 100)); }
+
+    QTableView* table_;
+    QWidget* page_ = nullptr;
+};
 
 // Paints a danger button in each cell of its column and turns a click on it
 // into a call. The model stays free of widgets: one delegate per column.
@@ -236,6 +271,11 @@ void fit_view_columns(QTableView* view, std::initializer_list<int> stretch_colum
         header->setSectionResizeMode(column, stretch ? QHeaderView::Stretch : QHeaderView::ResizeToContents);
     }
     view->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+}
+
+void grow_with_page(QTableView* view)
+{
+    new PageHeightFollower(view);
 }
 
 void button_column(QTableView* view, int column, std::function<void(const QModelIndex&)> on_click)

@@ -32,6 +32,10 @@ QTableView* data_view(QAbstractItemModel* model, const QString& empty_text = QSt
 // a table wider than its viewport scrolls instead of clipping.
 void fit_view_columns(QTableView* view, std::initializer_list<int> stretch_columns);
 
+// Lets a long table take most of the visible page (at least its usual
+// height) instead of a small box scrolled inside the scrolled page.
+void grow_with_page(QTableView* view);
+
 // Draws `column` as a row of danger buttons; a click on one (or Space on the
 // current cell) calls `on_click` with the model index clicked.
 void button_column(QTableView* view, int column, std::function<void(const QModelIndex&)> on_click);

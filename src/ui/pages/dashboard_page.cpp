@@ -257,6 +257,7 @@ QWidget* DashboardPage::build_balance_section()
     // Names and courses are never cut short: at the narrow window the table
     // scrolls sideways instead, and any width to spare goes to the last column.
     fit_view_columns(c.table, {});
+    grow_with_page(c.table);
     c.table->horizontalHeader()->setStretchLastSection(true);
     // Rows keep their load order until the user sorts by a header. A shown
     // indicator reserves a header's height of width in every column, which

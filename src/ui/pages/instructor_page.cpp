@@ -250,6 +250,7 @@ QWidget* InstructorPage::build_list()
     list_filter_ = new RecordFilterProxy(list_model_, this);
     c.table = data_view(list_filter_, QStringLiteral("등록된 강사가 없습니다.\n위 강사 정보를 채우고 저장하세요."));
     fit_view_columns(c.table, {COURSE});
+    grow_with_page(c.table);
     button_column(c.table, MANAGE,
                   [this](const QModelIndex& index) { retire_instructor(list_model_->record(source_row(index)).id); });
     layout->addWidget(c.table, 1);

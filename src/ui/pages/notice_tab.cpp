@@ -279,6 +279,7 @@ QWidget* NoticeTab::build_manual_section()
     manual_model_ = new RecordTableModel<ManualEntry>(manual_columns(), this);
     c.manual_table = data_view(manual_model_, QStringLiteral("수기로 입력한 납부·반납내역이 없습니다."));
     fit_view_columns(c.manual_table, {3});
+    grow_with_page(c.manual_table);
     button_column(c.manual_table, MANUAL_CANCEL_COLUMN, [this](const QModelIndex& index) {
         cancel_manual_payment(manual_model_->record(index.row()).entry.id);
     });

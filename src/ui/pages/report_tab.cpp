@@ -86,6 +86,7 @@ ReportTab::ReportTab(storage::InsuranceRepository* repository, Dialogs& dialogs,
     c.table =
         data_view(preview_model_, QStringLiteral("신고 대상이 없습니다.\n대상월을 확인하고 월보수를 계산하세요."));
     fit_view_columns(c.table, {NAME});
+    grow_with_page(c.table);
     layout->addWidget(surface(QStringLiteral("신고 대상"), c.table), 1);
 
     connect(c.select_template, &QPushButton::clicked, this, [this] { run_action([this] { select_template(); }); });
