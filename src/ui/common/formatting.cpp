@@ -2,6 +2,7 @@
 
 #include "common/text.h"
 #include "domain/errors.h"
+#include "domain/status_labels.h"
 #include "ui/theme.h"
 
 #include <QDateTime>
@@ -81,7 +82,7 @@ QString balance_part(const char* prefix, std::int64_t balance)
 
 QString instructor_status_label(domain::InstructorStatus status)
 {
-    for (const auto& row : INSTRUCTOR_STATUS_LABELS) {
+    for (const auto& row : domain::INSTRUCTOR_STATUS_LABELS) {
         if (row.status == status) {
             return QString::fromUtf8(row.label.data(), static_cast<qsizetype>(row.label.size()));
         }

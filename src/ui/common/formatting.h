@@ -19,18 +19,6 @@
 
 namespace orvane::ui {
 
-struct InstructorStatusLabel {
-    domain::InstructorStatus status;
-    std::string_view stored; // the stored value
-    std::string_view label;  // what the user sees
-};
-
-inline constexpr std::array<InstructorStatusLabel, 3> INSTRUCTOR_STATUS_LABELS = {{
-    {domain::InstructorStatus::ACTIVE, "active", "재직"},
-    {domain::InstructorStatus::ENDED, "ended", "퇴직"},
-    {domain::InstructorStatus::INACTIVE, "inactive", "비활성"},
-}};
-
 QString instructor_status_label(domain::InstructorStatus status);
 
 // An amount with comma thousands separators and a leading hyphen-minus when

@@ -2,6 +2,7 @@
 
 #include "common/dates.h"
 #include "domain/identity.h"
+#include "domain/status_labels.h"
 #include "excel/instructor_bulk.h"
 #include "excel/opening_balance.h"
 #include "storage/repository.h"
@@ -183,7 +184,7 @@ QWidget* InstructorPage::build_form()
     add_pair(grid, 4, 2, QStringLiteral("고용보험 상실신고"), c.employment_loss_reported);
 
     c.status = new NoWheelComboBox;
-    for (const InstructorStatusLabel& label : INSTRUCTOR_STATUS_LABELS) {
+    for (const domain::InstructorStatusLabel& label : domain::INSTRUCTOR_STATUS_LABELS) {
         c.status->addItem(QString::fromUtf8(label.label.data(), static_cast<qsizetype>(label.label.size())),
                           QString::fromLatin1(label.stored.data(), static_cast<qsizetype>(label.stored.size())));
     }
