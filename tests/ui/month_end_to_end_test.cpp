@@ -317,8 +317,8 @@ TEST_F(MonthEndToEnd, AWholeMonthFromSettingsToRestore)
         EXPECT_EQ(status_line(page.status()),
                   warning("점검을 마쳤습니다. 누락 의심 0건 · 확인 필요 1건 · 진행 상태 0건"));
         ASSERT_EQ(testing::row_count(page.controls().table), 1);
-        EXPECT_EQ(page.controls().table->item(0, 1)->text(), QStringLiteral("고지 미매칭 행"));
-        EXPECT_EQ(page.controls().table->item(0, 3)->text(), QStringLiteral("고용보험"));
+        EXPECT_EQ(testing::cell_text(page.controls().table, 0, 1), QStringLiteral("고지 미매칭 행"));
+        EXPECT_EQ(testing::cell_text(page.controls().table, 0, 3), QStringLiteral("고용보험"));
     }
 
     // The dashboard: balances, the outstanding statement and the period summary.

@@ -44,8 +44,8 @@ class MonthlyCheckPageTest : public testing::PageTest {
     QStringList row(int index) const
     {
         QStringList cells;
-        for (int column = 0; column < ui().table->columnCount(); ++column) {
-            cells << ui().table->item(index, column)->text();
+        for (int column = 0; column < ui().table->model()->columnCount(); ++column) {
+            cells << testing::cell_text(ui().table, index, column);
         }
         return cells;
     }
@@ -59,7 +59,7 @@ const QStringList CLEARED = {QStringLiteral("0건 metricValueSettled"), QStringL
 TEST_F(MonthlyCheckPageTest, BeforeAnyRunTheCardsAreSettledAtZeroAndTheTableIsEmpty)
 {
     EXPECT_EQ(cards(), CLEARED);
-    EXPECT_EQ(ui().table->rowCount(), 0);
+    EXPECT_EQ(testing::row_count(ui().table), 0);
     EXPECT_FALSE(empty_state_label(ui().table)->isHidden());
     EXPECT_EQ(empty_state_label(ui().table)->text(),
               QStringLiteral("점검할 항목이 없습니다. 이 달의 지급·신고·고지가 서로 맞습니다."));
@@ -73,12 +73,12 @@ TEST_F(MonthlyCheckPageTest, OnlyProgressFindingsOpenOnlyTheProgressCardAndWarn)
     EXPECT_EQ(cards(), (QStringList{QStringLiteral("0건 metricValueSettled"), QStringLiteral("0건 metricValueSettled"),
                                     QStringLiteral("3건 metricValueOpen")}));
     EXPECT_EQ(status_line(page_.status()), warning("점검을 마쳤습니다. 누락 의심 0건 · 확인 필요 0건 · 진행 상태 3건"));
-    ASSERT_EQ(ui().table->rowCount(), 3);
+    ASSERT_EQ(testing::row_count(ui().table), 3);
     // The report that was not generated names no instructor, insurance or amount.
     const QString detail = QString::fromUtf8(workflows::finding_detail("C2").data());
     EXPECT_EQ(row(0), (QStringList{QStringLiteral("진행 상태"), QStringLiteral("월보수 신고 미생성"),
                                    QStringLiteral("—"), QStringLiteral("—"), QStringLiteral("—"), detail}));
-    EXPECT_EQ(ui().table->item(0, 5)->toolTip(), detail);
+    EXPECT_EQ(ui().table->model()->index(0, 5).data(Qt::ToolTipRole).toString(), detail);
     EXPECT_EQ(row(1).mid(1, 3),
               (QStringList{QStringLiteral("고지 미반영"), QStringLiteral("—"), QStringLiteral("고용보험")}));
     EXPECT_EQ(row(2)[3], QStringLiteral("산재보험"));
@@ -97,26 +97,26 @@ TEST_F(MonthlyCheckPageTest, FindingsNameTheirInstructorWithCourseAndTheirAmount
                            QStringLiteral("박서준 · 수학"), QStringLiteral("—"), QStringLiteral("—")}));
     EXPECT_EQ(row(1).mid(1, 4), (QStringList{QStringLiteral("월 차액이 큼"), QStringLiteral("김하늘 · 영어"),
                                              QStringLiteral("고용보험"), QStringLiteral("12,000")}));
-    EXPECT_TRUE(ui().table->item(1, 4)->textAlignment() & Qt::AlignRight);
+    EXPECT_TRUE(ui().table->model()->index(1, 4).data(Qt::TextAlignmentRole).toInt() & Qt::AlignRight);
 }
 
 TEST_F(MonthlyCheckPageTest, AnUnreadableMonthOrADataResetClearsTheEarlierResult)
 {
     add_payment(add_instructor("김하늘", "영어"), "2025-04", 300000, 2700, 1000);
     run("2025-04");
-    ASSERT_EQ(ui().table->rowCount(), 3);
+    ASSERT_EQ(testing::row_count(ui().table), 3);
 
     run("2025-13");
     EXPECT_EQ(status_line(page_.status()), error("대상월을 YYYY-MM 형식으로 입력하세요."));
-    EXPECT_EQ(ui().table->rowCount(), 0);
+    EXPECT_EQ(testing::row_count(ui().table), 0);
     EXPECT_EQ(cards(), CLEARED);
 
     run("2025-04");
-    ASSERT_EQ(ui().table->rowCount(), 3);
+    ASSERT_EQ(testing::row_count(ui().table), 3);
     page_.on_activated();
-    EXPECT_EQ(ui().table->rowCount(), 3);
+    EXPECT_EQ(testing::row_count(ui().table), 3);
     page_.on_data_reset();
-    EXPECT_EQ(ui().table->rowCount(), 0);
+    EXPECT_EQ(testing::row_count(ui().table), 0);
     EXPECT_EQ(cards(), CLEARED);
 }
 

@@ -51,6 +51,22 @@ QString finding_insurance(const workflows::MonthlyCheckFinding& finding)
                                                                            : QStringLiteral("산재보험");
 }
 
+std::vector<RecordColumn<workflows::MonthlyCheckFinding>> finding_columns()
+{
+    using Row = workflows::MonthlyCheckFinding;
+    const auto text = [](std::string_view value) { return qtext(std::string(value)); };
+    return {
+        {QStringLiteral("구분"), [text](const Row& row) { return text(workflows::severity_label(row.severity)); }},
+        {QStringLiteral("항목"), [text](const Row& row) { return text(workflows::finding_label(row.code)); }},
+        {QStringLiteral("대상"), [](const Row& row) { return finding_target(row); }},
+        {QStringLiteral("보험"), [](const Row& row) { return finding_insurance(row); }},
+        {QStringLiteral("금액"),
+         [](const Row& row) { return row.amount ? format_amount(*row.amount) : QStringLiteral("—"); },
+         ColumnKind::number, [](const Row& row) { return QVariant::fromValue<qlonglong>(row.amount.value_or(0)); }},
+        {QStringLiteral("설명"), [text](const Row& row) { return text(workflows::finding_detail(row.code)); }},
+    };
+}
+
 } // namespace
 
 MonthlyCheckPage::MonthlyCheckPage(storage::InsuranceRepository* repository, Dialogs& dialogs, QWidget* parent)
@@ -85,10 +101,9 @@ MonthlyCheckPage::MonthlyCheckPage(storage::InsuranceRepository* repository, Dia
     }
     layout->addWidget(surface(QStringLiteral("점검 결과 요약"), cards_host));
 
-    c.table = data_table({QStringLiteral("구분"), QStringLiteral("항목"), QStringLiteral("대상"),
-                          QStringLiteral("보험"), QStringLiteral("금액"), QStringLiteral("설명")},
-                         QStringLiteral("점검할 항목이 없습니다. 이 달의 지급·신고·고지가 서로 맞습니다."));
-    fit_columns(c.table, {DETAIL});
+    findings_ = new RecordTableModel<workflows::MonthlyCheckFinding>(finding_columns(), this);
+    c.table = data_view(findings_, QStringLiteral("점검할 항목이 없습니다. 이 달의 지급·신고·고지가 서로 맞습니다."));
+    fit_view_columns(c.table, {DETAIL});
     layout->addWidget(surface(QStringLiteral("점검 결과"), c.table), 1);
 
     connect(c.run, &QPushButton::clicked, this, [this] { run_check(); });
@@ -100,23 +115,7 @@ void MonthlyCheckPage::run_check()
     try {
         const workflows::MonthlyCheckResult result =
             workflows::run_monthly_check(require_repository(), selected_month(controls_.month));
-        QTableWidget* table = controls_.table;
-        table->setRowCount(0);
-        table->setRowCount(static_cast<int>(result.findings.size()));
-        int row = 0;
-        for (const workflows::MonthlyCheckFinding& finding : result.findings) {
-            table->setItem(row, SEVERITY, table_item(qtext(std::string(workflows::severity_label(finding.severity)))));
-            table->setItem(row, LABEL, table_item(qtext(std::string(workflows::finding_label(finding.code)))));
-            table->setItem(row, TARGET, table_item(finding_target(finding)));
-            table->setItem(row, INSURANCE, table_item(finding_insurance(finding)));
-            table->setItem(row, AMOUNT,
-                           table_item(finding.amount ? format_amount(*finding.amount) : QStringLiteral("—"), true));
-            const QString detail = qtext(std::string(workflows::finding_detail(finding.code)));
-            QTableWidgetItem* detail_item = table_item(detail);
-            detail_item->setToolTip(detail);
-            table->setItem(row, DETAIL, detail_item);
-            ++row;
-        }
+        findings_->set_records(result.findings);
         show_count(controls_.missing, result.missing_count);
         show_count(controls_.attention, result.attention_count);
         show_count(controls_.progress, result.progress_count);
@@ -151,7 +150,7 @@ void MonthlyCheckPage::_clear_metrics()
 
 void MonthlyCheckPage::clear_results()
 {
-    controls_.table->setRowCount(0);
+    findings_->set_records({});
     _clear_metrics();
 }
 

@@ -4,11 +4,13 @@
 // findings with a count per severity.
 
 #include "ui/common/metric_cards.h"
+#include "ui/common/record_table_model.h"
 #include "ui/common/repository_page.h"
+#include "workflows/monthly_check.h"
 
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTableWidget>
+#include <QTableView>
 
 namespace orvane::ui {
 
@@ -24,7 +26,7 @@ class MonthlyCheckPage : public RepositoryPage {
         MetricCard missing;
         MetricCard attention;
         MetricCard progress;
-        QTableWidget* table = nullptr;
+        QTableView* table = nullptr;
     };
 
     MonthlyCheckPage(storage::InsuranceRepository* repository, Dialogs& dialogs, QWidget* parent = nullptr);
@@ -39,6 +41,7 @@ class MonthlyCheckPage : public RepositoryPage {
     void clear_results();
 
     Controls controls_;
+    RecordTableModel<workflows::MonthlyCheckFinding>* findings_ = nullptr;
 };
 
 } // namespace orvane::ui
