@@ -12,7 +12,14 @@ if(NOT WIN32)
   find_package(OpenSSL 3 REQUIRED)
 endif()
 
-find_package(Qt6 6.4 REQUIRED COMPONENTS Core Gui Widgets Svg Test)
+if(WIN32)
+  # Debian's archive serves no qt6-svg source for the Windows SDK to build,
+  # so there the icons fall back to none (icons.h) when Qt Svg is absent.
+  find_package(Qt6 6.4 REQUIRED COMPONENTS Core Gui Widgets Test)
+  find_package(Qt6 6.4 QUIET COMPONENTS Svg)
+else()
+  find_package(Qt6 6.4 REQUIRED COMPONENTS Core Gui Widgets Svg Test)
+endif()
 
 if(ORVANE_BUILD_TESTS)
   find_package(GTest REQUIRED)

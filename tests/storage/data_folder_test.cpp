@@ -8,7 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 
 namespace orvane::storage {
 namespace {
@@ -20,12 +22,14 @@ void write_text(const fs::path& path, const std::string& text)
     std::ofstream(path, std::ios::binary) << text;
 }
 
+#ifndef _WIN32
 mode_t mode_of(const fs::path& path)
 {
     struct stat info {};
     EXPECT_EQ(::stat(path.c_str(), &info), 0) << path;
     return info.st_mode & 07777;
 }
+#endif
 
 TEST(DataFolder, OnlyTheHolderOfTheLockClearsOrphanedTemporaries)
 {
@@ -58,6 +62,8 @@ TEST(DataFolder, OnlyTheHolderOfTheLockClearsOrphanedTemporaries)
     EXPECT_TRUE(fs::exists(paths.backups_dir / "mine.vrnbak"));
 }
 
+// File modes and the umask are POSIX.
+#ifndef _WIN32
 TEST(DataFolder, TheDatabaseAndItsJournalFilesAreOwnerOnlyWhateverTheUmask)
 {
     orvane::testing::TempDir dir;
@@ -79,6 +85,7 @@ TEST(DataFolder, TheDatabaseAndItsJournalFilesAreOwnerOnlyWhateverTheUmask)
     repository.initialize();
     EXPECT_EQ(mode_of(paths.database), 0600U);
 }
+#endif
 
 } // namespace
 } // namespace orvane::storage
