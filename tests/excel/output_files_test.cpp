@@ -55,11 +55,14 @@ TEST(OutputFiles, ConfineOutputFilesToTheirFolder)
             EXPECT_EQ(error.code(), "unsafe_output_filename");
         }
     }
+#ifndef _WIN32
+    // Making a symbolic link on Windows needs a privilege a user lacks.
     std::filesystem::create_directory(dir / "elsewhere");
     std::filesystem::create_directory_symlink(dir / "elsewhere", dir / "inside");
     std::filesystem::create_symlink(dir / "elsewhere" / "target.xlsx", dir / "link.xlsx");
     EXPECT_THROW(resolve_output_child(dir.path(), "link.xlsx"), ExcelFormatError) << "a link that leads out";
     EXPECT_EQ(resolve_output_child(dir / "inside", "x.xlsx"), folder / "elsewhere" / "x.xlsx");
+#endif
 }
 
 TEST(OutputFiles, SaveAtomicallyThroughAPrivateSibling)
@@ -92,8 +95,10 @@ TEST(OutputFiles, SaveAtomicallyThroughAPrivateSibling)
     EXPECT_EQ(again.sheets()[0].value(2, 1), xlsx::CellValue::of_text("12345"));
     EXPECT_TRUE(again.sheets()[0].value(1, 2).is_empty());
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir / "sub"), {}), 1);
+#ifndef _WIN32
     EXPECT_EQ(std::filesystem::status(output).permissions() & std::filesystem::perms::all,
               std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+#endif
 }
 
 } // namespace

@@ -13,6 +13,14 @@ using domain::OccupationCode;
 
 class InstructorStoreTest : public StoreTest {};
 
+// What a damaged protected value reads as: the key-file format refuses the
+// bytes themselves, DPAPI only reports that it cannot open them.
+#ifdef _WIN32
+const char* const DAMAGED_VALUE = "protected_data_unavailable";
+#else
+const char* const DAMAGED_VALUE = "invalid_protected_data";
+#endif
+
 TEST_F(InstructorStoreTest, CreatedInstructorReadsBackWithEmptyLedgerNumbersStoredAsProtectedBlobs)
 {
     const std::int64_t id = add_instructor("김하늘", "900101-1234567");
@@ -150,8 +158,8 @@ TEST_F(InstructorStoreTest, ListIsInRegistrationOrderAndFailsWhollyOnAnUnreadabl
     EXPECT_EQ(records[1].id, second);
 
     execute("UPDATE instructors SET birth_date_encrypted = x'00' WHERE id = " + std::to_string(second));
-    EXPECT_CODE(repo().list_instructors(), "invalid_protected_data");
-    EXPECT_CODE(repo().get_instructor(second), "invalid_protected_data");
+    EXPECT_CODE(repo().list_instructors(), DAMAGED_VALUE);
+    EXPECT_CODE(repo().get_instructor(second), DAMAGED_VALUE);
     EXPECT_EQ(repo().get_instructor(first)->name, "가");
 
     execute("UPDATE instructors SET encryption_version = 2 WHERE id = " + std::to_string(first));

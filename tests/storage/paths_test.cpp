@@ -25,7 +25,8 @@ Environment environment_of(std::map<std::string, std::string> values)
 std::string root_for(const std::map<std::string, std::string>& values, FolderRule rule)
 {
     try {
-        return resolve_app_data_paths(std::nullopt, environment_of(values), rule).root.string();
+        // With forward slashes on every system, as the expectations are written.
+        return resolve_app_data_paths(std::nullopt, environment_of(values), rule).root.generic_string();
     } catch (const StoragePathError& error) {
         return error.code();
     }

@@ -241,8 +241,9 @@ TEST_F(RepositoryTest, NoConnectionOutlivesAnOperation)
     }
     std::filesystem::remove(repository.database_path().string() + "-wal");
     std::filesystem::remove(repository.database_path().string() + "-shm");
-    std::filesystem::copy_file(dir / "other.db", repository.database_path(),
-                               std::filesystem::copy_options::overwrite_existing);
+    // Removed first: Windows refuses to remove a file a connection still holds.
+    std::filesystem::remove(repository.database_path());
+    std::filesystem::copy_file(dir / "other.db", repository.database_path());
     EXPECT_EQ(repository.get_setting("organization_name"), std::optional<std::string>("restored"));
 }
 

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <map>
 #include <set>
+#include <vector>
 
 namespace orvane::workflows {
 namespace {
@@ -204,9 +205,14 @@ TEST_F(ReportGeneration, RefusesTheTemplateAsOutputHoweverItIsNamed)
     add_rate("0.25", "2024-01");
     const Bytes template_bytes = platform::read_file(template_path());
     const auto snapshot = database();
+    std::vector<fs::path> outputs = {template_path(), dir_ / "out" / "." / "template.xlsx",
+                                     dir_ / "out" / ".." / "out" / "template.xlsx"};
+#ifndef _WIN32
+    // Making a symbolic link on Windows needs a privilege a user lacks.
     fs::create_symlink(template_path(), dir_ / "out" / "link.xlsx");
-    for (const fs::path& output : {template_path(), dir_ / "out" / "." / "template.xlsx",
-                                   dir_ / "out" / ".." / "out" / "template.xlsx", dir_ / "out" / "link.xlsx"}) {
+    outputs.push_back(dir_ / "out" / "link.xlsx");
+#endif
+    for (const fs::path& output : outputs) {
         SCOPED_TRACE(output.string());
         EXPECT_CODE(generate_monthly_report(repo(), month("2025-03"), one_source(), template_path(), output),
                     "monthly_report_output_is_template");
