@@ -1,5 +1,10 @@
 # Every outside library comes from the system (scripts/install-deps); nothing is fetched.
 find_package(PkgConfig REQUIRED)
+if(CMAKE_CROSSCOMPILING AND ORVANE_WINDOWS_SDK)
+  # pkg-config reads the Windows SDK's own files, never the build machine's.
+  set(ENV{PKG_CONFIG_LIBDIR} "${ORVANE_WINDOWS_SDK}/lib/pkgconfig")
+  set(ENV{PKG_CONFIG_PATH} "")
+endif()
 find_package(Threads REQUIRED)
 
 pkg_check_modules(SQLITE3 REQUIRED IMPORTED_TARGET sqlite3>=3.40)

@@ -84,6 +84,12 @@ void report_start_up_failure(const std::vector<std::string>& argv, const std::st
     if (QCoreApplication::instance() == nullptr) {
         owned = std::make_unique<QApplication>(arguments.count, arguments.pointers.data());
     }
+    // On a platform without a screen (a test's offscreen one, chosen by
+    // argument or environment) nobody could dismiss the box.
+    const QString platform = QGuiApplication::platformName();
+    if (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal")) {
+        return;
+    }
     // The bundled font carries the Korean glyphs a system without Korean
     // fonts lacks; the translation gives the box's own button.
     const std::unique_ptr<QTranslator> translation = install_qt_translation();

@@ -14,9 +14,11 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
+#ifndef _WIN32
 #include <sys/wait.h>
 #include <unistd.h>
-#include <vector>
+#endif
 
 namespace orvane::storage {
 namespace {

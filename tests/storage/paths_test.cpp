@@ -22,6 +22,13 @@ Environment environment_of(std::map<std::string, std::string> values)
     };
 }
 
+// The start of an absolute path here: Windows paths need a drive.
+#ifdef _WIN32
+const std::string ROOT = "C:";
+#else
+const std::string ROOT;
+#endif
+
 std::string root_for(const std::map<std::string, std::string>& values, FolderRule rule)
 {
     try {
@@ -45,14 +52,14 @@ TEST(AppDataPaths, LayoutUnderTheBaseFolder)
 TEST(AppDataPaths, WindowsKnowsOnlyLocalAppData)
 {
     const std::string unavailable = "local_app_data_unavailable";
-    const std::map<std::string, std::string> others = {{"XDG_DATA_HOME", "/xdg"}, {"HOME", "/home/u"}};
+    const std::map<std::string, std::string> others = {{"XDG_DATA_HOME", ROOT + "/xdg"}, {"HOME", ROOT + "/home/u"}};
     EXPECT_EQ(root_for(others, FolderRule::windows), unavailable);
     auto empty = others;
     empty["LOCALAPPDATA"] = "";
     EXPECT_EQ(root_for(empty, FolderRule::windows), unavailable);
     auto set = others;
-    set["LOCALAPPDATA"] = "/local";
-    EXPECT_EQ(root_for(set, FolderRule::windows), "/local/Kestrine/Orvane");
+    set["LOCALAPPDATA"] = ROOT + "/local";
+    EXPECT_EQ(root_for(set, FolderRule::windows), ROOT + "/local/Kestrine/Orvane");
     set["LOCALAPPDATA"] = "relative/local";
     EXPECT_EQ(root_for(set, FolderRule::windows), unavailable);
 }
@@ -60,15 +67,18 @@ TEST(AppDataPaths, WindowsKnowsOnlyLocalAppData)
 TEST(AppDataPaths, OtherSystemsFallBackToTheXdgDataFolder)
 {
     const auto rule = FolderRule::other_systems;
-    EXPECT_EQ(root_for({{"LOCALAPPDATA", "/local"}, {"XDG_DATA_HOME", "/xdg"}}, rule), "/local/Kestrine/Orvane");
+    EXPECT_EQ(root_for({{"LOCALAPPDATA", ROOT + "/local"}, {"XDG_DATA_HOME", ROOT + "/xdg"}}, rule),
+              ROOT + "/local/Kestrine/Orvane");
     for (const char* ignored : {"", "relative/local", "."}) {
-        EXPECT_EQ(root_for({{"LOCALAPPDATA", ignored}, {"XDG_DATA_HOME", "/xdg"}, {"HOME", "/home/u"}}, rule),
-                  "/xdg/Kestrine/Orvane")
+        EXPECT_EQ(
+            root_for({{"LOCALAPPDATA", ignored}, {"XDG_DATA_HOME", ROOT + "/xdg"}, {"HOME", ROOT + "/home/u"}}, rule),
+            ROOT + "/xdg/Kestrine/Orvane")
             << ignored;
     }
-    EXPECT_EQ(root_for({{"XDG_DATA_HOME", ""}, {"HOME", "/home/u"}}, rule), "/home/u/.local/share/Kestrine/Orvane");
-    EXPECT_EQ(root_for({{"XDG_DATA_HOME", "relative/data"}, {"HOME", "/home/u"}}, rule),
-              "/home/u/.local/share/Kestrine/Orvane");
+    EXPECT_EQ(root_for({{"XDG_DATA_HOME", ""}, {"HOME", ROOT + "/home/u"}}, rule),
+              ROOT + "/home/u/.local/share/Kestrine/Orvane");
+    EXPECT_EQ(root_for({{"XDG_DATA_HOME", "relative/data"}, {"HOME", ROOT + "/home/u"}}, rule),
+              ROOT + "/home/u/.local/share/Kestrine/Orvane");
     EXPECT_EQ(root_for({{"HOME", ""}}, rule), "local_app_data_unavailable");
     EXPECT_EQ(root_for({}, rule), "local_app_data_unavailable");
 }

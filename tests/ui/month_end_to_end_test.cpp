@@ -3,6 +3,7 @@
 // with a hand-made link and a corrected amount, the monthly check, the
 // dashboard's statements and summary, then a backup, an erase and a restore.
 
+#include "common/utf8_path.h"
 #include "excel/common/output_files.h"
 #include "excel/common/safe_workbook.h"
 #include "excel_fixtures/notice_workbooks.h"
@@ -334,7 +335,8 @@ TEST_F(MonthEndToEnd, AWholeMonthFromSettingsToRestore)
         answer_path(folder);
         page.controls().save_outstanding_statements->click();
         EXPECT_EQ(status_line(page.status()), success("명세서 1개를 저장했습니다."));
-        const fs::path statement = folder / ("보험료정산명세서_김하늘_" + testing::today_text() + ".xlsx");
+        const fs::path statement =
+            folder / path_from_utf8("보험료정산명세서_김하늘_" + testing::today_text() + ".xlsx");
         ASSERT_TRUE(fs::exists(statement));
         const excel::xlsx::Workbook book = excel::load_safe_workbook(statement);
         const excel::xlsx::Sheet& sheet = book.sheets().front();

@@ -8,6 +8,7 @@
 #include "ui/pages/page_widgets.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QStringList>
@@ -196,9 +197,10 @@ TEST_F(SettingsPageTest, ABackupThatIsCancelledOrMistypedWritesNothing)
     ASSERT_EQ(dialogs_.asked.size(), 3u);
     EXPECT_EQ(dialogs_.asked[2].title, QStringLiteral("암호 백업 저장"));
     const QString suggested = dialogs_.asked[2].text;
-    EXPECT_TRUE(suggested.startsWith(text_from_path(backups_dir()) + QLatin1Char('/'))) << suggested.toStdString();
+    // A native path: backslashes on Windows.
+    EXPECT_TRUE(suggested.startsWith(text_from_path(backups_dir()) + QDir::separator())) << suggested.toStdString();
     EXPECT_TRUE(
-        QRegularExpression(QStringLiteral("/Orvane_\\d{8}_\\d{6}_\\d{6}\\.vrnbak$")).match(suggested).hasMatch())
+        QRegularExpression(QStringLiteral("[/\\\\]Orvane_\\d{8}_\\d{6}_\\d{6}\\.vrnbak$")).match(suggested).hasMatch())
         << suggested.toStdString();
 
     EXPECT_TRUE(std::filesystem::is_empty(backups_dir()));
