@@ -183,8 +183,6 @@ TEST_F(InstructorStoreTest, AnotherUsersKeyCannotReadTheRegister)
     EXPECT_EQ(row_count("instructors"), 2);
 }
 
-// A lost key is the key-file stand-in's; DPAPI keeps its key with the Windows user.
-#ifndef _WIN32
 TEST_F(InstructorStoreTest, AMissingKeyIsNeverReplacedWhileTheRegisterHoldsProtectedRows)
 {
     add_instructor();
