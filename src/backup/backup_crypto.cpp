@@ -40,18 +40,25 @@ std::uint64_t get_big_endian(const std::uint8_t* in, std::size_t size)
     return value;
 }
 
+// Runs one crypto step of the container. Its failure becomes the step's
+// `code`, or "backup_crypto_unavailable" when no working provider is there.
+template <typename Step> auto as_container_error(const char* code, Step&& step) -> decltype(step())
+{
+    try {
+        return step();
+    } catch (const CryptoError& error) {
+        throw BackupError(error.failure() == CryptoFailure::unavailable ? "backup_crypto_unavailable" : code);
+    }
+}
+
 // The password bytes live only in `password_bytes`, wiped as soon as PBKDF2
 // returns; on a failure the unwinding wipes them just the same.
 void derive_key(std::string_view password, std::span<const std::uint8_t> salt, std::uint64_t iterations,
                 SecretBytes& key)
 {
     SecretBytes password_bytes(password);
-    try {
-        platform::pbkdf2_hmac_sha256(password_bytes.span(), salt, iterations, key.span());
-    } catch (const CryptoError& error) {
-        throw BackupError(error.failure() == CryptoFailure::unavailable ? "backup_crypto_unavailable"
-                                                                        : "backup_key_derivation_failed");
-    }
+    as_container_error("backup_key_derivation_failed",
+                       [&] { platform::pbkdf2_hmac_sha256(password_bytes.span(), salt, iterations, key.span()); });
     password_bytes.wipe();
 }
 
@@ -81,28 +88,22 @@ Bytes seal_backup(std::span<const std::uint8_t> plaintext, std::string_view pass
     header[10] = BACKUP_CIPHER_AES256_GCM;
     header[11] = 0;
     put_big_endian(header + ITERATIONS_OFFSET, static_cast<std::uint64_t>(iterations), 4);
-    try {
+    as_container_error("backup_crypto_unavailable", [&] {
         platform::random_bytes(std::span(header + SALT_OFFSET, SALT_SIZE));
         platform::random_bytes(std::span(header + NONCE_OFFSET, NONCE_SIZE));
-    } catch (const CryptoError&) {
-        throw BackupError("backup_crypto_unavailable");
-    }
+    });
     put_big_endian(header + LENGTH_OFFSET, plaintext.size(), 8);
 
     SecretBytes key(KEY_SIZE);
     derive_key(password, std::span(header + SALT_OFFSET, SALT_SIZE), static_cast<std::uint64_t>(iterations), key);
 
     const std::span<const std::uint8_t> aad(header, BACKUP_HEADER_SIZE);
-    std::size_t written = 0;
-    try {
-        written = platform::aes256_gcm_seal(
-            key_span(key), std::span<const std::uint8_t, NONCE_SIZE>(header + NONCE_OFFSET, NONCE_SIZE), aad, plaintext,
-            std::span(container).subspan(BACKUP_OVERHEAD),
-            std::span<std::uint8_t, TAG_SIZE>(header + BACKUP_HEADER_SIZE, TAG_SIZE));
-    } catch (const CryptoError& error) {
-        throw BackupError(error.failure() == CryptoFailure::unavailable ? "backup_crypto_unavailable"
-                                                                        : "backup_encryption_failed");
-    }
+    const std::size_t written = as_container_error("backup_encryption_failed", [&] {
+        return platform::aes256_gcm_seal(key_span(key),
+                                         std::span<const std::uint8_t, NONCE_SIZE>(header + NONCE_OFFSET, NONCE_SIZE),
+                                         aad, plaintext, std::span(container).subspan(BACKUP_OVERHEAD),
+                                         std::span<std::uint8_t, TAG_SIZE>(header + BACKUP_HEADER_SIZE, TAG_SIZE));
+    });
     if (written != plaintext.size())
         throw BackupError("invalid_backup");
     return container;
@@ -130,15 +131,11 @@ Bytes open_backup(std::span<const std::uint8_t> container, std::string_view pass
 
     const std::span<const std::uint8_t> ciphertext = container.subspan(BACKUP_OVERHEAD);
     Bytes plaintext(ciphertext.size());
-    std::size_t written = 0;
-    try {
-        written = platform::aes256_gcm_open(key_span(key), container.subspan<NONCE_OFFSET, NONCE_SIZE>(),
-                                            container.first(BACKUP_HEADER_SIZE), ciphertext,
-                                            container.subspan<BACKUP_HEADER_SIZE, TAG_SIZE>(), plaintext);
-    } catch (const CryptoError& error) {
-        throw BackupError(error.failure() == CryptoFailure::unavailable ? "backup_crypto_unavailable"
-                                                                        : "backup_authentication_failed");
-    }
+    const std::size_t written = as_container_error("backup_authentication_failed", [&] {
+        return platform::aes256_gcm_open(key_span(key), container.subspan<NONCE_OFFSET, NONCE_SIZE>(),
+                                         container.first(BACKUP_HEADER_SIZE), ciphertext,
+                                         container.subspan<BACKUP_HEADER_SIZE, TAG_SIZE>(), plaintext);
+    });
     if (written != ciphertext.size()) {
         platform::secure_zero(plaintext);
         throw BackupError("invalid_backup");

@@ -1,5 +1,6 @@
 #include "storage/crypto.h"
 
+#include "common/internal_error.h"
 #include "common/text.h"
 #include "platform/crypto.h"
 #include "platform/file_descriptor.h"
@@ -67,15 +68,16 @@ KeyRead read_private_key(const std::filesystem::path& path, platform::SecretByte
 void create_key_file(const std::filesystem::path& path)
 {
     platform::SecretBytes key(KEY_SIZE);
-    try {
-        platform::create_private_folders(path.parent_path());
-        platform::random_bytes(key.span());
-        platform::write_file_atomically(path, key.span(), platform::Placement::keep_existing);
-    } catch (const platform::FileExistsError&) {
-        // Another process made the key first; that key is the one to use.
-    } catch (const std::exception&) {
-        throw DataProtectionError("protect_failed");
-    }
+    // std::exception: a failed allocation on the way leaves no key either.
+    as_coded_error<DataProtectionError, std::exception>("protect_failed", [&] {
+        try {
+            platform::create_private_folders(path.parent_path());
+            platform::random_bytes(key.span());
+            platform::write_file_atomically(path, key.span(), platform::Placement::keep_existing);
+        } catch (const platform::FileExistsError&) {
+            // Another process made the key first; that key is the one to use.
+        }
+    });
 }
 
 } // namespace
@@ -125,16 +127,14 @@ Bytes UserKeyFileProtector::protect(std::string_view plaintext) const
     const auto tag = std::span(sealed).last<platform::GCM_TAG_SIZE>();
     const std::span<const std::uint8_t> message(reinterpret_cast<const std::uint8_t*>(plaintext.data()),
                                                 plaintext.size());
-    try {
+    as_coded_error<DataProtectionError>("protect_failed", [&] {
         platform::random_bytes(nonce);
         const auto written =
             platform::aes256_gcm_seal(loaded.span(), nonce, additional_data(), message, ciphertext, tag);
         if (written != plaintext.size()) {
             throw DataProtectionError("protect_failed");
         }
-    } catch (const platform::CryptoError&) {
-        throw DataProtectionError("protect_failed");
-    }
+    });
     return sealed;
 }
 
@@ -149,17 +149,15 @@ std::string UserKeyFileProtector::unprotect(std::span<const std::uint8_t> cipher
     const LoadedKey& loaded = key();
     const std::size_t size = ciphertext.size() - OVERHEAD;
     platform::SecretBytes plaintext(size);
-    try {
+    // A failure to open is another user's key, or damaged bytes.
+    as_coded_error<DataProtectionError>("protected_data_unavailable", [&] {
         const auto written = platform::aes256_gcm_open(
             loaded.span(), ciphertext.subspan<NONCE_OFFSET, platform::GCM_NONCE_SIZE>(), additional_data(),
             ciphertext.subspan(CIPHERTEXT_OFFSET, size), ciphertext.last<platform::GCM_TAG_SIZE>(), plaintext.span());
         if (written != size) {
             throw DataProtectionError("protected_data_unavailable");
         }
-    } catch (const platform::CryptoError&) {
-        // Another user's key, or damaged bytes.
-        throw DataProtectionError("protected_data_unavailable");
-    }
+    });
     std::string text(reinterpret_cast<const char*>(plaintext.data()), size);
     if (!text::is_valid_utf8(text)) {
         throw DataProtectionError("invalid_protected_data");

@@ -1,5 +1,6 @@
 #include "excel/common/safe_workbook.h"
 
+#include "common/internal_error.h"
 #include "common/utf8_path.h"
 
 #include "excel/common/excel_format_error.h"
@@ -30,11 +31,7 @@ bool has_xlsx_suffix(const std::filesystem::path& path)
 void inspect_container(std::span<const std::uint8_t> bytes)
 {
     std::optional<xlsx::ZipArchive> archive;
-    try {
-        archive.emplace(bytes);
-    } catch (const xlsx::ZipError&) {
-        throw ExcelFormatError("invalid_xlsx_container");
-    }
+    as_coded_error<ExcelFormatError>("invalid_xlsx_container", [&] { archive.emplace(bytes); });
     const auto& entries = archive->entries();
     if (entries.size() > MAX_ZIP_ENTRIES)
         throw ExcelFormatError("xlsx_too_many_entries");
@@ -77,11 +74,10 @@ xlsx::Workbook load_safe_workbook(const std::filesystem::path& path)
     inspect_container(*bytes);
 
     std::optional<xlsx::Workbook> workbook;
-    try {
+    // std::exception: running out of memory on a workbook also means it cannot be opened.
+    as_coded_error<ExcelFormatError, std::exception>("xlsx_open_failed", [&] {
         workbook.emplace(xlsx::load_workbook(bytes, xlsx::LoadLimits{MAX_ROWS, MAX_COLUMNS}));
-    } catch (const std::exception&) {
-        throw ExcelFormatError("xlsx_open_failed");
-    }
+    });
     if (workbook->sheets().size() > MAX_WORKSHEETS)
         throw ExcelFormatError("xlsx_too_many_sheets");
     for (const xlsx::Sheet& sheet : workbook->sheets()) {
