@@ -1,6 +1,7 @@
 #include "backup/app_lock.h"
 
 #include "common/base64.h"
+#include "common/internal_error.h"
 #include "common/json.h"
 #include "common/text.h"
 #include "domain/errors.h"
@@ -102,27 +103,22 @@ void AppLockStore::set_password(std::string_view password, std::int64_t iteratio
     record.digest = verifier(password, record.salt, iterations);
     const std::string text = lock_text(record);
 
-    try {
+    // std::exception: a failed allocation on the way leaves the lock unwritten too.
+    as_coded_error<DomainError, std::exception>("app_lock_write_failed", [&] {
         platform::create_private_folders(path_.parent_path());
         // A completed move is the new lock even when its folder sync failed.
         platform::write_file_atomically(path_,
                                         std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()),
                                         platform::Placement::replace_existing);
-    } catch (const std::exception&) {
-        throw DomainError("app_lock_write_failed");
-    }
+    });
 }
 
 bool AppLockStore::verify(std::string_view password) const
 {
     if (password.size() > MAX_VERIFIED_PASSWORD_BYTES || !text::is_valid_utf8(password))
         return false;
-    Bytes contents;
-    try {
-        contents = platform::read_file(path_);
-    } catch (const platform::FileError&) {
-        throw DomainError("app_lock_data_invalid");
-    }
+    const Bytes contents =
+        as_coded_error<DomainError>("app_lock_data_invalid", [&] { return platform::read_file(path_); });
     const std::optional<LockRecord> record =
         parse_lock(std::string_view(reinterpret_cast<const char*>(contents.data()), contents.size()));
     if (!record)

@@ -4,6 +4,7 @@
 #include "backup/backup_payload.h"
 #include "backup/database_image.h"
 #include "common/dates.h"
+#include "common/internal_error.h"
 #include "common/text.h"
 #include "common/utf8_path.h"
 #include "platform/crypto.h"
@@ -96,16 +97,14 @@ void write_protected_rows(Connection& connection, const std::vector<storage::Sto
     scope.commit();
 }
 
-// Runs `work`; a BackupError passes through, every other failure becomes `code`.
-template <typename Work> auto as_backup_error(const char* code, Work&& work) -> decltype(work())
+// Runs one step of a backup or a restore: a BackupError passes as it is and
+// a failure beneath becomes `code`. Most steps take any std::exception: the
+// database and the protector fail with types of their own, and so does the
+// allocator.
+template <typename Failure = std::exception, typename Step>
+auto as_backup_error(const char* code, Step&& step) -> decltype(std::forward<Step>(step)())
 {
-    try {
-        return work();
-    } catch (const BackupError&) {
-        throw;
-    } catch (const std::exception&) {
-        throw BackupError(code);
-    }
+    return as_coded_error<BackupError, Failure>(code, std::forward<Step>(step));
 }
 
 PortableImage portable_database(const storage::InsuranceRepository& repository)
@@ -178,14 +177,14 @@ void write_new_file(const std::filesystem::path& target, std::span<const std::ui
     create_folder(target.parent_path());
     if (path_exists(target))
         throw BackupError("backup_target_exists");
-    try {
-        // A completed move is the backup, even when its folder sync failed.
-        platform::write_file_atomically(target, bytes, platform::Placement::keep_existing);
-    } catch (const platform::FileExistsError&) {
-        throw BackupError("backup_target_exists");
-    } catch (const std::exception&) {
-        throw BackupError("backup_write_failed");
-    }
+    as_backup_error("backup_write_failed", [&] {
+        try {
+            // A completed move is the backup, even when its folder sync failed.
+            platform::write_file_atomically(target, bytes, platform::Placement::keep_existing);
+        } catch (const platform::FileExistsError&) {
+            throw BackupError("backup_target_exists");
+        }
+    });
 }
 
 std::string kept_copy_name()
@@ -213,11 +212,8 @@ Bytes current_database_image(const storage::InsuranceRepository& repository)
         if (!storage::is_damaged_database_error(error))
             throw;
     }
-    try {
-        return platform::read_file(repository.database_path());
-    } catch (const platform::FileError&) {
-        throw BackupError("backup_restore_failed");
-    }
+    return as_backup_error<InternalError>("backup_restore_failed",
+                                          [&] { return platform::read_file(repository.database_path()); });
 }
 
 // A copy of the current database in the backups folder, or absent when
@@ -240,7 +236,7 @@ void replace_database(const std::filesystem::path& target, std::span<const std::
         if (before_step)
             before_step(s);
     };
-    try {
+    as_backup_error("backup_restore_failed", [&] {
         create_folder(target.parent_path());
         platform::StagedFile staged(target);
         step(RestoreStep::write_temporary);
@@ -265,11 +261,7 @@ void replace_database(const std::filesystem::path& target, std::span<const std::
         // From here the new database is in place, even when the folder sync
         // after the move failed: what follows runs as after any replacement.
         staged.move_into_place(platform::Placement::replace_existing);
-    } catch (const BackupError&) {
-        throw;
-    } catch (const std::exception&) {
-        throw BackupError("backup_restore_failed");
-    }
+    });
 }
 
 } // namespace
@@ -317,12 +309,8 @@ RestoreResult restore_backup(const storage::InsuranceRepository& repository, con
         throw BackupError("invalid_backup");
     Bytes payload;
     {
-        Bytes container;
-        try {
-            container = platform::read_file(backup_path);
-        } catch (const platform::FileError&) {
-            throw BackupError("invalid_backup");
-        }
+        const Bytes container =
+            as_backup_error<InternalError>("invalid_backup", [&] { return platform::read_file(backup_path); });
         payload = open_backup(container, password);
     }
     const DecodedPayload decoded = decode_payload(payload);
