@@ -15,6 +15,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace orvane::excel::xlsx {
@@ -79,6 +80,20 @@ class XlsxError : public InternalError {
   public:
     using InternalError::InternalError;
 };
+
+// Runs the work of one of the engine's entry points, which throw nothing but
+// XlsxError: a ZIP or XML failure inside, or a library's or the allocator's
+// std::exception, leaves as an XlsxError with the same reason.
+template <typename Work> auto as_xlsx_error(Work&& work) -> decltype(std::forward<Work>(work)())
+{
+    try {
+        return std::forward<Work>(work)();
+    } catch (const XlsxError&) {
+        throw;
+    } catch (const std::exception& error) {
+        throw XlsxError(error.what());
+    }
+}
 
 // Loads a whole workbook from its container bytes. Throws XlsxError (also
 // for a malformed or refused XML part or a corrupt entry).

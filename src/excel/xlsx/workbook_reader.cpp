@@ -156,13 +156,7 @@ Workbook read_workbook(const std::shared_ptr<const Bytes>& container, const Load
 
 Workbook load_workbook(std::shared_ptr<const Bytes> container, const LoadLimits& limits)
 {
-    try {
-        return read_workbook(container, limits);
-    } catch (const XlsxError&) {
-        throw;
-    } catch (const std::exception& error) {
-        throw XlsxError(error.what());
-    }
+    return as_xlsx_error([&] { return read_workbook(container, limits); });
 }
 
 } // namespace orvane::excel::xlsx

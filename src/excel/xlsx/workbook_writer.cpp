@@ -541,7 +541,7 @@ class ArchiveWriter {
 
 Bytes save_workbook(const Workbook& workbook)
 {
-    try {
+    return as_xlsx_error([&] {
         const PackageSource& package = workbook.package();
         const ZipArchive source(std::span<const std::uint8_t>(package.bytes->data(), package.bytes->size()));
 
@@ -610,11 +610,7 @@ Bytes save_workbook(const Workbook& workbook)
         for (auto& [name, content] : created)
             writer.add_data(name, std::move(content));
         return writer.finish();
-    } catch (const XlsxError&) {
-        throw;
-    } catch (const std::exception& error) {
-        throw XlsxError(error.what());
-    }
+    });
 }
 
 } // namespace orvane::excel::xlsx
