@@ -1,5 +1,6 @@
 #include "storage/data_folder.h"
 
+#include "common/internal_error.h"
 #include "platform/files.h"
 
 #include <system_error>
@@ -9,12 +10,8 @@ namespace orvane::storage {
 std::optional<platform::InstanceLock> claim_data_folder(const AppDataPaths& paths)
 {
     ensure_directories(paths);
-    std::optional<platform::InstanceLock> lock;
-    try {
-        lock = platform::InstanceLock::try_acquire(paths.instance_lock());
-    } catch (const platform::FileError&) {
-        throw StoragePathError("local_app_data_unavailable");
-    }
+    std::optional<platform::InstanceLock> lock = as_coded_error<StoragePathError>(
+        "local_app_data_unavailable", [&] { return platform::InstanceLock::try_acquire(paths.instance_lock()); });
     if (!lock) {
         return std::nullopt;
     }

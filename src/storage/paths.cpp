@@ -2,6 +2,7 @@
 
 #include "platform/files.h"
 
+#include "common/internal_error.h"
 #include "common/utf8_path.h"
 
 #include <cstdlib>
@@ -85,12 +86,10 @@ void ensure_directories(const AppDataPaths& paths)
     // Both folders are the user's alone, also when an earlier release or
     // another tool made them with the umask's mode.
     for (const auto* folder : {&paths.data_dir, &paths.backups_dir}) {
-        try {
+        as_coded_error<StoragePathError>("local_app_data_unavailable", [&] {
             platform::create_private_folders(*folder);
             platform::restrict_to_owner(*folder);
-        } catch (const platform::FileError&) {
-            throw StoragePathError("local_app_data_unavailable");
-        }
+        });
     }
 }
 

@@ -1,6 +1,7 @@
 #include "storage/repository.h"
 
 #include "common/coded_error.h"
+#include "common/internal_error.h"
 #include "domain/errors.h"
 #include "platform/files.h"
 #include "storage/audit_log.h"
@@ -42,11 +43,8 @@ void InsuranceRepository::initialize() const
 {
     const auto folder = database_path_.parent_path();
     if (!folder.empty()) {
-        try {
-            platform::create_private_folders(folder);
-        } catch (const platform::FileError&) {
-            throw StoragePathError("database_folder_unavailable");
-        }
+        as_coded_error<StoragePathError>("database_folder_unavailable",
+                                         [&] { platform::create_private_folders(folder); });
     }
     {
         // A database of a later version is refused before the configured
@@ -60,11 +58,7 @@ void InsuranceRepository::initialize() const
     for (const char* suffix : {"", "-wal", "-shm"}) {
         std::filesystem::path file = database_path_;
         file += suffix;
-        try {
-            platform::restrict_to_owner(file);
-        } catch (const platform::FileError&) {
-            throw StoragePathError("database_permissions_failed");
-        }
+        as_coded_error<StoragePathError>("database_permissions_failed", [&] { platform::restrict_to_owner(file); });
     }
     Connection connection = connect();
     initialize_schema(connection);
