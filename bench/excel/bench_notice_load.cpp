@@ -9,6 +9,7 @@
 #include "excel/industrial_notice.h"
 #include "excel_fixtures/notice_workbooks.h"
 #include "platform/files.h"
+#include "support/measure.h"
 
 #include <expat.h>
 #include <unistd.h>
@@ -19,7 +20,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <iostream>
 #include <sstream>
@@ -127,17 +127,6 @@ double peak_mib_of(const std::string& kind, const std::filesystem::path& path)
     return read ? std::strtod(line, nullptr) / 1024.0 : -1;
 }
 
-// VmHWM of this process, in KiB.
-long high_water_kib()
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmHWM:", 0) == 0)
-            return std::stol(line.substr(6));
-    return -1;
-}
-
 void parse_once(const std::string& kind, const std::filesystem::path& path)
 {
     if (kind == "employment")
@@ -186,7 +175,7 @@ int main(int argc, char** argv)
 {
     if (argc == 4 && std::string(argv[1]) == "--parse-once") {
         parse_once(argv[2], argv[3]);
-        std::printf("%ld\n", high_water_kib());
+        std::printf("%ld\n", static_cast<long>(orvane::bench::process_status_bytes("VmHWM") / 1024));
         return 0;
     }
     const std::filesystem::path folder =

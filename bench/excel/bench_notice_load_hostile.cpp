@@ -11,6 +11,7 @@
 #include "excel/common/excel_format_error.h"
 #include "excel/common/safe_workbook.h"
 #include "excel_fixtures/raw_workbooks.h"
+#include "support/measure.h"
 
 #include <unistd.h>
 #include <zip.h>
@@ -20,7 +21,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <random>
 #include <string>
@@ -143,16 +143,6 @@ std::string load_once(const std::filesystem::path& path)
     return "loaded";
 }
 
-long high_water_kib()
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmHWM:", 0) == 0)
-            return std::stol(line.substr(6));
-    return -1;
-}
-
 // Peak resident memory, in MiB, of this program started again to load
 // `path` and nothing else, and what the load came to.
 std::pair<double, std::string> peak_of(const std::filesystem::path& path)
@@ -230,7 +220,8 @@ int main(int argc, char** argv)
 {
     if (argc == 3 && std::string(argv[1]) == "--load-once") {
         const std::string outcome = load_once(argv[2]);
-        std::printf("%ld %s\n", high_water_kib(), outcome.c_str());
+        std::printf("%ld %s\n", static_cast<long>(orvane::bench::process_status_bytes("VmHWM") / 1024),
+                    outcome.c_str());
         return 0;
     }
     const std::filesystem::path folder =
