@@ -17,13 +17,13 @@ if(NOT WIN32)
   find_package(OpenSSL 3 REQUIRED)
 endif()
 
-if(WIN32)
-  # Debian's archive serves no qt6-svg source for the Windows SDK to build,
-  # so there the icons fall back to none (icons.h) when Qt Svg is absent.
-  find_package(Qt6 6.4 REQUIRED COMPONENTS Core Gui Widgets Test)
-  find_package(Qt6 6.4 QUIET COMPONENTS Svg)
-else()
-  find_package(Qt6 6.4 REQUIRED COMPONENTS Core Gui Widgets Svg Test)
+# The program draws its icons itself and needs no Qt Svg. On Linux Qt Svg
+# serves the test that holds those drawings against Qt's own SVG renderer and
+# the brand-asset tool; the Windows SDK has none (Debian's archive serves no
+# qt6-svg source).
+find_package(Qt6 6.4 REQUIRED COMPONENTS Core Gui Widgets Test)
+if(NOT WIN32)
+  find_package(Qt6 6.4 REQUIRED COMPONENTS Svg)
 endif()
 
 if(ORVANE_BUILD_TESTS)

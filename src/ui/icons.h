@@ -1,6 +1,6 @@
 #pragma once
 
-// The program's closed set of line icons, drawn from SVG documents of our own
+// The program's closed set of line icons (icon_shapes.h) drawn with QPainter
 // in any colour and rendered sharp at the common display scalings.
 
 #include <QIcon>
@@ -23,12 +23,9 @@ int round_half_even(double value);
 // "wallet", "calculator", "sheet", "check", "info").
 bool is_icon_name(const QString& name);
 
-// The SVG document of the named shape stroked in `color` with the given pixel
-// edge. An unknown name is a programming fault and gives an empty text.
-QString icon_svg(const QString& name, const QString& color, int edge);
-
-// One pixmap of the named icon rendered at `edge` device pixels; null when the
-// name is unknown or the SVG image plug-in is missing.
+// One antialiased pixmap of the named icon stroked in `color` at `edge`
+// device pixels on a transparent ground; null when the name is unknown, the
+// colour is not one or the edge is not positive.
 QPixmap icon_pixmap(const QString& name, const QString& color, int edge);
 
 // The named icon in `color` with one pixmap per entry of ICON_SCALES.

@@ -1,5 +1,7 @@
 #include "ui/icons.h"
 
+#include "ui/icon_shapes.h"
+#include "ui/svg_path.h"
 #include "ui/theme.h"
 
 #include <QImage>
@@ -7,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string_view>
 #include <vector>
 
 namespace orvane::ui {
@@ -32,26 +35,61 @@ TEST(Icons, EighteenPixelIconHoldsFourScales)
     EXPECT_EQ(edges, (std::vector<int>{18, 22, 27, 36}));
 }
 
-TEST(Icons, EveryShapeIsDrawnInItsColour)
+TEST(Icons, TheSetIsEightShapesWhosePathDataParses)
 {
-    for (const char* name : {"ledger", "audit", "people", "wallet", "calculator", "sheet", "check", "info"}) {
-        const QImage image = icon_pixmap(QString::fromLatin1(name), QStringLiteral("#2F6F6A"), 36).toImage();
-        ASSERT_EQ(image.size(), QSize(36, 36)) << name;
-        bool stroked = false;
-        for (int y = 0; y < image.height() && !stroked; ++y) {
-            for (int x = 0; x < image.width() && !stroked; ++x) {
-                const QColor pixel = image.pixelColor(x, y);
-                stroked = pixel.alpha() == 255 && pixel.rgb() == QColor(0x2F, 0x6F, 0x6A).rgb();
+    std::vector<std::string_view> names;
+    for (const IconShape& shape : icon_shapes()) {
+        names.push_back(shape.name);
+        for (const IconElement& element : shape.elements) {
+            if (const auto* path = std::get_if<IconPath>(&element)) {
+                const auto outline = parse_svg_path(path->data);
+                ASSERT_TRUE(outline.has_value()) << shape.name << ": " << path->data;
+                EXPECT_FALSE(outline->isEmpty()) << shape.name;
             }
         }
-        EXPECT_TRUE(stroked) << name;
+    }
+    EXPECT_EQ(names, (std::vector<std::string_view>{"ledger", "audit", "people", "wallet", "calculator", "sheet",
+                                                    "check", "info"}));
+}
+
+TEST(Icons, EveryShapeIsDrawnInItsColour)
+{
+    for (const IconShape& shape : icon_shapes()) {
+        const QString name = QString::fromLatin1(shape.name.data(), static_cast<qsizetype>(shape.name.size()));
+        const QImage image = icon_pixmap(name, QStringLiteral("#2F6F6A"), 36).toImage();
+        ASSERT_EQ(image.size(), QSize(36, 36)) << shape.name;
+        ASSERT_TRUE(image.hasAlphaChannel()) << shape.name;
+        int opaque = 0;
+        int partial = 0;
+        int clear = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor pixel = image.pixelColor(x, y);
+                if (pixel.alpha() == 255) {
+                    EXPECT_EQ(pixel.rgb(), QColor(0x2F, 0x6F, 0x6A).rgb()) << shape.name << " at " << x << "," << y;
+                    ++opaque;
+                } else if (pixel.alpha() > 0) {
+                    ++partial;
+                } else {
+                    ++clear;
+                }
+            }
+        }
+        EXPECT_GT(opaque, 0) << shape.name;
+        EXPECT_GT(partial, 0) << shape.name;
+        // Line icons: most of the square stays clear, the corners always.
+        EXPECT_GT(clear, 36 * 36 / 2) << shape.name;
+        EXPECT_EQ(image.pixelColor(0, 0).alpha(), 0) << shape.name;
+        EXPECT_EQ(image.pixelColor(35, 35).alpha(), 0) << shape.name;
     }
 }
 
-TEST(Icons, UnknownNameGivesAnEmptyIcon)
+TEST(Icons, UnknownNameBadColourOrEdgeGiveNothing)
 {
     EXPECT_FALSE(is_icon_name(QStringLiteral("robot")));
     EXPECT_TRUE(app_icon(QStringLiteral("robot"), QStringLiteral("#000000")).isNull());
+    EXPECT_TRUE(icon_pixmap(QStringLiteral("info"), QStringLiteral("not a colour"), 18).isNull());
+    EXPECT_TRUE(icon_pixmap(QStringLiteral("info"), QStringLiteral("#000000"), 0).isNull());
 }
 
 } // namespace
