@@ -6,7 +6,8 @@ std::vector<InstructorListing> list_instructor_listings(Connection& connection)
 {
     auto rows = connection.prepare(
         "SELECT id, name_encrypted, encryption_version, course, occupation_code, qualification_date, contract_start,"
-        " contract_end, employment_insured, industrial_insured, status FROM instructors ORDER BY id");
+        " contract_end, employment_insured, industrial_insured, employment_loss_reported, status FROM instructors"
+        " ORDER BY id");
     std::vector<InstructorListing> listings;
     while (rows.step()) {
         listings.push_back({
@@ -18,6 +19,7 @@ std::vector<InstructorListing> list_instructor_listings(Connection& connection)
             .contract_end = rows.column_optional_text("contract_end"),
             .employment_insured = rows.column_int("employment_insured") != 0,
             .industrial_insured = rows.column_int("industrial_insured") != 0,
+            .employment_loss_reported = rows.column_int("employment_loss_reported") != 0,
             .status = rows.column_text("status"),
             .name_ciphertext = rows.column_blob("name_encrypted"),
             .encryption_version = static_cast<int>(rows.column_int("encryption_version")),

@@ -25,6 +25,7 @@ struct InstructorListing {
     std::optional<std::string> contract_end;
     bool employment_insured = false;
     bool industrial_insured = false;
+    bool employment_loss_reported = false;
     std::string status;
     Bytes name_ciphertext;
     int encryption_version = 0;

@@ -1,6 +1,7 @@
 #include "workflows/reminders.h"
 
 #include "domain/values.h"
+#include "storage/instructor_listing.h"
 #include "storage/repository.h"
 
 namespace orvane::workflows {
@@ -10,24 +11,28 @@ namespace {
 constexpr std::string_view SEPARATOR = " · ";
 constexpr int AFTER_SCHOOL_INSTRUCTOR = 951;
 
-std::optional<Reminder> instructor_reminder(const domain::InstructorRecord& instructor,
+// Only the name of an instructor who is reminded of is unprotected.
+std::optional<Reminder> instructor_reminder(const storage::InsuranceRepository& repository,
+                                            const storage::InstructorListing& instructor,
                                             const std::string& current_month)
 {
     // Only after-school instructors are filed with the agency one by one.
     if (instructor.occupation_code != AFTER_SCHOOL_INSTRUCTOR) {
         return std::nullopt;
     }
-    const std::string who = instructor.name + std::string(SEPARATOR) + instructor.course;
+    const auto who = [&] {
+        return storage::listed_name(repository.protector(), instructor) + std::string(SEPARATOR) + instructor.course;
+    };
     if (!instructor.employment_insured) {
         if (instructor.status != "active") {
             return std::nullopt;
         }
-        return Reminder{std::string(KIND_ACQUISITION), "고용보험 취득신고", who, instructor.id};
+        return Reminder{std::string(KIND_ACQUISITION), "고용보험 취득신고", who(), instructor.id};
     }
     if (instructor.contract_end && instructor.contract_end->substr(0, 7) <= current_month &&
         !instructor.employment_loss_reported) {
         return Reminder{std::string(KIND_LOSS), "고용보험 상실신고",
-                        who + " (계약종료 " + *instructor.contract_end + ")", instructor.id};
+                        who() + " (계약종료 " + *instructor.contract_end + ")", instructor.id};
     }
     return std::nullopt;
 }
@@ -36,7 +41,10 @@ std::optional<Reminder> instructor_reminder(const domain::InstructorRecord& inst
 
 std::vector<Reminder> collect_reminders(const storage::InsuranceRepository& repository, const Date& today)
 {
-    const std::vector<domain::InstructorRecord> instructors = repository.list_instructors();
+    const std::vector<storage::InstructorListing> instructors = [&] {
+        storage::Connection connection = repository.connect();
+        return storage::list_instructor_listings(connection);
+    }();
     if (instructors.empty()) {
         return {};
     }
@@ -44,8 +52,8 @@ std::vector<Reminder> collect_reminders(const storage::InsuranceRepository& repo
     const std::string current_month = current.text();
 
     std::vector<Reminder> reminders;
-    for (const domain::InstructorRecord& instructor : instructors) {
-        if (auto reminder = instructor_reminder(instructor, current_month)) {
+    for (const storage::InstructorListing& instructor : instructors) {
+        if (auto reminder = instructor_reminder(repository, instructor, current_month)) {
             reminders.push_back(std::move(*reminder));
         }
     }

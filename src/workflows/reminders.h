@@ -16,10 +16,6 @@ namespace orvane::storage {
 class InsuranceRepository;
 } // namespace orvane::storage
 
-namespace orvane::domain {
-struct InstructorRecord;
-} // namespace orvane::domain
-
 namespace orvane::workflows {
 
 inline constexpr std::string_view KIND_ACQUISITION = "acquisition";
