@@ -2,8 +2,12 @@
 
 #include "workflows/notice_tables.h"
 
+#include <sqlite3.h>
+
 #include <optional>
 #include <type_traits>
+#include <unordered_map>
+#include <unordered_set>
 #include <variant>
 
 namespace orvane::workflows {
@@ -43,6 +47,14 @@ storage::Statement prepare(storage::Connection& connection, const std::string& s
         statement.bind(2, range->second);
     }
     return statement;
+}
+
+// Adds as SQL's SUM does: a total beyond 64 bits is an error, never a wrapped figure.
+void add_to(std::int64_t& total, std::int64_t amount)
+{
+    if (__builtin_add_overflow(total, amount, &total)) {
+        throw storage::DatabaseError(SQLITE_ERROR, "integer overflow");
+    }
 }
 
 template <typename Key> Key key_of(const storage::Statement& statement)
@@ -109,10 +121,51 @@ template <typename Key> std::map<Key, LedgerFigures> read_figures(storage::Conne
 
 std::map<std::int64_t, LedgerFigures> ledger_figures_by_instructor(storage::Connection& connection)
 {
-    // Grouping whole tables, a scan and a sort beat walking the instructor
-    // index row by row (a third faster on the notice tables); the unary plus
-    // keeps the planner off that index.
-    return read_figures<std::int64_t>(connection, {"+n.instructor_id AS k", "k", {}, std::monostate{}});
+    // The whole register is one plain scan of each table summed here: SQL's
+    // GROUP BY would sort every row first, and its join with the batches
+    // looks a batch up for every notice row; together they cost three times
+    // the scan.
+    std::unordered_map<std::int64_t, LedgerFigures> figures;
+    auto payments = connection.prepare("SELECT instructor_id, gross_payment_amount, employment_deduction,"
+                                       " industrial_deduction FROM monthly_payments");
+    while (payments.step()) {
+        LedgerFigures& entry = figures[payments.column_int("instructor_id")];
+        entry.has_payment = true;
+        add_to(entry.gross, payments.column_int("gross_payment_amount"));
+        add_to(entry.deducted[0], payments.column_int("employment_deduction"));
+        add_to(entry.deducted[1], payments.column_int("industrial_deduction"));
+    }
+
+    std::unordered_set<std::int64_t> counting_batches;
+    auto batches = connection.prepare("SELECT id FROM import_batches WHERE status = 'imported'");
+    while (batches.step()) {
+        counting_batches.insert(batches.column_int("id"));
+    }
+    for (const InsuranceType insurance : INSURANCE_TYPES) {
+        const NoticeTable& table = notice_table(insurance);
+        const std::size_t index = insurance_index(insurance);
+        auto notices = connection.prepare("SELECT n.instructor_id AS k, n.import_batch_id AS batch, " +
+                                          std::string(table.worker_amount) + " AS amount FROM " +
+                                          std::string(table.notices) + " n WHERE n.instructor_id IS NOT NULL");
+        while (notices.step()) {
+            if (counting_batches.count(notices.column_int("batch")) == 0) {
+                continue;
+            }
+            LedgerFigures& entry = figures[notices.column_int("k")];
+            entry.has_notice[index] = true;
+            add_to(entry.notice_paid[index], notices.column_int("amount"));
+        }
+    }
+
+    auto manual =
+        connection.prepare("SELECT instructor_id, insurance_type, paid_amount FROM manual_insurance_payments");
+    while (manual.step()) {
+        LedgerFigures& entry = figures[manual.column_int("instructor_id")];
+        const std::size_t index = insurance_index(insurance_type_from_text(manual.column_text("insurance_type")));
+        entry.has_manual[index] = true;
+        add_to(entry.manual_paid[index], manual.column_int("paid_amount"));
+    }
+    return {figures.begin(), figures.end()};
 }
 
 std::map<std::int64_t, LedgerFigures> ledger_figures_by_instructor(storage::Connection& connection,

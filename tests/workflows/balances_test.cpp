@@ -139,5 +139,15 @@ TEST_F(BalancesTest, HistoryOfAnOpeningBalanceAloneAndOfNobody)
     EXPECT_CODE(list_instructor_insurance_history(repo(), id + 1), "instructor_not_found");
 }
 
+TEST_F(BalancesTest, TotalsBeyondSixtyFourBitsFailInsteadOfWrapping)
+{
+    const auto id = add_instructor("가");
+    pay(id, "2025-01", 10, 0);
+    pay(id, "2025-02", 10, 0);
+    // No form takes amounts this large; only a damaged register holds them.
+    execute("UPDATE monthly_payments SET employment_deduction = 9223372036854775000");
+    EXPECT_THROW(summarize_instructor_balances(repo()), storage::DatabaseError);
+}
+
 } // namespace
 } // namespace orvane::workflows
