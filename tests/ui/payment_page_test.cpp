@@ -3,9 +3,12 @@
 #include "excel/monthly_payment.h"
 #include "support/page_fixture.h"
 #include "ui/theme.h"
+#include "workflows/clipboard_paste.h"
 
 #include <QApplication>
 #include <QClipboard>
+#include <QComboBox>
+#include <QSpinBox>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -20,22 +23,43 @@ using testing::neutral;
 using testing::status_line;
 using testing::success;
 
+using Column = PaymentInputModel::Column;
+
 class PaymentPageTest : public testing::ShownPageTest<PaymentPage> {
   protected:
     PaymentPageTest() : ShownPageTest(QSize(1100, 1200)) {}
-    const PaymentPage::InputRow& row(std::size_t index) { return page().input_rows().at(index); }
+    const PaymentInputRow& row(std::size_t index) { return page().input_rows().at(index); }
+    QModelIndex cell(int row, int column) { return ui().input_table->model()->index(row, column); }
 
-    static void choose(QComboBox* box, std::int64_t instructor_id)
+    // Moves to the cell as a click or a key does, which opens its editor.
+    QWidget* edit(int row, int column)
     {
-        box->setCurrentIndex(box->findData(qlonglong{instructor_id}));
+        ui().input_table->setCurrentIndex(cell(row, column));
+        QApplication::processEvents();
+        return ui().input_table->indexWidget(cell(row, column));
+    }
+    QSpinBox* amount(int row, int column) { return qobject_cast<QSpinBox*>(edit(row, column)); }
+    QComboBox* instructor_box(int row) { return qobject_cast<QComboBox*>(edit(row, Column::INSTRUCTOR)); }
+    // The editor open in the table now, if any.
+    QWidget* open_editor() { return ui().input_table->indexWidget(ui().input_table->currentIndex()); }
+
+    // Picks an entry of the row's instructor list, as the user does.
+    void choose(int row, std::int64_t instructor_id)
+    {
+        QComboBox* box = instructor_box(row);
+        ASSERT_NE(box, nullptr);
+        const int entry = box->findData(qlonglong{instructor_id});
+        box->setCurrentIndex(entry);
+        emit box->activated(entry);
     }
 
     static void set_clipboard(const char* text) { QGuiApplication::clipboard()->setText(QString::fromUtf8(text)); }
 
     // The hint's text and colour.
-    static std::pair<QString, QString> hint(const PaymentPage::InputRow& input)
+    std::pair<QString, QString> hint(int row)
     {
-        return {input.hint->text(), input.hint->foreground().color().name().toUpper()};
+        const QModelIndex index = cell(row, Column::BALANCE_HINT);
+        return {index.data().toString(), index.data(Qt::ForegroundRole).value<QColor>().name().toUpper()};
     }
 };
 
@@ -45,13 +69,15 @@ TEST_F(PaymentPageTest, SavesEveryRowInOneCallAndStartsAgainWithOneEmptyRow)
     const std::int64_t park = add_instructor("박서준", "수학", "910202-1234567");
     page().on_activated();
     ui().month->setText(QStringLiteral("2025-04"));
-    choose(row(0).instructor, kim);
-    row(0).gross->setValue(300000);
-    row(0).employment->setValue(2700);
+    choose(0, kim);
+    amount(0, Column::GROSS)->setValue(300000);
+    amount(0, Column::EMPLOYMENT)->setValue(2700);
     ui().add_row->click();
-    choose(row(1).instructor, park);
-    row(1).gross->setValue(150000);
-    row(1).industrial->setValue(1000);
+    choose(1, park);
+    amount(1, Column::GROSS)->setValue(150000);
+    amount(1, Column::INDUSTRIAL)->setValue(1000);
+    EXPECT_EQ(testing::cell_text(ui().input_table, 0, Column::INSTRUCTOR), QStringLiteral("김하늘 · 영어"));
+    EXPECT_EQ(testing::cell_text(ui().input_table, 0, Column::GROSS), QStringLiteral("300,000 원"));
 
     ui().save_all->click();
     EXPECT_EQ(status_line(page().status()), success("월 지급·공제 2개 행을 저장했습니다."));
@@ -63,10 +89,13 @@ TEST_F(PaymentPageTest, SavesEveryRowInOneCallAndStartsAgainWithOneEmptyRow)
     EXPECT_EQ(stored[1].year_month, "2025-04");
     EXPECT_EQ(stored[1].industrial_deduction, 1000);
     ASSERT_EQ(page().input_rows().size(), 1u);
-    EXPECT_EQ(row(0).instructor->currentIndex(), -1);
+    EXPECT_FALSE(row(0).instructor_id);
     EXPECT_EQ(testing::row_count(ui().history), 2);
     EXPECT_EQ(testing::cell_text(ui().history, 0, 3), QStringLiteral("300,000"));
-    EXPECT_EQ(hint(row(0)).first, QStringLiteral("—"));
+    EXPECT_EQ(hint(0).first, QStringLiteral("—"));
+
+    page().add_input_row(park + 100, 5);
+    EXPECT_FALSE(row(1).instructor_id) << "an id that is not registered is no choice";
 }
 
 TEST_F(PaymentPageTest, ARowWithoutInstructorStopsTheWholeSave)
@@ -74,33 +103,35 @@ TEST_F(PaymentPageTest, ARowWithoutInstructorStopsTheWholeSave)
     const std::int64_t kim = add_instructor("김하늘");
     page().on_activated();
     ui().month->setText(QStringLiteral("2025-04"));
-    choose(row(0).instructor, kim);
-    row(0).gross->setValue(300000);
+    choose(0, kim);
+    amount(0, Column::GROSS)->setValue(300000);
     ui().add_row->click();
-    row(1).gross->setValue(100000);
+    amount(1, Column::GROSS)->setValue(100000);
 
     ui().save_all->click();
     EXPECT_EQ(status_line(page().status()), error("먼저 강사를 등록하고 선택하세요."));
     EXPECT_TRUE(repo().list_all_monthly_payments().empty());
     EXPECT_EQ(page().input_rows().size(), 2u) << "the rows stay as they were";
-    EXPECT_EQ(row(0).gross->value(), 300000);
+    EXPECT_EQ(row(0).gross, 300000);
+    EXPECT_EQ(row(1).gross, 100000);
 }
 
 TEST_F(PaymentPageTest, PasteAsksOnlyWhenTypedAmountsWouldBeLost)
 {
     const std::int64_t kim = add_instructor("김하늘", "영어", "900101-1234567");
     page().on_activated();
-    choose(row(0).instructor, kim); // a chosen instructor alone is nothing to lose
+    choose(0, kim); // a chosen instructor alone is nothing to lose
     set_clipboard("김하늘\t300,000\t2,700\t1,200\n홍길동\t100000\t0\t0\n");
     ui().paste->click();
     EXPECT_TRUE(dialogs_.asked.empty());
     EXPECT_EQ(status_line(page().status()),
               success("클립보드에서 2행을 불러왔습니다. 연결되지 않은 행 1개를 확인한 뒤 저장하세요."));
     ASSERT_EQ(page().input_rows().size(), 2u);
-    EXPECT_EQ(row(0).instructor->currentData().toLongLong(), kim);
-    EXPECT_EQ(row(0).gross->value(), 300000);
-    EXPECT_EQ(row(0).industrial->value(), 1200);
-    EXPECT_EQ(row(1).instructor->currentIndex(), -1) << "an unmatched name leaves the instructor cell empty";
+    EXPECT_EQ(row(0).instructor_id, kim);
+    EXPECT_EQ(row(0).gross, 300000);
+    EXPECT_EQ(row(0).industrial, 1200);
+    EXPECT_FALSE(row(1).instructor_id) << "an unmatched name leaves the instructor cell empty";
+    EXPECT_EQ(testing::cell_text(ui().input_table, 1, Column::INSTRUCTOR), QString());
 
     set_clipboard("김하늘\t1\t0\t0\n");
     ui().paste->click();
@@ -112,10 +143,10 @@ TEST_F(PaymentPageTest, PasteAsksOnlyWhenTypedAmountsWouldBeLost)
     EXPECT_EQ(page().input_rows().size(), 2u);
 
     dialogs_.confirm_answers.push_back(true);
-    QTest::keySequence(row(0).instructor, QKeySequence::Paste);
+    QTest::keySequence(instructor_box(0), QKeySequence::Paste);
     EXPECT_EQ(dialogs_.asked.size(), 2u) << "Ctrl+V anywhere in the page pastes too";
     ASSERT_EQ(page().input_rows().size(), 1u);
-    EXPECT_EQ(row(0).gross->value(), 1);
+    EXPECT_EQ(row(0).gross, 1);
     EXPECT_EQ(status_line(page().status()), success("클립보드에서 1행을 불러왔습니다. 확인 후 저장하세요."));
 }
 
@@ -124,32 +155,32 @@ TEST_F(PaymentPageTest, CtrlVInsideAnEditorPastesCopiedRowsAndLeavesASingleValue
     const std::int64_t kim = add_instructor("김하늘", "영어", "900101-1234567");
     page().on_activated();
     const auto press_paste = [](QWidget* editor) {
+        ASSERT_NE(editor, nullptr);
         editor->setFocus();
         QApplication::processEvents();
         ASSERT_TRUE(editor->hasFocus());
         QTest::keySequence(editor, QKeySequence::Paste);
+        QApplication::processEvents();
     };
 
     set_clipboard("김하늘\t300,000\t-\t1,200\r\n");
-    press_paste(row(0).gross);
+    press_paste(amount(0, Column::GROSS));
     EXPECT_TRUE(dialogs_.asked.empty());
     EXPECT_EQ(status_line(page().status()), success("클립보드에서 1행을 불러왔습니다. 확인 후 저장하세요."));
     ASSERT_EQ(page().input_rows().size(), 1u);
-    EXPECT_EQ(row(0).instructor->currentData().toLongLong(), kim);
-    EXPECT_EQ(row(0).gross->value(), 300000);
-    EXPECT_EQ(row(0).employment->value(), 0) << "a lone dash is the accounting zero";
-    EXPECT_EQ(row(0).industrial->value(), 1200);
+    EXPECT_EQ(row(0).instructor_id, kim);
+    EXPECT_EQ(row(0).gross, 300000);
+    EXPECT_EQ(row(0).employment, 0) << "a lone dash is the accounting zero";
+    EXPECT_EQ(row(0).industrial, 1200);
 
     set_clipboard("5,000\r\n"); // one cell, as a spreadsheet copies it
-    row(0).employment->selectAll();
-    press_paste(row(0).employment);
-    EXPECT_EQ(row(0).employment->value(), 5000);
+    press_paste(amount(0, Column::EMPLOYMENT));
+    EXPECT_EQ(row(0).employment, 5000);
     set_clipboard(" - ");
-    row(0).industrial->selectAll();
-    press_paste(row(0).industrial);
-    EXPECT_EQ(row(0).industrial->value(), 0);
+    press_paste(amount(0, Column::INDUSTRIAL));
+    EXPECT_EQ(row(0).industrial, 0);
     ASSERT_EQ(page().input_rows().size(), 1u);
-    EXPECT_EQ(row(0).gross->value(), 300000);
+    EXPECT_EQ(row(0).gross, 300000);
     EXPECT_TRUE(dialogs_.asked.empty()) << "a single value is the editor's own paste";
 
     set_clipboard("김하늘\t1\t0\t0\n홍길동\t2\t0\t0\n");
@@ -159,8 +190,39 @@ TEST_F(PaymentPageTest, CtrlVInsideAnEditorPastesCopiedRowsAndLeavesASingleValue
     ASSERT_EQ(dialogs_.asked.size(), 1u);
     EXPECT_EQ(dialogs_.asked[0].title, QStringLiteral("복사한 표 넣기 확인"));
     ASSERT_EQ(page().input_rows().size(), 2u);
-    EXPECT_EQ(row(1).gross->value(), 2);
+    EXPECT_EQ(row(1).gross, 2);
     EXPECT_EQ(ui().month->text(), QStringLiteral("2025-04"));
+}
+
+TEST_F(PaymentPageTest, AmountTypedIntoAnOpenEditorCountsBeforeThePasteQuestion)
+{
+    page().on_activated();
+    QSpinBox* gross = amount(0, Column::GROSS);
+    ASSERT_NE(gross, nullptr);
+    QTest::keyClicks(gross, QStringLiteral("4500"));
+    set_clipboard("김하늘\t1\t0\t0\n");
+    ui().paste->click();
+    ASSERT_EQ(dialogs_.asked.size(), 1u) << "the typed amount is not lost without a question";
+    EXPECT_EQ(row(0).gross, 4500);
+}
+
+TEST_F(PaymentPageTest, APasteOfTheMostRowsIsDrawnNotBuiltAsWidgets)
+{
+    add_instructor("김하늘");
+    page().on_activated();
+    const int rows = static_cast<int>(workflows::PASTED_PAYMENT_ROW_LIMIT);
+    QString text;
+    for (int index = 0; index < rows; ++index) {
+        text += QStringLiteral("김하늘\t%1\t0\t0\n").arg(index);
+    }
+    QGuiApplication::clipboard()->setText(text);
+    ui().paste->click();
+    QApplication::processEvents();
+    ASSERT_EQ(page().input_rows().size(), static_cast<std::size_t>(rows));
+    EXPECT_EQ(row(rows - 1).gross, rows - 1);
+    EXPECT_LT(ui().input_table->viewport()->findChildren<QWidget*>().size(), 5)
+        << "an editor only where one is being edited";
+    EXPECT_EQ(testing::cell_text(ui().input_table, rows - 1, Column::GROSS), QStringLiteral("499 원"));
 }
 
 TEST_F(PaymentPageTest, ClearingTheInputRowsAsksWhileAnythingWasEntered)
@@ -172,9 +234,9 @@ TEST_F(PaymentPageTest, ClearingTheInputRowsAsksWhileAnythingWasEntered)
     EXPECT_EQ(status_line(page().status()), success("입력 행을 비웠습니다."));
     ASSERT_EQ(page().input_rows().size(), 1u);
 
-    choose(row(0).instructor, kim);
+    choose(0, kim);
     ui().add_row->click();
-    row(1).gross->setValue(1000);
+    amount(1, Column::GROSS)->setValue(1000);
     ui().clear_rows->click();
     ASSERT_EQ(dialogs_.asked.size(), 1u);
     EXPECT_EQ(dialogs_.asked[0].kind, QStringLiteral("confirm"));
@@ -182,25 +244,27 @@ TEST_F(PaymentPageTest, ClearingTheInputRowsAsksWhileAnythingWasEntered)
     EXPECT_EQ(dialogs_.asked[0].text, QStringLiteral("저장하지 않은 입력 행 2개를 모두 지웁니다. 계속하시겠습니까?"));
     EXPECT_EQ(status_line(page().status()), neutral("입력 행 비우기를 취소했습니다."));
     ASSERT_EQ(page().input_rows().size(), 2u);
-    EXPECT_EQ(row(1).gross->value(), 1000);
+    EXPECT_EQ(row(1).gross, 1000);
 
-    page().remove_input_row(row(1).instructor);
+    testing::click_cell_button(ui().input_table, 1, Column::REMOVE);
+    ASSERT_EQ(page().input_rows().size(), 1u) << "the row's own button removes it";
+    EXPECT_EQ(row(0).instructor_id, kim);
     dialogs_.confirm_answers = {true};
     ui().clear_rows->click();
     EXPECT_EQ(dialogs_.asked.size(), 2u) << "a chosen instructor alone is asked about";
     EXPECT_EQ(status_line(page().status()), success("입력 행을 비웠습니다."));
     ASSERT_EQ(page().input_rows().size(), 1u);
-    EXPECT_EQ(row(0).instructor->currentIndex(), -1);
-    EXPECT_EQ(row(0).gross->value(), 0);
+    EXPECT_FALSE(row(0).instructor_id);
+    EXPECT_EQ(row(0).gross, 0);
     EXPECT_TRUE(repo().list_all_monthly_payments().empty());
 }
 
 TEST_F(PaymentPageTest, OneRowWithAnAmountAsksFirst)
 {
     page().on_activated();
-    row(0).employment->setValue(10);
+    amount(0, Column::EMPLOYMENT)->setValue(10);
     EXPECT_TRUE(page()._input_rows_need_replace_confirm());
-    row(0).employment->setValue(0);
+    amount(0, Column::EMPLOYMENT)->setValue(0);
     EXPECT_FALSE(page()._input_rows_need_replace_confirm());
     page().clear_input_rows();
     EXPECT_FALSE(page()._input_rows_need_replace_confirm());
@@ -209,7 +273,7 @@ TEST_F(PaymentPageTest, OneRowWithAnAmountAsksFirst)
 TEST_F(PaymentPageTest, BadClipboardLeavesTheRowsUntouchedWithoutAQuestion)
 {
     page().on_activated();
-    row(0).gross->setValue(5000);
+    amount(0, Column::GROSS)->setValue(5000);
     ui().add_row->click();
     struct Case {
         const char* clipboard;
@@ -229,7 +293,7 @@ TEST_F(PaymentPageTest, BadClipboardLeavesTheRowsUntouchedWithoutAQuestion)
     }
     EXPECT_TRUE(dialogs_.asked.empty());
     ASSERT_EQ(page().input_rows().size(), 2u);
-    EXPECT_EQ(row(0).gross->value(), 5000);
+    EXPECT_EQ(row(0).gross, 5000);
 }
 
 TEST_F(PaymentPageTest, BalanceHintsFollowTheCacheAndACancelledRow)
@@ -240,12 +304,11 @@ TEST_F(PaymentPageTest, BalanceHintsFollowTheCacheAndACancelledRow)
     add_payment(owing, "2025-04", 100000, 300, 0);
     page().on_activated();
 
-    choose(row(0).instructor, settled);
-    EXPECT_EQ(hint(row(0)), std::make_pair(QStringLiteral("정산 완료"), QString::fromLatin1(MUTED_TEXT)));
+    choose(0, settled);
+    EXPECT_EQ(hint(0), std::make_pair(QStringLiteral("정산 완료"), QString::fromLatin1(MUTED_TEXT)));
     ui().add_row->click();
-    choose(row(1).instructor, owing);
-    EXPECT_EQ(hint(row(1)),
-              std::make_pair(QStringLiteral("고용 1,500 / 산재 정산완료"), QString::fromLatin1(AMBER_TEXT)));
+    choose(1, owing);
+    EXPECT_EQ(hint(1), std::make_pair(QStringLiteral("고용 1,500 / 산재 정산완료"), QString::fromLatin1(AMBER_TEXT)));
 
     ASSERT_EQ(testing::row_count(ui().history), 2);
     ASSERT_EQ(testing::cell_text(ui().history, 0, 0), QStringLiteral("2025-04"));
@@ -259,7 +322,7 @@ TEST_F(PaymentPageTest, BalanceHintsFollowTheCacheAndACancelledRow)
     EXPECT_EQ(dialogs_.asked.back().title, QStringLiteral("지급·공제 반영 취소"));
     EXPECT_EQ(status_line(page().status()), success("지급·공제 내역 한 건을 취소했습니다."));
     EXPECT_EQ(repo().list_all_monthly_payments().size(), 1u);
-    EXPECT_EQ(hint(row(1)).first, QStringLiteral("고용 1,200 / 산재 정산완료"));
+    EXPECT_EQ(hint(1).first, QStringLiteral("고용 1,200 / 산재 정산완료"));
     EXPECT_EQ(testing::row_count(ui().history), 1);
 }
 
@@ -267,17 +330,53 @@ TEST_F(PaymentPageTest, UpAndDownMoveBetweenRowsWithoutChangingAmounts)
 {
     page().on_activated();
     ui().add_row->click();
-    row(0).employment->setValue(700);
-    row(1).employment->setValue(900);
-    QApplication::processEvents();
+    amount(0, Column::EMPLOYMENT)->setValue(700);
+    amount(1, Column::EMPLOYMENT)->setValue(900);
 
-    row(0).employment->setFocus();
-    QTest::keyClick(row(0).employment, Qt::Key_Down);
-    EXPECT_TRUE(row(1).employment->hasFocus());
-    QTest::keyClick(row(1).employment, Qt::Key_Down);
-    EXPECT_TRUE(row(1).employment->hasFocus()) << "Down on the last row stays there";
-    EXPECT_EQ(row(1).employment->value(), 900);
-    EXPECT_EQ(row(0).employment->value(), 700);
+    QTest::keyClick(amount(0, Column::EMPLOYMENT), Qt::Key_Down);
+    EXPECT_EQ(ui().input_table->currentIndex(), cell(1, Column::EMPLOYMENT));
+    ASSERT_NE(open_editor(), nullptr);
+    EXPECT_TRUE(open_editor()->hasFocus());
+    QTest::keyClick(open_editor(), Qt::Key_Down);
+    EXPECT_EQ(ui().input_table->currentIndex(), cell(1, Column::EMPLOYMENT)) << "Down on the last row stays there";
+    QTest::keyClick(open_editor(), Qt::Key_Up);
+    EXPECT_EQ(ui().input_table->currentIndex(), cell(0, Column::EMPLOYMENT));
+    EXPECT_EQ(row(1).employment, 900);
+    EXPECT_EQ(row(0).employment, 700);
+}
+
+TEST_F(PaymentPageTest, TheKeyboardWalksTheCellsThatTakeInput)
+{
+    const std::int64_t kim = add_instructor("김하늘");
+    page().on_activated();
+    ui().add_row->click();
+    QTableView* table = ui().input_table;
+
+    QTest::keyClick(instructor_box(0), Qt::Key_Down); // the list's first entry
+    EXPECT_EQ(row(0).instructor_id, kim);
+    QTest::keyClick(open_editor(), Qt::Key_Tab);
+    EXPECT_EQ(table->currentIndex(), cell(0, Column::GROSS));
+    QTest::keyClicks(open_editor(), QStringLiteral("1234"));
+    EXPECT_EQ(row(0).gross, 1234) << "typing replaces the amount shown";
+    QTest::keyClick(open_editor(), Qt::Key_Tab);
+    QTest::keyClick(open_editor(), Qt::Key_Tab);
+    EXPECT_EQ(table->currentIndex(), cell(0, Column::INDUSTRIAL));
+    QTest::keyClick(open_editor(), Qt::Key_Tab);
+    EXPECT_EQ(table->currentIndex(), cell(1, Column::INSTRUCTOR)) << "the hint and the button take no input";
+    QTest::keyClick(open_editor(), Qt::Key_Backtab);
+    EXPECT_EQ(table->currentIndex(), cell(0, Column::INDUSTRIAL));
+    QTest::keyClick(open_editor(), Qt::Key_Return);
+    EXPECT_EQ(table->currentIndex(), cell(1, Column::INDUSTRIAL)) << "Enter goes to the row below";
+    ASSERT_NE(open_editor(), nullptr);
+    EXPECT_TRUE(open_editor()->hasFocus());
+
+    QTest::keyClick(open_editor(), Qt::Key_Escape);
+    ASSERT_EQ(open_editor(), nullptr);
+    QTest::keyClick(table, Qt::Key_7);
+    ASSERT_NE(open_editor(), nullptr);
+    QTest::keyClick(open_editor(), Qt::Key_7);
+    EXPECT_EQ(row(1).industrial, 77) << "typing on a cell starts editing it";
+    EXPECT_EQ(open_editor()->accessibleName(), QStringLiteral("2행 산재보험 공제액"));
 }
 
 TEST_F(PaymentPageTest, AnUnmatchedPastedRowStaysEmptyAcrossActivation)
@@ -293,10 +392,11 @@ TEST_F(PaymentPageTest, AnUnmatchedPastedRowStaysEmptyAcrossActivation)
 
     add_instructor("모르는사람", "미술", "920303-1234567");
     page().on_activated();
-    EXPECT_EQ(row(0).instructor->currentData().toLongLong(), kim);
-    EXPECT_EQ(row(1).instructor->currentIndex(), -1);
-    EXPECT_EQ(row(1).instructor->count(), 2) << "the list itself is refilled";
-    EXPECT_EQ(row(1).gross->value(), 2000);
+    EXPECT_EQ(row(0).instructor_id, kim);
+    EXPECT_FALSE(row(1).instructor_id);
+    EXPECT_EQ(instructor_box(1)->count(), 2) << "the list itself is refilled";
+    EXPECT_EQ(instructor_box(1)->currentIndex(), -1);
+    EXPECT_EQ(row(1).gross, 2000);
 }
 
 // A filled-in monthly form: rows of (id, name, course, gross, employment, industrial).
@@ -315,7 +415,7 @@ TEST_F(PaymentPageTest, UploadReplacesRowsAndTakesTheWorkbookMonth)
     const std::int64_t kim = add_instructor("김하늘", "영어", "900101-1234567");
     const std::int64_t park = add_instructor("박서준", "수학", "910202-1234567");
     page().on_activated();
-    row(0).gross->setValue(777); // replaced without a question
+    amount(0, Column::GROSS)->setValue(777); // replaced without a question
     const auto path = write_filled_form(
         dir_ / "filled.xlsx", "2025-05",
         {{kim, std::string("김하늘"), std::string("영어"), std::int64_t{300000}, std::int64_t{2700},
@@ -329,10 +429,10 @@ TEST_F(PaymentPageTest, UploadReplacesRowsAndTakesTheWorkbookMonth)
     EXPECT_EQ(dialogs_.asked[0].title, QStringLiteral("작성한 월 지급·공제 엑셀 선택"));
     EXPECT_EQ(ui().month->text(), QStringLiteral("2025-05"));
     ASSERT_EQ(page().input_rows().size(), 2u);
-    EXPECT_EQ(row(0).instructor->currentData().toLongLong(), kim);
-    EXPECT_EQ(row(0).employment->value(), 2700);
-    EXPECT_EQ(row(1).gross->value(), 150000);
-    EXPECT_EQ(hint(row(1)).first, QStringLiteral("정산 완료"));
+    EXPECT_EQ(row(0).instructor_id, kim);
+    EXPECT_EQ(row(0).employment, 2700);
+    EXPECT_EQ(row(1).gross, 150000);
+    EXPECT_EQ(hint(1).first, QStringLiteral("정산 완료"));
     EXPECT_TRUE(repo().list_all_monthly_payments().empty()) << "nothing is stored before saving";
 }
 
@@ -341,7 +441,7 @@ TEST_F(PaymentPageTest, UploadOfAChangedInstructorLeavesThePageAsItWas)
     const std::int64_t kim = add_instructor("김하늘", "영어", "900101-1234567");
     page().on_activated();
     ui().month->setText(QStringLiteral("2025-03"));
-    row(0).gross->setValue(777);
+    amount(0, Column::GROSS)->setValue(777);
     const auto path = write_filled_form(
         dir_ / "stale.xlsx", "2025-05",
         {{kim, std::string("김하늘"), std::string("영어 심화"), std::int64_t{1}, std::int64_t{0}, std::int64_t{0}}});
@@ -352,11 +452,11 @@ TEST_F(PaymentPageTest, UploadOfAChangedInstructorLeavesThePageAsItWas)
               error("엑셀의 강사 정보가 현재 등록 정보와 다릅니다. 새 양식을 내려받으세요."));
     EXPECT_EQ(ui().month->text(), QStringLiteral("2025-03"));
     ASSERT_EQ(page().input_rows().size(), 1u);
-    EXPECT_EQ(row(0).gross->value(), 777);
+    EXPECT_EQ(row(0).gross, 777);
 
     ui().upload->click(); // cancelled: nothing happens
     EXPECT_EQ(status_line(page().status()).kind, QStringLiteral("statusError"));
-    EXPECT_EQ(row(0).gross->value(), 777);
+    EXPECT_EQ(row(0).gross, 777);
 }
 
 TEST_F(PaymentPageTest, TemplateDownloadWritesTheRegisterForTheMonth)

@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTableView>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -47,11 +48,20 @@ TEST_F(StalePagesTest, APageReloadsItsListsWhenShownAfterAnotherPageWroteAndKeep
     EXPECT_EQ(dashboard().balances().front().employment_deducted, 0);
 
     window_->show_page(2);
-    QComboBox* first = payments().input_rows().front().instructor;
+    QTableView* rows = payments().controls().input_table;
+    const auto open_editor = [rows](int column) {
+        rows->setCurrentIndex(rows->model()->index(0, column));
+        return rows->indexWidget(rows->currentIndex());
+    };
+    auto* first = qobject_cast<QComboBox*>(open_editor(PaymentInputModel::INSTRUCTOR));
+    ASSERT_NE(first, nullptr);
     EXPECT_EQ(first->count(), 1);
-    first->setCurrentIndex(first->findData(qlonglong{kim}));
-    payments().input_rows().front().gross->setValue(1'000'000);
-    payments().input_rows().front().employment->setValue(8'000);
+    const int entry = first->findData(qlonglong{kim});
+    first->setCurrentIndex(entry);
+    emit first->activated(entry);
+    qobject_cast<QSpinBox*>(open_editor(PaymentInputModel::GROSS))->setValue(1'000'000);
+    auto* employment = qobject_cast<QSpinBox*>(open_editor(PaymentInputModel::EMPLOYMENT));
+    QTest::keyClicks(employment, QStringLiteral("8000")); // still being typed when the page is left
 
     // The instructor page registers a second instructor.
     window_->show_page(1);
@@ -65,10 +75,12 @@ TEST_F(StalePagesTest, APageReloadsItsListsWhenShownAfterAnotherPageWroteAndKeep
     ASSERT_EQ(repo().list_instructors().size(), 2u);
 
     window_->show_page(2);
+    EXPECT_EQ(payments().input_rows().front().instructor_id, kim);
+    EXPECT_EQ(payments().input_rows().front().gross, 1'000'000);
+    EXPECT_EQ(payments().input_rows().front().employment, 8'000);
+    first = qobject_cast<QComboBox*>(open_editor(PaymentInputModel::INSTRUCTOR));
     EXPECT_EQ(first->count(), 2);
     EXPECT_EQ(chosen_instructor_id(first), kim);
-    EXPECT_EQ(payments().input_rows().front().gross->value(), 1'000'000);
-    EXPECT_EQ(payments().input_rows().front().employment->value(), 8'000);
 
     // The saved row reaches the dashboard the next time it is shown.
     payments().controls().month->setText(QStringLiteral("2025-04"));

@@ -171,12 +171,12 @@ class PageHeightFollower : public QObject {
     QWidget* page_ = nullptr;
 };
 
-// Paints a danger button in each cell of its column and turns a click on it
-// into a call. The model stays free of widgets: one delegate per column.
+// Paints a button in each cell of its column and turns a click on it into a
+// call. The model stays free of widgets: one delegate per column.
 class ButtonDelegate : public QStyledItemDelegate {
   public:
-    ButtonDelegate(QTableView* view, std::function<void(const QModelIndex&)> on_click)
-        : QStyledItemDelegate(view), on_click_(std::move(on_click))
+    ButtonDelegate(QTableView* view, std::function<void(const QModelIndex&)> on_click, ButtonTone tone)
+        : QStyledItemDelegate(view), on_click_(std::move(on_click)), tone_(tone)
     {
     }
 
@@ -190,13 +190,19 @@ class ButtonDelegate : public QStyledItemDelegate {
         painter->save();
         painter->setRenderHint(QPainter::Antialiasing);
         const QRect button = button_rect(option);
-        painter->setPen(Qt::NoPen);
-        painter->setBrush(QColor(QString::fromLatin1(MUTED_RED)));
+        const bool danger = tone_ == ButtonTone::danger;
+        if (danger) {
+            painter->setPen(Qt::NoPen);
+            painter->setBrush(QColor(QString::fromLatin1(MUTED_RED)));
+        } else {
+            painter->setPen(QPen(QColor(QString::fromLatin1(BORDER_STRONG)), 2));
+            painter->setBrush(QColor(QString::fromLatin1(SURFACE)));
+        }
         painter->drawRoundedRect(button, 5, 5);
         QFont font = option.font;
         font.setWeight(QFont::DemiBold);
         painter->setFont(font);
-        painter->setPen(QColor(QString::fromLatin1(SURFACE)));
+        painter->setPen(QColor(QString::fromLatin1(danger ? SURFACE : INK_NAVY)));
         painter->drawText(button, Qt::AlignCenter, text);
         painter->restore();
     }
@@ -232,6 +238,7 @@ class ButtonDelegate : public QStyledItemDelegate {
     static QRect button_rect(const QStyleOptionViewItem& option) { return option.rect.adjusted(6, 4, -6, -4); }
 
     std::function<void(const QModelIndex&)> on_click_;
+    ButtonTone tone_;
 };
 
 } // namespace
@@ -254,7 +261,11 @@ QTableWidget* data_table(const QStringList& headers, const QString& empty_text)
 
 QTableView* data_view(QAbstractItemModel* model, const QString& empty_text)
 {
-    auto* view = new QTableView;
+    return data_view(new QTableView, model, empty_text);
+}
+
+QTableView* data_view(QTableView* view, QAbstractItemModel* model, const QString& empty_text)
+{
     view->setModel(model);
     if (model->parent() == nullptr) {
         model->setParent(view);
@@ -278,9 +289,9 @@ void grow_with_page(QTableView* view)
     new PageHeightFollower(view);
 }
 
-void button_column(QTableView* view, int column, std::function<void(const QModelIndex&)> on_click)
+void button_column(QTableView* view, int column, std::function<void(const QModelIndex&)> on_click, ButtonTone tone)
 {
-    view->setItemDelegateForColumn(column, new ButtonDelegate(view, std::move(on_click)));
+    view->setItemDelegateForColumn(column, new ButtonDelegate(view, std::move(on_click), tone));
 }
 
 int source_row(const QModelIndex& index)

@@ -26,6 +26,8 @@ QTableWidget* data_table(const QStringList& headers, const QString& empty_text =
 // The business table over a model of records read once, with the look of
 // data_table. Columns are sized by fit_view_columns.
 QTableView* data_view(QAbstractItemModel* model, const QString& empty_text = QStringLiteral("데이터가 없습니다."));
+// The same look on a view of a kind of its own (such as an input table's); returns `view`.
+QTableView* data_view(QTableView* view, QAbstractItemModel* model, const QString& empty_text);
 
 // Column widths from the header and the first rows only, so a long table is
 // sized at the cost of a short one; `stretch_columns` share what is left and
@@ -36,9 +38,14 @@ void fit_view_columns(QTableView* view, std::initializer_list<int> stretch_colum
 // height) instead of a small box scrolled inside the scrolled page.
 void grow_with_page(QTableView* view);
 
-// Draws `column` as a row of danger buttons; a click on one (or Space on the
+// How a button column looks: the red of an action that undoes a stored
+// record, or the outlined secondary button.
+enum class ButtonTone { danger, secondary };
+
+// Draws `column` as a row of buttons; a click on one (or Space on the
 // current cell) calls `on_click` with the model index clicked.
-void button_column(QTableView* view, int column, std::function<void(const QModelIndex&)> on_click);
+void button_column(QTableView* view, int column, std::function<void(const QModelIndex&)> on_click,
+                   ButtonTone tone = ButtonTone::danger);
 
 // A selected row is drawn in the selection's text colour, which would turn
 // a balance's amber or red into the body colour. With this the cells that

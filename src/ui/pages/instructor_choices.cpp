@@ -3,8 +3,6 @@
 #include <QSignalBlocker>
 #include <QVariant>
 
-#include <memory>
-
 namespace orvane::ui {
 
 QString instructor_display_name(const domain::InstructorRecord& instructor)
@@ -30,11 +28,19 @@ void InstructorChoiceModel::set_instructors(std::span<const domain::InstructorRe
 {
     beginResetModel();
     entries_.clear();
+    rows_.clear();
     entries_.reserve(instructors.size());
     for (const domain::InstructorRecord& instructor : instructors) {
+        rows_.emplace(instructor.id, static_cast<int>(entries_.size()));
         entries_.emplace_back(instructor.id, instructor_display_name(instructor));
     }
     endResetModel();
+}
+
+int InstructorChoiceModel::row_of(std::int64_t instructor_id) const
+{
+    const auto found = rows_.find(instructor_id);
+    return found != rows_.end() ? found->second : -1;
 }
 
 int InstructorChoiceModel::rowCount(const QModelIndex& parent) const
@@ -55,37 +61,6 @@ QVariant InstructorChoiceModel::data(const QModelIndex& index, int role) const
         return QVariant::fromValue<qlonglong>(id);
     }
     return {};
-}
-
-void offer_instructors(QComboBox* box, InstructorChoiceModel* choices, std::optional<std::int64_t> keep)
-{
-    const QSignalBlocker blocker(box);
-    if (box->model() != choices) {
-        box->setModel(choices);
-    }
-    box->setCurrentIndex(-1);
-    if (keep) {
-        select_instructor(box, *keep);
-    }
-}
-
-void refill_instructor_choices(InstructorChoiceModel* choices, std::span<const domain::InstructorRecord> instructors,
-                               std::span<QComboBox* const> boxes)
-{
-    std::vector<std::optional<std::int64_t>> kept;
-    kept.reserve(boxes.size());
-    for (const QComboBox* box : boxes) {
-        kept.push_back(chosen_instructor_id(box));
-    }
-    std::vector<std::unique_ptr<QSignalBlocker>> quiet;
-    quiet.reserve(boxes.size());
-    for (QComboBox* box : boxes) {
-        quiet.push_back(std::make_unique<QSignalBlocker>(box));
-    }
-    choices->set_instructors(instructors);
-    for (std::size_t i = 0; i < boxes.size(); ++i) {
-        offer_instructors(boxes[i], choices, kept[i]);
-    }
 }
 
 std::optional<std::int64_t> chosen_instructor_id(const QComboBox* box)

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -32,24 +33,21 @@ class InstructorChoiceModel : public QAbstractListModel {
     using QAbstractListModel::QAbstractListModel;
 
     // Replaces the entries; every box showing them loses its choice, so the
-    // caller chooses again (choose_instructors).
+    // caller chooses again.
     void set_instructors(std::span<const domain::InstructorRecord> instructors);
+
+    // The entry of `instructor_id`, or -1 when it is not listed.
+    int row_of(std::int64_t instructor_id) const;
+    // "<성명> · <강좌>" of an entry.
+    const QString& text(int row) const { return entries_[static_cast<std::size_t>(row)].second; }
 
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
 
   private:
     std::vector<std::pair<std::int64_t, QString>> entries_;
+    std::unordered_map<std::int64_t, int> rows_;
 };
-
-// Lets `box` offer `choices`, with its signals blocked; `keep` is selected
-// when listed, otherwise the box has no current entry.
-void offer_instructors(QComboBox* box, InstructorChoiceModel* choices, std::optional<std::int64_t> keep);
-
-// Refills `choices` from `instructors` and has each box choose again the
-// instructor it had chosen (none when that one is gone), signals blocked.
-void refill_instructor_choices(InstructorChoiceModel* choices, std::span<const domain::InstructorRecord> instructors,
-                               std::span<QComboBox* const> boxes);
 
 // The id of the chosen entry; absent when nothing is chosen or the entry
 // carries no id (such as "연결하지 않음").

@@ -17,30 +17,18 @@
 #include "workflows/clipboard_paste.h"
 
 #include <QClipboard>
-#include <QColor>
 #include <QGuiApplication>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QShortcut>
-#include <QSignalBlocker>
 #include <QVBoxLayout>
 
-#include <algorithm>
 #include <unordered_map>
 
 namespace orvane::ui {
 
 namespace {
 
-enum InputColumn { INSTRUCTOR, GROSS, EMPLOYMENT, INDUSTRIAL, BALANCE_HINT, REMOVE };
 enum HistoryColumn { MONTH, NAME, COURSE, GROSS_PAID, EMPLOYMENT_DEDUCTED, INDUSTRIAL_DEDUCTED, CANCEL };
-constexpr int REMOVE_COLUMN_WIDTH = 72;
-
-void show_hint(QTableWidgetItem* hint, const QString& text, const QColor& colour)
-{
-    hint->setText(text);
-    hint->setForeground(colour);
-}
 
 using SavedPaymentColumn = RecordColumn<PaymentPage::SavedPayment>;
 
@@ -86,6 +74,9 @@ PaymentPage::PaymentPage(storage::InsuranceRepository* repository, Dialogs& dial
          QStringLiteral("복사한 표 넣기를 누르거나 Ctrl+V를 누른다."),
          QStringLiteral("강사 칸이 비었으면 목록에서 고르고, 입력 행 모두 저장으로 확정한다.")}));
     editor_paste_ = new SpreadsheetPasteFilter([this] { paste_from_clipboard(); }, this);
+    // The instructors are read when the page is first shown.
+    instructor_choices_ = new InstructorChoiceModel(this);
+    input_model_ = new PaymentInputModel(instructor_choices_, this);
     layout->addWidget(surface(QStringLiteral("월 지급·공제 행 입력"), build_input_section()));
 
     history_model_ = new RecordTableModel<SavedPayment>(history_columns(), this);
@@ -102,9 +93,7 @@ PaymentPage::PaymentPage(storage::InsuranceRepository* repository, Dialogs& dial
     paste->setContext(Qt::WidgetWithChildrenShortcut);
     connect(paste, &QShortcut::activated, this, [this] { paste_from_clipboard(); });
 
-    // The instructors are read when the page is first shown.
-    instructor_choices_ = new InstructorChoiceModel(this);
-    append_row({});
+    add_input_row();
 }
 
 PaymentPage::~PaymentPage()
@@ -135,14 +124,14 @@ QWidget* PaymentPage::build_input_section()
     control_row->addWidget(c.upload);
     layout->addLayout(control_row);
 
-    c.input_table =
-        data_table({QStringLiteral("강사"), QStringLiteral("실제 지급액"), QStringLiteral("고용보험 공제액"),
-                    QStringLiteral("산재보험 공제액"), QStringLiteral("현재 잔액"), QStringLiteral("행 삭제")},
-                   QStringLiteral("성명·지급액·고용공제·산재공제 순으로 복사한 뒤 ‘복사한 표 넣기’를 "
-                                  "누르세요."));
-    c.input_table->setMinimumHeight(180);
-    c.input_table->horizontalHeader()->setSectionResizeMode(REMOVE, QHeaderView::Fixed);
-    c.input_table->setColumnWidth(REMOVE, REMOVE_COLUMN_WIDTH);
+    input_view_ = new PaymentInputView(input_model_, instructor_choices_, editor_paste_,
+                                       QStringLiteral("성명·지급액·고용공제·산재공제 순으로 복사한 뒤 ‘복사한 표 "
+                                                      "넣기’를 누르세요."));
+    input_view_->setMinimumHeight(180);
+    button_column(
+        input_view_, PaymentInputModel::REMOVE, [this](const QModelIndex& index) { remove_input_row(index.row()); },
+        ButtonTone::secondary);
+    c.input_table = input_view_;
     layout->addWidget(c.input_table, 1);
 
     c.add_row = _secondary(QStringLiteral("행 추가"));
@@ -171,88 +160,42 @@ QWidget* PaymentPage::build_input_section()
 void PaymentPage::load_instructors()
 {
     instructors_ = repository() != nullptr ? repository()->list_instructors() : std::vector<domain::InstructorRecord>{};
-    std::vector<QComboBox*> boxes;
-    boxes.reserve(input_rows_.size());
-    for (const InputRow& row : input_rows_) {
-        boxes.push_back(row.instructor);
-    }
-    refill_instructor_choices(instructor_choices_, instructors_, boxes);
+    // An open instructor box would lose its choice while the list is refilled.
+    input_view_->finish_editing();
+    instructor_choices_->set_instructors(instructors_);
 }
 
 void PaymentPage::add_input_row(std::optional<std::int64_t> instructor_id, std::int64_t gross, std::int64_t employment,
                                 std::int64_t industrial)
 {
-    append_row({instructor_id, gross, employment, industrial});
-    refit_columns(controls_.input_table);
+    input_model_->append_row(
+        {instructor_id, amount_for_editor(gross), amount_for_editor(employment), amount_for_editor(industrial)});
 }
 
-void PaymentPage::append_row(const RowValues& values)
+void PaymentPage::remove_input_row(int row)
 {
-    const int index = controls_.input_table->rowCount();
-    controls_.input_table->insertRow(index);
-    place_row(index, values);
-}
-
-void PaymentPage::place_row(int index, const RowValues& values)
-{
-    QTableWidget* table = controls_.input_table;
-    InputRow row;
-    row.instructor = new NoWheelComboBox;
-    let_shrink(row.instructor, 8);
-    offer_instructors(row.instructor, instructor_choices_, values.instructor_id);
-    row.gross = _money_editor(amount_for_editor(values.gross));
-    row.employment = _money_editor(amount_for_editor(values.employment));
-    row.industrial = _money_editor(amount_for_editor(values.industrial));
-    for (QWidget* editor : {static_cast<QWidget*>(row.gross), static_cast<QWidget*>(row.employment),
-                            static_cast<QWidget*>(row.industrial)}) {
-        editor_paste_->watch(editor);
-    }
-    row.hint = table_item(QString(), true);
-    row.remove = _secondary(QStringLiteral("행 삭제"));
-
-    table->setCellWidget(index, INSTRUCTOR, row.instructor);
-    table->setCellWidget(index, GROSS, row.gross);
-    table->setCellWidget(index, EMPLOYMENT, row.employment);
-    table->setCellWidget(index, INDUSTRIAL, row.industrial);
-    table->setItem(index, BALANCE_HINT, row.hint);
-    table->setCellWidget(index, REMOVE, row.remove);
-
-    QComboBox* box = row.instructor;
-    connect(box, &QComboBox::currentIndexChanged, this, [this, box] { _update_row_balance_hint(box); });
-    connect(row.remove, &QPushButton::clicked, this, [this, box] { remove_input_row(box); });
-    input_rows_.push_back(row);
-    show_row_hint(row);
-}
-
-void PaymentPage::remove_input_row(const QComboBox* instructor_box)
-{
-    const auto found = std::find_if(input_rows_.begin(), input_rows_.end(),
-                                    [instructor_box](const InputRow& row) { return row.instructor == instructor_box; });
-    if (found == input_rows_.end()) {
-        return;
-    }
-    const int index = static_cast<int>(found - input_rows_.begin());
-    input_rows_.erase(found);
-    controls_.input_table->removeRow(index);
+    input_view_->finish_editing();
+    input_model_->remove_row(row);
 }
 
 void PaymentPage::clear_input_rows()
 {
-    input_rows_.clear();
-    controls_.input_table->setRowCount(0);
+    input_view_->finish_editing();
+    input_model_->replace_rows({});
 }
 
 void PaymentPage::discard_input_rows()
 {
     run_action([this] {
+        input_view_->finish_editing();
+        const std::vector<PaymentInputRow>& rows = input_rows();
         // Clearing leaves nothing in place of what was typed, so a chosen
         // instructor alone is worth the question too.
         const bool nothing_typed =
-            input_rows_.empty() || (input_rows_.size() == 1 && !_input_rows_need_replace_confirm() &&
-                                    !chosen_instructor_id(input_rows_.front().instructor));
+            rows.empty() || (rows.size() == 1 && !_input_rows_need_replace_confirm() && !rows.front().instructor_id);
         if (!nothing_typed) {
             const QString question =
-                QStringLiteral("저장하지 않은 입력 행 %1개를 모두 지웁니다. 계속하시겠습니까?").arg(input_rows_.size());
+                QStringLiteral("저장하지 않은 입력 행 %1개를 모두 지웁니다. 계속하시겠습니까?").arg(rows.size());
             if (!dialogs().confirm(this, QStringLiteral("입력 행 비우기 확인"), question)) {
                 set_status(status(), QStringLiteral("입력 행 비우기를 취소했습니다."));
                 return;
@@ -264,28 +207,16 @@ void PaymentPage::discard_input_rows()
     });
 }
 
-void PaymentPage::replace_input_rows(const std::vector<RowValues>& rows)
+void PaymentPage::replace_input_rows(std::vector<PaymentInputRow> rows)
 {
     // Every amount is checked before the current rows are dropped.
-    for (const RowValues& values : rows) {
-        amount_for_editor(values.gross);
-        amount_for_editor(values.employment);
-        amount_for_editor(values.industrial);
+    for (const PaymentInputRow& row : rows) {
+        amount_for_editor(row.gross);
+        amount_for_editor(row.employment);
+        amount_for_editor(row.industrial);
     }
-    QTableWidget* table = controls_.input_table;
-    // The editors are made inside a hidden viewport, so each one is laid out
-    // and shown once with the table instead of as it arrives.
-    const bool shown = table->viewport()->isVisible();
-    table->viewport()->hide();
-    clear_input_rows();
-    // All rows exist before their widgets: a row inserted under hundreds of
-    // cell widgets would move every one of them.
-    table->setRowCount(static_cast<int>(rows.size()));
-    for (std::size_t index = 0; index < rows.size(); ++index) {
-        place_row(static_cast<int>(index), rows[index]);
-    }
-    table->viewport()->setVisible(shown);
-    refit_columns(table);
+    input_view_->finish_editing();
+    input_model_->replace_rows(std::move(rows));
 }
 
 void PaymentPage::save_rows()
@@ -293,19 +224,19 @@ void PaymentPage::save_rows()
     run_action([this] {
         const storage::InsuranceRepository& repository = require_repository();
         const domain::YearMonth month = selected_month(controls_.month);
+        input_view_->finish_editing();
         std::vector<domain::MonthlyPayment> payments;
-        payments.reserve(input_rows_.size());
-        for (const InputRow& row : input_rows_) {
-            const std::optional<std::int64_t> instructor_id = chosen_instructor_id(row.instructor);
-            if (!instructor_id) {
+        payments.reserve(input_rows().size());
+        for (const PaymentInputRow& row : input_rows()) {
+            if (!row.instructor_id) {
                 throw PageError("instructor_required");
             }
             payments.push_back({
-                .instructor_id = *instructor_id,
+                .instructor_id = *row.instructor_id,
                 .year_month = month,
-                .gross_payment = domain::WonAmount(row.gross->value()),
-                .employment_deduction = domain::WonAmount(row.employment->value()),
-                .industrial_deduction = domain::WonAmount(row.industrial->value()),
+                .gross_payment = domain::WonAmount(row.gross),
+                .employment_deduction = domain::WonAmount(row.employment),
+                .industrial_deduction = domain::WonAmount(row.industrial),
             });
         }
         repository.save_monthly_payments_bulk(payments);
@@ -313,7 +244,6 @@ void PaymentPage::save_rows()
         clear_input_rows();
         add_input_row();
         _refresh_balance_cache();
-        _refresh_all_balance_hints();
         refresh();
         set_status(status(),
                    QStringLiteral("월 지급·공제 %1개 행을 저장했습니다.")
@@ -324,11 +254,12 @@ void PaymentPage::save_rows()
 
 bool PaymentPage::_input_rows_need_replace_confirm() const
 {
-    if (input_rows_.size() != 1) {
-        return input_rows_.size() > 1;
+    const std::vector<PaymentInputRow>& rows = input_rows();
+    if (rows.size() != 1) {
+        return rows.size() > 1;
     }
-    const InputRow& row = input_rows_.front();
-    return row.gross->value() != 0 || row.employment->value() != 0 || row.industrial->value() != 0;
+    const PaymentInputRow& row = rows.front();
+    return row.gross != 0 || row.employment != 0 || row.industrial != 0;
 }
 
 void PaymentPage::paste_from_clipboard()
@@ -343,25 +274,28 @@ void PaymentPage::paste_from_clipboard()
             amount_for_editor(row.employment_deduction);
             amount_for_editor(row.industrial_deduction);
         }
+        input_view_->finish_editing();
         if (_input_rows_need_replace_confirm()) {
             const QString question = QStringLiteral("지금 입력 중인 %1행을 복사한 표로 바꿉니다. 아직 저장하지 않은 "
                                                     "값은 사라집니다.")
-                                         .arg(input_rows_.size());
+                                         .arg(input_rows().size());
             if (!dialogs().confirm(this, QStringLiteral("복사한 표 넣기 확인"), question)) {
                 set_status(status(), QStringLiteral("복사한 표 넣기를 취소했습니다."));
                 return;
             }
         }
         const std::vector<workflows::MatchedPastedRow> matched = workflows::match_pasted_rows(pasted, instructors());
-        std::vector<RowValues> rows;
+        std::vector<PaymentInputRow> rows;
+        rows.reserve(matched.size());
         std::size_t unmatched = 0;
         for (const workflows::MatchedPastedRow& match : matched) {
             rows.push_back({match.instructor_id, match.row.gross_payment, match.row.employment_deduction,
                             match.row.industrial_deduction});
             unmatched += match.instructor_id ? 0 : 1;
         }
-        replace_input_rows(rows);
-        QString message = QStringLiteral("클립보드에서 %1행을 불러왔습니다. ").arg(rows.size());
+        const std::size_t count = rows.size();
+        replace_input_rows(std::move(rows));
+        QString message = QStringLiteral("클립보드에서 %1행을 불러왔습니다. ").arg(count);
         message += unmatched > 0 ? QStringLiteral("연결되지 않은 행 %1개를 확인한 뒤 저장하세요.").arg(unmatched)
                                  : QStringLiteral("확인 후 저장하세요.");
         set_status(status(), message, StatusKind::success);
@@ -404,7 +338,7 @@ void PaymentPage::upload_workbook()
         for (domain::InstructorRecord& instructor : repository.list_instructors()) {
             by_id.emplace(instructor.id, std::move(instructor));
         }
-        std::vector<RowValues> rows;
+        std::vector<PaymentInputRow> rows;
         for (const excel::MonthlyPaymentExcelRow& row : workbook.rows) {
             const auto registered = by_id.find(row.instructor_id);
             if (registered == by_id.end() || registered->second.name != row.name ||
@@ -414,13 +348,12 @@ void PaymentPage::upload_workbook()
             rows.push_back({row.instructor_id, row.gross_payment.value(), row.employment_deduction.value(),
                             row.industrial_deduction.value()});
         }
-        replace_input_rows(rows);
+        const auto count = static_cast<std::int64_t>(rows.size());
+        replace_input_rows(std::move(rows));
         controls_.month->setText(qtext(workbook.year_month.text()));
         _refresh_balance_cache();
-        _refresh_all_balance_hints();
         set_status(status(),
-                   QStringLiteral("엑셀에서 %1개 행을 불러왔습니다. 확인 후 저장하세요.")
-                       .arg(format_amount(static_cast<std::int64_t>(rows.size()))),
+                   QStringLiteral("엑셀에서 %1개 행을 불러왔습니다. 확인 후 저장하세요.").arg(format_amount(count)),
                    StatusKind::success);
     });
 }
@@ -463,7 +396,6 @@ void PaymentPage::cancel_saved_payment(std::int64_t payment_id)
         repository.delete_monthly_payment(payment_id);
         announce_data_change();
         _refresh_balance_cache();
-        _refresh_all_balance_hints();
         refresh();
         set_status(status(), QStringLiteral("지급·공제 내역 한 건을 취소했습니다."), StatusKind::success);
     });
@@ -474,53 +406,19 @@ void PaymentPage::on_activated()
     run_action([this] {
         load_instructors();
         _refresh_balance_cache();
-        _refresh_all_balance_hints();
         refresh();
     });
 }
 
 void PaymentPage::_refresh_balance_cache()
 {
-    balance_cache_.clear();
-    if (repository() == nullptr) {
-        return;
+    BalanceCache balances;
+    if (repository() != nullptr) {
+        for (const workflows::InstructorBalance& balance : workflows::summarize_instructor_balances(*repository())) {
+            balances[balance.instructor_id] = {balance.employment_balance(), balance.industrial_balance()};
+        }
     }
-    for (const workflows::InstructorBalance& balance : workflows::summarize_instructor_balances(*repository())) {
-        balance_cache_[balance.instructor_id] = {balance.employment_balance(), balance.industrial_balance()};
-    }
-}
-
-void PaymentPage::_update_row_balance_hint(const QComboBox* instructor_box)
-{
-    const auto found = std::find_if(input_rows_.begin(), input_rows_.end(),
-                                    [instructor_box](const InputRow& row) { return row.instructor == instructor_box; });
-    if (found == input_rows_.end()) {
-        return;
-    }
-    show_row_hint(*found);
-    refit_columns(controls_.input_table);
-}
-
-void PaymentPage::show_row_hint(const InputRow& row) const
-{
-    const std::optional<std::int64_t> instructor_id = chosen_instructor_id(row.instructor);
-    if (repository() == nullptr || !instructor_id) {
-        show_hint(row.hint, QStringLiteral("—"), QColor(QString::fromLatin1(MUTED_TEXT)));
-        return;
-    }
-    const auto cached = balance_cache_.find(*instructor_id);
-    const auto [employment, industrial] =
-        cached != balance_cache_.end() ? cached->second : std::pair<std::int64_t, std::int64_t>{0, 0};
-    const auto [text, colour] = format_payment_balance_hint(employment, industrial);
-    show_hint(row.hint, text, colour);
-}
-
-void PaymentPage::_refresh_all_balance_hints()
-{
-    for (const InputRow& row : input_rows_) {
-        show_row_hint(row);
-    }
-    refit_columns(controls_.input_table);
+    input_model_->set_balances(std::move(balances));
 }
 
 } // namespace orvane::ui

@@ -9,20 +9,15 @@
 #include "ui/common/repository_page.h"
 #include "ui/common/spreadsheet_paste.h"
 #include "ui/pages/instructor_choices.h"
+#include "ui/pages/payment_input_model.h"
+#include "ui/pages/payment_input_view.h"
 
-#include <QComboBox>
-#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSpinBox>
 #include <QTableView>
-#include <QTableWidget>
 
 #include <cstdint>
-#include <map>
 #include <optional>
-#include <span>
-#include <utility>
 #include <vector>
 
 namespace orvane::ui {
@@ -33,21 +28,12 @@ namespace orvane::ui {
 class PaymentPage : public RepositoryPage {
     Q_OBJECT
   public:
-    struct InputRow {
-        QComboBox* instructor = nullptr;
-        QSpinBox* gross = nullptr;
-        QSpinBox* employment = nullptr;
-        QSpinBox* industrial = nullptr;
-        QTableWidgetItem* hint = nullptr; // the instructor's balances as they were last loaded
-        QPushButton* remove = nullptr;
-    };
-
     // The controls a user works with, for tests that play the user.
     struct Controls {
         QLineEdit* month = nullptr;
         QPushButton* download_template = nullptr;
         QPushButton* upload = nullptr;
-        QTableWidget* input_table = nullptr;
+        QTableView* input_table = nullptr;
         QPushButton* add_row = nullptr;
         QPushButton* paste = nullptr;
         QPushButton* clear_rows = nullptr;
@@ -67,11 +53,12 @@ class PaymentPage : public RepositoryPage {
 
     const Controls& controls() const { return controls_; }
     // In the order of the input table's rows.
-    const std::vector<InputRow>& input_rows() const { return input_rows_; }
+    const std::vector<PaymentInputRow>& input_rows() const { return input_model_->rows(); }
 
+    // An id that is not registered leaves the row without an instructor.
     void add_input_row(std::optional<std::int64_t> instructor_id = std::nullopt, std::int64_t gross = 0,
                        std::int64_t employment = 0, std::int64_t industrial = 0);
-    void remove_input_row(const QComboBox* instructor_box);
+    void remove_input_row(int row);
     void clear_input_rows();
     // "입력 행 비우기": after asking, drops every unsaved input row and starts
     // again with one empty row.
@@ -87,34 +74,21 @@ class PaymentPage : public RepositoryPage {
     bool _input_rows_need_replace_confirm() const;
 
   private:
-    struct RowValues {
-        std::optional<std::int64_t> instructor_id;
-        std::int64_t gross = 0;
-        std::int64_t employment = 0;
-        std::int64_t industrial = 0;
-    };
-
     QWidget* build_input_section();
     // The register as this page last read it: the page reloads it whenever
     // another page changed it, before it is shown again.
     const std::vector<domain::InstructorRecord>& instructors() const { return instructors_; }
     void load_instructors();
-    void append_row(const RowValues& values);
-    // Fills the existing, empty row `index` of the input table.
-    void place_row(int index, const RowValues& values);
-    void replace_input_rows(const std::vector<RowValues>& rows);
+    void replace_input_rows(std::vector<PaymentInputRow> rows);
     void _refresh_balance_cache();
-    void _update_row_balance_hint(const QComboBox* instructor_box);
-    void show_row_hint(const InputRow& row) const;
-    void _refresh_all_balance_hints();
 
     Controls controls_;
     SpreadsheetPasteFilter* editor_paste_ = nullptr;
     RecordTableModel<SavedPayment>* history_model_ = nullptr;
     InstructorChoiceModel* instructor_choices_ = nullptr;
+    PaymentInputModel* input_model_ = nullptr;
+    PaymentInputView* input_view_ = nullptr;
     std::vector<domain::InstructorRecord> instructors_;
-    std::vector<InputRow> input_rows_;
-    std::map<std::int64_t, std::pair<std::int64_t, std::int64_t>> balance_cache_;
 };
 
 } // namespace orvane::ui

@@ -1,0 +1,199 @@
+#include "ui/pages/payment_input_view.h"
+
+#include "ui/common/data_table.h"
+#include "ui/common/inputs.h"
+#include "ui/common/spreadsheet_paste.h"
+#include "ui/pages/page_widgets.h"
+
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QSignalBlocker>
+#include <QStyledItemDelegate>
+
+#include <algorithm>
+
+namespace orvane::ui {
+
+namespace {
+
+using Column = PaymentInputModel::Column;
+
+constexpr int REMOVE_COLUMN_WIDTH = 72;
+
+// Makes the editor of the one cell being edited. What is typed reaches the
+// row at once, so the rows always hold what the screen shows.
+class InputCellDelegate : public QStyledItemDelegate {
+  public:
+    InputCellDelegate(PaymentInputView* view, InstructorChoiceModel* choices, SpreadsheetPasteFilter* paste)
+        : QStyledItemDelegate(view), view_(view), choices_(choices), paste_(paste)
+    {
+    }
+
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex& index) const override
+    {
+        auto* self = const_cast<InputCellDelegate*>(this); // commitData is a signal of the delegate
+        const QString row_name = QStringLiteral("%1행 ").arg(index.row() + 1);
+        const QString header = index.model()->headerData(index.column(), Qt::Horizontal, Qt::DisplayRole).toString();
+        if (index.column() == Column::INSTRUCTOR) {
+            auto* box = new NoWheelComboBox(parent);
+            box->setModel(choices_);
+            box->setCurrentIndex(-1);
+            box->setAccessibleName(row_name + header);
+            // Only the user's choice is taken: a list refilled under the box
+            // must not clear the row's instructor.
+            connect(box, &QComboBox::activated, self, [self, box] { emit self->commitData(box); });
+            return box;
+        }
+        QSpinBox* editor = _money_editor(amount_for_editor(index.data(Qt::EditRole).toLongLong()));
+        editor->setParent(parent);
+        editor->setAccessibleName(row_name + header);
+        editor->selectAll();
+        paste_->watch(editor);
+        connect(editor, &QSpinBox::valueChanged, self, [self, editor] { emit self->commitData(editor); });
+        return editor;
+    }
+
+    void setEditorData(QWidget* editor, const QModelIndex& index) const override
+    {
+        const QVariant value = index.data(Qt::EditRole);
+        if (auto* box = qobject_cast<QComboBox*>(editor)) {
+            const int entry = value.isValid() ? choices_->row_of(value.toLongLong()) : -1;
+            if (box->currentIndex() != entry) {
+                const QSignalBlocker quiet(box);
+                box->setCurrentIndex(entry);
+            }
+        } else if (auto* amount = qobject_cast<QSpinBox*>(editor)) {
+            const int wanted = amount_for_editor(value.toLongLong());
+            if (amount->value() != wanted) {
+                const QSignalBlocker quiet(amount);
+                amount->setValue(wanted);
+            }
+        }
+    }
+
+    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override
+    {
+        if (const auto* box = qobject_cast<const QComboBox*>(editor)) {
+            const std::optional<std::int64_t> chosen = chosen_instructor_id(box);
+            model->setData(index, chosen ? QVariant::fromValue<qlonglong>(*chosen) : QVariant());
+        } else if (const auto* amount = qobject_cast<const QSpinBox*>(editor)) {
+            model->setData(index, QVariant::fromValue<qlonglong>(amount->value()));
+        }
+    }
+
+  protected:
+    bool eventFilter(QObject* object, QEvent* event) override
+    {
+        auto* editor = qobject_cast<QWidget*>(object);
+        if (editor != nullptr && event->type() == QEvent::KeyPress) {
+            const auto* key = static_cast<const QKeyEvent*>(event);
+            const bool amount = qobject_cast<QSpinBox*>(editor) != nullptr;
+            const bool plain = (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+            if (plain && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)) {
+                view_->edit_row_below(editor, 1);
+                return true;
+            }
+            if (plain && amount && (key->key() == Qt::Key_Down || key->key() == Qt::Key_Up)) {
+                view_->edit_row_below(editor, key->key() == Qt::Key_Down ? 1 : -1);
+                return true;
+            }
+        }
+        return QStyledItemDelegate::eventFilter(object, event);
+    }
+
+  private:
+    PaymentInputView* view_;
+    InstructorChoiceModel* choices_;
+    SpreadsheetPasteFilter* paste_;
+};
+
+} // namespace
+
+PaymentInputView::PaymentInputView(PaymentInputModel* model, InstructorChoiceModel* choices,
+                                   SpreadsheetPasteFilter* paste, const QString& empty_text)
+{
+    data_view(this, model, empty_text);
+    auto* delegate = new InputCellDelegate(this, choices, paste);
+    for (int column = Column::INSTRUCTOR; column <= Column::INDUSTRIAL; ++column) {
+        setItemDelegateForColumn(column, delegate);
+    }
+    setEditTriggers(QAbstractItemView::CurrentChanged | QAbstractItemView::SelectedClicked |
+                    QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                    QAbstractItemView::AnyKeyPressed);
+    // Rows of one height and widths from the header and a sample: a long
+    // paste is laid out at the cost of the rows on screen.
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    fit_view_columns(this, {Column::INSTRUCTOR, Column::GROSS, Column::EMPLOYMENT, Column::INDUSTRIAL});
+    horizontalHeader()->setSectionResizeMode(Column::REMOVE, QHeaderView::Fixed);
+    setColumnWidth(Column::REMOVE, REMOVE_COLUMN_WIDTH);
+}
+
+void PaymentInputView::finish_editing()
+{
+    if (state() != QAbstractItemView::EditingState) {
+        return;
+    }
+    if (QWidget* editor = indexWidget(currentIndex())) {
+        commitData(editor);
+        closeEditor(editor, QAbstractItemDelegate::NoHint);
+    }
+}
+
+void PaymentInputView::edit_row_below(QWidget* editor, int rows)
+{
+    const QModelIndex current = currentIndex();
+    if (indexWidget(current) != editor) {
+        return;
+    }
+    if (auto* amount = qobject_cast<QSpinBox*>(editor)) {
+        amount->interpretText();
+    }
+    commitData(editor);
+    const QModelIndex target = current.siblingAtRow(current.row() + rows);
+    if (!target.isValid()) {
+        return;
+    }
+    closeEditor(editor, QAbstractItemDelegate::NoHint);
+    setCurrentIndex(target);
+}
+
+QModelIndex PaymentInputView::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers)
+{
+    if (action != MoveNext && action != MovePrevious) {
+        return QTableView::moveCursor(action, modifiers);
+    }
+    // Tab walks the four cells of each row that take input; past the last
+    // one it leaves the table.
+    const QModelIndex current = currentIndex();
+    const bool next = action == MoveNext;
+    int row = current.isValid() ? current.row() : (next ? 0 : model()->rowCount() - 1);
+    int column = current.isValid() ? current.column() : (next ? -1 : Column::INDUSTRIAL + 1);
+    if (next) {
+        if (++column > Column::INDUSTRIAL) {
+            ++row;
+            column = Column::INSTRUCTOR;
+        }
+    } else {
+        column = std::min<int>(column - 1, Column::INDUSTRIAL);
+        if (column < Column::INSTRUCTOR) {
+            --row;
+            column = Column::INDUSTRIAL;
+        }
+    }
+    return model()->index(row, column);
+}
+
+void PaymentInputView::mouseReleaseEvent(QMouseEvent* event)
+{
+    QTableView::mouseReleaseEvent(event);
+    // One click opens the instructor list, as a combo box in the row would.
+    const QModelIndex index = indexAt(event->position().toPoint());
+    if (event->button() == Qt::LeftButton && index.column() == Column::INSTRUCTOR) {
+        if (auto* box = qobject_cast<QComboBox*>(indexWidget(index))) {
+            box->showPopup();
+        }
+    }
+}
+
+} // namespace orvane::ui
