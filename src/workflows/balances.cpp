@@ -155,8 +155,7 @@ list_instructor_insurance_histories(const storage::InsuranceRepository& reposito
     }
 
     // Every month of every instructor in one pass, newest month first.
-    const auto months =
-        ledger_figures_by_month_and_instructor(connection, domain::YearMonth(1, 1), domain::YearMonth(9999, 12));
+    const auto months = ledger_figures_by_month_and_instructor(connection);
     for (auto month = months.rbegin(); month != months.rend(); ++month) {
         const auto history = histories.find(month->first.second);
         if (history != histories.end()) {

@@ -4,21 +4,24 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <functional>
+#include <iterator>
 #include <optional>
 #include <type_traits>
 #include <unordered_map>
 #include <unordered_set>
 #include <variant>
+#include <vector>
 
 namespace orvane::workflows {
 
 namespace {
 
-// Which rows are read and what they are grouped by. The texts are constants
+// Which rows are read and what they are summed by. The texts are constants
 // of this file; the values they refer to are bound as ?1 (and ?2 for a range).
 struct Scope {
-    std::string_view group_by; // SQL over the row alias n, selected as k (and k2)
-    std::string_view group_keys;
+    std::string_view key;    // SQL over the row alias n, selected as k (and k2)
     std::string_view filter; // SQL over n, or empty for every row
     std::variant<std::monostate, std::int64_t, std::string, std::pair<std::string, std::string>> value;
 };
@@ -57,85 +60,84 @@ void add_to(std::int64_t& total, std::int64_t amount)
     }
 }
 
-template <typename Key> Key key_of(const storage::Statement& statement)
+// Every key as two integers that sort the way the key does: a month's
+// seven characters "YYYY-MM" packed first to last into the high bytes of the
+// first, an instructor id as the second. Hashing and sorting these costs a
+// fraction of hashing and comparing the texts.
+using PackedKey = std::pair<std::uint64_t, std::int64_t>;
+
+std::uint64_t packed_month(std::string_view text)
+{
+    std::uint64_t packed = 0;
+    for (std::size_t i = 0; i < sizeof packed; ++i) {
+        packed = packed << 8 | (i < text.size() ? static_cast<unsigned char>(text[i]) : 0u);
+    }
+    return packed;
+}
+
+std::string month_text(std::uint64_t packed)
+{
+    std::string text;
+    for (int shift = 56; shift >= 0 && ((packed >> shift) & 0xFF) != 0; shift -= 8) {
+        text += static_cast<char>((packed >> shift) & 0xFF);
+    }
+    return text;
+}
+
+template <typename Key> PackedKey key_of(const storage::Statement& statement)
 {
     if constexpr (std::is_same_v<Key, std::string>) {
-        return statement.column_text("k");
+        return {packed_month(statement.column_text("k")), 0};
     } else if constexpr (std::is_same_v<Key, MonthAndInstructor>) {
-        return {statement.column_text("k"), statement.column_int("k2")};
+        return {packed_month(statement.column_text("k")), statement.column_int("k2")};
     } else {
-        return statement.column_int("k");
+        return {0, statement.column_int("k")};
     }
 }
 
-template <typename Key> std::map<Key, LedgerFigures> read_figures(storage::Connection& connection, const Scope& scope)
+template <typename Key> Key unpacked(const PackedKey& key)
 {
-    std::map<Key, LedgerFigures> figures;
-    const std::string group = std::string(scope.group_by);
-    const std::string keys = " GROUP BY " + std::string(scope.group_keys);
+    if constexpr (std::is_same_v<Key, std::string>) {
+        return month_text(key.first);
+    } else if constexpr (std::is_same_v<Key, MonthAndInstructor>) {
+        return {month_text(key.first), key.second};
+    } else {
+        return key.second;
+    }
+}
+
+struct PackedKeyHash {
+    std::size_t operator()(const PackedKey& key) const
+    {
+        return std::hash<std::uint64_t>{}(key.first * 0x9E3779B97F4A7C15ull ^ static_cast<std::uint64_t>(key.second));
+    }
+};
+
+// The rows are summed per key here rather than by GROUP BY: over a whole
+// ledger table SQLite sorts every row in a temporary B-tree before it
+// groups, which costs several times the scan itself.
+template <typename Key>
+std::vector<std::pair<Key, LedgerFigures>> read_figures(storage::Connection& connection, const Scope& scope)
+{
+    std::unordered_map<PackedKey, LedgerFigures, PackedKeyHash> sums;
+    const std::string keys = "SELECT " + std::string(scope.key);
 
     auto payments = prepare(connection,
-                            "SELECT " + group +
-                                ", SUM(n.gross_payment_amount) AS gross, SUM(n.employment_deduction) AS employment, "
-                                "SUM(n.industrial_deduction) AS industrial FROM monthly_payments n" +
-                                where(scope) + keys,
+                            keys +
+                                ", n.gross_payment_amount AS gross, n.employment_deduction AS employment, "
+                                "n.industrial_deduction AS industrial FROM monthly_payments n" +
+                                where(scope),
                             scope);
     while (payments.step()) {
-        LedgerFigures& entry = figures[key_of<Key>(payments)];
+        LedgerFigures& entry = sums[key_of<Key>(payments)];
         entry.has_payment = true;
-        entry.gross = payments.column_int("gross");
-        entry.deducted = {payments.column_int("employment"), payments.column_int("industrial")};
+        add_to(entry.gross, payments.column_int("gross"));
+        add_to(entry.deducted[insurance_index(InsuranceType::EMPLOYMENT)], payments.column_int("employment"));
+        add_to(entry.deducted[insurance_index(InsuranceType::INDUSTRIAL)], payments.column_int("industrial"));
     }
 
-    for (const InsuranceType insurance : INSURANCE_TYPES) {
-        const NoticeTable& table = notice_table(insurance);
-        const std::size_t index = insurance_index(insurance);
-        auto notices = prepare(connection,
-                               "SELECT " + group + ", SUM(" + std::string(table.worker_amount) + ") AS amount FROM " +
-                                   std::string(table.notices) + " n" + std::string(ACTIVE_BATCH_JOIN) +
-                                   where(scope, "n.instructor_id IS NOT NULL") + keys,
-                               scope);
-        while (notices.step()) {
-            LedgerFigures& entry = figures[key_of<Key>(notices)];
-            entry.has_notice[index] = true;
-            entry.notice_paid[index] = notices.column_int("amount");
-        }
-    }
-
-    auto manual = prepare(connection,
-                          "SELECT " + group +
-                              ", n.insurance_type AS insurance, SUM(n.paid_amount) AS amount "
-                              "FROM manual_insurance_payments n" +
-                              where(scope) + keys + ", insurance",
-                          scope);
-    while (manual.step()) {
-        LedgerFigures& entry = figures[key_of<Key>(manual)];
-        const std::size_t index = insurance_index(insurance_type_from_text(manual.column_text("insurance")));
-        entry.has_manual[index] = true;
-        entry.manual_paid[index] = manual.column_int("amount");
-    }
-    return figures;
-}
-
-} // namespace
-
-std::map<std::int64_t, LedgerFigures> ledger_figures_by_instructor(storage::Connection& connection)
-{
-    // The whole register is one plain scan of each table summed here: SQL's
-    // GROUP BY would sort every row first, and its join with the batches
-    // looks a batch up for every notice row; together they cost three times
-    // the scan.
-    std::unordered_map<std::int64_t, LedgerFigures> figures;
-    auto payments = connection.prepare("SELECT instructor_id, gross_payment_amount, employment_deduction,"
-                                       " industrial_deduction FROM monthly_payments");
-    while (payments.step()) {
-        LedgerFigures& entry = figures[payments.column_int("instructor_id")];
-        entry.has_payment = true;
-        add_to(entry.gross, payments.column_int("gross_payment_amount"));
-        add_to(entry.deducted[0], payments.column_int("employment_deduction"));
-        add_to(entry.deducted[1], payments.column_int("industrial_deduction"));
-    }
-
+    // The few counting batches are read first: joining them to every notice
+    // row would look one up per row.
     std::unordered_set<std::int64_t> counting_batches;
     auto batches = connection.prepare("SELECT id FROM import_batches WHERE status = 'imported'");
     while (batches.step()) {
@@ -144,49 +146,85 @@ std::map<std::int64_t, LedgerFigures> ledger_figures_by_instructor(storage::Conn
     for (const InsuranceType insurance : INSURANCE_TYPES) {
         const NoticeTable& table = notice_table(insurance);
         const std::size_t index = insurance_index(insurance);
-        auto notices = connection.prepare("SELECT n.instructor_id AS k, n.import_batch_id AS batch, " +
-                                          std::string(table.worker_amount) + " AS amount FROM " +
-                                          std::string(table.notices) + " n WHERE n.instructor_id IS NOT NULL");
+        auto notices =
+            prepare(connection,
+                    keys + ", n.import_batch_id AS batch, " + std::string(table.worker_amount) + " AS amount FROM " +
+                        std::string(table.notices) + " n" + where(scope, "n.instructor_id IS NOT NULL"),
+                    scope);
         while (notices.step()) {
             if (counting_batches.count(notices.column_int("batch")) == 0) {
                 continue;
             }
-            LedgerFigures& entry = figures[notices.column_int("k")];
+            LedgerFigures& entry = sums[key_of<Key>(notices)];
             entry.has_notice[index] = true;
             add_to(entry.notice_paid[index], notices.column_int("amount"));
         }
     }
 
-    auto manual =
-        connection.prepare("SELECT instructor_id, insurance_type, paid_amount FROM manual_insurance_payments");
+    auto manual = prepare(connection,
+                          keys +
+                              ", n.insurance_type AS insurance, n.paid_amount AS amount "
+                              "FROM manual_insurance_payments n" +
+                              where(scope),
+                          scope);
     while (manual.step()) {
-        LedgerFigures& entry = figures[manual.column_int("instructor_id")];
-        const std::size_t index = insurance_index(insurance_type_from_text(manual.column_text("insurance_type")));
+        LedgerFigures& entry = sums[key_of<Key>(manual)];
+        const std::size_t index = insurance_index(insurance_type_from_text(manual.column_text("insurance")));
         entry.has_manual[index] = true;
-        add_to(entry.manual_paid[index], manual.column_int("paid_amount"));
+        add_to(entry.manual_paid[index], manual.column_int("amount"));
     }
-    return {figures.begin(), figures.end()};
+
+    std::vector<std::pair<PackedKey, LedgerFigures>> packed(sums.begin(), sums.end());
+    std::sort(packed.begin(), packed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<std::pair<Key, LedgerFigures>> ordered;
+    ordered.reserve(packed.size());
+    for (const auto& [key, figures] : packed) {
+        ordered.emplace_back(unpacked<Key>(key), figures);
+    }
+    return ordered;
+}
+
+// A map built from sorted entries in one linear pass.
+template <typename Key> std::map<Key, LedgerFigures> as_map(std::vector<std::pair<Key, LedgerFigures>> ordered)
+{
+    return {std::make_move_iterator(ordered.begin()), std::make_move_iterator(ordered.end())};
+}
+
+} // namespace
+
+std::map<std::int64_t, LedgerFigures> ledger_figures_by_instructor(storage::Connection& connection)
+{
+    // Whole tables are scanned: the unary plus keeps the planner off the
+    // instructor index, whose walk looks every row up again.
+    return as_map(read_figures<std::int64_t>(connection, {"+n.instructor_id AS k", {}, std::monostate{}}));
 }
 
 std::map<std::int64_t, LedgerFigures> ledger_figures_by_instructor(storage::Connection& connection,
                                                                    const domain::YearMonth& month)
 {
-    return read_figures<std::int64_t>(connection, {"n.instructor_id AS k", "k", "n.year_month = ?1", month.text()});
+    return as_map(read_figures<std::int64_t>(connection, {"n.instructor_id AS k", "n.year_month = ?1", month.text()}));
 }
 
 std::map<std::string, LedgerFigures> ledger_figures_by_month(storage::Connection& connection,
                                                              std::int64_t instructor_id)
 {
-    return read_figures<std::string>(connection, {"n.year_month AS k", "k", "n.instructor_id = ?1", instructor_id});
+    return as_map(read_figures<std::string>(connection, {"n.year_month AS k", "n.instructor_id = ?1", instructor_id}));
 }
 
-std::map<MonthAndInstructor, LedgerFigures> ledger_figures_by_month_and_instructor(storage::Connection& connection,
-                                                                                   const domain::YearMonth& start,
-                                                                                   const domain::YearMonth& end)
+MonthlyLedgerFigures ledger_figures_by_month_and_instructor(storage::Connection& connection,
+                                                            const domain::YearMonth& start,
+                                                            const domain::YearMonth& end)
 {
     return read_figures<MonthAndInstructor>(connection,
-                                            {"n.year_month AS k, n.instructor_id AS k2", "k, k2",
+                                            {"n.year_month AS k, n.instructor_id AS k2",
                                              "n.year_month BETWEEN ?1 AND ?2", std::pair(start.text(), end.text())});
+}
+
+MonthlyLedgerFigures ledger_figures_by_month_and_instructor(storage::Connection& connection)
+{
+    // Every row is read, so the tables are scanned rather than walked through an index.
+    return read_figures<MonthAndInstructor>(connection,
+                                            {"+n.year_month AS k, +n.instructor_id AS k2", {}, std::monostate{}});
 }
 
 } // namespace orvane::workflows

@@ -1,7 +1,7 @@
 #pragma once
 
 // What was deducted and what counts as paid, per instructor or per month,
-// read with a fixed handful of grouped queries. Balances, histories and the
+// read with a fixed handful of queries. Balances, histories and the
 // monthly check all read their money through here, so "paid" means the same
 // everywhere: the worker amounts of active linked notice rows plus every
 // manual entry of either type.
@@ -16,6 +16,7 @@
 #include <map>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace orvane::workflows {
 
@@ -39,6 +40,8 @@ struct LedgerFigures {
 
 // A month text "YYYY-MM" and an instructor id; ordered by month, then id.
 using MonthAndInstructor = std::pair<std::string, std::int64_t>;
+// Ascending by month, then id; one entry per pair that has any figure.
+using MonthlyLedgerFigures = std::vector<std::pair<MonthAndInstructor, LedgerFigures>>;
 
 // All months, per instructor.
 std::map<std::int64_t, LedgerFigures> ledger_figures_by_instructor(storage::Connection& connection);
@@ -49,8 +52,10 @@ std::map<std::int64_t, LedgerFigures> ledger_figures_by_instructor(storage::Conn
 std::map<std::string, LedgerFigures> ledger_figures_by_month(storage::Connection& connection,
                                                              std::int64_t instructor_id);
 // The months from `start` to `end` inclusive, per month and instructor.
-std::map<MonthAndInstructor, LedgerFigures> ledger_figures_by_month_and_instructor(storage::Connection& connection,
-                                                                                   const domain::YearMonth& start,
-                                                                                   const domain::YearMonth& end);
+MonthlyLedgerFigures ledger_figures_by_month_and_instructor(storage::Connection& connection,
+                                                            const domain::YearMonth& start,
+                                                            const domain::YearMonth& end);
+// Every month, per month and instructor.
+MonthlyLedgerFigures ledger_figures_by_month_and_instructor(storage::Connection& connection);
 
 } // namespace orvane::workflows

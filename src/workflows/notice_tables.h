@@ -24,9 +24,4 @@ struct NoticeTable {
 
 const NoticeTable& notice_table(InsuranceType insurance);
 
-// A join condition that keeps a notice row only while its batch counts:
-// `<notices> n JOIN import_batches b ON ...`.
-inline constexpr std::string_view ACTIVE_BATCH_JOIN =
-    " JOIN import_batches b ON b.id = n.import_batch_id AND b.status = 'imported' ";
-
 } // namespace orvane::workflows

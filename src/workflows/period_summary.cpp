@@ -26,7 +26,7 @@ PeriodSummary summarize_period(const storage::InsuranceRepository& repository, c
     for (const auto& instructor : instructors)
         by_id.emplace(instructor.id, &instructor);
 
-    std::map<MonthAndInstructor, LedgerFigures> figures;
+    MonthlyLedgerFigures figures;
     {
         storage::Connection connection = repository.connect();
         figures = ledger_figures_by_month_and_instructor(connection, start, end);

@@ -2,6 +2,10 @@
 
 #include "ledger_fixture.h"
 
+#include <functional>
+#include <utility>
+#include <vector>
+
 namespace orvane::workflows {
 namespace {
 
@@ -142,11 +146,20 @@ TEST_F(BalancesTest, HistoryOfAnOpeningBalanceAloneAndOfNobody)
 TEST_F(BalancesTest, TotalsBeyondSixtyFourBitsFailInsteadOfWrapping)
 {
     const auto id = add_instructor("가");
-    pay(id, "2025-01", 10, 0);
-    pay(id, "2025-02", 10, 0);
+    const auto other = add_instructor("나");
+    pay(id, "2025-01", 0, 0);
+    pay(id, "2025-01", 0, 0);
     // No form takes amounts this large; only a damaged register holds them.
-    execute("UPDATE monthly_payments SET employment_deduction = 9223372036854775000");
-    EXPECT_THROW(summarize_instructor_balances(repo()), storage::DatabaseError);
+    execute("UPDATE monthly_payments SET employment_deduction = 9223372036854775807");
+    const std::vector<std::int64_t> both = {id, other};
+    const std::pair<const char*, std::function<void()>> reads[] = {
+        {"balances", [&] { summarize_instructor_balances(repo()); }},
+        {"one history", [&] { list_instructor_insurance_history(repo(), id); }},
+        {"every history", [&] { list_instructor_insurance_histories(repo(), both); }},
+    };
+    for (const auto& [name, read] : reads) {
+        EXPECT_THROW(read(), storage::DatabaseError) << name;
+    }
 }
 
 } // namespace
