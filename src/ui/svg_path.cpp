@@ -185,8 +185,9 @@ void add_arc(QPainterPath& path, const ArcSegment& arc)
         sweep -= 2 * std::numbers::pi;
     }
 
-    // A point at angle t on the unit circle, and a tangent there, mapped onto
-    // the rotated ellipse.
+    // Carries a point from the unit circle's plane onto the scaled, rotated
+    // and moved ellipse; each quarter is a cubic whose handles lie along the
+    // circle's tangents at its ends.
     const auto on_ellipse = [&](double x, double y) {
         return QPointF(cx + rx * cos_phi * x - ry * sin_phi * y, cy + rx * sin_phi * x + ry * cos_phi * y);
     };
