@@ -377,6 +377,10 @@ TEST_F(PaymentPageTest, TheKeyboardWalksTheCellsThatTakeInput)
     QTest::keyClick(open_editor(), Qt::Key_7);
     EXPECT_EQ(row(1).industrial, 77) << "typing on a cell starts editing it";
     EXPECT_EQ(open_editor()->accessibleName(), QStringLiteral("2행 산재보험 공제액"));
+
+    QTest::keyClick(open_editor(), Qt::Key_Tab);
+    EXPECT_TRUE(ui().add_row->hasFocus()) << "Tab past the last cell leaves the table";
+    EXPECT_EQ(row(1).industrial, 77);
 }
 
 TEST_F(PaymentPageTest, AnUnmatchedPastedRowStaysEmptyAcrossActivation)

@@ -164,7 +164,7 @@ QModelIndex PaymentInputView::moveCursor(CursorAction action, Qt::KeyboardModifi
         return QTableView::moveCursor(action, modifiers);
     }
     // Tab walks the four cells of each row that take input; past the last
-    // one it leaves the table.
+    // one there is no cell, and the focus leaves the table.
     const QModelIndex current = currentIndex();
     const bool next = action == MoveNext;
     int row = current.isValid() ? current.row() : (next ? 0 : model()->rowCount() - 1);
@@ -182,6 +182,19 @@ QModelIndex PaymentInputView::moveCursor(CursorAction action, Qt::KeyboardModifi
         }
     }
     return model()->index(row, column);
+}
+
+void PaymentInputView::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint)
+{
+    const bool forward = hint == QAbstractItemDelegate::EditNextItem;
+    if ((forward || hint == QAbstractItemDelegate::EditPreviousItem) &&
+        !moveCursor(forward ? MoveNext : MovePrevious, Qt::NoModifier).isValid()) {
+        // Tab past the last cell goes on to the buttons below in one press.
+        QTableView::closeEditor(editor, QAbstractItemDelegate::NoHint);
+        focusNextPrevChild(forward);
+        return;
+    }
+    QTableView::closeEditor(editor, hint);
 }
 
 void PaymentInputView::mouseReleaseEvent(QMouseEvent* event)

@@ -4,8 +4,9 @@
 // row from the model and makes one editor, for the cell being edited: the
 // instructor as a combo box over the page's one instructor list, the amounts
 // as money editors. Moving to a cell starts editing it, so the table is
-// worked like a form: Tab and Shift+Tab walk the cells that take input,
-// Enter (and, in an amount, Up and Down) go to the row below or above.
+// worked like a form: Tab and Shift+Tab walk the cells that take input and
+// then leave the table, Enter (and, in an amount, Up and Down) go to the row
+// below or above.
 
 #include "ui/pages/instructor_choices.h"
 #include "ui/pages/payment_input_model.h"
@@ -31,6 +32,7 @@ class PaymentInputView : public QTableView {
 
   protected:
     QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
+    void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
 };
 
