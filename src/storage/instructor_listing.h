@@ -1,7 +1,7 @@
 #pragma once
 
-// The register as the reconciliation views need it: every instructor's clear
-// columns and the protected name, unprotected only when asked. A full read
+// The register as lists need it: every instructor's clear columns and the
+// protected fields a list shows, unprotected only when asked. A full read
 // through the instructor store unprotects five fields per instructor, which
 // for a large register costs more than all the money queries together.
 
@@ -27,14 +27,21 @@ struct InstructorListing {
     bool industrial_insured = false;
     bool employment_loss_reported = false;
     std::string status;
+    // Still protected, under encryption_version.
     Bytes name_ciphertext;
+    Bytes birth_date_ciphertext;
+    Bytes employment_worker_ledger_no_ciphertext;
+    Bytes industrial_worker_ledger_no_ciphertext;
     int encryption_version = 0;
 };
 
 // Every instructor, ascending id.
 std::vector<InstructorListing> list_instructor_listings(Connection& connection);
 
-// Fails with the protector's code when the name cannot be unprotected.
+// One protected field of `instructor`, such as &InstructorListing::birth_date_ciphertext,
+// unprotected. Fails with the protector's code when it cannot be.
+std::string listed_field(const DataProtector& protector, const InstructorListing& instructor,
+                         Bytes InstructorListing::*field);
 std::string listed_name(const DataProtector& protector, const InstructorListing& instructor);
 
 } // namespace orvane::storage

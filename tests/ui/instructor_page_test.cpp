@@ -2,7 +2,9 @@
 
 #include "excel/instructor_bulk.h"
 #include "excel/opening_balance.h"
+#include "storage/test_protector.h"
 #include "support/page_fixture.h"
+#include "ui/common/error_messages.h"
 
 #include <QPushButton>
 #include <QTest>
@@ -474,6 +476,83 @@ TEST_F(InstructorPageTest, BulkOpeningBalancesAskWithTheCountsFirst)
     EXPECT_EQ(repo().get_opening_balance(kim)->employment_balance, -1500);
     EXPECT_EQ(repo().get_opening_balance(park)->industrial_balance, 700);
     EXPECT_EQ(ui().opening_employment->value(), -1500) << "the page reloads the chosen instructor's balance";
+}
+
+// Counts what passes through the protector and can play a missing key.
+class CountingProtector final : public storage::DataProtector {
+  public:
+    int version() const override { return inner_.version(); }
+    Bytes protect(std::string_view plaintext) const override { return inner_.protect(plaintext); }
+    std::string unprotect(std::span<const std::uint8_t> ciphertext, int version) const override
+    {
+        ++unprotected;
+        if (key_missing) {
+            throw storage::DataProtectionError("protected_data_unavailable");
+        }
+        return inner_.unprotect(ciphertext, version);
+    }
+
+    mutable int unprotected = 0;
+    bool key_missing = false;
+
+  private:
+    storage::testing::ReversibleProtector inner_;
+};
+
+class InstructorListCostTest : public InstructorPageTest {
+  protected:
+    InstructorListCostTest()
+    {
+        repository_.emplace(paths_.database, protector_);
+        repo().transaction([&](storage::Connection& connection) {
+            for (int i = 0; i < INSTRUCTORS; ++i) {
+                storage::InstructorCreate value;
+                value.name = "강사" + std::to_string(i);
+                value.resident_number = "900101-1234567";
+                value.birth_date = "1990-01-01";
+                value.course = i == INSTRUCTORS - 1 ? "마지막 강좌" : "방과후 영어";
+                value.qualification_date = "2025-03-01";
+                value.contract_start = "2025-03-01";
+                repo().insert_instructor(connection, value);
+            }
+        });
+        protector_->unprotected = 0;
+    }
+
+    static constexpr int INSTRUCTORS = 400;
+    std::shared_ptr<CountingProtector> protector_ = std::make_shared<CountingProtector>();
+};
+
+TEST_F(InstructorListCostTest, TheListUnprotectsWhatItShowsAndASearchOnlyNames)
+{
+    page();
+    ASSERT_EQ(testing::row_count(ui().table), INSTRUCTORS);
+    EXPECT_EQ(ui().opening_instructor->currentText(), QStringLiteral("강사0 · 방과후 영어"));
+    // Every instructor's five fields would be 2,000; the rows drawn and
+    // measured for column widths are a few dozen.
+    EXPECT_LT(protector_->unprotected, INSTRUCTORS / 2);
+
+    const int before_search = protector_->unprotected;
+    ui().search->setText(QStringLiteral("강사399"));
+    ASSERT_EQ(testing::row_count(ui().table), 1);
+    EXPECT_EQ(testing::cell_text(ui().table, 0, 3), QStringLiteral("마지막 강좌"));
+    EXPECT_LE(protector_->unprotected - before_search, INSTRUCTORS) << "a search unprotects names only, once";
+    const int after_search = protector_->unprotected;
+    ui().search->setText(QStringLiteral("강사1"));
+    EXPECT_EQ(protector_->unprotected - after_search, 0) << "names once unprotected are kept";
+    EXPECT_EQ(testing::row_count(ui().table), 111);
+}
+
+TEST_F(InstructorListCostTest, AMissingKeyFailsTheReadAndKeepsTheList)
+{
+    page();
+    ASSERT_EQ(testing::row_count(ui().table), INSTRUCTORS);
+    protector_->key_missing = true;
+    page().on_activated();
+    EXPECT_EQ(status_line(page().status()).kind, QStringLiteral("statusError"));
+    EXPECT_EQ(status_line(page().status()).text,
+              friendly_error(storage::DataProtectionError("protected_data_unavailable")));
+    EXPECT_EQ(testing::row_count(ui().table), INSTRUCTORS);
 }
 
 TEST(InstructorPageWithoutStorage, ActionsSayStorageIsNotConnected)

@@ -7,7 +7,12 @@ namespace orvane::ui {
 
 QString instructor_display_name(const domain::InstructorRecord& instructor)
 {
-    return QString::fromStdString(instructor.name) + QStringLiteral(" · ") + QString::fromStdString(instructor.course);
+    return instructor_display_name(QString::fromStdString(instructor.name), QString::fromStdString(instructor.course));
+}
+
+QString instructor_display_name(const QString& name, const QString& course)
+{
+    return name + QStringLiteral(" · ") + course;
 }
 
 void fill_instructor_combo(QComboBox* box, std::span<const domain::InstructorRecord> instructors,

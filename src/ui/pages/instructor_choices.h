@@ -19,6 +19,7 @@
 namespace orvane::ui {
 
 QString instructor_display_name(const domain::InstructorRecord& instructor);
+QString instructor_display_name(const QString& name, const QString& course);
 
 // Refills `box` with one entry per instructor, in the order given, with its
 // signals blocked. The entry of `keep` is selected when it is listed; without

@@ -5,6 +5,7 @@
 #include "domain/status_labels.h"
 #include "excel/instructor_bulk.h"
 #include "excel/opening_balance.h"
+#include "storage/instructor_listing.h"
 #include "storage/repository.h"
 #include "ui/common/data_table.h"
 #include "ui/common/formatting.h"
@@ -14,6 +15,7 @@
 #include "ui/common/status.h"
 #include "ui/common/wait_cursor.h"
 #include "ui/pages/instructor_choices.h"
+#include "ui/pages/instructor_list_rows.h"
 #include "ui/pages/page_widgets.h"
 #include "ui/theme.h"
 #include "workflows/instructor_import.h"
@@ -46,40 +48,42 @@ enum Column {
     MANAGE
 };
 
-std::vector<RecordColumn<domain::InstructorRecord>> list_columns()
+std::vector<RecordColumn<ListedInstructor>> list_columns()
 {
-    using Row = domain::InstructorRecord;
-    const auto ledger_text = [](const std::string& number) {
-        return number.empty() ? QStringLiteral("연결 전") : qtext(number);
+    using Row = ListedInstructor;
+    const auto ledger_text = [](const QString& number) {
+        return number.isEmpty() ? QStringLiteral("연결 전") : number;
     };
+    const auto ended = [](const Row& row) { return row.listing().status == "ended"; };
     return {
-        {QStringLiteral("ID"), [](const Row& row) { return QString::number(row.id); }, ColumnKind::number,
-         [](const Row& row) { return QVariant::fromValue<qlonglong>(row.id); }},
-        {QStringLiteral("성명"), [](const Row& row) { return qtext(row.name); }},
-        {QStringLiteral("생년월일"), [](const Row& row) { return qtext(row.birth_date); }},
-        {QStringLiteral("강좌"), [](const Row& row) { return qtext(row.course); }},
-        {QStringLiteral("직종"), [](const Row& row) { return QString::number(row.occupation_code); },
+        {QStringLiteral("ID"), [](const Row& row) { return QString::number(row.id()); }, ColumnKind::number,
+         [](const Row& row) { return QVariant::fromValue<qlonglong>(row.id()); }},
+        {QStringLiteral("성명"), [](const Row& row) { return row.name(); }},
+        {QStringLiteral("생년월일"), [](const Row& row) { return row.birth_date(); }},
+        {QStringLiteral("강좌"), [](const Row& row) { return qtext(row.listing().course); }},
+        {QStringLiteral("직종"), [](const Row& row) { return QString::number(row.listing().occupation_code); },
          ColumnKind::number},
         {QStringLiteral("고용 원부번호"),
-         [ledger_text](const Row& row) { return ledger_text(row.employment_worker_ledger_no); }},
+         [ledger_text](const Row& row) { return ledger_text(row.employment_worker_ledger_no()); }},
         {QStringLiteral("산재 원부번호"),
-         [ledger_text](const Row& row) { return ledger_text(row.industrial_worker_ledger_no); }},
+         [ledger_text](const Row& row) { return ledger_text(row.industrial_worker_ledger_no()); }},
         {QStringLiteral("취득신고"),
-         [](const Row& row) { return row.employment_insured ? QStringLiteral("취득신고") : QStringLiteral("미신고"); }},
-        {QStringLiteral("상태"),
-         [](const Row& row) { return instructor_status_label(domain::instructor_status_from_text(row.status)); }},
-        {QStringLiteral("관리"),
          [](const Row& row) {
-             return row.status == "ended" ? QStringLiteral("퇴직 완료") : QStringLiteral("퇴직 처리");
-         },
+             return row.listing().employment_insured ? QStringLiteral("취득신고") : QStringLiteral("미신고");
+         }},
+        {QStringLiteral("상태"),
+         [](const Row& row) {
+             return instructor_status_label(domain::instructor_status_from_text(row.listing().status));
+         }},
+        {QStringLiteral("관리"),
+         [ended](const Row& row) { return ended(row) ? QStringLiteral("퇴직 완료") : QStringLiteral("퇴직 처리"); },
          ColumnKind::action,
          {},
          {},
-         [](const Row& row) {
-             return row.status == "ended" ? QStringLiteral("퇴직 완료")
-                                          : qtext(row.name) + QStringLiteral(" 강사 퇴직 처리");
+         [ended](const Row& row) {
+             return ended(row) ? QStringLiteral("퇴직 완료") : row.name() + QStringLiteral(" 강사 퇴직 처리");
          },
-         [](const Row& row) { return row.status != "ended"; }},
+         [ended](const Row& row) { return !ended(row); }},
     };
 }
 
@@ -247,22 +251,22 @@ QWidget* InstructorPage::build_list()
         "선택한 강사를 삭제하면 그 강사의 지급·공제·수기 납부·기초잔액도 함께 지워집니다. 고지 파일은 남고 연결만 "
         "끊깁니다. 이력을 남기려면 퇴직 처리하세요.")));
 
-    list_model_ = new RecordTableModel<domain::InstructorRecord>(list_columns(), this);
+    list_model_ = new RecordTableModel<ListedInstructor>(list_columns(), this);
     list_filter_ = new RecordFilterProxy(list_model_, this);
     c.table = data_view(list_filter_, QStringLiteral("등록된 강사가 없습니다.\n위 강사 정보를 채우고 저장하세요."));
     fit_view_columns(c.table, {COURSE});
     grow_with_page(c.table);
     button_column(c.table, MANAGE,
-                  [this](const QModelIndex& index) { retire_instructor(list_model_->record(source_row(index)).id); });
+                  [this](const QModelIndex& index) { retire_instructor(list_model_->record(source_row(index)).id()); });
     layout->addWidget(c.table, 1);
 
     connect(c.search, &QLineEdit::textChanged, this, [this] { apply_instructor_search(); });
-    connect(c.view, &QComboBox::currentIndexChanged, this, [this] { run_action([this] { refresh(); }); });
+    connect(c.view, &QComboBox::currentIndexChanged, this, [this] { apply_instructor_search(); });
     connect(c.delete_selected, &QPushButton::clicked, this, [this] { delete_selected_instructor(); });
     connect(c.table, &QTableView::activated, this, [this](const QModelIndex& index) { load_selected(index); });
     connect(c.table->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
         if (const int row = selected_source_row(controls_.table); row >= 0) {
-            list_choice_ = list_model_->record(row).id;
+            list_choice_ = list_model_->record(row).id();
         }
     });
     return host;
@@ -281,6 +285,7 @@ QWidget* InstructorPage::build_opening_balance()
                     0, 0, 1, 4);
 
     c.opening_instructor = new NoWheelComboBox;
+    c.opening_instructor->setModel(new ListedInstructorChoices(list_model_, this));
     c.opening_instructor->setAccessibleName(QStringLiteral("기초잔액 강사"));
     let_shrink(c.opening_instructor, 12);
     c.opening_month = month_edit();
@@ -468,52 +473,56 @@ void InstructorPage::refresh()
     if (repository() == nullptr) {
         return;
     }
-    const std::vector<domain::InstructorRecord> instructors = repository()->list_instructors();
+    std::vector<storage::InstructorListing> listings = [this] {
+        storage::Connection connection = repository()->connect();
+        return storage::list_instructor_listings(connection);
+    }();
+    const storage::DataProtector& protector = repository()->protector();
+    check_listing_key(protector, listings);
+    std::vector<ListedInstructor> instructors;
+    instructors.reserve(listings.size());
+    for (storage::InstructorListing& listing : listings) {
+        instructors.emplace_back(std::move(listing), protector);
+    }
 
+    // The opening-balance box lists every instructor from the same rows.
     QComboBox* opening = controls_.opening_instructor;
-    fill_instructor_combo(opening, instructors, chosen_instructor_id(opening));
-    if (opening->currentIndex() < 0 && opening->count() > 0) {
+    const std::optional<std::int64_t> kept = chosen_instructor_id(opening);
+    {
         const QSignalBlocker blocker(opening);
-        opening->setCurrentIndex(0);
+        list_model_->set_records(std::move(instructors));
+        opening->setCurrentIndex(-1);
+        if (!kept || !select_instructor(opening, *kept)) {
+            opening->setCurrentIndex(opening->count() > 0 ? 0 : -1);
+        }
     }
     load_opening_balance();
-
-    const QString view = controls_.view->currentData().toString();
-    std::vector<domain::InstructorRecord> shown;
-    std::copy_if(instructors.begin(), instructors.end(), std::back_inserter(shown),
-                 [&view](const domain::InstructorRecord& instructor) {
-                     return view == QStringLiteral("all") || qtext(instructor.status) == view;
-                 });
-    fill_table(std::move(shown));
     apply_instructor_search();
-}
-
-void InstructorPage::fill_table(std::vector<domain::InstructorRecord> instructors)
-{
-    list_model_->set_records(std::move(instructors));
 }
 
 void InstructorPage::apply_instructor_search()
 {
     const QString query = _compact_search_text(controls_.search->text());
+    const std::string view = controls_.view->currentData().toString().toStdString();
     const std::optional<std::int64_t> choice = list_choice_;
-    if (query.isEmpty()) {
-        list_filter_->set_filter({});
-    } else {
-        list_filter_->set_filter([this, query](int row) {
-            const domain::InstructorRecord& instructor = list_model_->record(row);
-            return _compact_search_text(qtext(instructor.name) + qtext(instructor.course)).contains(query);
-        });
-    }
+    list_filter_->set_filter([this, query, view](int row) {
+        const ListedInstructor& instructor = list_model_->record(row);
+        if (view != "all" && instructor.listing().status != view) {
+            return false;
+        }
+        // Only a search unprotects the names of rows not yet shown.
+        return query.isEmpty() ||
+               _compact_search_text(instructor.name() + qtext(instructor.listing().course)).contains(query);
+    });
     list_choice_ = choice;
-    const std::vector<domain::InstructorRecord>& shown = list_model_->records();
-    const auto chosen = std::find_if(shown.begin(), shown.end(), [&choice](const domain::InstructorRecord& instructor) {
-        return choice && instructor.id == *choice;
+    const std::vector<ListedInstructor>& listed = list_model_->records();
+    const auto chosen = std::find_if(listed.begin(), listed.end(), [&choice](const ListedInstructor& instructor) {
+        return choice && instructor.id() == *choice;
     });
     const QModelIndex index =
-        chosen == shown.end()
+        chosen == listed.end()
             ? QModelIndex()
-            : list_filter_->mapFromSource(list_model_->index(static_cast<int>(chosen - shown.begin()), NAME));
+            : list_filter_->mapFromSource(list_model_->index(static_cast<int>(chosen - listed.begin()), NAME));
     if (index.isValid()) {
         controls_.table->setCurrentIndex(index);
     } else {
@@ -722,7 +731,7 @@ void InstructorPage::load_selected(const QModelIndex& index)
             return;
         }
         const std::optional<domain::InstructorRecord> instructor =
-            require_repository().get_instructor(list_model_->record(source_row(index)).id);
+            require_repository().get_instructor(list_model_->record(source_row(index)).id());
         if (!instructor) {
             return;
         }
@@ -819,7 +828,7 @@ void InstructorPage::delete_selected_instructor()
             return;
         }
         const std::optional<domain::InstructorRecord> instructor =
-            repository.get_instructor(list_model_->record(row).id);
+            repository.get_instructor(list_model_->record(row).id());
         if (!instructor) {
             set_status(status(), QStringLiteral("삭제할 강사를 찾을 수 없습니다."), StatusKind::error);
             return;

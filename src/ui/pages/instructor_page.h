@@ -8,6 +8,7 @@
 #include "storage/models.h"
 #include "ui/common/record_table_model.h"
 #include "ui/common/repository_page.h"
+#include "ui/pages/instructor_list_rows.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -111,12 +112,12 @@ class InstructorPage : public RepositoryPage {
     QWidget* build_bulk_registration();
     // A filled form chosen into `field`; cancelling changes nothing.
     void choose_filled_form(QLineEdit* field, const QString& title);
-    void fill_table(std::vector<domain::InstructorRecord> instructors);
     void forget_if_editing(std::int64_t instructor_id);
 
     Controls controls_;
     QWidget* form_section_ = nullptr;
-    RecordTableModel<domain::InstructorRecord>* list_model_ = nullptr;
+    // Every registered instructor; the view and the search filter them.
+    RecordTableModel<ListedInstructor>* list_model_ = nullptr;
     RecordFilterProxy* list_filter_ = nullptr;
     // The instructor last selected in the list. A search that hides the row
     // drops the selection; one that shows it again selects it again.
