@@ -5,7 +5,10 @@
 // runs first so that machine noise (the disk above all) falls on both; the
 // ratios are of the medians. The restore's own steps are timed through its
 // step hook and printed as medians, to show where the time beyond the floor
-// goes.
+// goes. The whole check of the backup's image and the copy kept of the
+// current database run beside the build, the write and the written file's
+// check: their time shows only where the restore waits for them, before the
+// move.
 
 #include "backup/backup.h"
 #include "backup/backup_crypto.h"
@@ -80,13 +83,13 @@ const char* step_name(backup::RestoreStep step)
 {
     switch (step) {
     case backup::RestoreStep::build_image:
-        return "build the restored image";
+        return "make the field key when missing";
     case backup::RestoreStep::keep_copy:
-        return "keep a copy of the current database";
+        return "build the restored image";
     case backup::RestoreStep::write_temporary:
         return "write the temporary file";
     case backup::RestoreStep::validate_temporary:
-        return "validate the written file";
+        return "check the written file";
     case backup::RestoreStep::move:
         return "move into place";
     case backup::RestoreStep::initialize:

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <exception>
+#include <future>
 #include <system_error>
 
 namespace orvane::backup {
@@ -114,7 +115,7 @@ PortableImage portable_database(const storage::InsuranceRepository& repository)
         // image in full before anything is replaced, and a whole-file check
         // of the live database would cost more than the backup itself.
         Connection live = repository.connect();
-        const int version = identify_database(live);
+        const int version = identify_database(live, false);
         Connection memory = copy_into_memory(live);
         live.close();
 
@@ -132,12 +133,15 @@ PortableImage portable_database(const storage::InsuranceRepository& repository)
     });
 }
 
-Bytes load_portable_database(const storage::DataProtector& protector, std::span<const std::uint8_t> image,
-                             int metadata_version)
+// The restored image: the portable image protected anew for this user and
+// brought to this version. It does not check the image whole: that check
+// runs beside it (ImageCheck), and nothing is replaced before it passed.
+Bytes build_restored_image(const storage::DataProtector& protector, std::span<const std::uint8_t> image,
+                           int metadata_version)
 {
     return as_backup_error("backup_restore_failed", [&] {
         Connection memory = load_image(image);
-        if (validate_database(memory, true) != metadata_version)
+        if (identify_database(memory, true) != metadata_version)
             throw BackupError("backup_payload_invalid");
         // A trigger of someone else's would run on the writes below.
         refuse_foreign_triggers(memory);
@@ -158,9 +162,9 @@ Bytes load_portable_database(const storage::DataProtector& protector, std::span<
         }
         write_protected_rows(memory, rows);
 
-        // The image was validated whole above; the rewrite and the schema
-        // steps are our own transactions on it, with foreign keys enforced,
-        // so only the version they reached is left to confirm.
+        // The rewrite and the schema steps are our own transactions on the
+        // image, with foreign keys enforced; the written file is checked
+        // whole before it replaces anything.
         storage::initialize_schema(memory);
         if (storage::read_user_version(memory) != storage::SCHEMA_VERSION)
             throw BackupError("backup_schema_unsupported");
@@ -229,32 +233,38 @@ std::optional<KeptCopy> preserve_current_database(const storage::InsuranceReposi
     return kept;
 }
 
-void replace_database(const std::filesystem::path& target, std::span<const std::uint8_t> image,
-                      const std::function<void(RestoreStep)>& before_step)
+using StepHook = std::function<void(RestoreStep)>;
+
+void run_step(const StepHook& before_step, RestoreStep step)
 {
-    auto step = [&](RestoreStep s) {
-        if (before_step)
-            before_step(s);
-    };
-    as_backup_error("backup_restore_failed", [&] {
+    if (before_step)
+        before_step(step);
+}
+
+// An empty temporary beside `target`, removed again unless it is moved.
+platform::StagedFile staging_beside(const std::filesystem::path& target)
+{
+    return as_backup_error("backup_restore_failed", [&] {
         create_folder(target.parent_path());
-        platform::StagedFile staged(target);
-        step(RestoreStep::write_temporary);
+        return platform::StagedFile(target);
+    });
+}
+
+// Writes the temporary with `image` and checks the written file whole.
+void write_checked(platform::StagedFile& staged, std::span<const std::uint8_t> image, const StepHook& before_step)
+{
+    as_backup_error("backup_restore_failed", [&] {
+        run_step(before_step, RestoreStep::write_temporary);
         staged.write(image);
+        run_step(before_step, RestoreStep::validate_temporary);
+        validate_file(staged.path(), false);
+    });
+}
 
-        step(RestoreStep::validate_temporary);
-        {
-            Connection check = [&] {
-                try {
-                    return Connection::open(staged.path(), storage::BUSY_TIMEOUT_MS);
-                } catch (const storage::DatabaseError&) {
-                    throw BackupError("backup_database_invalid");
-                }
-            }();
-            validate_database(check, false);
-        }
-
-        step(RestoreStep::move);
+void move_into_place(const std::filesystem::path& target, platform::StagedFile& staged, const StepHook& before_step)
+{
+    as_backup_error("backup_restore_failed", [&] {
+        run_step(before_step, RestoreStep::move);
         // A journal left beside the target belongs to the old file and must
         // never be applied to the new one.
         remove_database_files(target, {"-wal", "-shm", "-journal"});
@@ -263,6 +273,103 @@ void replace_database(const std::filesystem::path& target, std::span<const std::
         staged.move_into_place(platform::Placement::replace_existing);
     });
 }
+
+void replace_database(const std::filesystem::path& target, std::span<const std::uint8_t> image)
+{
+    platform::StagedFile staged = staging_beside(target);
+    write_checked(staged, image, {});
+    move_into_place(target, staged, {});
+}
+
+// What runs beside a restore while it builds and writes the new database,
+// on threads of its own: the whole check of the backup's image, and then,
+// once that check has passed and the restored image is built, the copy kept
+// of the current database. A backup refused for its image thus never touches
+// the current database, as before. Failures before the replacement are told
+// in the order of the steps: the backup's image, the kept copy, the written
+// file. Both threads are joined on every way out.
+class BesideTheRestore {
+  public:
+    BesideTheRestore(const storage::InsuranceRepository& repository, const std::filesystem::path& backups_dir,
+                     std::span<const std::uint8_t> image, int metadata_version)
+        : metadata_version_(metadata_version),
+          image_check_(std::async(std::launch::async,
+                                  [image] {
+                                      return as_backup_error("backup_restore_failed",
+                                                             [image] { return validate_image(image, true); });
+                                  })
+                           .share()),
+          kept_copy_(std::async(std::launch::async, [&repository, backups_dir, metadata_version,
+                                                     built = built_.get_future(), check = image_check_]() mutable {
+              return built.get() && accepted(check, metadata_version)
+                         ? preserve_current_database(repository, backups_dir)
+                         : std::nullopt;
+          }))
+    {
+    }
+
+    BesideTheRestore(const BesideTheRestore&) = delete;
+    BesideTheRestore& operator=(const BesideTheRestore&) = delete;
+
+    ~BesideTheRestore()
+    {
+        // Lets the copy's thread end before it is joined.
+        settle_build(false);
+    }
+
+    // Tells the copy's thread whether the restored image was built.
+    void settle_build(bool built) noexcept
+    {
+        if (!build_settled_) {
+            build_settled_ = true;
+            built_.set_value(built);
+        }
+    }
+
+    // Raises the refusal of the backup's image, if any, once its check is done.
+    void require_accepted_image() const { require_accepted(image_check_, metadata_version_); }
+
+    // Runs a step of the restore that follows the build. When it fails, a
+    // refusal of the image or a failure of the copy is told instead.
+    template <typename Step> auto in_step_order(Step&& step) -> decltype(std::forward<Step>(step)())
+    {
+        try {
+            return std::forward<Step>(step)();
+        } catch (...) {
+            require_accepted_image();
+            kept_copy();
+            throw;
+        }
+    }
+
+    // The kept copy, absent when there was no database; its failure passes
+    // as it is, since nothing has been replaced. Called once, after the build.
+    std::optional<KeptCopy> kept_copy() { return kept_copy_.get(); }
+
+  private:
+    static void require_accepted(const std::shared_future<int>& check, int metadata_version)
+    {
+        if (check.get() != metadata_version)
+            throw BackupError("backup_payload_invalid");
+    }
+
+    // Each thread asks through its own copy of the check's future.
+    static bool accepted(const std::shared_future<int>& check, int metadata_version) noexcept
+    {
+        try {
+            require_accepted(check, metadata_version);
+            return true;
+        } catch (...) {
+            return false;
+        }
+    }
+
+    int metadata_version_;
+    std::promise<bool> built_;
+    bool build_settled_ = false;
+    std::shared_future<int> image_check_;
+    std::future<std::optional<KeptCopy>> kept_copy_;
+};
 
 } // namespace
 
@@ -296,10 +403,6 @@ RestoreResult restore_backup(const storage::InsuranceRepository& repository, con
                              const std::filesystem::path& backup_path, std::string_view password,
                              const std::function<void(RestoreStep)>& before_step)
 {
-    auto step = [&](RestoreStep s) {
-        if (before_step)
-            before_step(s);
-    };
     std::error_code error;
     if (!has_backup_extension(backup_path) || !std::filesystem::is_regular_file(backup_path, error))
         throw BackupError("invalid_backup");
@@ -316,33 +419,52 @@ RestoreResult restore_backup(const storage::InsuranceRepository& repository, con
     const DecodedPayload decoded = decode_payload(payload);
 
     // Up to here nothing on disk has changed.
-    step(RestoreStep::build_image);
+    run_step(before_step, RestoreStep::build_image);
     // The restored register is protected anew. Where the key of the current
     // one is lost, restoring a backup is how its data comes back, so a
     // missing key is made here (the current database is kept as it is).
     as_backup_error("backup_restore_failed", [&] { repository.protector().create_key_if_missing(); });
-    const Bytes image = load_portable_database(repository.protector(), decoded.image, decoded.source_schema_version);
-    payload = Bytes();
 
-    storage::ensure_directories(paths);
+    run_step(before_step, RestoreStep::keep_copy);
+    BesideTheRestore beside = as_backup_error("backup_restore_failed", [&] {
+        return BesideTheRestore(repository, paths.backups_dir, decoded.image, decoded.source_schema_version);
+    });
+    const Bytes image = [&] {
+        try {
+            return build_restored_image(repository.protector(), decoded.image, decoded.source_schema_version);
+        } catch (...) {
+            // A damaged image may well fail to build: its check tells why.
+            beside.settle_build(false);
+            beside.require_accepted_image();
+            throw;
+        }
+    }();
+    beside.settle_build(true);
+
     const std::filesystem::path& database = repository.database_path();
-    step(RestoreStep::keep_copy);
-    const std::optional<KeptCopy> kept = preserve_current_database(repository, paths.backups_dir);
+    platform::StagedFile staged = beside.in_step_order([&] {
+        storage::ensure_directories(paths);
+        return staging_beside(database);
+    });
+    beside.in_step_order([&] { write_checked(staged, image, before_step); });
+    beside.require_accepted_image();
+    const std::optional<KeptCopy> kept = beside.kept_copy();
+    payload = Bytes(); // the backup's image is checked and used
 
     // Until the move, the former database is untouched and needs no rollback.
     bool replaced = false;
     try {
-        replace_database(database, image, before_step);
+        move_into_place(database, staged, before_step);
         replaced = true;
-        step(RestoreStep::initialize);
+        run_step(before_step, RestoreStep::initialize);
         repository.initialize();
-        step(RestoreStep::audit);
+        run_step(before_step, RestoreStep::audit);
         repository.record_restore();
     } catch (...) {
         const std::exception_ptr failure = std::current_exception();
         try {
             if (replaced && kept)
-                replace_database(database, kept->image, {});
+                replace_database(database, kept->image);
             else if (replaced)
                 remove_database_files(database, {"", "-wal", "-shm", "-journal"});
         } catch (...) {

@@ -1,6 +1,8 @@
 #include "backup/database_image.h"
 
 #include "backup/backup_error.h"
+#include "backup/database_check.h"
+#include "platform/files.h"
 #include "storage/schema.h"
 
 #include <sqlite3.h>
@@ -113,6 +115,28 @@ std::set<SchemaObject> own_schema_objects(bool triggers_and_views_only)
     return schema_objects(fresh, triggers_and_views_only);
 }
 
+void require_image_header(std::span<const std::uint8_t> image)
+{
+    if (image.size() < MIN_IMAGE_SIZE || std::memcmp(image.data(), SQLITE_HEADER, sizeof SQLITE_HEADER) != 0)
+        throw BackupError("backup_database_invalid");
+}
+
+int validated_version(const ReaderOpener& open_reader, bool allow_migration)
+{
+    bool whole = false;
+    Header header;
+    try {
+        storage::Connection reader = open_reader();
+        header = read_header(reader);
+        whole = is_whole_database(reader, open_reader);
+    } catch (const storage::DatabaseError&) {
+        throw BackupError("backup_database_invalid");
+    }
+    if (!whole)
+        throw BackupError("backup_database_invalid");
+    return checked_version(header, allow_migration);
+}
+
 } // namespace
 
 void require_own_schema(storage::Connection& connection)
@@ -129,27 +153,31 @@ void refuse_foreign_triggers(storage::Connection& connection)
             throw BackupError("backup_database_invalid");
 }
 
-int validate_database(storage::Connection& connection, bool allow_migration)
+int validate_image(std::span<const std::uint8_t> image, bool allow_migration)
 {
-    const Header header = read_header(connection);
-    bool intact = false;
-    bool keys_hold = false;
-    try {
-        auto integrity = connection.prepare("PRAGMA integrity_check");
-        intact = integrity.step() && integrity.column_text("integrity_check") == "ok";
-        auto foreign_keys = connection.prepare("PRAGMA foreign_key_check");
-        keys_hold = !foreign_keys.step();
-    } catch (const storage::DatabaseError&) {
-        throw BackupError("backup_database_invalid");
-    }
-    if (!intact || !keys_hold)
-        throw BackupError("backup_database_invalid");
-    return checked_version(header, allow_migration);
+    require_image_header(image);
+    return validated_version([image] { return open_image_reader(image); }, allow_migration);
 }
 
-int identify_database(storage::Connection& connection)
+int validate_file(const std::filesystem::path& database, bool allow_migration)
 {
-    return checked_version(read_header(connection), false);
+    // The file's bytes, read back whole, are checked where they lie in
+    // memory. A read-only connection on the file itself would not do: SQLite
+    // leaves CHECK constraints out of the schema of a database it opens
+    // read-only, and so out of its integrity check.
+    const Bytes written = [&] {
+        try {
+            return platform::read_file(database);
+        } catch (const platform::FileError&) {
+            throw BackupError("backup_database_invalid");
+        }
+    }();
+    return validate_image(written, allow_migration);
+}
+
+int identify_database(storage::Connection& connection, bool allow_migration)
+{
+    return checked_version(read_header(connection), allow_migration);
 }
 
 storage::Connection copy_into_memory(storage::Connection& source)
@@ -185,8 +213,7 @@ Bytes serialize_image(storage::Connection& memory)
 
 storage::Connection load_image(std::span<const std::uint8_t> image)
 {
-    if (image.size() < MIN_IMAGE_SIZE || std::memcmp(image.data(), SQLITE_HEADER, sizeof SQLITE_HEADER) != 0)
-        throw BackupError("backup_database_invalid");
+    require_image_header(image);
     try {
         storage::Connection memory = storage::Connection::open_in_memory();
         // SQLite takes ownership of the buffer (and may grow it) from here on.

@@ -7,18 +7,21 @@
 #include "common/hex.h"
 #include "storage/sqlite.h"
 
+#include <filesystem>
 #include <span>
 
 namespace orvane::backup {
 
-// Checks application id, integrity and foreign keys and returns the schema
-// version: exactly the current one, or with `allow_migration` any from 1 up.
-// "backup_database_invalid" or "backup_schema_unsupported" otherwise.
-int validate_database(storage::Connection& connection, bool allow_migration);
+// Checks application id, integrity and foreign keys of a database image or
+// file and returns the schema version: exactly the current one, or with
+// `allow_migration` any from 1 up. "backup_database_invalid" or
+// "backup_schema_unsupported" otherwise.
+int validate_image(std::span<const std::uint8_t> image, bool allow_migration);
+int validate_file(const std::filesystem::path& database, bool allow_migration);
 
-// The header checks of validate_database alone (application id, exactly the
-// current version), without reading the whole file.
-int identify_database(storage::Connection& connection);
+// The header checks of validate_image alone (application id and version),
+// without reading the whole file.
+int identify_database(storage::Connection& connection, bool allow_migration);
 
 // "backup_database_invalid" unless the database's tables, indexes, triggers
 // and views are exactly those this version creates: the same names, on the

@@ -149,4 +149,51 @@ std::map<std::filesystem::path, Bytes> file_tree(const std::filesystem::path& ro
     return files;
 }
 
+void damage_database(const std::filesystem::path& database, Damage damage)
+{
+    const auto reopened = [&] { return storage::Connection::open(database, 1000); };
+    const char* const first_payment = "(SELECT min(id) FROM monthly_payments)";
+    switch (damage) {
+    case Damage::page: {
+        Bytes bytes = platform::read_file(database);
+        std::fill(bytes.begin() + 4096, bytes.begin() + 4200, 0xEE);
+        std::filesystem::remove(database);
+        platform::write_new_file_synced(database, bytes);
+        return;
+    }
+    case Damage::index_entry: {
+        // The month index stops following its table while a line goes, then
+        // reads as it did: its entry for the line stays behind.
+        storage::Connection connection = reopened();
+        const std::string definition = [&] {
+            auto read = connection.prepare("SELECT sql FROM sqlite_schema WHERE name = 'idx_monthly_payments_month'");
+            read.step();
+            return read.column_text("sql");
+        }();
+        const auto define = [&](storage::Connection& on, const std::string& sql) {
+            on.execute("PRAGMA writable_schema = ON");
+            on.prepare("UPDATE sqlite_schema SET sql = ?1 WHERE name = 'idx_monthly_payments_month'")
+                .bind(1, sql)
+                .run();
+        };
+        define(connection, definition + " WHERE 0");
+        connection.close();
+        connection = reopened();
+        connection.execute(std::string("DELETE FROM monthly_payments WHERE id = ") + first_payment);
+        define(connection, definition);
+        return;
+    }
+    case Damage::foreign_key:
+        reopened().execute("INSERT INTO monthly_payments (instructor_id, year_month, gross_payment_amount, "
+                           "employment_deduction, industrial_deduction, created_at, updated_at) "
+                           "VALUES (999, '2025-01', 1, 0, 0, 'c', 'u')");
+        return;
+    case Damage::check_constraint:
+        reopened().execute(std::string("PRAGMA ignore_check_constraints = ON; "
+                                       "UPDATE monthly_payments SET year_month = 'not a month' WHERE id = ") +
+                           first_payment);
+        return;
+    }
+}
+
 } // namespace orvane::backup::testing

@@ -71,6 +71,15 @@ extern const std::vector<InstructorFields> SAMPLE_INSTRUCTORS;
 // the same data even when their files differ byte for byte.
 std::string database_content(const std::filesystem::path& database);
 
+// Kinds of damage the whole check of a database must find. SQLite's
+// quick_check misses the index entry; a connection that opened the file
+// read-only misses the CHECK constraint.
+enum class Damage { page, index_entry, foreign_key, check_constraint };
+
+// Damages the rollback-journal database file `database`, holding at least one
+// payment line, in place.
+void damage_database(const std::filesystem::path& database, Damage damage);
+
 // Every regular file under `root` with its bytes.
 std::map<std::filesystem::path, Bytes> file_tree(const std::filesystem::path& root);
 

@@ -378,6 +378,69 @@ TEST_F(BackupTest, MalformedImagesAreRefusedBeforeAnythingChanges)
     EXPECT_EQ(testing::file_tree(home.paths().root), before);
 }
 
+// The temporary a restore is writing beside the database in `folder`.
+std::filesystem::path temporary_in(const std::filesystem::path& folder)
+{
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        if (entry.path().filename().string().starts_with("."))
+            return entry.path();
+    ADD_FAILURE() << "no temporary beside the database";
+    return {};
+}
+
+TEST_F(BackupTest, EveryKindOfDamageIsFoundInTheBackupsImageAndInTheWrittenFile)
+{
+    create_backup(home.repository(), backup_file, PASSWORD, FAST);
+    const Bytes plaintext = open_backup(platform::read_file(backup_file), PASSWORD);
+    const std::span<const std::uint8_t> genuine = decode_payload(plaintext).image;
+    const std::pair<testing::Damage, std::string> cases[] = {
+        {testing::Damage::page, "page"},
+        {testing::Damage::index_entry, "index_entry"},
+        {testing::Damage::foreign_key, "foreign_key"},
+        {testing::Damage::check_constraint, "check_constraint"},
+    };
+    for (const auto& [damage, name] : cases) {
+        const std::filesystem::path scratch = dir / (name + ".db");
+        platform::write_new_file_synced(scratch, genuine);
+        testing::damage_database(scratch, damage);
+        write_crafted_backup(dir / (name + ".vrnbak"), platform::read_file(scratch), storage::SCHEMA_VERSION);
+    }
+    {
+        // Only the comparison of index entries with their rows sees this one.
+        storage::Connection damaged = storage::Connection::open(dir / "index_entry.db", 1000);
+        auto quick = damaged.prepare("PRAGMA quick_check");
+        ASSERT_TRUE(quick.step());
+        EXPECT_EQ(quick.column_text("quick_check"), "ok");
+    }
+
+    // In the backup: refused before anything changes, the current database's copy included.
+    const auto before = testing::file_tree(home.paths().root);
+    for (const auto& [damage, name] : cases)
+        EXPECT_EQ(code_of([&, &name = name] {
+                      restore_backup(home.repository(), home.paths(), dir / (name + ".vrnbak"), PASSWORD);
+                  }),
+                  "backup_database_invalid")
+            << name;
+    EXPECT_EQ(testing::file_tree(home.paths().root), before);
+
+    // In the written file: refused before the move, the temporary removed.
+    for (const auto& [damage, name] : cases) {
+        EXPECT_EQ(code_of([&, damage = damage] {
+                      restore_backup(home.repository(), home.paths(), backup_file, PASSWORD, [&](RestoreStep step) {
+                          if (step == RestoreStep::validate_temporary)
+                              testing::damage_database(temporary_in(home.paths().data_dir), damage);
+                      });
+                  }),
+                  "backup_database_invalid")
+            << name;
+    }
+    const auto after = testing::file_tree(home.paths().root);
+    EXPECT_EQ(after.count("data/data.db"), 1u);
+    EXPECT_EQ(after.at("data/data.db"), before.at("data/data.db"));
+    // What remains beside it are the copies kept, as after any failure that follows the build.
+    EXPECT_EQ(after.size(), before.size() + std::size(cases));
+}
+
 TEST_F(BackupTest, OnlyThisVersionsSchemaIsRestored)
 {
     create_backup(home.repository(), backup_file, PASSWORD, FAST);
