@@ -259,6 +259,33 @@ Cell* Sheet::mutable_cell(std::uint32_t row, std::uint32_t column)
     return const_cast<Cell*>(find_cell(row, column));
 }
 
+bool Sheet::append_loaded(Sheet&& later)
+{
+    if (!later.rows_.empty() && !rows_.empty() && later.rows_.front().number <= rows_.back().number)
+        return false;
+    max_row_ = std::max(max_row_, later.max_row_);
+    max_column_ = std::max(max_column_, later.max_column_);
+    unsorted_ = unsorted_ || later.unsorted_;
+    exceeded_limits_ = exceeded_limits_ || later.exceeded_limits_;
+    if (rows_.empty()) {
+        rows_ = std::move(later.rows_);
+    } else {
+        rows_.insert(rows_.end(), std::make_move_iterator(later.rows_.begin()),
+                     std::make_move_iterator(later.rows_.end()));
+    }
+    // A cell may name a row other than its own, so a later formula can stand
+    // where an earlier one did; the later one wins, as in one pass.
+    if (formulas_.empty()) {
+        formulas_ = std::move(later.formulas_);
+    } else {
+        for (auto& [key, formula] : later.formulas_)
+            formulas_.insert_or_assign(key, std::move(formula));
+    }
+    later.rows_.clear();
+    later.formulas_.clear();
+    return true;
+}
+
 void Sheet::note_used(std::uint32_t row, std::uint32_t column)
 {
     max_row_ = std::max(max_row_, row);

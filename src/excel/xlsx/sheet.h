@@ -128,7 +128,13 @@ class Sheet {
     void add_merged_range(const CellRange& range);
     void add_formula(std::uint32_t row, std::uint32_t column, Formula formula);
     void mark_exceeded_limits() { exceeded_limits_ = true; }
+    // Joins a sheet read from the rows that follow this one's: its rows,
+    // formulas, used range and limits. Returns false, changing nothing, when
+    // its first row does not come after this sheet's last, as the rows of
+    // one part read in one pass would join differently.
+    bool append_loaded(Sheet&& later);
     SheetSource& source_for_loading() { return source_; }
+    std::vector<Row>& rows_for_loading() { return rows_; }
 
     const std::unordered_map<std::uint64_t, Formula>& formulas() const { return formulas_; }
 

@@ -1,19 +1,30 @@
 #pragma once
 
 // Reads one worksheet part by SAX straight into its Sheet, inflating the
-// entry piece by piece.
+// entry piece by piece. A big part has its rows parsed a chunk at a time on
+// worker threads while this thread inflates, and joined in order; a part
+// whose rows cannot be read apart exactly is read again in one pass.
 
 #include "excel/xlsx/workbook.h"
 #include "excel/xlsx/zip_archive.h"
 
+#include <cstddef>
+
 namespace orvane::excel::xlsx {
 
-void read_sheet(const ZipArchive& archive, std::size_t entry, Workbook& workbook, Sheet& sheet,
-                const LoadLimits& limits);
+struct SheetReadTuning {
+    // Parts smaller than this (as declared) are read on this thread alone:
+    // starting threads would cost more than they save.
+    std::uint64_t min_parallel_bytes = 4 << 20;
+    std::size_t chunk_bytes = 1 << 20;
+    unsigned workers = default_sheet_workers();
 
-// Reads an ISO 8601 date, date-time, time or time span ("2024-01-05",
-// "2024-01-05T10:30:00", "10:30:00", "PT30H") into its kind and serial;
-// nullopt when it is none of them.
-std::optional<CellValue> parse_iso_8601_cell(std::string_view text);
+    static unsigned default_sheet_workers();
+};
+
+enum class SheetReadPath : std::uint8_t { one_pass, row_chunks };
+
+SheetReadPath read_sheet(const ZipArchive& archive, std::size_t entry, Workbook& workbook, Sheet& sheet,
+                         const LoadLimits& limits, const SheetReadTuning& tuning = {});
 
 } // namespace orvane::excel::xlsx

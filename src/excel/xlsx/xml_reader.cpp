@@ -63,7 +63,9 @@ struct XmlReader::State {
     const char* refusal = nullptr;
     std::string handler_failure;
     const XML_Char* element_name = nullptr;
+    std::int64_t offset_shift = 0;
     bool started = false;
+    bool doctype = false;
     bool utf8 = true;
 
     void refuse(const char* reason)
@@ -118,6 +120,7 @@ struct XmlReader::State {
 
     static void on_doctype(void* data, const XML_Char*, const XML_Char* system_id, const XML_Char* public_id, int)
     {
+        of(data).doctype = true;
         if (system_id || public_id)
             of(data).refuse("external DTD");
     }
@@ -191,7 +194,17 @@ void XmlReader::feed(std::span<const char> data, bool last)
 
 std::int64_t XmlReader::tag_offset() const
 {
-    return static_cast<std::int64_t>(XML_GetCurrentByteIndex(state_->parser));
+    return static_cast<std::int64_t>(XML_GetCurrentByteIndex(state_->parser)) + state_->offset_shift;
+}
+
+void XmlReader::shift_offsets(std::int64_t bytes)
+{
+    state_->offset_shift += bytes;
+}
+
+bool XmlReader::has_doctype() const
+{
+    return state_->doctype;
 }
 
 std::int64_t XmlReader::tag_length() const

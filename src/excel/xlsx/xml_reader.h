@@ -77,6 +77,15 @@ class XmlReader {
     // written ("" for an unprefixed name).
     std::string_view element_prefix() const;
 
+    // The document goes on `bytes` further than what was fed: a run of it
+    // was read elsewhere and something shorter fed in its place. Later
+    // offsets count the bytes of the document.
+    void shift_offsets(std::int64_t bytes);
+
+    // Whether the document has a DOCTYPE, which may give attributes defaults
+    // that a reader of a piece of the document would not know.
+    bool has_doctype() const;
+
     // After feed threw: whether the hardening (or the handler) stopped the
     // document, as opposed to a malformation.
     bool refused() const;

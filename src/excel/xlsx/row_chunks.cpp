@@ -1,0 +1,388 @@
+#include "excel/xlsx/row_chunks.h"
+
+#include "excel/xlsx/xml_reader.h"
+
+#include <algorithm>
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace orvane::excel::xlsx {
+
+namespace {
+
+// A chunk of rows parsed on its own: what it read and the texts it added.
+struct RowChunk {
+    std::string xml;
+    std::unique_ptr<SharedStrings> strings;
+    std::optional<Sheet> sheet;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> added_text_cells;
+    std::exception_ptr failure;
+    bool done = false;
+};
+
+constexpr std::string_view CHUNK_OPEN = "<worksheet><sheetData>";
+constexpr std::string_view CHUNK_CLOSE = "</sheetData></worksheet>";
+
+void parse_chunk(RowChunk& chunk, const SheetReadContext& shared) noexcept
+{
+    try {
+        chunk.strings = std::make_unique<SharedStrings>();
+        chunk.sheet.emplace(std::string(), SheetSource{}, *chunk.strings);
+        const SheetReadContext context{*chunk.strings, shared.stored_strings, shared.styles, shared.date1904,
+                                       shared.limits};
+        SheetHandler handler(context, *chunk.sheet, SheetHandler::Scope::rows_only);
+        XmlReader reader(handler);
+        reader.feed(CHUNK_OPEN, false);
+        reader.feed(chunk.xml, false);
+        reader.feed(CHUNK_CLOSE, true);
+        chunk.added_text_cells = handler.added_text_cells();
+    } catch (...) {
+        chunk.failure = std::current_exception();
+    }
+    std::string().swap(chunk.xml);
+}
+
+// Worker threads that parse the chunks handed to them and give them back in
+// the order they came. The threads are always joined when it goes.
+class ChunkParsers {
+  public:
+    ChunkParsers(unsigned count, const SheetReadContext& context) : context_(context)
+    {
+        try {
+            for (unsigned i = 0; i < count; ++i)
+                threads_.emplace_back([this] { work(); });
+        } catch (...) {
+            stop();
+            throw;
+        }
+    }
+    ~ChunkParsers() { stop(); }
+    ChunkParsers(const ChunkParsers&) = delete;
+    ChunkParsers& operator=(const ChunkParsers&) = delete;
+
+    std::size_t in_flight()
+    {
+        const std::lock_guard lock(mutex_);
+        return chunks_.size();
+    }
+
+    void submit(std::string xml)
+    {
+        auto chunk = std::make_unique<RowChunk>();
+        chunk->xml = std::move(xml);
+        {
+            const std::lock_guard lock(mutex_);
+            chunks_.push_back(std::move(chunk));
+        }
+        work_ready_.notify_one();
+    }
+
+    // The chunk submitted first of those not yet taken, once it is parsed.
+    std::unique_ptr<RowChunk> take_oldest()
+    {
+        std::unique_lock lock(mutex_);
+        chunk_done_.wait(lock, [this] { return chunks_.front()->done; });
+        std::unique_ptr<RowChunk> chunk = std::move(chunks_.front());
+        chunks_.pop_front();
+        --started_;
+        return chunk;
+    }
+
+  private:
+    void work()
+    {
+        for (;;) {
+            RowChunk* chunk = nullptr;
+            {
+                std::unique_lock lock(mutex_);
+                work_ready_.wait(lock, [this] { return stopping_ || started_ < chunks_.size(); });
+                if (stopping_)
+                    return;
+                chunk = chunks_[started_++].get();
+            }
+            parse_chunk(*chunk, context_);
+            {
+                const std::lock_guard lock(mutex_);
+                chunk->done = true;
+            }
+            chunk_done_.notify_all();
+        }
+    }
+
+    void stop()
+    {
+        {
+            const std::lock_guard lock(mutex_);
+            stopping_ = true;
+        }
+        work_ready_.notify_all();
+        for (std::thread& thread : threads_)
+            thread.join();
+        threads_.clear();
+    }
+
+    const SheetReadContext& context_;
+    std::mutex mutex_;
+    std::condition_variable work_ready_;
+    std::condition_variable chunk_done_;
+    std::deque<std::unique_ptr<RowChunk>> chunks_; // in order; the first `started_` are taken by a worker
+    std::size_t started_ = 0;
+    bool stopping_ = false;
+    std::vector<std::thread> threads_;
+};
+
+// The part cannot be read apart exactly: the caller reads it in one pass.
+struct Unsplittable {};
+
+bool ends_tag_name(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '>' || c == '/';
+}
+
+bool is_name_character(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-' ||
+           c == '.' || static_cast<unsigned char>(c) >= 0x80;
+}
+
+// Where `token` (a tag's start up to its name) stands in `text` from `from`
+// on, followed by what ends a name; npos when it does not, or when what
+// follows it has not arrived yet.
+std::size_t find_tag(std::string_view text, std::string_view token, std::size_t from)
+{
+    for (std::size_t at = text.find(token, from); at != std::string_view::npos; at = text.find(token, at + 1)) {
+        const std::size_t after = at + token.size();
+        if (after >= text.size())
+            return std::string_view::npos;
+        if (ends_tag_name(text[after]))
+            return at;
+    }
+    return std::string_view::npos;
+}
+
+// The reading of one part. Between pieces the state is a phase and the
+// bytes not yet handed on: the rows are found by their tags alone, which is
+// exact outside comments, CDATA and processing instructions; a tag found
+// inside one of those leaves a chunk or the part around the rows malformed,
+// and the part is read in one pass.
+class RowChunkRead {
+  public:
+    RowChunkRead(const SheetReadContext& context, const Sheet& sheet, unsigned workers, std::size_t chunk_bytes)
+        : real_strings_(context.added_strings), text_base_(context.added_strings.size()),
+          staged_(sheet.name(), sheet.source(), context.added_strings),
+          around_context_{added_texts_, context.stored_strings, context.styles, context.date1904, context.limits},
+          around_(around_context_, staged_, SheetHandler::Scope::around_rows), reader_(around_),
+          parsers_(workers, context), most_in_flight_(2 * workers), chunk_bytes_(std::max<std::size_t>(chunk_bytes, 1))
+    {
+    }
+
+    void consume(std::span<const char> piece)
+    {
+        if (phase_ == Phase::after_rows) {
+            reader_.feed(piece, false);
+            return;
+        }
+        pending_.append(piece.data(), piece.size());
+        if (phase_ == Phase::before_sheet_data)
+            find_sheet_data();
+        if (phase_ == Phase::before_rows)
+            find_rows();
+        if (phase_ == Phase::rows)
+            split_rows();
+    }
+
+    Sheet finish()
+    {
+        if (phase_ == Phase::rows)
+            throw Unsplittable{}; // the part ends inside its rows
+        feed_around(pending_.size());
+        reader_.feed({}, true);
+        staged_.source_for_loading().utf8 = reader_.is_utf8();
+        for (std::uint32_t i = 0; i < added_texts_.size(); ++i)
+            real_strings_.add(added_texts_.at(i));
+        staged_.finish_loading();
+        return std::move(staged_);
+    }
+
+  private:
+    enum class Phase : std::uint8_t { before_sheet_data, before_rows, rows, after_rows };
+
+    // Enough of the bytes before a tag is found stay back for the tag's
+    // start to be found whole once the next piece comes.
+    static constexpr std::size_t KEPT_BACK = 256;
+
+    void feed_around(std::size_t count)
+    {
+        reader_.feed(std::span<const char>(pending_.data(), count), false);
+        pending_.erase(0, count);
+        fed_ += count;
+        scan_ = scan_ > count ? scan_ - count : 0;
+    }
+
+    void find_sheet_data()
+    {
+        const std::string_view text(pending_);
+        constexpr std::string_view NAME = "sheetData";
+        for (std::size_t at = text.find(NAME, scan_); at != std::string_view::npos; at = text.find(NAME, at + 1)) {
+            if (at + NAME.size() >= text.size())
+                break;
+            if (!ends_tag_name(text[at + NAME.size()]))
+                continue;
+            std::size_t start = at;
+            if (start > 0 && text[start - 1] == ':') {
+                --start;
+                while (start > 0 && is_name_character(text[start - 1]))
+                    --start;
+            }
+            if (start == 0 || text[start - 1] != '<')
+                continue;
+            const std::string qualifier(text.substr(start, at - start)); // "x:" or ""
+            row_tag_ = "<" + qualifier + "row";
+            end_tag_ = "</" + qualifier + "sheetData";
+            scan_ = at + NAME.size();
+            phase_ = Phase::before_rows;
+            return;
+        }
+        if (pending_.size() > KEPT_BACK)
+            feed_around(pending_.size() - KEPT_BACK);
+        scan_ = pending_.size() > KEPT_BACK ? pending_.size() - KEPT_BACK : 0;
+    }
+
+    void find_rows()
+    {
+        const std::size_t row = find_tag(pending_, row_tag_, scan_);
+        const std::size_t end = find_tag(pending_, end_tag_, scan_);
+        if (end != std::string_view::npos && (row == std::string_view::npos || end < row)) {
+            // No rows: the part is read around nothing.
+            phase_ = Phase::after_rows;
+            feed_around(pending_.size());
+            return;
+        }
+        if (row == std::string_view::npos) {
+            if (pending_.size() > KEPT_BACK)
+                feed_around(pending_.size() - KEPT_BACK);
+            scan_ = 0;
+            return;
+        }
+        feed_around(row);
+        rows_begin_ = fed_;
+        around_.expect_placeholder_at(fed_);
+        reader_.feed(ROWS_PLACEHOLDER, false);
+        if (!around_.placeholder_seen() || !reader_.is_utf8() || reader_.has_doctype())
+            throw Unsplittable{};
+        scan_ = 0;
+        phase_ = Phase::rows;
+    }
+
+    void split_rows()
+    {
+        const std::size_t end = find_tag(pending_, end_tag_, scan_);
+        const std::size_t rows_end = end == std::string_view::npos ? pending_.size() : end;
+        while (rows_end - taken_ > chunk_bytes_) {
+            const std::size_t next = find_tag(pending_, row_tag_, taken_ + chunk_bytes_);
+            if (next == std::string_view::npos || next >= rows_end)
+                break;
+            submit(next);
+        }
+        if (end == std::string_view::npos) {
+            // Drop what was handed on once the unsent rest is small, so
+            // that erasing stays cheap; look for the end again where a
+            // started end tag may stand.
+            if (taken_ > chunk_bytes_) {
+                pending_.erase(0, taken_);
+                rows_fed_ += taken_;
+                taken_ = 0;
+            }
+            scan_ = std::max(taken_, pending_.size() > end_tag_.size() ? pending_.size() - end_tag_.size() : 0);
+            return;
+        }
+        if (end > taken_)
+            submit(end);
+        while (parsers_.in_flight() > 0)
+            join(*parsers_.take_oldest());
+        const std::int64_t rows_length = static_cast<std::int64_t>(rows_fed_ + end);
+        reader_.shift_offsets(rows_length - static_cast<std::int64_t>(ROWS_PLACEHOLDER.size()));
+        fed_ = rows_begin_ + rows_length;
+        pending_.erase(0, end);
+        taken_ = 0;
+        scan_ = 0;
+        phase_ = Phase::after_rows;
+        feed_around(pending_.size());
+    }
+
+    // Hands pending_[taken_, until) to a parser, joining the oldest chunk
+    // first when enough are in flight.
+    void submit(std::size_t until)
+    {
+        if (parsers_.in_flight() >= most_in_flight_)
+            join(*parsers_.take_oldest());
+        parsers_.submit(pending_.substr(taken_, until - taken_));
+        taken_ = until;
+    }
+
+    void join(RowChunk& chunk)
+    {
+        if (chunk.failure)
+            throw Unsplittable{};
+        Sheet& part = *chunk.sheet;
+        if (staged_.exceeded_limits()) {
+            // Past the limits one pass keeps nothing more, only how far it went.
+            staged_.note_used(part.max_row(), part.max_column());
+            return;
+        }
+        const std::uint32_t first_text = text_base_ + added_texts_.size();
+        std::vector<Row>& rows = part.rows_for_loading();
+        for (const auto& [row, cell] : chunk.added_text_cells)
+            rows[row].cells[cell].payload += first_text;
+        for (std::uint32_t i = 0; i < chunk.strings->size(); ++i)
+            added_texts_.add(chunk.strings->at(i));
+        staged_.source_for_loading().shared_string_cells += part.source().shared_string_cells;
+        if (!staged_.append_loaded(std::move(part)))
+            throw Unsplittable{};
+    }
+
+    SharedStrings& real_strings_;
+    const std::uint32_t text_base_;
+    SharedStrings added_texts_; // texts the rows added, appended to the real table at the end
+    Sheet staged_;
+    const SheetReadContext around_context_;
+    SheetHandler around_;
+    XmlReader reader_;
+    ChunkParsers parsers_;
+    const std::size_t most_in_flight_;
+    const std::size_t chunk_bytes_;
+
+    Phase phase_ = Phase::before_sheet_data;
+    std::string pending_;   // bytes not yet fed around the rows or sent in a chunk
+    std::size_t scan_ = 0;  // where in pending_ the search for the next tag goes on
+    std::size_t taken_ = 0; // rows: how much of pending_ went into chunks
+    std::uint64_t fed_ = 0; // bytes of the part before pending_ (around the rows)
+    std::uint64_t rows_begin_ = 0;
+    std::uint64_t rows_fed_ = 0; // rows: bytes of rows before pending_
+    std::string row_tag_;
+    std::string end_tag_;
+};
+
+} // namespace
+
+std::optional<Sheet> read_sheet_in_row_chunks(const ZipArchive& archive, std::size_t entry,
+                                              const SheetReadContext& context, const Sheet& sheet, unsigned workers,
+                                              std::size_t chunk_bytes)
+{
+    try {
+        RowChunkRead read(context, sheet, workers, chunk_bytes);
+        archive.inflate(entry, [&read](std::span<const char> piece) { read.consume(piece); });
+        return read.finish();
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
+} // namespace orvane::excel::xlsx
