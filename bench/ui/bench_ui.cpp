@@ -184,7 +184,7 @@ void settle()
 
 template <typename Page> Page& page_of(ui::MainWindow& window, int index)
 {
-    return *static_cast<Page*>(window.pages()[static_cast<std::size_t>(index)]);
+    return *static_cast<Page*>(window.page(index));
 }
 
 QString pasted_rows(int instructors)

@@ -86,7 +86,8 @@ QPixmap brand_symbol_pixmap(const QString& image_path, double ratio)
 
 MainWindow::MainWindow(storage::InsuranceRepository* repository, storage::AppDataPaths paths, Dialogs& dialogs,
                        const QString& brand_image_path, const QString& report_template_path, QWidget* parent)
-    : QMainWindow(parent), repository_(repository), paths_(std::move(paths)), dialogs_(dialogs)
+    : QMainWindow(parent), repository_(repository), paths_(std::move(paths)), dialogs_(dialogs),
+      report_template_path_(report_template_path), pages_(PAGE_COUNT, nullptr)
 {
     setWindowTitle(QString::fromLatin1(APP_DISPLAY_NAME));
     resize(1180, 760);
@@ -101,7 +102,7 @@ MainWindow::MainWindow(storage::InsuranceRepository* repository, storage::AppDat
     layout->addWidget(build_workspace(), 1);
     setCentralWidget(root);
 
-    build_pages(report_template_path);
+    build_page_slots();
     qApp->installEventFilter(this);
     show_page(0);
 }
@@ -182,31 +183,56 @@ QWidget* MainWindow::build_workspace()
     return workspace;
 }
 
-void MainWindow::build_pages(const QString& report_template_path)
+void MainWindow::build_page_slots()
 {
     for (int index = 0; index < PAGE_COUNT; ++index) {
-        pages_.push_back(make_page(index, repository_, paths_, dialogs_, report_template_path));
-    }
-    for (RepositoryPage* page : pages_) {
         auto* scroll = new QScrollArea;
         scroll->setWidgetResizable(true);
         scroll->setFrameShape(QFrame::NoFrame);
         scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-        scroll->setWidget(page);
         stack_->addWidget(scroll);
-        page->status()->show();
-        status_bar_->addWidget(page->status());
+        // Holds the place of the page's status line until the page is built.
+        status_bar_->addWidget(new QWidget);
     }
-    connect(pages_[6], &RepositoryPage::data_reset, this, &MainWindow::reset_pages);
-    for (RepositoryPage* writer : pages_) {
-        connect(writer, &RepositoryPage::data_changed, this, [this, writer] {
-            for (RepositoryPage* page : pages_) {
-                if (page != writer) {
-                    page->mark_stale();
-                }
+}
+
+RepositoryPage* MainWindow::page(int index)
+{
+    RepositoryPage*& slot = pages_.at(static_cast<std::size_t>(index));
+    if (slot != nullptr) {
+        return slot;
+    }
+    slot = make_page(index, repository_, paths_, dialogs_, report_template_path_);
+    RepositoryPage* built = slot;
+    qobject_cast<QScrollArea*>(stack_->widget(index))->setWidget(built);
+    QWidget* placeholder = status_bar_->widget(index);
+    const int shown_status = status_bar_->currentIndex();
+    built->status()->show();
+    status_bar_->insertWidget(index, built->status());
+    status_bar_->removeWidget(placeholder);
+    delete placeholder;
+    status_bar_->setCurrentIndex(shown_status);
+
+    if (index == PAGE_COUNT - 1) {
+        connect(built, &RepositoryPage::data_reset, this, &MainWindow::reset_pages);
+    }
+    // Pages not built yet read the register when they are first shown anyway.
+    connect(built, &RepositoryPage::data_changed, this, [this, built] {
+        for (RepositoryPage* other : pages_) {
+            if (other != nullptr && other != built) {
+                other->mark_stale();
             }
-        });
+        }
+    });
+    return built;
+}
+
+const std::vector<RepositoryPage*>& MainWindow::pages()
+{
+    for (int index = 0; index < PAGE_COUNT; ++index) {
+        page(index);
     }
+    return pages_;
 }
 
 void MainWindow::show_page(int index)
@@ -214,6 +240,7 @@ void MainWindow::show_page(int index)
     if (index < 0 || index >= PAGE_COUNT) {
         return;
     }
+    page(index);
     stack_->setCurrentIndex(index);
     status_bar_->setCurrentIndex(index);
     heading_->setText(QString::fromUtf8(PAGE_SLOTS[static_cast<std::size_t>(index)].heading));
@@ -223,7 +250,9 @@ void MainWindow::show_page(int index)
 void MainWindow::reset_pages()
 {
     for (RepositoryPage* page : pages_) {
-        page->on_data_reset();
+        if (page != nullptr) {
+            page->on_data_reset();
+        }
     }
 }
 

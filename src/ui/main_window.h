@@ -2,7 +2,8 @@
 
 // The main window: navigation on the left, the seven pages stacked on the
 // right with the status line of the current page below them, and the brand
-// symbol drawn for the screen it is shown on.
+// symbol drawn for the screen it is shown on. A page is built the first time
+// it is shown.
 
 #include "storage/paths.h"
 #include "ui/common/dialogs.h"
@@ -41,7 +42,11 @@ class MainWindow : public QMainWindow {
 
     storage::InsuranceRepository* repository() const { return repository_; }
     Dialogs& dialogs() const { return dialogs_; }
-    const std::vector<RepositoryPage*>& pages() const { return pages_; }
+    // Page `index` (0 to 6), built now if it was not yet: a page is built
+    // when it is first shown, not with the window.
+    RepositoryPage* page(int index);
+    // All seven pages, building those not built yet.
+    const std::vector<RepositoryPage*>& pages();
     const std::vector<QPushButton*>& nav_buttons() const { return nav_buttons_; }
     QLabel* heading() const { return heading_; }
     QLabel* connection_status() const { return connection_status_; }
@@ -61,12 +66,13 @@ class MainWindow : public QMainWindow {
   private:
     QWidget* build_navigation(const QString& brand_image_path);
     QWidget* build_workspace();
-    void build_pages(const QString& report_template_path);
+    void build_page_slots();
 
     storage::InsuranceRepository* repository_;
     storage::AppDataPaths paths_;
     Dialogs& dialogs_;
-    std::vector<RepositoryPage*> pages_;
+    QString report_template_path_;
+    std::vector<RepositoryPage*> pages_; // null until built
     std::vector<QPushButton*> nav_buttons_;
     QLabel* heading_ = nullptr;
     QLabel* connection_status_ = nullptr;

@@ -63,6 +63,25 @@ TEST_F(MainWindowTest, ShowPageSwitchesEverythingTogether)
     }
 }
 
+TEST_F(MainWindowTest, APageIsBuiltWhenFirstShown)
+{
+    const auto built = [this](int index) {
+        return qobject_cast<QScrollArea*>(window.stack()->widget(index))->widget() != nullptr;
+    };
+    EXPECT_TRUE(built(0)) << "the dashboard opens first";
+    for (int index = 1; index < 7; ++index) {
+        EXPECT_FALSE(built(index)) << index;
+    }
+    window.show_page(3);
+    EXPECT_TRUE(built(3));
+    EXPECT_FALSE(built(2));
+    EXPECT_EQ(window.stack()->currentIndex(), 3);
+    EXPECT_EQ(window.status_bar()->currentWidget(), window.page(3)->status());
+    window.show_page(0);
+    EXPECT_EQ(window.status_bar()->currentWidget(), window.page(0)->status());
+    EXPECT_EQ(window.status_bar()->count(), 7);
+}
+
 TEST_F(MainWindowTest, NavigationIconsAreRecolouredOnToggle)
 {
     const auto centre_colour = [](const QPushButton* button) {

@@ -202,7 +202,7 @@ int main(int argc, char** argv)
                 const QString stem = QStringLiteral("page-%1-%2x%3").arg(index).arg(size.width()).arg(size.height());
                 const std::pair<QString, QPixmap> images[] = {
                     {stem + QStringLiteral(".png"), window.grab()},
-                    {stem + QStringLiteral("-full.png"), window.pages()[static_cast<std::size_t>(index)]->grab()},
+                    {stem + QStringLiteral("-full.png"), window.page(index)->grab()},
                 };
                 for (const auto& [name, image] : images) {
                     if (!save_image(image, options->out, name)) {
