@@ -9,6 +9,7 @@
 #include "excel_fixtures/raw_workbooks.h"
 #include "platform/files.h"
 #include "producer_workbooks.h"
+#include "support/source_tree.h"
 #include "support/temp_dir.h"
 #include "workbook_fixture.h"
 
@@ -404,9 +405,7 @@ TEST_F(MonthlyReportWriter, AFailedSaveLeavesTheEarlierOutputInPlace)
 
 TEST(ShippedReportTemplate, PassesTheCheckAndFillsWithTextTypedRows)
 {
-    const char* source = std::getenv("ORVANE_SOURCE_DIR");
-    ASSERT_NE(source, nullptr);
-    const fs::path shipped = fs::path(source) / "resources" / "monthly-report-template-v1.xlsx";
+    const fs::path shipped = orvane::testing::source_file("resources/monthly-report-template-v1.xlsx");
     orvane::testing::TempDir dir;
     write_monthly_report(shipped, dir / "report.xlsx", numbered_rows(120));
 

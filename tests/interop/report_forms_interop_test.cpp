@@ -6,6 +6,7 @@
 #include "excel/monthly_report.h"
 #include "excel/opening_balance.h"
 #include "support/python_script.h"
+#include "support/source_tree.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -66,8 +67,7 @@ void expect_filled_report(const fs::path& template_path, const fs::path& dir)
 
 fs::path shipped_template()
 {
-    const char* source = std::getenv("ORVANE_SOURCE_DIR");
-    return fs::path(source ? source : ".") / "resources" / "monthly-report-template-v1.xlsx";
+    return orvane::testing::source_file("resources/monthly-report-template-v1.xlsx");
 }
 
 TEST(ReportFormsInterop, TheFilledReportHoldsTextCellsAndCopiedRowStyles)

@@ -1,4 +1,5 @@
 #include "support/python_script.h"
+#include "support/source_tree.h"
 
 #include <cstdlib>
 #include <stdexcept>
@@ -20,8 +21,7 @@ namespace {
 
 std::string script_path(std::string_view script)
 {
-    const char* source = std::getenv("ORVANE_SOURCE_DIR");
-    return std::string(source ? source : ".") + "/tests/interop/" + std::string(script);
+    return (source_file("tests/interop") / script).string();
 }
 
 #ifndef _WIN32

@@ -1,6 +1,7 @@
 #include "ui/main_window.h"
 
 #include "support/recording_dialogs.h"
+#include "support/source_tree.h"
 #include "ui/theme.h"
 
 #include <QApplication>
@@ -21,8 +22,7 @@ namespace {
 
 QString brand_image()
 {
-    return QString::fromStdString(
-        (std::filesystem::path(std::getenv("ORVANE_SOURCE_DIR")) / "resources" / "brand-robot.png").string());
+    return QString::fromStdString(orvane::testing::source_file("resources/brand-robot.png").string());
 }
 
 class MainWindowTest : public ::testing::Test {

@@ -9,6 +9,7 @@
 #include "excel_fixtures/notice_workbooks.h"
 #include "storage/test_protector.h"
 #include "support/page_fixture.h"
+#include "support/source_tree.h"
 #include "ui/common/data_table.h"
 #include "ui/common/path_text.h"
 #include "ui/main_window.h"
@@ -47,7 +48,7 @@ const char* const BACKUP_PASSWORD = "correct horse battery";
 
 fs::path resource(const char* name)
 {
-    return fs::path(std::getenv("ORVANE_SOURCE_DIR")) / "resources" / name;
+    return orvane::testing::source_file(fs::path("resources") / name);
 }
 
 // Sums the worker rows into the total row again after amounts were changed.

@@ -3,6 +3,7 @@
 #include "domain/expense_rate.h"
 #include "excel/common/safe_workbook.h"
 #include "support/page_fixture.h"
+#include "support/source_tree.h"
 #include "ui/common/data_table.h"
 #include "ui/common/path_text.h"
 #include "ui/pages/page_widgets.h"
@@ -23,8 +24,7 @@ using testing::success;
 
 QString shipped_template()
 {
-    return text_from_path(std::filesystem::path(std::getenv("ORVANE_SOURCE_DIR")) / "resources" /
-                          "monthly-report-template-v1.xlsx");
+    return text_from_path(orvane::testing::source_file("resources/monthly-report-template-v1.xlsx"));
 }
 
 class ReportTabTest : public testing::PageTest {

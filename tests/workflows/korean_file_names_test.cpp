@@ -6,6 +6,7 @@
 #include "backup_fixture.h"
 #include "excel/common/safe_workbook.h"
 #include "excel/settlement_statement.h"
+#include "support/source_tree.h"
 #include "workflows/reporting.h"
 #include "workflows/settlement_statement.h"
 
@@ -64,10 +65,8 @@ TEST_F(KoreanFileNames, ABackupIsWrittenAndRestoredUnderItsName)
 
 TEST_F(KoreanFileNames, AMonthlyReportIsWrittenFromATemplateAndReadBack)
 {
-    const char* source = std::getenv("ORVANE_SOURCE_DIR");
-    ASSERT_NE(source, nullptr);
     const fs::path template_file = work / u8"월보수 양식.xlsx";
-    fs::copy_file(fs::path(source) / "resources" / "monthly-report-template-v1.xlsx", template_file);
+    fs::copy_file(orvane::testing::source_file("resources/monthly-report-template-v1.xlsx"), template_file);
     home.repository().add_expense_rate(domain::ExpenseRate::parse("0.25"), domain::YearMonth::parse("2024-01"));
     const domain::MonthlyPayment payment{
         .instructor_id = first_instructor_id(),

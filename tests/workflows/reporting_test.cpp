@@ -10,6 +10,7 @@
 #include "platform/crypto.h"
 #include "platform/files.h"
 #include "store_snapshot.h"
+#include "support/source_tree.h"
 
 #include <gtest/gtest.h>
 
@@ -38,10 +39,8 @@ class ReportGeneration : public testing::LedgerTest {
     void SetUp() override
     {
         LedgerTest::SetUp();
-        const char* source = std::getenv("ORVANE_SOURCE_DIR");
-        ASSERT_NE(source, nullptr);
         fs::create_directories(dir_ / "out");
-        fs::copy_file(fs::path(source) / "resources" / "monthly-report-template-v1.xlsx", template_path());
+        fs::copy_file(orvane::testing::source_file("resources/monthly-report-template-v1.xlsx"), template_path());
     }
 
     fs::path template_path() const { return dir_ / "out" / "template.xlsx"; }
