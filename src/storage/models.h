@@ -75,8 +75,6 @@ struct ManualInsurancePaymentRecord {
     std::string insurance_type; // "employment" or "industrial"
     std::string entry_type;     // "payment" or "personal_return"
     std::int64_t paid_amount = 0;
-    std::string created_at;
-    std::string updated_at;
 };
 
 // The arguments of save_manual_insurance_payment, named at the call site.

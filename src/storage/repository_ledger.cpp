@@ -345,7 +345,7 @@ std::vector<ManualInsurancePaymentRecord> InsuranceRepository::list_manual_insur
 {
     Connection connection = connect();
     auto statement = connection.prepare(
-        "SELECT id, instructor_id, year_month, insurance_type, entry_type, paid_amount, created_at, updated_at"
+        "SELECT id, instructor_id, year_month, insurance_type, entry_type, paid_amount"
         " FROM manual_insurance_payments ORDER BY year_month DESC, id DESC");
     std::vector<ManualInsurancePaymentRecord> records;
     while (statement.step()) {
@@ -356,8 +356,6 @@ std::vector<ManualInsurancePaymentRecord> InsuranceRepository::list_manual_insur
             .insurance_type = statement.column_text("insurance_type"),
             .entry_type = statement.column_text("entry_type"),
             .paid_amount = statement.column_int("paid_amount"),
-            .created_at = statement.column_text("created_at"),
-            .updated_at = statement.column_text("updated_at"),
         });
     }
     return records;

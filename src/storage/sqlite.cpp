@@ -36,9 +36,9 @@ void throw_database_error(sqlite3* db, int result)
 Connection Connection::open_with(const char* filename, int flags, int busy_timeout_ms)
 {
     sqlite3* db = nullptr;
-    // A connection is only ever used by the thread that opened it, so the
-    // per-call locks of SQLite's serialized mode buy nothing; on a ledger
-    // read they cost a tenth of the time.
+    // No connection is ever used by two threads at once (a worker opens its
+    // own), so the per-call locks of SQLite's serialized mode buy nothing; on
+    // a ledger read they cost a tenth of the time.
     const int result = sqlite3_open_v2(filename, &db, flags | SQLITE_OPEN_NOMUTEX, nullptr);
     Connection connection(db); // closes the handle on every failure below
     if (result != SQLITE_OK) {

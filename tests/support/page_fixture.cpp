@@ -4,6 +4,7 @@
 #include "domain/identity.h"
 #include "storage/test_protector.h"
 
+#include <QApplication>
 #include <QTest>
 
 #include <ostream>
@@ -101,6 +102,14 @@ QString cell_text(const QAbstractItemView* view, int row, int column)
 void select_row(QAbstractItemView* view, int row)
 {
     view->setCurrentIndex(view->model()->index(row, 0));
+}
+
+QWidget* open_cell_editor(QAbstractItemView* view, int row, int column)
+{
+    const QModelIndex cell = view->model()->index(row, column);
+    view->setCurrentIndex(cell);
+    QApplication::processEvents();
+    return view->indexWidget(cell);
 }
 
 void click_cell_button(QAbstractItemView* view, int row, int column)

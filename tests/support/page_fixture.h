@@ -95,6 +95,9 @@ int row_count(const QAbstractItemView* view);
 QString cell_text(const QAbstractItemView* view, int row, int column);
 // Selects a row as a click on it does.
 void select_row(QAbstractItemView* view, int row);
+// Moves to a cell as a click or a key does, which opens its editor in a view
+// that edits on moving; the editor, or nullptr when the cell takes no input.
+QWidget* open_cell_editor(QAbstractItemView* view, int row, int column);
 // Clicks the button the view draws in a cell; the view must be shown.
 void click_cell_button(QAbstractItemView* view, int row, int column);
 

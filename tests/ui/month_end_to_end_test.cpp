@@ -122,16 +122,18 @@ class MonthEndToEnd : public ::testing::Test {
     void link_preview_row(NoticeTab& tab, const QString& worker, const std::string& instructor,
                           std::optional<int> paid = std::nullopt)
     {
-        QTableWidget* table = tab.controls().preview_table;
-        for (int row = 0; row < table->rowCount(); ++row) {
-            if (table->item(row, 1)->text() != worker) {
+        QTableView* table = tab.controls().preview_table;
+        for (int row = 0; row < testing::row_count(table); ++row) {
+            if (testing::cell_text(table, row, 1) != worker) {
                 continue;
             }
-            auto* link = qobject_cast<QComboBox*>(table->cellWidget(row, 8));
+            auto* link = qobject_cast<QComboBox*>(testing::open_cell_editor(table, row, 8));
             ASSERT_NE(link, nullptr);
             link->setCurrentIndex(link->findData(qlonglong{instructor_id(instructor)}));
             if (paid) {
-                qobject_cast<QSpinBox*>(table->cellWidget(row, 6))->setValue(*paid);
+                auto* amount = qobject_cast<QSpinBox*>(testing::open_cell_editor(table, row, 6));
+                ASSERT_NE(amount, nullptr);
+                amount->setValue(*paid);
             }
             return;
         }
@@ -394,7 +396,7 @@ TEST_F(MonthEndToEnd, AWholeMonthFromSettingsToRestore)
     EXPECT_EQ(testing::row_count(instructors().controls().table), 0);
     EXPECT_EQ(testing::row_count(payments().controls().history), 0);
     EXPECT_EQ(testing::row_count(notices().controls().batch_table), 0);
-    EXPECT_EQ(notices().controls().preview_table->rowCount(), 0);
+    EXPECT_EQ(testing::row_count(notices().controls().preview_table), 0);
     EXPECT_EQ(settings().controls().rate_table->rowCount(), 0);
 
     // A check of the empty register, which the restore must not leave on screen.

@@ -55,10 +55,22 @@ class NoticeTabTest : public testing::ShownPageTest<NoticeTab> {
         ui().preview->click();
     }
 
-    QSpinBox* paid(int row) { return qobject_cast<QSpinBox*>(ui().preview_table->cellWidget(row, 6)); }
-    QComboBox* link(int row) { return qobject_cast<QComboBox*>(ui().preview_table->cellWidget(row, 8)); }
-    QString deduction_text(int row) { return ui().preview_table->item(row, 5)->text(); }
-    QString name_colour(int row) { return ui().preview_table->item(row, 1)->foreground().color().name().toUpper(); }
+    // The editors of a row, opened as the clerk opens them.
+    QSpinBox* paid(int row) { return qobject_cast<QSpinBox*>(testing::open_cell_editor(ui().preview_table, row, 6)); }
+    QComboBox* link(int row) { return qobject_cast<QComboBox*>(testing::open_cell_editor(ui().preview_table, row, 8)); }
+    QString cell(int row, int column) { return testing::cell_text(ui().preview_table, row, column); }
+    QString colour(int row, int column)
+    {
+        return ui()
+            .preview_table->model()
+            ->index(row, column)
+            .data(Qt::ForegroundRole)
+            .value<QColor>()
+            .name()
+            .toUpper();
+    }
+    QString deduction_text(int row) { return cell(row, 5); }
+    QString name_colour(int row) { return colour(row, 1); }
     static void choose(QComboBox* box, std::int64_t id) { box->setCurrentIndex(box->findData(qlonglong{id})); }
 
     std::int64_t query(const std::string& sql, std::optional<std::int64_t> bound = std::nullopt)
@@ -83,17 +95,17 @@ TEST_F(NoticeTabTest, PreviewShowsMatchStatesAndLinkChoices)
     preview(fixtures::employment_notice_sheet(3));
 
     EXPECT_EQ(status_line(page().status()), success("3개 행을 확인했습니다. 반영 전에는 저장되지 않습니다."));
-    ASSERT_EQ(ui().preview_table->rowCount(), 3);
-    EXPECT_EQ(ui().preview_table->item(0, 4)->text(), QStringLiteral("원부번호 정확일치"));
-    EXPECT_EQ(ui().preview_table->item(1, 4)->text(), QStringLiteral("수동확인 필요"));
-    EXPECT_EQ(ui().preview_table->item(2, 4)->text(), QStringLiteral("미등록"));
-    EXPECT_EQ(ui().preview_table->item(0, 1)->text(), QStringLiteral("홍길동1"));
-    EXPECT_EQ(ui().preview_table->item(0, 3)->text(), QString::fromStdString(ledger_of(1)));
+    ASSERT_EQ(testing::row_count(ui().preview_table), 3);
+    EXPECT_EQ(cell(0, 4), QStringLiteral("원부번호 정확일치"));
+    EXPECT_EQ(cell(1, 4), QStringLiteral("수동확인 필요"));
+    EXPECT_EQ(cell(2, 4), QStringLiteral("미등록"));
+    EXPECT_EQ(cell(0, 1), QStringLiteral("홍길동1"));
+    EXPECT_EQ(cell(0, 3), QString::fromStdString(ledger_of(1)));
 
-    EXPECT_FALSE(link(0)->isEnabled());
-    ASSERT_EQ(link(0)->count(), 1);
-    EXPECT_EQ(link(0)->currentData().toLongLong(), exact);
-    EXPECT_TRUE(link(1)->isEnabled());
+    EXPECT_EQ(link(0), nullptr) << "an exact match is linked by the notice itself";
+    EXPECT_EQ(cell(0, 8), QStringLiteral("다른이름 · 코딩"));
+    EXPECT_EQ(ui().preview_table->model()->index(0, 8).data(Qt::EditRole).toLongLong(), exact);
+    ASSERT_NE(link(1), nullptr);
     EXPECT_EQ(link(1)->accessibleName(), QStringLiteral("2행 연결 강사"));
     EXPECT_EQ(paid(1)->accessibleName(), QStringLiteral("2행 반영 금액"));
     EXPECT_EQ(paid(1)->value(), 9000);
@@ -105,9 +117,14 @@ TEST_F(NoticeTabTest, PreviewShowsMatchStatesAndLinkChoices)
 
     EXPECT_EQ(deduction_text(0), QStringLiteral("지급자료 없음"));
     EXPECT_EQ(deduction_text(1), QStringLiteral("—"));
-    EXPECT_EQ(ui().preview_table->item(1, 7)->text(), QStringLiteral("—"));
+    EXPECT_EQ(cell(1, 7), QStringLiteral("—"));
     EXPECT_EQ(ui().preview_hint->text(), QStringLiteral("행 3 · 자동연결 1 · 확인필요 2 · 차액 합계 -9,000원"))
         << "rows linked to nobody are left out of the total";
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(ui().preview_table->findChildren<QComboBox*>().size() +
+                  ui().preview_table->findChildren<QSpinBox*>().size(),
+              1u)
+        << "an editor only in the cell being edited";
 }
 
 TEST_F(NoticeTabTest, DifferenceHighlightsFromTenThousandWon)
@@ -131,7 +148,7 @@ TEST_F(NoticeTabTest, DifferenceHighlightsFromTenThousandWon)
     };
     for (const Case& c : cases) {
         paid(0)->setValue(c.paid);
-        EXPECT_EQ(ui().preview_table->item(0, 7)->text(), QString::fromUtf8(c.difference)) << c.paid;
+        EXPECT_EQ(cell(0, 7), QString::fromUtf8(c.difference)) << c.paid;
         EXPECT_EQ(name_colour(0), QString::fromLatin1(c.name_colour)) << c.paid;
         EXPECT_EQ(
             ui().preview_hint->text(),
@@ -145,10 +162,9 @@ TEST_F(NoticeTabTest, NoPaymentDataShowsAmberAndAPaidAmountTurnsTheNameRed)
     const std::int64_t kim = add_instructor("김하늘");
     preview(fixtures::employment_notice_sheet(1));
     choose(link(0), kim);
-    const QTableWidgetItem* deduction = ui().preview_table->item(0, 5);
-    EXPECT_EQ(deduction->text(), QStringLiteral("지급자료 없음"));
-    EXPECT_EQ(deduction->foreground().color().name().toUpper(), QString::fromLatin1(AMBER_TEXT));
-    EXPECT_EQ(ui().preview_table->item(0, 7)->text(), QStringLiteral("-9,000"));
+    EXPECT_EQ(deduction_text(0), QStringLiteral("지급자료 없음"));
+    EXPECT_EQ(colour(0, 5), QString::fromLatin1(AMBER_TEXT));
+    EXPECT_EQ(cell(0, 7), QStringLiteral("-9,000"));
     EXPECT_EQ(name_colour(0), QString::fromLatin1(RED_TEXT));
 }
 
@@ -169,7 +185,7 @@ TEST_F(NoticeTabTest, ApprovalSendsManualLinksAndOnlyChangedAmounts)
 
     EXPECT_EQ(status_line(page().status()), warning("작업이 완료됐습니다. 매칭 2건, 미매칭 1건"));
     EXPECT_FALSE(page().current_preview().has_value());
-    EXPECT_EQ(ui().preview_table->rowCount(), 3) << "the approved rows stay on screen";
+    EXPECT_EQ(testing::row_count(ui().preview_table), 3) << "the approved rows stay on screen";
     EXPECT_EQ(query("SELECT COUNT(*) AS value FROM employment_notices WHERE instructor_id = ?", kim), 1);
     EXPECT_EQ(query("SELECT COUNT(*) AS value FROM employment_notices WHERE instructor_id = ?", exact), 1);
     EXPECT_EQ(query("SELECT COUNT(*) AS value FROM employment_notices WHERE adjusted_worker_paid_amount IS NOT NULL"),
@@ -222,7 +238,7 @@ TEST_F(NoticeTabTest, FullyMatchedApprovalIsASuccessAndCancelsBack)
     ui().cancel_latest->click();
     EXPECT_EQ(status_line(page().status()), success("2025-03 고용보험 고지 반영을 취소했습니다."));
     EXPECT_EQ(testing::row_count(ui().batch_table), 0);
-    EXPECT_EQ(ui().preview_table->rowCount(), 0);
+    EXPECT_EQ(testing::row_count(ui().preview_table), 0);
     EXPECT_TRUE(workflows::list_active_notice_batches(repo()).empty());
 }
 
@@ -306,12 +322,13 @@ TEST_F(NoticeTabTest, ManualSaveWithoutInstructorIsRefused)
 TEST_F(NoticeTabTest, DataResetDropsThePreview)
 {
     preview(fixtures::employment_notice_sheet(2));
-    ASSERT_EQ(ui().preview_table->rowCount(), 2);
+    ASSERT_NE(paid(1), nullptr);
     repo().reset_all_data();
     page().on_data_reset();
     EXPECT_FALSE(page().current_preview().has_value());
-    EXPECT_EQ(ui().preview_table->rowCount(), 0);
-    EXPECT_TRUE(page().match_boxes().empty());
+    EXPECT_EQ(testing::row_count(ui().preview_table), 0);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(ui().preview_table->findChildren<QSpinBox*>().empty()) << "the open editor went with its row";
     EXPECT_EQ(ui().preview_hint->text(), QStringLiteral("미리보기 후 차액이 표시됩니다."));
 }
 

@@ -129,6 +129,16 @@ QString _compact_search_text(const QString& text)
     return QString::fromStdString(compact);
 }
 
+QString format_balance(std::int64_t balance)
+{
+    return balance == 0 ? QStringLiteral("정산 완료") : format_amount(balance);
+}
+
+QColor balance_colour(std::int64_t balance)
+{
+    return QColor(QString::fromLatin1(balance == 0 ? MUTED_TEXT : (balance < 0 ? RED_TEXT : AMBER_TEXT)));
+}
+
 std::pair<QString, QColor> format_payment_balance_hint(std::int64_t employment, std::int64_t industrial)
 {
     if (employment == 0 && industrial == 0) {

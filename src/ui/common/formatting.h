@@ -25,6 +25,12 @@ QString instructor_status_label(domain::InstructorStatus status);
 // negative: -1,234.
 QString format_amount(std::int64_t amount);
 
+// A balance (deducted minus paid): 0 reads "정산 완료", anything else is
+// its amount. Its colour: muted when settled, red when overpaid, amber when
+// still owed.
+QString format_balance(std::int64_t balance);
+QColor balance_colour(std::int64_t balance);
+
 // A stored UTC timestamp ("2025-03-14T00:30:05+00:00") as the time the user
 // reads in `zone`: "2025-03-14 09:30:05" in Seoul. Stored times stay UTC;
 // only what is shown follows the machine's zone. A text that is no

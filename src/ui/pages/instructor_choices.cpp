@@ -31,13 +31,21 @@ void fill_instructor_combo(QComboBox* box, std::span<const domain::InstructorRec
 
 void InstructorChoiceModel::set_instructors(std::span<const domain::InstructorRecord> instructors)
 {
-    beginResetModel();
-    entries_.clear();
-    rows_.clear();
-    entries_.reserve(instructors.size());
+    std::vector<Entry> entries;
+    entries.reserve(instructors.size());
     for (const domain::InstructorRecord& instructor : instructors) {
-        rows_.emplace(instructor.id, static_cast<int>(entries_.size()));
-        entries_.emplace_back(instructor.id, instructor_display_name(instructor));
+        entries.emplace_back(instructor.id, instructor_display_name(instructor));
+    }
+    set_entries(std::move(entries));
+}
+
+void InstructorChoiceModel::set_entries(std::vector<Entry> entries)
+{
+    beginResetModel();
+    entries_ = std::move(entries);
+    rows_.clear();
+    for (std::size_t row = 0; row < entries_.size(); ++row) {
+        rows_.emplace(entries_[row].first, static_cast<int>(row));
     }
     endResetModel();
 }

@@ -31,11 +31,15 @@ void fill_instructor_combo(QComboBox* box, std::span<const domain::InstructorRec
 // page that offers them: a hundred input rows hold one list, not a hundred.
 class InstructorChoiceModel : public QAbstractListModel {
   public:
+    // An instructor id with its "<성명> · <강좌>".
+    using Entry = std::pair<std::int64_t, QString>;
+
     using QAbstractListModel::QAbstractListModel;
 
     // Replaces the entries; every box showing them loses its choice, so the
     // caller chooses again.
     void set_instructors(std::span<const domain::InstructorRecord> instructors);
+    void set_entries(std::vector<Entry> entries);
 
     // The entry of `instructor_id`, or -1 when it is not listed.
     int row_of(std::int64_t instructor_id) const;
@@ -46,7 +50,7 @@ class InstructorChoiceModel : public QAbstractListModel {
     QVariant data(const QModelIndex& index, int role) const override;
 
   private:
-    std::vector<std::pair<std::int64_t, QString>> entries_;
+    std::vector<Entry> entries_;
     std::unordered_map<std::int64_t, int> rows_;
 };
 

@@ -1,5 +1,6 @@
 #include "ui/pages/notice_tab.h"
 
+#include "storage/instructor_listing.h"
 #include "storage/repository.h"
 #include "ui/common/data_table.h"
 #include "ui/common/formatting.h"
@@ -9,9 +10,10 @@
 #include "ui/common/status.h"
 #include "ui/common/wait_cursor.h"
 #include "ui/pages/instructor_choices.h"
+#include "ui/pages/notice_preview_editors.h"
 #include "ui/pages/page_widgets.h"
 #include "ui/theme.h"
-#include "workflows/monthly_check.h"
+#include "workflows/ledger_figures.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -20,9 +22,9 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <iterator>
 #include <tuple>
 #include <unordered_map>
-#include <unordered_set>
 
 namespace orvane::ui {
 
@@ -31,7 +33,6 @@ namespace {
 using workflows::InsuranceType;
 using workflows::MatchStatus;
 
-enum PreviewColumn { ROW, NAME, BIRTH_DATE, LEDGER_NO, STATE, DEDUCTION, PAID, DIFFERENCE, LINK };
 constexpr int BATCH_CANCEL_COLUMN = 7;
 constexpr int MANUAL_CANCEL_COLUMN = 5;
 
@@ -60,42 +61,34 @@ InsuranceType chosen_insurance(const QComboBox* box)
     return workflows::insurance_type_from_text(box->currentData().toString().toStdString());
 }
 
-QString match_state_text(MatchStatus status)
-{
-    switch (status) {
-    case MatchStatus::LEDGER_EXACT:
-        return QStringLiteral("원부번호 정확일치");
-    case MatchStatus::AMBIGUOUS:
-        return QStringLiteral("원부번호 중복");
-    case MatchStatus::DUPLICATE_NAME:
-        return QStringLiteral("동명이인");
-    case MatchStatus::UNREGISTERED:
-        return QStringLiteral("미등록");
-    case MatchStatus::UNMATCHED:
-        break;
-    }
-    return QStringLiteral("수동확인 필요");
-}
-
 QString signed_total(std::int64_t total)
 {
     return (total > 0 ? QStringLiteral("+") : QString()) + format_amount(total);
 }
 
-// Candidates of the row first, then by name, then by id.
-std::vector<const domain::InstructorRecord*> link_order(const std::vector<domain::InstructorRecord>& instructors,
-                                                        const std::vector<std::int64_t>& candidates)
+using NamedInstructor = NoticeTab::NamedInstructor;
+
+// Every registered instructor, ascending id, unprotecting only the name.
+std::vector<NamedInstructor> named_instructors(const storage::InsuranceRepository& repository)
 {
-    const std::unordered_set<std::int64_t> candidate_ids(candidates.begin(), candidates.end());
-    std::vector<const domain::InstructorRecord*> ordered;
-    for (const domain::InstructorRecord& instructor : instructors) {
-        ordered.push_back(&instructor);
+    storage::Connection connection = repository.connect();
+    std::vector<NamedInstructor> named;
+    for (storage::InstructorListing& listing : storage::list_instructor_listings(connection)) {
+        std::string name = storage::listed_name(repository.protector(), listing);
+        QString display_name = instructor_display_name(qtext(name), qtext(listing.course));
+        named.push_back({listing.id, std::move(name), std::move(display_name), std::move(listing.status)});
     }
-    std::sort(ordered.begin(), ordered.end(), [&candidate_ids](const auto* a, const auto* b) {
-        return std::make_tuple(!candidate_ids.contains(a->id), a->name, a->id) <
-               std::make_tuple(!candidate_ids.contains(b->id), b->name, b->id);
-    });
-    return ordered;
+    return named;
+}
+
+std::vector<InstructorChoiceModel::Entry> choice_entries(const std::vector<NamedInstructor>& instructors)
+{
+    std::vector<InstructorChoiceModel::Entry> entries;
+    entries.reserve(instructors.size());
+    for (const NamedInstructor& instructor : instructors) {
+        entries.emplace_back(instructor.id, instructor.display_name);
+    }
+    return entries;
 }
 
 std::vector<RecordColumn<workflows::ActiveNoticeBatch>> batch_columns()
@@ -205,14 +198,19 @@ QWidget* NoticeTab::build_preview()
     auto* layout = new QVBoxLayout(host);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(10);
-    c.preview_table =
-        data_table({QStringLiteral("행"), QStringLiteral("성명"), QStringLiteral("생년월일"),
-                    QStringLiteral("근로자원부번호"), QStringLiteral("상태"), QStringLiteral("그달 공제액"),
-                    QStringLiteral("반영 금액"), QStringLiteral("차액"), QStringLiteral("연결 강사")},
-                   QStringLiteral("미리보기한 고지내역이 없습니다.\n고지 파일을 선택하고 미리보기를 누르세요."));
+    preview_model_ = new NoticePreviewModel(this);
+    link_choices_ = new InstructorChoiceModel(this);
+    c.preview_table = data_view(
+        preview_model_, QStringLiteral("미리보기한 고지내역이 없습니다.\n고지 파일을 선택하고 미리보기를 누르세요."));
+    auto* editors = new NoticePreviewDelegate(link_choices_, c.preview_table);
+    c.preview_table->setItemDelegateForColumn(NoticePreviewModel::PAID, editors);
+    c.preview_table->setItemDelegateForColumn(NoticePreviewModel::LINK, editors);
+    c.preview_table->setEditTriggers(QAbstractItemView::AllEditTriggers);
     // Every column but the name follows its contents; a narrow window scrolls
     // the table sideways instead of cutting amounts and states off.
-    fit_columns(c.preview_table, {NAME});
+    fit_view_columns(c.preview_table, {NoticePreviewModel::NAME});
+    grow_with_page(c.preview_table);
+    connect(preview_model_, &QAbstractItemModel::dataChanged, this, [this] { _refresh_preview_hint(); });
     layout->addWidget(c.preview_table, 1);
 
     c.approve = _primary(QStringLiteral("확인한 고지 반영"));
@@ -262,6 +260,8 @@ QWidget* NoticeTab::build_manual_section()
     c.manual_status->addItem(QStringLiteral("퇴직"), QStringLiteral("ended"));
     c.manual_instructor = new NoWheelComboBox;
     c.manual_instructor->setAccessibleName(QStringLiteral("수기 납부 강사"));
+    manual_choices_ = new InstructorChoiceModel(this);
+    c.manual_instructor->setModel(manual_choices_);
     let_shrink(c.manual_instructor, 12);
     grid->addWidget(new QLabel(QStringLiteral("강사 구분")), 1, 0);
     grid->addWidget(c.manual_status, 1, 1);
@@ -326,145 +326,37 @@ void NoticeTab::preview_file()
 
 void NoticeTab::_show_preview(const workflows::NoticeImportPreview& preview)
 {
-    const std::vector<domain::InstructorRecord> instructors = require_repository().list_instructors();
-    std::unordered_map<std::int64_t, const domain::InstructorRecord*> by_id;
-    for (const domain::InstructorRecord& instructor : instructors) {
-        by_id.emplace(instructor.id, &instructor);
-    }
+    const storage::InsuranceRepository& repository = require_repository();
     // Every paid amount must fit its editor before anything on screen changes.
     for (const workflows::NoticePreviewRow& row : preview.rows) {
         amount_for_editor(workflows::notice_worker_paid_amount(preview.insurance_type, row.notice_row));
     }
-    MonthDeductions deductions = _month_deductions(preview.year_month);
+    NoticePreviewModel::MonthDeductions deductions;
+    {
+        storage::Connection connection = repository.connect();
+        for (const auto& [id, figures] : workflows::ledger_figures_by_instructor(connection, preview.year_month)) {
+            if (figures.has_payment) {
+                deductions.emplace(id,
+                                   std::pair(figures.deducted[workflows::insurance_index(InsuranceType::EMPLOYMENT)],
+                                             figures.deducted[workflows::insurance_index(InsuranceType::INDUSTRIAL)]));
+            }
+        }
+    }
+    std::vector<NamedInstructor> instructors = named_instructors(repository);
+    std::unordered_map<std::int64_t, QString> names;
+    for (const NamedInstructor& instructor : instructors) {
+        names.emplace(instructor.id, instructor.display_name);
+    }
+    // The link editors offer the row's candidates first, then everyone by name.
+    std::sort(instructors.begin(), instructors.end(), [](const NamedInstructor& a, const NamedInstructor& b) {
+        return std::tie(a.name, a.id) < std::tie(b.name, b.id);
+    });
 
     clear_preview_table();
     current_preview_ = preview;
-    preview_deductions_ = std::move(deductions);
-    QTableWidget* table = controls_.preview_table;
-    table->setRowCount(static_cast<int>(preview.rows.size()));
-    for (int index = 0; index < table->rowCount(); ++index) {
-        const workflows::NoticePreviewRow& row = preview.rows[static_cast<std::size_t>(index)];
-        const QString number = QString::number(row.source_row_number);
-        table->setItem(index, ROW, table_item(row.source_row_number, true));
-        table->setItem(index, NAME, table_item(qtext(row.worker_name.value_or(std::string()))));
-        table->setItem(index, BIRTH_DATE, table_item(qtext(row.birth_date.value_or(std::string()))));
-        table->setItem(index, LEDGER_NO, table_item(qtext(row.worker_ledger_no)));
-        table->setItem(index, STATE, table_item(match_state_text(row.match_status)));
-
-        QSpinBox* paid = _money_editor(
-            amount_for_editor(workflows::notice_worker_paid_amount(preview.insurance_type, row.notice_row)));
-        paid->setAccessibleName(number + QStringLiteral("행 반영 금액"));
-        table->setCellWidget(index, PAID, paid);
-        notice_amount_boxes_[row.source_row_key] = paid;
-
-        auto* link = new NoWheelComboBox;
-        let_shrink(link, 10);
-        link->setAccessibleName(number + QStringLiteral("행 연결 강사"));
-        if (row.match_status == MatchStatus::LEDGER_EXACT && row.matched_instructor_id) {
-            const auto matched = by_id.find(*row.matched_instructor_id);
-            link->addItem(matched != by_id.end() ? instructor_display_name(*matched->second)
-                                                 : QStringLiteral("정확일치"),
-                          QVariant::fromValue<qlonglong>(*row.matched_instructor_id));
-            link->setEnabled(false);
-        } else {
-            link->addItem(QStringLiteral("연결하지 않음"));
-            for (const domain::InstructorRecord* instructor : link_order(instructors, row.candidate_instructor_ids)) {
-                link->addItem(instructor_display_name(*instructor), QVariant::fromValue<qlonglong>(instructor->id));
-            }
-            link->setCurrentIndex(0);
-        }
-        table->setCellWidget(index, LINK, link);
-        match_boxes_[row.source_row_key] = link;
-
-        connect(paid, &QSpinBox::valueChanged, this, [this, index] { _refresh_preview_difference(index); });
-        connect(link, &QComboBox::currentIndexChanged, this, [this, index] { _refresh_preview_difference(index); });
-    }
-    for (int index = 0; index < table->rowCount(); ++index) {
-        show_row_difference(index);
-    }
+    link_choices_->set_entries(choice_entries(instructors));
+    preview_model_->show_preview(preview, std::move(deductions), std::move(names));
     _refresh_preview_hint();
-    fit_widget_column(table, PAID);
-    fit_widget_column(table, LINK);
-    refit_columns(table);
-}
-
-NoticeTab::MonthDeductions NoticeTab::_month_deductions(const domain::YearMonth& month) const
-{
-    MonthDeductions deductions;
-    const std::string month_text = month.text();
-    for (const storage::MonthlyPaymentRecord& line : require_repository().list_all_monthly_payments()) {
-        if (line.year_month != month_text) {
-            continue;
-        }
-        auto& [employment, industrial] = deductions[line.instructor_id];
-        employment += line.employment_deduction;
-        industrial += line.industrial_deduction;
-    }
-    return deductions;
-}
-
-std::pair<std::optional<std::int64_t>, bool> NoticeTab::_preview_row_deduction(int row_index) const
-{
-    if (!current_preview_ || row_index < 0 || row_index >= static_cast<int>(current_preview_->rows.size())) {
-        return {std::nullopt, false};
-    }
-    const workflows::NoticePreviewRow& row = current_preview_->rows[static_cast<std::size_t>(row_index)];
-    const auto box = match_boxes_.find(row.source_row_key);
-    if (box == match_boxes_.end()) {
-        return {std::nullopt, false};
-    }
-    const std::optional<std::int64_t> instructor_id = chosen_instructor_id(box->second);
-    if (!instructor_id) {
-        return {std::nullopt, false};
-    }
-    const auto found = preview_deductions_.find(*instructor_id);
-    if (found == preview_deductions_.end()) {
-        return {0, false};
-    }
-    const bool employment = current_preview_->insurance_type == InsuranceType::EMPLOYMENT;
-    return {employment ? found->second.first : found->second.second, true};
-}
-
-void NoticeTab::_refresh_preview_difference(int row_index)
-{
-    show_row_difference(row_index);
-    _refresh_preview_hint();
-    refit_columns(controls_.preview_table);
-}
-
-void NoticeTab::show_row_difference(int row_index)
-{
-    QTableWidget* table = controls_.preview_table;
-    if (row_index < 0 || row_index >= table->rowCount()) {
-        return;
-    }
-    const auto [deduction, has_payment_data] = _preview_row_deduction(row_index);
-    QTableWidgetItem* name = table->item(row_index, NAME);
-
-    QTableWidgetItem* deduction_cell = table_item(QStringLiteral("—"), true);
-    deduction_cell->setForeground(QColor(QString::fromLatin1(CHARCOAL)));
-    if (deduction && !has_payment_data) {
-        deduction_cell->setText(QStringLiteral("지급자료 없음"));
-        deduction_cell->setForeground(QColor(QString::fromLatin1(AMBER_TEXT)));
-    } else if (deduction) {
-        deduction_cell->setText(format_amount(*deduction));
-    }
-    table->setItem(row_index, DEDUCTION, deduction_cell);
-
-    if (!deduction) {
-        table->setItem(row_index, DIFFERENCE, table_item(QStringLiteral("—")));
-        name->setForeground(QColor(QString::fromLatin1(CHARCOAL)));
-        return;
-    }
-    const auto* paid = qobject_cast<const QSpinBox*>(table->cellWidget(row_index, PAID));
-    const std::int64_t paid_amount = paid != nullptr ? paid->value() : 0;
-    const std::int64_t difference = *deduction - paid_amount;
-    table->setItem(row_index, DIFFERENCE, _balance_cell(difference, true));
-
-    const bool highlighted =
-        std::llabs(difference) >= workflows::NOTICE_DIFFERENCE_ALERT_WON || (*deduction == 0 && paid_amount > 0);
-    const char* colour = !highlighted ? CHARCOAL : difference < 0 ? RED_TEXT : AMBER_TEXT;
-    name->setForeground(QColor(QString::fromLatin1(colour)));
 }
 
 void NoticeTab::_refresh_preview_hint()
@@ -473,23 +365,13 @@ void NoticeTab::_refresh_preview_hint()
         controls_.preview_hint->setText(PREVIEW_HINT_IDLE);
         return;
     }
-    const auto rows = static_cast<std::int64_t>(current_preview_->rows.size());
-    const auto automatic = static_cast<std::int64_t>(std::count_if(
-        current_preview_->rows.begin(), current_preview_->rows.end(),
-        [](const workflows::NoticePreviewRow& row) { return row.match_status == MatchStatus::LEDGER_EXACT; }));
-    std::int64_t total = 0;
-    for (int index = 0; index < static_cast<int>(rows); ++index) {
-        const std::optional<std::int64_t> deduction = _preview_row_deduction(index).first;
-        const auto* paid = qobject_cast<const QSpinBox*>(controls_.preview_table->cellWidget(index, PAID));
-        if (deduction && paid != nullptr) {
-            total += *deduction - paid->value();
-        }
-    }
+    const int rows = preview_model_->rowCount();
+    const int automatic = preview_model_->automatic_count();
     controls_.preview_hint->setText(QStringLiteral("행 %1 · 자동연결 %2 · 확인필요 %3 · 차액 합계 %4원")
                                         .arg(rows)
                                         .arg(automatic)
                                         .arg(rows - automatic)
-                                        .arg(signed_total(total)));
+                                        .arg(signed_total(preview_model_->difference_total())));
 }
 
 void NoticeTab::approve()
@@ -499,23 +381,9 @@ void NoticeTab::approve()
         if (!current_preview_) {
             throw PageError("notice_preview_required");
         }
-        std::map<std::string, std::int64_t> manual_matches;
-        std::map<std::string, std::int64_t> adjusted_amounts;
-        for (const workflows::NoticePreviewRow& row : current_preview_->rows) {
-            const QComboBox* link = match_boxes_.at(row.source_row_key);
-            if (link->isEnabled()) {
-                if (const std::optional<std::int64_t> instructor_id = chosen_instructor_id(link)) {
-                    manual_matches[row.source_row_key] = *instructor_id;
-                }
-            }
-            const std::int64_t paid = notice_amount_boxes_.at(row.source_row_key)->value();
-            if (paid != workflows::notice_worker_paid_amount(current_preview_->insurance_type, row.notice_row)) {
-                adjusted_amounts[row.source_row_key] = paid;
-            }
-        }
         const WaitCursor busy;
-        const workflows::ImportedNoticeBatch batch =
-            workflows::approve_notice_import(repository, *current_preview_, manual_matches, adjusted_amounts);
+        const workflows::ImportedNoticeBatch batch = workflows::approve_notice_import(
+            repository, *current_preview_, preview_model_->manual_matches(), preview_model_->adjusted_amounts());
         announce_data_change();
         drop_preview();
         refresh_batch_table();
@@ -579,26 +447,29 @@ void NoticeTab::cancel_notice_batch(const workflows::ActiveNoticeBatch& batch)
 
 void NoticeTab::_refresh_manual_instructors()
 {
-    if (repository() == nullptr) {
-        const QSignalBlocker blocker(controls_.manual_instructor);
-        controls_.manual_instructor->clear();
-        return;
-    }
-    offer_manual_instructors(repository()->list_instructors());
+    offer_manual_instructors(repository() != nullptr ? named_instructors(*repository())
+                                                     : std::vector<NamedInstructor>{});
 }
 
-void NoticeTab::offer_manual_instructors(const std::vector<domain::InstructorRecord>& instructors)
+void NoticeTab::offer_manual_instructors(const std::vector<NamedInstructor>& instructors)
 {
     QComboBox* box = controls_.manual_instructor;
     const std::optional<std::int64_t> remembered = chosen_instructor_id(box);
-    QString wanted = controls_.manual_status->currentData().toString();
-    if (wanted.isEmpty()) {
-        wanted = QStringLiteral("active");
+    std::string wanted = controls_.manual_status->currentData().toString().toStdString();
+    if (wanted.empty()) {
+        wanted = "active";
     }
-    std::vector<domain::InstructorRecord> listed;
+    std::vector<NamedInstructor> listed;
     std::copy_if(instructors.begin(), instructors.end(), std::back_inserter(listed),
-                 [&wanted](const domain::InstructorRecord& instructor) { return qtext(instructor.status) == wanted; });
-    fill_instructor_combo(box, listed, remembered);
+                 [&wanted](const NamedInstructor& instructor) { return instructor.status == wanted; });
+    {
+        const QSignalBlocker quiet(box);
+        manual_choices_->set_entries(choice_entries(listed));
+        box->setCurrentIndex(-1);
+        if (remembered) {
+            select_instructor(box, *remembered);
+        }
+    }
     if (box->currentIndex() < 0 && box->count() > 0) {
         box->setCurrentIndex(0);
     }
@@ -608,14 +479,14 @@ void NoticeTab::refresh_manual_section()
 {
     if (repository() == nullptr) {
         manual_model_->set_records({});
-        controls_.manual_instructor->clear();
+        offer_manual_instructors({});
         return;
     }
-    const std::vector<domain::InstructorRecord> instructors = repository()->list_instructors();
+    const std::vector<NamedInstructor> instructors = named_instructors(*repository());
     offer_manual_instructors(instructors);
     // One name text per instructor, shared by all of its entries.
     std::unordered_map<std::int64_t, QString> names;
-    for (const domain::InstructorRecord& instructor : instructors) {
+    for (const NamedInstructor& instructor : instructors) {
         names.emplace(instructor.id, qtext(instructor.name));
     }
     std::vector<ManualEntry> rows;
@@ -667,14 +538,11 @@ void NoticeTab::cancel_manual_payment(std::int64_t manual_payment_id)
 void NoticeTab::drop_preview()
 {
     current_preview_.reset();
-    preview_deductions_.clear();
 }
 
 void NoticeTab::clear_preview_table()
 {
-    match_boxes_.clear();
-    notice_amount_boxes_.clear();
-    controls_.preview_table->setRowCount(0);
+    preview_model_->clear();
     _refresh_preview_hint();
 }
 

@@ -4,10 +4,11 @@
 // correcting its rows, approving or cancelling a batch, and the manual
 // payments and returns recorded outside the notices.
 
-#include "domain/instructor_record.h"
 #include "storage/models.h"
 #include "ui/common/record_table_model.h"
 #include "ui/common/repository_page.h"
+#include "ui/pages/instructor_choices.h"
+#include "ui/pages/notice_preview_model.h"
 #include "workflows/notice_batches.h"
 #include "workflows/notice_import.h"
 
@@ -17,7 +18,6 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTableView>
-#include <QTableWidget>
 
 #include <cstdint>
 #include <map>
@@ -45,7 +45,7 @@ class NoticeTab : public RepositoryPage {
         QPushButton* cancel_latest = nullptr;
         // preview
         QLabel* preview_hint = nullptr;
-        QTableWidget* preview_table = nullptr;
+        QTableView* preview_table = nullptr; // over a NoticePreviewModel
         QPushButton* approve = nullptr;
         // batches
         QTableView* batch_table = nullptr;
@@ -62,6 +62,14 @@ class NoticeTab : public RepositoryPage {
 
     NoticeTab(storage::InsuranceRepository* repository, Dialogs& dialogs, QWidget* parent = nullptr);
 
+    // A registered instructor with the one protected field the tab shows, its name.
+    struct NamedInstructor {
+        std::int64_t id = 0;
+        std::string name;
+        QString display_name; // "<성명> · <강좌>"
+        std::string status;
+    };
+
     // A manual entry with the name of its instructor.
     struct ManualEntry {
         storage::ManualInsurancePaymentRecord entry;
@@ -70,8 +78,6 @@ class NoticeTab : public RepositoryPage {
 
     const Controls& controls() const { return controls_; }
     const std::optional<workflows::NoticeImportPreview>& current_preview() const { return current_preview_; }
-    const std::map<std::string, QComboBox*>& match_boxes() const { return match_boxes_; }
-    const std::map<std::string, QSpinBox*>& notice_amount_boxes() const { return notice_amount_boxes_; }
 
     void select_file();
     void preview_file();
@@ -86,34 +92,26 @@ class NoticeTab : public RepositoryPage {
     void on_data_reset() override;
 
   private:
-    // Per instructor: the month's summed employment and industrial deductions.
-    using MonthDeductions = std::map<std::int64_t, std::pair<std::int64_t, std::int64_t>>;
-
     QWidget* build_upload();
     QWidget* build_preview();
     QWidget* build_manual_section();
 
     void _show_preview(const workflows::NoticeImportPreview& preview);
-    MonthDeductions _month_deductions(const domain::YearMonth& month) const;
-    // (the deduction, or absent when no instructor is linked; whether the
-    // instructor has payment rows that month)
-    std::pair<std::optional<std::int64_t>, bool> _preview_row_deduction(int row_index) const;
-    void _refresh_preview_difference(int row_index);
-    // The row's deduction, difference and name colour, without the summary.
-    void show_row_difference(int row_index);
     void _refresh_preview_hint();
     void _refresh_manual_instructors();
-    void offer_manual_instructors(const std::vector<domain::InstructorRecord>& instructors);
+    void offer_manual_instructors(const std::vector<NamedInstructor>& instructors);
     void drop_preview();
     void clear_preview_table();
 
     Controls controls_;
     RecordTableModel<workflows::ActiveNoticeBatch>* batch_model_ = nullptr;
     RecordTableModel<ManualEntry>* manual_model_ = nullptr;
+    NoticePreviewModel* preview_model_ = nullptr;
+    // Every registered instructor by name, shared by the link editors.
+    InstructorChoiceModel* link_choices_ = nullptr;
+    // The instructors of the chosen status, for the manual entry.
+    InstructorChoiceModel* manual_choices_ = nullptr;
     std::optional<workflows::NoticeImportPreview> current_preview_;
-    std::map<std::string, QComboBox*> match_boxes_;
-    std::map<std::string, QSpinBox*> notice_amount_boxes_;
-    MonthDeductions preview_deductions_;
 };
 
 } // namespace orvane::ui
