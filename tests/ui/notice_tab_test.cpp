@@ -3,6 +3,7 @@
 #include "excel_fixtures/notice_workbooks.h"
 #include "support/page_fixture.h"
 #include "support/scoped_time_zone.h"
+#include "ui/pages/notice_preview_editors.h"
 #include "ui/theme.h"
 
 #include <QDateTime>
@@ -330,6 +331,35 @@ TEST_F(NoticeTabTest, DataResetDropsThePreview)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(ui().preview_table->findChildren<QSpinBox*>().empty()) << "the open editor went with its row";
     EXPECT_EQ(ui().preview_hint->text(), QStringLiteral("미리보기 후 차액이 표시됩니다."));
+}
+
+TEST(LinkChoices, NobodyThenTheCandidatesThenTheSharedListWhichTheyFollow)
+{
+    InstructorChoiceModel shared;
+    shared.set_entries(
+        {{3, QStringLiteral("가 · 미술")}, {1, QStringLiteral("나 · 체육")}, {2, QStringLiteral("다 · 코딩")}});
+    const std::vector<std::int64_t> candidates = {2, 9}; // 9 is no longer registered
+    const LinkChoiceModel choices(&shared, candidates);
+    const auto listed = [&choices] {
+        std::vector<std::pair<QString, QVariant>> rows;
+        for (int row = 0; row < choices.rowCount(); ++row) {
+            rows.emplace_back(choices.index(row).data().toString(), choices.index(row).data(Qt::UserRole));
+        }
+        return rows;
+    };
+    EXPECT_EQ(listed(), (std::vector<std::pair<QString, QVariant>>{
+                            {QStringLiteral("연결하지 않음"), QVariant()},
+                            {QStringLiteral("다 · 코딩"), QVariant::fromValue<qlonglong>(2)},
+                            {QStringLiteral("가 · 미술"), QVariant::fromValue<qlonglong>(3)},
+                            {QStringLiteral("나 · 체육"), QVariant::fromValue<qlonglong>(1)},
+                        }));
+
+    // A refilled list means other rows: an open editor must not point past it.
+    shared.set_entries({{1, QStringLiteral("나 · 체육")}});
+    EXPECT_EQ(listed(), (std::vector<std::pair<QString, QVariant>>{
+                            {QStringLiteral("연결하지 않음"), QVariant()},
+                            {QStringLiteral("나 · 체육"), QVariant::fromValue<qlonglong>(1)},
+                        }));
 }
 
 TEST(NoticeTabWithoutStorage, ActionsSayStorageIsNotConnected)
