@@ -344,9 +344,8 @@ void InsuranceRepository::delete_manual_insurance_payment(std::int64_t payment_i
 std::vector<ManualInsurancePaymentRecord> InsuranceRepository::list_manual_insurance_payments() const
 {
     Connection connection = connect();
-    auto statement = connection.prepare(
-        "SELECT id, instructor_id, year_month, insurance_type, entry_type, paid_amount"
-        " FROM manual_insurance_payments ORDER BY year_month DESC, id DESC");
+    auto statement = connection.prepare("SELECT id, instructor_id, year_month, insurance_type, entry_type, paid_amount"
+                                        " FROM manual_insurance_payments ORDER BY year_month DESC, id DESC");
     std::vector<ManualInsurancePaymentRecord> records;
     while (statement.step()) {
         records.push_back(ManualInsurancePaymentRecord{
