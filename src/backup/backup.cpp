@@ -133,11 +133,17 @@ PortableImage portable_database(const storage::InsuranceRepository& repository)
     });
 }
 
+// The restored database in memory, with its bytes read in place.
+struct RestoredImage {
+    Connection memory;
+    std::span<const std::uint8_t> bytes;
+};
+
 // The restored image: the portable image protected anew for this user and
 // brought to this version. It does not check the image whole: that check
-// runs beside it (ImageCheck), and nothing is replaced before it passed.
-Bytes build_restored_image(const storage::DataProtector& protector, std::span<const std::uint8_t> image,
-                           int metadata_version)
+// runs beside it, and nothing is replaced before it passed.
+RestoredImage build_restored_image(const storage::DataProtector& protector, std::span<const std::uint8_t> image,
+                                   int metadata_version)
 {
     return as_backup_error("backup_restore_failed", [&] {
         Connection memory = load_image(image);
@@ -169,7 +175,8 @@ Bytes build_restored_image(const storage::DataProtector& protector, std::span<co
         if (storage::read_user_version(memory) != storage::SCHEMA_VERSION)
             throw BackupError("backup_schema_unsupported");
         require_own_schema(memory);
-        return serialize_image(memory);
+        const std::span<const std::uint8_t> bytes = image_in_place(memory);
+        return RestoredImage{std::move(memory), bytes};
     });
 }
 
@@ -208,7 +215,10 @@ std::string kept_copy_name()
 Bytes current_database_image(const storage::InsuranceRepository& repository)
 {
     try {
-        Connection live = repository.connect();
+        // A plain connection, which leaves the journal mode as it is: the
+        // copy is made while the backup is still being checked, and a
+        // refused backup leaves the current database as it was.
+        Connection live = Connection::open(repository.database_path(), storage::BUSY_TIMEOUT_MS);
         Connection memory = copy_into_memory(live);
         live.close();
         return serialize_image(memory);
@@ -282,12 +292,12 @@ void replace_database(const std::filesystem::path& target, std::span<const std::
 }
 
 // What runs beside a restore while it builds and writes the new database,
-// on threads of its own: the whole check of the backup's image, and then,
-// once that check has passed and the restored image is built, the copy kept
-// of the current database. A backup refused for its image thus never touches
-// the current database, as before. Failures before the replacement are told
-// in the order of the steps: the backup's image, the kept copy, the written
-// file. Both threads are joined on every way out.
+// on threads of its own: the whole check of the backup's image, and the copy
+// kept of the current database. Failures before the replacement are told in
+// the order of the steps (the backup's image, the kept copy, the written
+// file), and a backup refused for its image or its build leaves no copy
+// behind, as it never got as far as the copy before. Both threads are
+// joined on every way out.
 class BesideTheRestore {
   public:
     BesideTheRestore(const storage::InsuranceRepository& repository, const std::filesystem::path& backups_dir,
@@ -299,35 +309,32 @@ class BesideTheRestore {
                                                              [image] { return validate_image(image, true); });
                                   })
                            .share()),
-          kept_copy_(std::async(std::launch::async, [&repository, backups_dir, metadata_version,
-                                                     built = built_.get_future(), check = image_check_]() mutable {
-              return built.get() && accepted(check, metadata_version)
-                         ? preserve_current_database(repository, backups_dir)
-                         : std::nullopt;
+          kept_copy_(std::async(std::launch::async, [&repository, backups_dir] {
+              return preserve_current_database(repository, backups_dir);
           }))
     {
     }
 
-    BesideTheRestore(const BesideTheRestore&) = delete;
-    BesideTheRestore& operator=(const BesideTheRestore&) = delete;
-
-    ~BesideTheRestore()
+    // After a failed build: the image's refusal when it has one, else
+    // nothing (the caller raises the build's failure). No copy stays.
+    void after_failed_build()
     {
-        // Lets the copy's thread end before it is joined.
-        settle_build(false);
+        discard_kept_copy();
+        require_accepted_image();
     }
 
-    // Tells the copy's thread whether the restored image was built.
-    void settle_build(bool built) noexcept
+    // Raises the refusal of the backup's image, if any, once its check is
+    // done; the copy is then removed again.
+    void require_accepted_image()
     {
-        if (!build_settled_) {
-            build_settled_ = true;
-            built_.set_value(built);
+        try {
+            if (image_check_.get() != metadata_version_)
+                throw BackupError("backup_payload_invalid");
+        } catch (...) {
+            discard_kept_copy();
+            throw;
         }
     }
-
-    // Raises the refusal of the backup's image, if any, once its check is done.
-    void require_accepted_image() const { require_accepted(image_check_, metadata_version_); }
 
     // Runs a step of the restore that follows the build. When it fails, a
     // refusal of the image or a failure of the copy is told instead.
@@ -347,26 +354,22 @@ class BesideTheRestore {
     std::optional<KeptCopy> kept_copy() { return kept_copy_.get(); }
 
   private:
-    static void require_accepted(const std::shared_future<int>& check, int metadata_version)
+    // Waits for the copy and removes it; a failure of the copy itself is
+    // dropped, as the failure that led here is the one told.
+    void discard_kept_copy() noexcept
     {
-        if (check.get() != metadata_version)
-            throw BackupError("backup_payload_invalid");
-    }
-
-    // Each thread asks through its own copy of the check's future.
-    static bool accepted(const std::shared_future<int>& check, int metadata_version) noexcept
-    {
+        if (!kept_copy_.valid())
+            return;
         try {
-            require_accepted(check, metadata_version);
-            return true;
+            if (const std::optional<KeptCopy> kept = kept_copy_.get()) {
+                std::error_code ignored;
+                std::filesystem::remove(kept->path, ignored);
+            }
         } catch (...) {
-            return false;
         }
     }
 
     int metadata_version_;
-    std::promise<bool> built_;
-    bool build_settled_ = false;
     std::shared_future<int> image_check_;
     std::future<std::optional<KeptCopy>> kept_copy_;
 };
@@ -429,24 +432,22 @@ RestoreResult restore_backup(const storage::InsuranceRepository& repository, con
     BesideTheRestore beside = as_backup_error("backup_restore_failed", [&] {
         return BesideTheRestore(repository, paths.backups_dir, decoded.image, decoded.source_schema_version);
     });
-    const Bytes image = [&] {
+    const RestoredImage restored = [&] {
         try {
             return build_restored_image(repository.protector(), decoded.image, decoded.source_schema_version);
         } catch (...) {
             // A damaged image may well fail to build: its check tells why.
-            beside.settle_build(false);
-            beside.require_accepted_image();
+            beside.after_failed_build();
             throw;
         }
     }();
-    beside.settle_build(true);
 
     const std::filesystem::path& database = repository.database_path();
     platform::StagedFile staged = beside.in_step_order([&] {
         storage::ensure_directories(paths);
         return staging_beside(database);
     });
-    beside.in_step_order([&] { write_checked(staged, image, before_step); });
+    beside.in_step_order([&] { write_checked(staged, restored.bytes, before_step); });
     beside.require_accepted_image();
     const std::optional<KeptCopy> kept = beside.kept_copy();
     payload = Bytes(); // the backup's image is checked and used

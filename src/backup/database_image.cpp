@@ -211,6 +211,19 @@ Bytes serialize_image(storage::Connection& memory)
     return image;
 }
 
+std::span<const std::uint8_t> image_in_place(storage::Connection& memory)
+{
+    sqlite3_int64 size = 0;
+    const unsigned char* held = sqlite3_serialize(memory.handle(), "main", &size, SQLITE_SERIALIZE_NOCOPY);
+    if (held == nullptr || size < static_cast<sqlite3_int64>(MIN_IMAGE_SIZE))
+        storage::throw_database_error(memory.handle(), SQLITE_NOMEM);
+    const std::span<const std::uint8_t> image(held, static_cast<std::size_t>(size));
+    // An in-memory database has no WAL, so it keeps the header it was loaded with.
+    if (image[WRITE_VERSION_OFFSET] != ROLLBACK_JOURNAL_FORMAT || image[READ_VERSION_OFFSET] != ROLLBACK_JOURNAL_FORMAT)
+        throw BackupError("backup_database_invalid");
+    return image;
+}
+
 storage::Connection load_image(std::span<const std::uint8_t> image)
 {
     require_image_header(image);

@@ -45,4 +45,9 @@ Bytes serialize_image(storage::Connection& memory);
 // when the bytes are not a database image.
 storage::Connection load_image(std::span<const std::uint8_t> image);
 
+// The bytes of a database from load_image where SQLite holds them, without
+// a copy: valid while `memory` stays open and unchanged. Like the image it
+// was loaded from, it is a rollback-journal image.
+std::span<const std::uint8_t> image_in_place(storage::Connection& memory);
+
 } // namespace orvane::backup
