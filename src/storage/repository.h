@@ -154,6 +154,7 @@ class InsuranceRepository {
                                       std::string_view source = "manual") const;
     void delete_opening_balance(std::int64_t instructor_id) const;
     std::optional<OpeningBalanceRecord> get_opening_balance(std::int64_t instructor_id) const;
+    static std::optional<OpeningBalanceRecord> get_opening_balance(Connection& connection, std::int64_t instructor_id);
     // Ordered by instructor id.
     std::vector<OpeningBalanceRecord> list_opening_balances() const;
 

@@ -448,6 +448,12 @@ void InsuranceRepository::delete_opening_balance(std::int64_t instructor_id) con
 std::optional<OpeningBalanceRecord> InsuranceRepository::get_opening_balance(std::int64_t instructor_id) const
 {
     Connection connection = connect();
+    return get_opening_balance(connection, instructor_id);
+}
+
+std::optional<OpeningBalanceRecord> InsuranceRepository::get_opening_balance(Connection& connection,
+                                                                             std::int64_t instructor_id)
+{
     auto statement = connection.prepare(std::string(SELECT_OPENING_BALANCES) + "WHERE instructor_id = ?1");
     statement.bind(1, instructor_id);
     if (!statement.step())

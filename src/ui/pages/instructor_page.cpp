@@ -473,10 +473,9 @@ void InstructorPage::refresh()
     if (repository() == nullptr) {
         return;
     }
-    std::vector<storage::InstructorListing> listings = [this] {
-        storage::Connection connection = repository()->connect();
-        return storage::list_instructor_listings(connection);
-    }();
+    // One connection for the list and the chosen balance: opening one reads the whole schema.
+    storage::Connection connection = repository()->connect();
+    std::vector<storage::InstructorListing> listings = storage::list_instructor_listings(connection);
     const storage::DataProtector& protector = repository()->protector();
     check_listing_key(protector, listings);
     std::vector<ListedInstructor> instructors;
@@ -496,7 +495,7 @@ void InstructorPage::refresh()
             opening->setCurrentIndex(opening->count() > 0 ? 0 : -1);
         }
     }
-    load_opening_balance();
+    load_opening_balance(&connection);
     apply_instructor_search();
 }
 
@@ -550,16 +549,27 @@ void InstructorPage::on_data_reset()
 
 void InstructorPage::load_opening_balance()
 {
+    if (repository() == nullptr) {
+        load_opening_balance(nullptr);
+        return;
+    }
+    storage::Connection connection = repository()->connect();
+    load_opening_balance(&connection);
+}
+
+void InstructorPage::load_opening_balance(storage::Connection* connection)
+{
     const Controls& c = controls_;
     const std::optional<std::int64_t> instructor_id = chosen_instructor_id(c.opening_instructor);
-    if (repository() == nullptr || !instructor_id) {
+    if (connection == nullptr || !instructor_id) {
         c.opening_employment->setValue(0);
         c.opening_industrial->setValue(0);
         c.opening_lock_hint->clear();
         return;
     }
-    const std::optional<storage::OpeningBalanceRecord> balance = repository()->get_opening_balance(*instructor_id);
-    const bool locked = repository()->has_insurance_history(*instructor_id);
+    const std::optional<storage::OpeningBalanceRecord> balance =
+        storage::InsuranceRepository::get_opening_balance(*connection, *instructor_id);
+    const bool locked = storage::InsuranceRepository::has_insurance_history(*connection, *instructor_id);
 
     c.opening_month->setEnabled(!locked);
     c.opening_employment->setEnabled(!locked);

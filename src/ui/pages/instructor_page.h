@@ -21,6 +21,10 @@
 #include <cstdint>
 #include <optional>
 
+namespace orvane::storage {
+class Connection;
+}
+
 namespace orvane::ui {
 
 // The register of instructors: one at a time through the form, in bulk from
@@ -113,6 +117,9 @@ class InstructorPage : public RepositoryPage {
     // A filled form chosen into `field`; cancelling changes nothing.
     void choose_filled_form(QLineEdit* field, const QString& title);
     void forget_if_editing(std::int64_t instructor_id);
+    // The chosen instructor's balance and its lock, read on `connection`;
+    // cleared when there is no connection or no choice.
+    void load_opening_balance(storage::Connection* connection);
 
     Controls controls_;
     QWidget* form_section_ = nullptr;
