@@ -223,6 +223,11 @@ TEST_F(PaymentPageTest, APasteOfTheMostRowsIsDrawnNotBuiltAsWidgets)
     EXPECT_LT(ui().input_table->viewport()->findChildren<QWidget*>().size(), 5)
         << "an editor only where one is being edited";
     EXPECT_EQ(testing::cell_text(ui().input_table, rows - 1, Column::GROSS), QStringLiteral("499 원"));
+
+    ui().add_row->click();
+    QApplication::processEvents();
+    const QRect added = ui().input_table->visualRect(cell(rows, Column::INSTRUCTOR));
+    EXPECT_TRUE(ui().input_table->viewport()->rect().contains(added)) << "the added row comes into view";
 }
 
 TEST_F(PaymentPageTest, ClearingTheInputRowsAsksWhileAnythingWasEntered)

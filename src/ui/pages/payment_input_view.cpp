@@ -158,6 +158,14 @@ void PaymentInputView::edit_row_below(QWidget* editor, int rows)
     setCurrentIndex(target);
 }
 
+void PaymentInputView::show_row(int row)
+{
+    // The scroll range follows new rows only once the layout held back for
+    // them has run.
+    executeDelayedItemsLayout();
+    scrollTo(model()->index(row, Column::INSTRUCTOR));
+}
+
 QModelIndex PaymentInputView::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers)
 {
     if (action != MoveNext && action != MovePrevious) {

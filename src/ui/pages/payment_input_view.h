@@ -29,6 +29,8 @@ class PaymentInputView : public QTableView {
     // Leaves the cell being edited for the same column `rows` rows down (up
     // when negative); at the first or last row the editor stays where it is.
     void edit_row_below(QWidget* editor, int rows);
+    // Scrolls `row` into view, also right after it was added.
+    void show_row(int row);
 
   protected:
     QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;

@@ -170,6 +170,8 @@ void PaymentPage::add_input_row(std::optional<std::int64_t> instructor_id, std::
 {
     input_model_->append_row(
         {instructor_id, amount_for_editor(gross), amount_for_editor(employment), amount_for_editor(industrial)});
+    // Below a long paste the new row would otherwise be out of sight.
+    input_view_->show_row(input_model_->rowCount() - 1);
 }
 
 void PaymentPage::remove_input_row(int row)
