@@ -160,9 +160,9 @@ void PaymentInputView::edit_row_below(QWidget* editor, int rows)
 
 void PaymentInputView::show_row(int row)
 {
-    // The scroll range follows new rows only once the layout held back for
-    // them has run.
-    executeDelayedItemsLayout();
+    // The scroll range follows new rows only once the view lays them out,
+    // which it holds back until the next pass of the event loop.
+    updateGeometries();
     scrollTo(model()->index(row, Column::INSTRUCTOR));
 }
 
