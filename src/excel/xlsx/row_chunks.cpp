@@ -46,7 +46,6 @@ void parse_chunk(RowChunk& chunk, const SheetReadContext& shared) noexcept
     } catch (...) {
         chunk.failure = std::current_exception();
     }
-    std::string().swap(chunk.xml);
 }
 
 // Worker threads that parse the chunks handed to them and give them back in
@@ -179,7 +178,7 @@ class RowChunkRead {
           staged_(sheet.name(), sheet.source(), context.added_strings),
           around_context_{added_texts_, context.stored_strings, context.styles, context.date1904, context.limits},
           around_(around_context_, staged_, SheetHandler::Scope::around_rows), reader_(around_),
-          parsers_(workers, context), most_in_flight_(2 * workers), chunk_bytes_(std::max<std::size_t>(chunk_bytes, 1))
+          parsers_(workers, context), most_in_flight_(workers + 2), chunk_bytes_(std::max<std::size_t>(chunk_bytes, 1))
     {
     }
 
@@ -246,6 +245,7 @@ class RowChunkRead {
             const std::string qualifier(text.substr(start, at - start)); // "x:" or ""
             row_tag_ = "<" + qualifier + "row";
             end_tag_ = "</" + qualifier + "sheetData";
+            end_searcher_.emplace(end_tag_.cbegin(), end_tag_.cend());
             scan_ = at + NAME.size();
             phase_ = Phase::before_rows;
             return;
@@ -283,52 +283,81 @@ class RowChunkRead {
 
     void split_rows()
     {
-        const std::size_t end = find_tag(pending_, end_tag_, scan_);
-        const std::size_t rows_end = end == std::string_view::npos ? pending_.size() : end;
-        while (rows_end - taken_ > chunk_bytes_) {
-            const std::size_t next = find_tag(pending_, row_tag_, taken_ + chunk_bytes_);
+        std::size_t end = find_end_tag();
+        for (;;) {
+            const std::size_t rows_end = end == std::string_view::npos ? pending_.size() : end;
+            if (rows_end <= chunk_bytes_)
+                break;
+            const std::size_t next = find_tag(pending_, row_tag_, chunk_bytes_);
             if (next == std::string_view::npos || next >= rows_end)
                 break;
             submit(next);
+            if (end != std::string_view::npos)
+                end -= next;
         }
         if (end == std::string_view::npos) {
-            // Drop what was handed on once the unsent rest is small, so
-            // that erasing stays cheap; look for the end again where a
-            // started end tag may stand.
-            if (taken_ > chunk_bytes_) {
-                pending_.erase(0, taken_);
-                rows_fed_ += taken_;
-                taken_ = 0;
-            }
-            scan_ = std::max(taken_, pending_.size() > end_tag_.size() ? pending_.size() - end_tag_.size() : 0);
+            // An end tag may have started in the last bytes.
+            scan_ = std::max(scan_, pending_.size() > end_tag_.size() ? pending_.size() - end_tag_.size() : 0);
             return;
         }
-        if (end > taken_)
+        if (end > 0)
             submit(end);
         while (parsers_.in_flight() > 0)
             join(*parsers_.take_oldest());
-        const std::int64_t rows_length = static_cast<std::int64_t>(rows_fed_ + end);
+        const auto rows_length = static_cast<std::int64_t>(rows_fed_);
         reader_.shift_offsets(rows_length - static_cast<std::int64_t>(ROWS_PLACEHOLDER.size()));
-        fed_ = rows_begin_ + rows_length;
-        pending_.erase(0, end);
-        taken_ = 0;
+        fed_ = rows_begin_ + rows_fed_;
         scan_ = 0;
         phase_ = Phase::after_rows;
         feed_around(pending_.size());
     }
 
-    // Hands pending_[taken_, until) to a parser, joining the oldest chunk
-    // first when enough are in flight.
-    void submit(std::size_t until)
+    // Where the rows end: the end tag of sheetData, searched for in every
+    // byte of the rows once.
+    std::size_t find_end_tag()
+    {
+        const std::string_view text(pending_);
+        for (auto from = text.begin() + static_cast<std::ptrdiff_t>(scan_);;) {
+            const auto found = std::search(from, text.end(), *end_searcher_);
+            if (found == text.end())
+                return std::string_view::npos;
+            const auto at = static_cast<std::size_t>(found - text.begin());
+            if (at + end_tag_.size() >= text.size())
+                return std::string_view::npos;
+            if (ends_tag_name(text[at + end_tag_.size()]))
+                return at;
+            from = found + 1;
+        }
+    }
+
+    // Hands the first `count` bytes of pending_ to a parser, joining the
+    // oldest chunk first when enough are in flight. The buffer goes with
+    // the chunk; the rest moves to a buffer a joined chunk left.
+    void submit(std::size_t count)
     {
         if (parsers_.in_flight() >= most_in_flight_)
             join(*parsers_.take_oldest());
-        parsers_.submit(pending_.substr(taken_, until - taken_));
-        taken_ = until;
+        std::string rest;
+        if (!spare_buffers_.empty()) {
+            rest = std::move(spare_buffers_.back());
+            spare_buffers_.pop_back();
+        } else {
+            rest.reserve(chunk_bytes_ + chunk_bytes_ / 4);
+        }
+        rest.assign(pending_, count);
+        pending_.resize(count);
+        parsers_.submit(std::move(pending_));
+        pending_ = std::move(rest);
+        rows_fed_ += count;
+        scan_ = scan_ > count ? scan_ - count : 0;
     }
 
     void join(RowChunk& chunk)
     {
+        if (spare_buffers_.size() < most_in_flight_) {
+            chunk.xml.clear();
+            spare_buffers_.push_back(std::move(chunk.xml));
+        }
         if (chunk.failure)
             throw Unsplittable{};
         Sheet& part = *chunk.sheet;
@@ -362,12 +391,13 @@ class RowChunkRead {
     Phase phase_ = Phase::before_sheet_data;
     std::string pending_;   // bytes not yet fed around the rows or sent in a chunk
     std::size_t scan_ = 0;  // where in pending_ the search for the next tag goes on
-    std::size_t taken_ = 0; // rows: how much of pending_ went into chunks
     std::uint64_t fed_ = 0; // bytes of the part before pending_ (around the rows)
     std::uint64_t rows_begin_ = 0;
     std::uint64_t rows_fed_ = 0; // rows: bytes of rows before pending_
     std::string row_tag_;
     std::string end_tag_;
+    std::optional<std::boyer_moore_horspool_searcher<std::string::const_iterator>> end_searcher_;
+    std::vector<std::string> spare_buffers_;
 };
 
 } // namespace

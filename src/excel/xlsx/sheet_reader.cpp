@@ -11,11 +11,11 @@ namespace orvane::excel::xlsx {
 
 unsigned SheetReadTuning::default_sheet_workers()
 {
-    // This thread inflates and joins; a few parsers keep up with it, and an
-    // office PC has other work to do.
-    constexpr unsigned MOST = 4;
+    // This thread inflates and joins, and a single parser would only take
+    // turns with it; past eight, the inflating thread cannot feed them.
+    constexpr unsigned MOST = 8;
     const unsigned cores = std::thread::hardware_concurrency();
-    return cores <= 1 ? 0 : std::min(MOST, cores - 1);
+    return cores < 3 ? 0 : std::min(MOST, cores - 1);
 }
 
 SheetReadPath read_sheet(const ZipArchive& archive, std::size_t entry, Workbook& workbook, Sheet& sheet,
