@@ -27,7 +27,7 @@ using storage::Connection;
 using UuidBytes = std::array<std::uint8_t, BACKUP_ID_SIZE>;
 
 struct PortableImage {
-    Bytes image;
+    SerializedImage image;
     int schema_version = 0;
 };
 
@@ -221,7 +221,8 @@ Bytes current_database_image(const storage::InsuranceRepository& repository)
         Connection live = Connection::open(repository.database_path(), storage::BUSY_TIMEOUT_MS);
         Connection memory = copy_into_memory(live);
         live.close();
-        return serialize_image(memory);
+        const SerializedImage image = serialize_image(memory);
+        return Bytes(image.bytes().begin(), image.bytes().end());
     } catch (const storage::DatabaseError& error) {
         if (!storage::is_damaged_database_error(error))
             throw;
@@ -381,17 +382,20 @@ BackupResult create_backup(const storage::InsuranceRepository& repository, const
 {
     if (!has_backup_extension(output_path))
         throw BackupError("backup_extension_invalid");
-    PortableImage portable = portable_database(repository);
     const UuidBytes backup_id = random_uuid4();
-    Bytes payload = encode_payload(backup_id, storage::utc_now_text(), portable.schema_version, portable.image);
-    portable.image = Bytes();
+    int schema_version = 0;
+    Bytes payload = [&] {
+        const PortableImage portable = portable_database(repository);
+        schema_version = portable.schema_version;
+        return encode_payload(backup_id, storage::utc_now_text(), schema_version, portable.image.bytes());
+    }();
     const Bytes container = seal_backup(payload, password, iterations.value_or(PBKDF2_ITERATIONS));
     payload = Bytes();
 
     write_new_file(output_path, container);
     const platform::Sha256Digest digest = platform::sha256(container);
     try {
-        repository.record_backup(backup_id, BACKUP_FORMAT_VERSION, portable.schema_version, digest);
+        repository.record_backup(backup_id, BACKUP_FORMAT_VERSION, schema_version, digest);
     } catch (...) {
         // An unrecorded backup file is not left behind.
         std::error_code ignored;
@@ -399,7 +403,7 @@ BackupResult create_backup(const storage::InsuranceRepository& repository, const
         throw;
     }
     return BackupResult{output_path, to_hex(backup_id), upper_hex(digest), static_cast<std::int64_t>(container.size()),
-                        portable.schema_version};
+                        schema_version};
 }
 
 RestoreResult restore_backup(const storage::InsuranceRepository& repository, const storage::AppDataPaths& paths,

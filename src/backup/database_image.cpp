@@ -24,10 +24,6 @@ constexpr std::size_t WRITE_VERSION_OFFSET = 18;
 constexpr std::size_t READ_VERSION_OFFSET = 19;
 constexpr std::uint8_t ROLLBACK_JOURNAL_FORMAT = 1;
 
-struct SqliteFree {
-    void operator()(void* memory) const noexcept { sqlite3_free(memory); }
-};
-
 std::int64_t pragma_int(storage::Connection& connection, const char* sql, const char* column)
 {
     auto statement = connection.prepare(sql);
@@ -195,19 +191,20 @@ storage::Connection copy_into_memory(storage::Connection& source)
     return memory;
 }
 
-Bytes serialize_image(storage::Connection& memory)
+void SerializedImage::SqliteFree::operator()(unsigned char* data) const noexcept
+{
+    sqlite3_free(data);
+}
+
+SerializedImage serialize_image(storage::Connection& memory)
 {
     sqlite3_int64 size = 0;
-    // A memdb database hands out its own buffer; any other is copied by SQLite first.
-    const unsigned char* held = sqlite3_serialize(memory.handle(), "main", &size, SQLITE_SERIALIZE_NOCOPY);
-    const std::unique_ptr<unsigned char, SqliteFree> copied(
-        held == nullptr ? sqlite3_serialize(memory.handle(), "main", &size, 0) : nullptr);
-    const unsigned char* data = held != nullptr ? held : copied.get();
+    unsigned char* data = sqlite3_serialize(memory.handle(), "main", &size, 0);
+    SerializedImage image(data, static_cast<std::size_t>(size));
     if (data == nullptr || size < static_cast<sqlite3_int64>(MIN_IMAGE_SIZE))
         storage::throw_database_error(memory.handle(), SQLITE_NOMEM);
-    Bytes image(data, data + size);
-    image[WRITE_VERSION_OFFSET] = ROLLBACK_JOURNAL_FORMAT;
-    image[READ_VERSION_OFFSET] = ROLLBACK_JOURNAL_FORMAT;
+    data[WRITE_VERSION_OFFSET] = ROLLBACK_JOURNAL_FORMAT;
+    data[READ_VERSION_OFFSET] = ROLLBACK_JOURNAL_FORMAT;
     return image;
 }
 

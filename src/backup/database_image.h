@@ -7,7 +7,9 @@
 #include "common/hex.h"
 #include "storage/sqlite.h"
 
+#include <cstddef>
 #include <filesystem>
+#include <memory>
 #include <span>
 
 namespace orvane::backup {
@@ -37,9 +39,24 @@ void refuse_foreign_triggers(storage::Connection& connection);
 // A new in-memory database holding a copy of `source` (SQLite's online backup).
 storage::Connection copy_into_memory(storage::Connection& source);
 
-// The bytes of an in-memory database, marked as a rollback-journal database
-// so that the image loads in memory and opens as a plain file.
-Bytes serialize_image(storage::Connection& memory);
+// A database image in the buffer SQLite wrote it to.
+class SerializedImage {
+  public:
+    SerializedImage(unsigned char* data, std::size_t size) noexcept : data_(data), size_(size) {}
+
+    std::span<const std::uint8_t> bytes() const noexcept { return {data_.get(), size_}; }
+
+  private:
+    struct SqliteFree {
+        void operator()(unsigned char* data) const noexcept;
+    };
+    std::unique_ptr<unsigned char, SqliteFree> data_;
+    std::size_t size_;
+};
+
+// The bytes of a database, copied once, marked as a rollback-journal
+// database so that the image loads in memory and opens as a plain file.
+SerializedImage serialize_image(storage::Connection& memory);
 
 // A new in-memory database loaded from `image`; "backup_database_invalid"
 // when the bytes are not a database image.
