@@ -21,6 +21,21 @@ struct CipherContextFree {
 };
 using CipherContext = std::unique_ptr<EVP_CIPHER_CTX, CipherContextFree>;
 
+struct CipherFree {
+    void operator()(EVP_CIPHER* cipher) const noexcept { EVP_CIPHER_free(cipher); }
+};
+
+// Fetched from the provider once: naming the cipher by EVP_aes_256_gcm()
+// fetches it again for every message, which costs more than opening a
+// short field does.
+const EVP_CIPHER* aes_256_gcm()
+{
+    static const std::unique_ptr<EVP_CIPHER, CipherFree> cipher(EVP_CIPHER_fetch(nullptr, "AES-256-GCM", nullptr));
+    if (!cipher)
+        throw CryptoError(CryptoFailure::unavailable);
+    return cipher.get();
+}
+
 CipherContext new_gcm_context(bool encrypt, std::span<const std::uint8_t, AES256_KEY_SIZE> key,
                               std::span<const std::uint8_t, GCM_NONCE_SIZE> nonce)
 {
@@ -29,7 +44,7 @@ CipherContext new_gcm_context(bool encrypt, std::span<const std::uint8_t, AES256
         throw CryptoError(CryptoFailure::unavailable);
     // The key and nonce go in after the nonce length is set; GCM's default is
     // already 12 bytes but the explicit call keeps the layout independent of it.
-    if (EVP_CipherInit_ex(context.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr, encrypt ? 1 : 0) != 1 ||
+    if (EVP_CipherInit_ex(context.get(), aes_256_gcm(), nullptr, nullptr, nullptr, encrypt ? 1 : 0) != 1 ||
         EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_SET_IVLEN, static_cast<int>(GCM_NONCE_SIZE), nullptr) != 1 ||
         EVP_CipherInit_ex(context.get(), nullptr, nullptr, key.data(), nonce.data(), -1) != 1) {
         throw CryptoError(CryptoFailure::unavailable);
