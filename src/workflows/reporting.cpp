@@ -6,11 +6,13 @@
 #include "excel/monthly_report.h"
 #include "platform/crypto.h"
 #include "platform/files.h"
+#include "storage/instructor_listing.h"
+#include "storage/instructor_protection.h"
 
 #include <algorithm>
 #include <cctype>
-#include <map>
 #include <system_error>
+#include <unordered_map>
 
 namespace orvane::workflows {
 
@@ -119,6 +121,10 @@ class StagedReportFiles {
     bool move_attempted_ = false;
 };
 
+// The resident number's place among the protected columns.
+constexpr std::size_t RESIDENT_NUMBER_FIELD = 1;
+static_assert(storage::PROTECTED_INSTRUCTOR_COLUMNS[RESIDENT_NUMBER_FIELD] == "resident_number_encrypted");
+
 void reached(const ReportGenerationHooks& hooks, ReportGenerationStep step)
 {
     if (hooks.after_step)
@@ -128,11 +134,22 @@ void reached(const ReportGenerationHooks& hooks, ReportGenerationStep step)
 } // namespace
 
 std::vector<MonthlyReportSource> load_monthly_report_sources(const storage::InsuranceRepository& repository,
-                                                             const domain::YearMonth& target)
+                                                             const domain::YearMonth& target, ResidentNumbers numbers)
 {
-    std::map<std::int64_t, domain::InstructorRecord> instructors;
-    for (domain::InstructorRecord& record : repository.list_instructors())
-        instructors.emplace(record.id, std::move(record));
+    // The register's clear columns for everyone, but only the month's paid
+    // instructors unprotected, and only in the fields the report needs.
+    std::unordered_map<std::int64_t, storage::InstructorListing> instructors;
+    std::unordered_map<std::int64_t, storage::ProtectedInstructorFields> protected_fields;
+    {
+        storage::Connection connection = repository.connect();
+        for (storage::InstructorListing& listing : storage::list_instructor_listings(connection))
+            instructors.emplace(listing.id, std::move(listing));
+        if (numbers == ResidentNumbers::included) {
+            for (storage::StoredInstructorFields& stored : storage::read_stored_instructor_fields(connection))
+                protected_fields.emplace(stored.id, std::move(stored.fields));
+        }
+    }
+    const storage::DataProtector& protector = repository.protector();
 
     std::vector<MonthlyReportSource> sources;
     for (const storage::MonthGrossPayment& payment : repository.list_month_gross_payments(target)) {
@@ -140,19 +157,25 @@ std::vector<MonthlyReportSource> load_monthly_report_sources(const storage::Insu
         const auto found = instructors.find(instructor_id);
         if (found == instructors.end())
             throw DomainError("monthly_report_instructor_missing");
-        const domain::InstructorRecord& instructor = found->second;
+        const storage::InstructorListing& instructor = found->second;
         const domain::OccupationCode occupation = domain::occupation_code_from_int(instructor.occupation_code);
         std::optional<Date> qualification_date;
         if (occupation == domain::OccupationCode::AFTER_SCHOOL_INSTRUCTOR && instructor.qualification_date)
             qualification_date = parse_date(*instructor.qualification_date);
+        std::string resident_number;
+        if (numbers == ResidentNumbers::included) {
+            const storage::ProtectedInstructorFields& fields = protected_fields.at(instructor_id);
+            resident_number = protector.unprotect(fields.blobs[RESIDENT_NUMBER_FIELD], fields.encryption_version);
+        }
         sources.push_back(MonthlyReportSource{
-            .name = instructor.name,
-            .resident_number = instructor.resident_number,
+            .name = storage::listed_name(protector, instructor),
+            .resident_number = std::move(resident_number),
             .occupation_code = occupation,
             .qualification_date = qualification_date,
             .gross_payment = WonAmount(payment.gross_payment),
             .instructor_id = instructor_id,
-            .birth_date = parse_date(instructor.birth_date),
+            .birth_date = parse_date(
+                storage::listed_field(protector, instructor, &storage::InstructorListing::birth_date_ciphertext)),
         });
     }
     return sources;

@@ -28,6 +28,8 @@ struct MonthlyReportSource {
     domain::WonAmount gross_payment;        // the month's lines summed
     std::optional<std::int64_t> instructor_id;
     std::optional<Date> birth_date;
+
+    friend bool operator==(const MonthlyReportSource&, const MonthlyReportSource&) = default;
 };
 
 struct GeneratedMonthlyReport {
@@ -58,9 +60,14 @@ struct ReportGenerationHooks {
     std::function<void(storage::Connection&)> before_commit;
 };
 
+// Whether sources carry the resident number: the report needs it, a
+// preview of who it lists does not and leaves it empty.
+enum class ResidentNumbers { included, left_out };
+
 // Instructors with a payment line in the month, by id, whatever their status.
 std::vector<MonthlyReportSource> load_monthly_report_sources(const storage::InsuranceRepository& repository,
-                                                             const domain::YearMonth& target);
+                                                             const domain::YearMonth& target,
+                                                             ResidentNumbers numbers = ResidentNumbers::included);
 
 GeneratedMonthlyReport generate_monthly_report_from_storage(const storage::InsuranceRepository& repository,
                                                             const domain::YearMonth& target,

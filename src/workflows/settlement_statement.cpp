@@ -2,14 +2,24 @@
 
 #include "domain/errors.h"
 #include "domain/status_labels.h"
+#include "storage/instructor_listing.h"
 #include "storage/repository.h"
 
 #include <optional>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace orvane::workflows {
 
 namespace {
+
+// Who a statement is for, as its heading shows them.
+struct StatementHeading {
+    std::string name;
+    std::string birth_date;
+    std::string course;
+    std::string status;
+};
 
 SettlementStatementRow statement_row(const InstructorInsuranceHistoryRow& history)
 {
@@ -32,17 +42,28 @@ std::vector<SettlementStatement> build_settlement_statements(const storage::Insu
 
     // One statement reads only its own instructor, so it costs the same in a
     // register of ten as in one of thousands; several read the register and
-    // the ledger once, however many they are.
-    std::unordered_map<std::int64_t, domain::InstructorRecord> instructors;
+    // the ledger once, however many they are, and unprotect only the two
+    // fields a statement shows.
+    std::unordered_map<std::int64_t, StatementHeading> headings;
     if (instructor_ids.size() == 1) {
         if (std::optional<domain::InstructorRecord> one = repository.get_instructor(instructor_ids.front()))
-            instructors.emplace(one->id, std::move(*one));
+            headings.emplace(one->id, StatementHeading{std::move(one->name), std::move(one->birth_date),
+                                                       std::move(one->course), std::move(one->status)});
     } else {
-        for (domain::InstructorRecord& instructor : repository.list_instructors())
-            instructors.emplace(instructor.id, std::move(instructor));
+        const std::unordered_set<std::int64_t> wanted(instructor_ids.begin(), instructor_ids.end());
+        storage::Connection connection = repository.connect();
+        for (storage::InstructorListing& listing : storage::list_instructor_listings(connection)) {
+            if (wanted.count(listing.id) == 0)
+                continue;
+            headings.emplace(listing.id,
+                             StatementHeading{storage::listed_name(repository.protector(), listing),
+                                              storage::listed_field(repository.protector(), listing,
+                                                                    &storage::InstructorListing::birth_date_ciphertext),
+                                              std::move(listing.course), std::move(listing.status)});
+        }
     }
     for (const std::int64_t id : instructor_ids) {
-        if (instructors.count(id) == 0)
+        if (headings.count(id) == 0)
             throw domain::DomainError("instructor_not_found");
     }
     const auto histories = list_instructor_insurance_histories(repository, instructor_ids);
@@ -50,14 +71,13 @@ std::vector<SettlementStatement> build_settlement_statements(const storage::Insu
     std::vector<SettlementStatement> statements;
     statements.reserve(instructor_ids.size());
     for (const std::int64_t id : instructor_ids) {
-        const domain::InstructorRecord* instructor = &instructors.at(id);
-
+        const StatementHeading& heading = headings.at(id);
         SettlementStatement statement{
             .instructor_id = id,
-            .name = instructor->name,
-            .birth_date = instructor->birth_date,
-            .course = instructor->course,
-            .status = domain::status_label(instructor->status),
+            .name = heading.name,
+            .birth_date = heading.birth_date,
+            .course = heading.course,
+            .status = domain::status_label(heading.status),
         };
         // The history lists months newest first and the opening row last.
         const std::vector<InstructorInsuranceHistoryRow>& history = histories.at(id);

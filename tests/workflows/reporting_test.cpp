@@ -113,6 +113,12 @@ TEST_F(ReportGeneration, SourcesAreThePaidInstructorsWithTheirMonthSummed)
     EXPECT_EQ(sources[2].instructor_id, early_childhood);
     EXPECT_EQ(sources[2].occupation_code, domain::OccupationCode::EARLY_CHILDHOOD_REGULAR_INSTRUCTOR);
     EXPECT_FALSE(sources[2].qualification_date);
+
+    // What a preview reads: the same sources without the resident numbers.
+    std::vector<MonthlyReportSource> expected = sources;
+    for (MonthlyReportSource& source : expected)
+        source.resident_number.clear();
+    EXPECT_TRUE(load_monthly_report_sources(repo(), month("2025-03"), ResidentNumbers::left_out) == expected);
 }
 
 TEST_F(ReportGeneration, APaymentWhoseInstructorIsGoneStopsTheGathering)

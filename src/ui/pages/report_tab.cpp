@@ -162,7 +162,8 @@ void ReportTab::preview()
 {
     const storage::InsuranceRepository& repository = require_repository();
     const domain::YearMonth month = selected_month(controls_.month);
-    std::vector<workflows::MonthlyReportSource> sources = workflows::load_monthly_report_sources(repository, month);
+    std::vector<workflows::MonthlyReportSource> sources =
+        workflows::load_monthly_report_sources(repository, month, workflows::ResidentNumbers::left_out);
 
     // Every row is checked, and the month's one expense rate read, before
     // the table changes.
