@@ -14,9 +14,12 @@ namespace orvane::excel::xlsx {
 
 struct SheetReadTuning {
     // Parts smaller than this (as declared) are read on this thread alone:
-    // starting threads would cost more than they save.
-    std::uint64_t min_parallel_bytes = 4 << 20;
-    std::size_t chunk_bytes = 1 << 20;
+    // below two chunks, starting threads costs more than it saves.
+    std::uint64_t min_parallel_bytes = 512 << 10;
+    // Measured on notices of 0.5 to 28 MiB of sheet XML: smaller chunks
+    // spread a mid-sized part over more parsers, and bigger ones gain
+    // nothing on a big part.
+    std::size_t chunk_bytes = 256 << 10;
     unsigned workers = default_sheet_workers();
 
     static unsigned default_sheet_workers();
