@@ -12,9 +12,12 @@
 
 #include "backup/backup.h"
 #include "backup/backup_crypto.h"
+#include "backup/backup_payload.h"
+#include "backup/database_image.h"
 #include "platform/crypto.h"
 #include "platform/files.h"
 #include "storage/crypto.h"
+#include "storage/sqlite.h"
 #include "support/measure.h"
 #include "support/register_builder.h"
 
@@ -24,6 +27,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -76,6 +80,19 @@ void floor_restore(const std::filesystem::path& container_path, const std::files
     const std::filesystem::path temporary = target.string() + ".tmp";
     platform::write_new_file_synced(temporary, plain);
     platform::replace_file(temporary, target);
+}
+
+// The check a restore made of an image before it was split: the full
+// integrity check and the foreign-key check on one connection.
+void check_on_one_connection(std::span<const std::uint8_t> image)
+{
+    storage::Connection memory = backup::load_image(image);
+    auto integrity = memory.prepare("PRAGMA integrity_check");
+    if (!integrity.step() || integrity.column_text("integrity_check") != "ok")
+        throw std::runtime_error("bench_image_damaged");
+    auto foreign_keys = memory.prepare("PRAGMA foreign_key_check");
+    if (foreign_keys.step())
+        throw std::runtime_error("bench_image_damaged");
 }
 
 // What a restore does from the hook of `step` to the next hook.
@@ -176,6 +193,24 @@ int main()
         std::filesystem::remove(bare);
     }
 
+    // The whole check of one image, which a restore makes twice (the
+    // backup's image, the written file), split as a restore runs it and on
+    // one connection.
+    const Bytes plaintext = backup::open_backup(platform::read_file(container), PASSWORD);
+    const std::span<const std::uint8_t> image = backup::decode_payload(plaintext).image;
+    std::vector<double> split_check, single_check;
+    for (int round = 0; round < ROUNDS; ++round) {
+        const auto split = [&] { split_check.push_back(seconds_of([&] { backup::validate_image(image, true); })); };
+        const auto single = [&] { single_check.push_back(seconds_of([&] { check_on_one_connection(image); })); };
+        if (round % 2 == 0) {
+            split();
+            single();
+        } else {
+            single();
+            split();
+        }
+    }
+
     const double backup_ratio = median(backup_times) / median(backup_floor);
     const double restore_ratio = median(restore_times) / median(restore_floor);
     std::printf("backup: %.0f ms, floor %.0f ms (medians of %d)\n", median(backup_times) * 1e3,
@@ -186,6 +221,8 @@ int main()
     for (const auto& [step, times] : step_times)
         std::printf("  %-40s %7.0f ms\n", step ? step_name(*step) : "read, open and decode the container",
                     median(times) * 1e3);
+    std::printf("whole check of the image: %.0f ms split, %.0f ms on one connection (medians of %d)\n",
+                median(split_check) * 1e3, median(single_check) * 1e3, ROUNDS);
     std::printf("RESULT backup_restore backup_floor_ratio=%.2f restore_floor_ratio=%.2f\n", backup_ratio,
                 restore_ratio);
     return 0;

@@ -42,11 +42,17 @@ std::vector<CheckPart> check_parts(storage::Connection& reader)
     return parts;
 }
 
-bool passes(storage::Connection& reader, const CheckPart& part)
+bool passes(storage::Connection& reader, const CheckPart& part, const ReaderOpener& open_reader)
 {
     switch (part.kind) {
     case PartKind::quick_check: {
-        auto statement = reader.prepare("SELECT quick_check AS result FROM pragma_quick_check");
+        // Every table's CHECK constraints are evaluated in that table's own
+        // part; here they would be evaluated a second time, at more than
+        // half the cost of this part. A connection of its own keeps the
+        // setting away from the other parts.
+        storage::Connection own = open_reader();
+        own.execute("PRAGMA ignore_check_constraints = ON");
+        auto statement = own.prepare("SELECT quick_check AS result FROM pragma_quick_check");
         return statement.step() && statement.column_text("result") == "ok";
     }
     case PartKind::table_integrity: {
@@ -73,7 +79,10 @@ unsigned thread_count(std::size_t parts)
 // remembers how the check went.
 class PartQueue {
   public:
-    explicit PartQueue(std::vector<CheckPart> parts) : parts_(std::move(parts)) {}
+    PartQueue(std::vector<CheckPart> parts, const ReaderOpener& open_reader)
+        : parts_(std::move(parts)), open_reader_(open_reader)
+    {
+    }
 
     std::size_t size() const { return parts_.size(); }
 
@@ -82,7 +91,7 @@ class PartQueue {
     {
         try {
             for (std::size_t i = next_++; i < parts_.size() && !broken_; i = next_++)
-                if (!passes(reader, parts_[i]))
+                if (!passes(reader, parts_[i], open_reader_))
                     broken_ = true;
         } catch (...) {
             fail_with_current_exception();
@@ -90,10 +99,10 @@ class PartQueue {
     }
 
     // The same on a reader of its own.
-    void work(const ReaderOpener& open_reader) noexcept
+    void work_on_own_reader() noexcept
     {
         try {
-            storage::Connection reader = open_reader();
+            storage::Connection reader = open_reader_();
             work(reader);
         } catch (...) {
             fail_with_current_exception();
@@ -124,6 +133,7 @@ class PartQueue {
     }
 
     std::vector<CheckPart> parts_;
+    const ReaderOpener& open_reader_;
     std::atomic<std::size_t> next_{0};
     std::atomic<bool> broken_{false};
     std::mutex mutex_;
@@ -140,7 +150,7 @@ bool is_whole_database(storage::Connection& first, const ReaderOpener& open_read
     } catch (const storage::DatabaseError&) {
         return false;
     }
-    PartQueue queue(std::move(parts));
+    PartQueue queue(std::move(parts), open_reader);
     {
         // Declared before anything can throw below, so every helper is
         // joined on every way out.
@@ -148,7 +158,7 @@ bool is_whole_database(storage::Connection& first, const ReaderOpener& open_read
         const unsigned threads = thread_count(queue.size());
         helpers.reserve(threads - 1);
         for (unsigned i = 1; i < threads; ++i)
-            helpers.emplace_back([&queue, &open_reader] { queue.work(open_reader); });
+            helpers.emplace_back([&queue] { queue.work_on_own_reader(); });
         queue.work(first);
     }
     return queue.passed();
