@@ -18,11 +18,19 @@ namespace {
 // whole wait.
 constexpr unsigned MAX_CHECK_THREADS = 8;
 
-enum class PartKind { quick_check, table_integrity, table_foreign_keys };
+// The parts, each one job of SQLite's own checks. A CHECK constraint is
+// evaluated in the rows part of its table and left out of the other two
+// kinds, where it would only be evaluated again: that is most of their cost.
+enum class PartKind {
+    structure,          // quick_check: every page and tree, the freelist, types and NOT NULL
+    table_indexes,      // integrity_check of one table: its index entries against its rows, UNIQUE
+    table_rows,         // quick_check of one table: its CHECK constraints
+    table_foreign_keys, // foreign_key_check of one table
+};
 
 struct CheckPart {
     PartKind kind;
-    std::string table; // empty for quick_check
+    std::string table; // empty for the structure
 };
 
 // Table names come from the database under check, so they reach the pragmas
@@ -34,31 +42,38 @@ std::vector<CheckPart> check_parts(storage::Connection& reader)
     while (statement.step())
         tables.push_back(statement.column_text("name"));
 
-    std::vector<CheckPart> parts{{PartKind::quick_check, {}}};
-    for (const std::string& table : tables)
-        parts.push_back({PartKind::table_integrity, table});
-    for (const std::string& table : tables)
-        parts.push_back({PartKind::table_foreign_keys, table});
+    std::vector<CheckPart> parts{{PartKind::structure, {}}};
+    for (const PartKind kind : {PartKind::table_indexes, PartKind::table_rows, PartKind::table_foreign_keys})
+        for (const std::string& table : tables)
+            parts.push_back({kind, table});
     return parts;
 }
 
-bool passes(storage::Connection& reader, const CheckPart& part, const ReaderOpener& open_reader)
+// Whether the first row of `statement` (the pragma's verdict) is "ok".
+bool says_ok(storage::Statement& statement)
 {
+    return statement.step() && statement.column_text("result") == "ok";
+}
+
+bool passes(storage::Connection& reader, const CheckPart& part)
+{
+    // Set for every part, since one reader runs parts of every kind.
+    reader.execute(part.kind == PartKind::table_rows ? "PRAGMA ignore_check_constraints = OFF"
+                                                     : "PRAGMA ignore_check_constraints = ON");
     switch (part.kind) {
-    case PartKind::quick_check: {
-        // Every table's CHECK constraints are evaluated in that table's own
-        // part; here they would be evaluated a second time, at more than
-        // half the cost of this part. A connection of its own keeps the
-        // setting away from the other parts.
-        storage::Connection own = open_reader();
-        own.execute("PRAGMA ignore_check_constraints = ON");
-        auto statement = own.prepare("SELECT quick_check AS result FROM pragma_quick_check");
-        return statement.step() && statement.column_text("result") == "ok";
+    case PartKind::structure: {
+        auto statement = reader.prepare("SELECT quick_check AS result FROM pragma_quick_check");
+        return says_ok(statement);
     }
-    case PartKind::table_integrity: {
+    case PartKind::table_indexes: {
         auto statement = reader.prepare("SELECT integrity_check AS result FROM pragma_integrity_check(?1)");
         statement.bind(1, part.table);
-        return statement.step() && statement.column_text("result") == "ok";
+        return says_ok(statement);
+    }
+    case PartKind::table_rows: {
+        auto statement = reader.prepare("SELECT quick_check AS result FROM pragma_quick_check(?1)");
+        statement.bind(1, part.table);
+        return says_ok(statement);
     }
     case PartKind::table_foreign_keys: {
         auto statement = reader.prepare("SELECT 1 AS broken FROM pragma_foreign_key_check(?1) LIMIT 1");
@@ -79,10 +94,7 @@ unsigned thread_count(std::size_t parts)
 // remembers how the check went.
 class PartQueue {
   public:
-    PartQueue(std::vector<CheckPart> parts, const ReaderOpener& open_reader)
-        : parts_(std::move(parts)), open_reader_(open_reader)
-    {
-    }
+    explicit PartQueue(std::vector<CheckPart> parts) : parts_(std::move(parts)) {}
 
     std::size_t size() const { return parts_.size(); }
 
@@ -91,7 +103,7 @@ class PartQueue {
     {
         try {
             for (std::size_t i = next_++; i < parts_.size() && !broken_; i = next_++)
-                if (!passes(reader, parts_[i], open_reader_))
+                if (!passes(reader, parts_[i]))
                     broken_ = true;
         } catch (...) {
             fail_with_current_exception();
@@ -99,10 +111,10 @@ class PartQueue {
     }
 
     // The same on a reader of its own.
-    void work_on_own_reader() noexcept
+    void work(const ReaderOpener& open_reader) noexcept
     {
         try {
-            storage::Connection reader = open_reader_();
+            storage::Connection reader = open_reader();
             work(reader);
         } catch (...) {
             fail_with_current_exception();
@@ -133,7 +145,6 @@ class PartQueue {
     }
 
     std::vector<CheckPart> parts_;
-    const ReaderOpener& open_reader_;
     std::atomic<std::size_t> next_{0};
     std::atomic<bool> broken_{false};
     std::mutex mutex_;
@@ -150,7 +161,7 @@ bool is_whole_database(storage::Connection& first, const ReaderOpener& open_read
     } catch (const storage::DatabaseError&) {
         return false;
     }
-    PartQueue queue(std::move(parts), open_reader);
+    PartQueue queue(std::move(parts));
     {
         // Declared before anything can throw below, so every helper is
         // joined on every way out.
@@ -158,7 +169,7 @@ bool is_whole_database(storage::Connection& first, const ReaderOpener& open_read
         const unsigned threads = thread_count(queue.size());
         helpers.reserve(threads - 1);
         for (unsigned i = 1; i < threads; ++i)
-            helpers.emplace_back([&queue] { queue.work_on_own_reader(); });
+            helpers.emplace_back([&queue, &open_reader] { queue.work(open_reader); });
         queue.work(first);
     }
     return queue.passed();
