@@ -392,18 +392,23 @@ BackupResult create_backup(const storage::InsuranceRepository& repository, const
     const Bytes container = seal_backup(payload, password, iterations.value_or(PBKDF2_ITERATIONS));
     payload = Bytes();
 
+    // The digest is taken while the file is written; both only read the container.
+    std::future<platform::Sha256Digest> digesting = as_backup_error("backup_creation_failed", [&] {
+        return std::async(std::launch::async, [&container] { return platform::sha256(container); });
+    });
     write_new_file(output_path, container);
-    const platform::Sha256Digest digest = platform::sha256(container);
     try {
+        const platform::Sha256Digest digest =
+            as_backup_error("backup_creation_failed", [&] { return digesting.get(); });
         repository.record_backup(backup_id, BACKUP_FORMAT_VERSION, schema_version, digest);
+        return BackupResult{output_path, to_hex(backup_id), upper_hex(digest),
+                            static_cast<std::int64_t>(container.size()), schema_version};
     } catch (...) {
         // An unrecorded backup file is not left behind.
         std::error_code ignored;
         std::filesystem::remove(output_path, ignored);
         throw;
     }
-    return BackupResult{output_path, to_hex(backup_id), upper_hex(digest), static_cast<std::int64_t>(container.size()),
-                        schema_version};
 }
 
 RestoreResult restore_backup(const storage::InsuranceRepository& repository, const storage::AppDataPaths& paths,
