@@ -56,8 +56,6 @@ struct MonthlyPaymentRecord {
     std::int64_t gross_payment_amount = 0;
     std::int64_t employment_deduction = 0;
     std::int64_t industrial_deduction = 0;
-    std::string created_at;
-    std::string updated_at;
 };
 
 // One instructor's gross payments of a month, summed over its lines.

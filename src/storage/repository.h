@@ -139,6 +139,8 @@ class InsuranceRepository {
                                                             const domain::YearMonth& year_month) const;
     // Every instructor with lines in the month, ascending instructor id.
     std::vector<MonthGrossPayment> list_month_gross_payments(const domain::YearMonth& year_month) const;
+    static std::vector<MonthGrossPayment> list_month_gross_payments(Connection& connection,
+                                                                    const domain::YearMonth& year_month);
 
     std::int64_t save_manual_insurance_payment(const ManualInsurancePaymentInput& input) const;
     void delete_manual_insurance_payment(std::int64_t payment_id) const;

@@ -119,8 +119,6 @@ MonthlyPaymentRecord read_payment(const Statement& row)
         .gross_payment_amount = row.column_int("gross_payment_amount"),
         .employment_deduction = row.column_int("employment_deduction"),
         .industrial_deduction = row.column_int("industrial_deduction"),
-        .created_at = row.column_text("created_at"),
-        .updated_at = row.column_text("updated_at"),
     };
 }
 
@@ -259,8 +257,8 @@ std::vector<MonthlyPaymentRecord> InsuranceRepository::list_all_monthly_payments
 {
     Connection connection = connect();
     auto statement = connection.prepare(
-        "SELECT id, instructor_id, year_month, gross_payment_amount, employment_deduction, industrial_deduction,"
-        " created_at, updated_at FROM monthly_payments ORDER BY year_month DESC, instructor_id ASC, id ASC");
+        "SELECT id, instructor_id, year_month, gross_payment_amount, employment_deduction, industrial_deduction"
+        " FROM monthly_payments ORDER BY year_month DESC, instructor_id ASC, id ASC");
     std::vector<MonthlyPaymentRecord> records;
     while (statement.step())
         records.push_back(read_payment(statement));
@@ -273,8 +271,7 @@ std::optional<MonthlyPaymentRecord> InsuranceRepository::get_monthly_payment(std
     Connection connection = connect();
     auto statement = connection.prepare(
         "SELECT MAX(id) AS id, instructor_id, year_month, SUM(gross_payment_amount) AS gross_payment_amount,"
-        " SUM(employment_deduction) AS employment_deduction, SUM(industrial_deduction) AS industrial_deduction,"
-        " MIN(created_at) AS created_at, MAX(updated_at) AS updated_at"
+        " SUM(employment_deduction) AS employment_deduction, SUM(industrial_deduction) AS industrial_deduction"
         " FROM monthly_payments WHERE instructor_id = ?1 AND year_month = ?2 GROUP BY instructor_id, year_month");
     statement.bind(1, instructor_id).bind(2, year_month.text());
     if (!statement.step())
@@ -285,6 +282,12 @@ std::optional<MonthlyPaymentRecord> InsuranceRepository::get_monthly_payment(std
 std::vector<MonthGrossPayment> InsuranceRepository::list_month_gross_payments(const YearMonth& year_month) const
 {
     Connection connection = connect();
+    return list_month_gross_payments(connection, year_month);
+}
+
+std::vector<MonthGrossPayment> InsuranceRepository::list_month_gross_payments(Connection& connection,
+                                                                              const YearMonth& year_month)
+{
     auto statement =
         connection.prepare("SELECT instructor_id, SUM(gross_payment_amount) AS gross_payment FROM monthly_payments"
                            " WHERE year_month = ?1 GROUP BY instructor_id ORDER BY instructor_id ASC");

@@ -1,6 +1,7 @@
 #include "workflows/reporting.h"
 
 #include "common/hex.h"
+#include "common/parallel.h"
 #include "domain/calculation.h"
 #include "domain/errors.h"
 #include "excel/monthly_report.h"
@@ -140,8 +141,10 @@ std::vector<MonthlyReportSource> load_monthly_report_sources(const storage::Insu
     // instructors unprotected, and only in the fields the report needs.
     std::unordered_map<std::int64_t, storage::InstructorListing> instructors;
     std::unordered_map<std::int64_t, storage::ProtectedInstructorFields> protected_fields;
+    std::vector<storage::MonthGrossPayment> payments;
     {
         storage::Connection connection = repository.connect();
+        payments = storage::InsuranceRepository::list_month_gross_payments(connection, target);
         for (storage::InstructorListing& listing : storage::list_instructor_listings(connection))
             instructors.emplace(listing.id, std::move(listing));
         if (numbers == ResidentNumbers::included) {
@@ -149,10 +152,11 @@ std::vector<MonthlyReportSource> load_monthly_report_sources(const storage::Insu
                 protected_fields.emplace(stored.id, std::move(stored.fields));
         }
     }
-    const storage::DataProtector& protector = repository.protector();
-
     std::vector<MonthlyReportSource> sources;
-    for (const storage::MonthGrossPayment& payment : repository.list_month_gross_payments(target)) {
+    std::vector<const storage::InstructorListing*> listed;
+    sources.reserve(payments.size());
+    listed.reserve(payments.size());
+    for (const storage::MonthGrossPayment& payment : payments) {
         const std::int64_t instructor_id = payment.instructor_id;
         const auto found = instructors.find(instructor_id);
         if (found == instructors.end())
@@ -162,22 +166,30 @@ std::vector<MonthlyReportSource> load_monthly_report_sources(const storage::Insu
         std::optional<Date> qualification_date;
         if (occupation == domain::OccupationCode::AFTER_SCHOOL_INSTRUCTOR && instructor.qualification_date)
             qualification_date = parse_date(*instructor.qualification_date);
-        std::string resident_number;
-        if (numbers == ResidentNumbers::included) {
-            const storage::ProtectedInstructorFields& fields = protected_fields.at(instructor_id);
-            resident_number = protector.unprotect(fields.blobs[RESIDENT_NUMBER_FIELD], fields.encryption_version);
-        }
         sources.push_back(MonthlyReportSource{
-            .name = storage::listed_name(protector, instructor),
-            .resident_number = std::move(resident_number),
             .occupation_code = occupation,
             .qualification_date = qualification_date,
             .gross_payment = WonAmount(payment.gross_payment),
             .instructor_id = instructor_id,
-            .birth_date = parse_date(
-                storage::listed_field(protector, instructor, &storage::InstructorListing::birth_date_ciphertext)),
         });
+        listed.push_back(&instructor);
     }
+
+    // Unprotecting is the bulk of the read, one field at a time: it runs on
+    // a few threads, each source filled by one of them.
+    const storage::DataProtector& protector = repository.protector();
+    for_each_index(sources.size(), [&](std::size_t i) {
+        MonthlyReportSource& source = sources[i];
+        const storage::InstructorListing& instructor = *listed[i];
+        source.name = storage::listed_name(protector, instructor);
+        source.birth_date = parse_date(
+            storage::listed_field(protector, instructor, &storage::InstructorListing::birth_date_ciphertext));
+        if (numbers == ResidentNumbers::included) {
+            const storage::ProtectedInstructorFields& fields = protected_fields.at(instructor.id);
+            source.resident_number =
+                protector.unprotect(fields.blobs[RESIDENT_NUMBER_FIELD], fields.encryption_version);
+        }
+    });
     return sources;
 }
 
