@@ -19,9 +19,11 @@
 namespace orvane::testing {
 namespace {
 
+// Forward slashes on every system: under Wine the script runs on the Linux
+// side, through the bridge, with the Linux name of the source tree.
 std::string script_path(std::string_view script)
 {
-    return (source_file("tests/interop") / script).string();
+    return (source_file("tests/interop") / script).generic_string();
 }
 
 #ifndef _WIN32
