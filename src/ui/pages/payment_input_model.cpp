@@ -148,7 +148,7 @@ QVariant PaymentInputModel::data(const QModelIndex& index, int role) const
         return {};
     }
     case BALANCE_HINT:
-        if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole) {
+        if (role == Qt::DisplayRole || role == Qt::ToolTipRole || role == Qt::AccessibleTextRole) {
             return hint(row).first;
         }
         if (role == Qt::ForegroundRole) {

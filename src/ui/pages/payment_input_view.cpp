@@ -121,10 +121,11 @@ PaymentInputView::PaymentInputView(PaymentInputModel* model, InstructorChoiceMod
     setEditTriggers(QAbstractItemView::CurrentChanged | QAbstractItemView::SelectedClicked |
                     QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                     QAbstractItemView::AnyKeyPressed);
-    // Rows of one height and widths from the header and a sample: a long
-    // paste is laid out at the cost of the rows on screen.
+    // Rows of one height and columns that share the width: no cell is
+    // measured, so a long paste is laid out at the cost of the rows on screen.
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    fit_view_columns(this, {Column::INSTRUCTOR, Column::GROSS, Column::EMPLOYMENT, Column::INDUSTRIAL});
+    fit_view_columns(this,
+                     {Column::INSTRUCTOR, Column::GROSS, Column::EMPLOYMENT, Column::INDUSTRIAL, Column::BALANCE_HINT});
     horizontalHeader()->setSectionResizeMode(Column::REMOVE, QHeaderView::Fixed);
     setColumnWidth(Column::REMOVE, REMOVE_COLUMN_WIDTH);
 }
