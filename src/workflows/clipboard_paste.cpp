@@ -88,17 +88,22 @@ bool is_header_name(std::string_view cell)
     return false;
 }
 
+// Every registered name goes through here on each paste, so this copies the
+// bytes of what it keeps instead of decoding and encoding the whole name.
 std::string compact_name(std::string_view name)
 {
-    const auto cps = text::decode_utf8(name);
-    if (!cps)
-        return std::string(name);
-    std::u32string kept;
-    for (char32_t c : *cps) {
+    std::string kept;
+    kept.reserve(name.size());
+    for (std::size_t pos = 0; pos < name.size();) {
+        char32_t c = 0;
+        const std::size_t length = text::decode_code_point(name, pos, c);
+        if (length == 0)
+            return std::string(name);
         if (!text::is_white_space(c))
-            kept.push_back(c);
+            kept.append(name.substr(pos, length));
+        pos += length;
     }
-    return text::encode_utf8(kept);
+    return kept;
 }
 
 } // namespace
@@ -154,6 +159,7 @@ std::vector<MatchedPastedRow> match_pasted_rows(std::span<const PastedPaymentRow
                                                 std::span<const domain::InstructorRecord> instructors)
 {
     std::unordered_map<std::string, std::vector<const domain::InstructorRecord*>> by_name;
+    by_name.reserve(instructors.size());
     for (const auto& instructor : instructors)
         by_name[compact_name(instructor.name)].push_back(&instructor);
 

@@ -104,14 +104,15 @@ TEST(ClipboardPaste, MatchingByCompactNameThenCourse)
                                                                              {5, "박서준", "체육"}};
     for (const auto& [id, name, course] : registered)
         instructors.push_back({.id = id, .name = name, .course = course});
+    // Row 8 holds an ideographic space, as Korean input methods type one.
     const std::vector<PastedPaymentRow> rows{
         {1, "김민지", "미술"}, {2, "김민지", std::nullopt},   {3, "홍 길동", "미술"}, {4, "김민지", "음악"},
-        {5, "박서준", "체육"}, {6, "없는사람", std::nullopt}, {7, "김민지", " 미술"},
+        {5, "박서준", "체육"}, {6, "없는사람", std::nullopt}, {7, "김민지", " 미술"}, {8, "홍\u3000길동", std::nullopt},
     };
     const auto matched = match_pasted_rows(rows, instructors);
     ASSERT_EQ(matched.size(), rows.size());
     const std::optional<std::int64_t> expected[] = {
-        2, std::nullopt, 3, std::nullopt, std::nullopt, std::nullopt, std::nullopt};
+        2, std::nullopt, 3, std::nullopt, std::nullopt, std::nullopt, std::nullopt, 3};
     for (std::size_t i = 0; i < rows.size(); ++i) {
         EXPECT_EQ(matched[i].instructor_id, expected[i]) << "row " << i + 1;
         EXPECT_EQ(matched[i].row, rows[i]);
