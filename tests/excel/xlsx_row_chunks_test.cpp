@@ -143,6 +143,36 @@ TEST(XlsxRowChunks, PartsWithoutRowsAndMalformedPartsReadAsInOnePass)
     }
 }
 
+// The inflating thread stops when the reading stops early, and its errors
+// come out as the one-pass read's.
+TEST(XlsxRowChunks, InflatingStopsWithTheReadAndFailsAsInOnePass)
+{
+    // More bytes than the inflating thread queues, so that it waits when the
+    // reading stops at the DOCTYPE.
+    const std::string padding(1000, 'x');
+    std::string rows;
+    for (int r = 1; rows.size() < (3u << 20); ++r)
+        rows += "<row r=\"" + std::to_string(r) + "\" pad=\"" + padding + "\"/>";
+    const SheetReadTuning chunks{.min_parallel_bytes = 0, .chunk_bytes = 4096, .workers = 2};
+    const std::string with_doctype = "<!DOCTYPE worksheet><worksheet><sheetData>" + rows + "</sheetData></worksheet>";
+    const fixtures::SheetReadOutcome read_once = fixtures::read_sheet_part(with_doctype, ONE_PASS);
+    const fixtures::SheetReadOutcome read_stopped = fixtures::read_sheet_part(with_doctype, chunks);
+    EXPECT_EQ(read_stopped.path, SheetReadPath::one_pass);
+    EXPECT_EQ(read_stopped.dump, read_once.dump);
+
+    for (const std::int64_t off_by : {-1, 1}) {
+        SCOPED_TRACE(off_by);
+        auto entries = fixtures::workbook_entries({{"S", worksheet_xml(rows)}});
+        for (fixtures::RawZipEntry& entry : entries)
+            if (entry.name == "xl/worksheets/sheet1.xml")
+                entry.declared_size = entry.data.size() + off_by;
+        const fixtures::SheetReadOutcome one_pass = fixtures::read_sheet_part(entries, ONE_PASS);
+        const fixtures::SheetReadOutcome chunked = fixtures::read_sheet_part(entries, chunks);
+        EXPECT_FALSE(one_pass.error.empty());
+        EXPECT_EQ(chunked.error, one_pass.error);
+    }
+}
+
 TEST(XlsxRowChunks, RowsPastTheLimitsAreDroppedAsInOnePass)
 {
     std::string rows;

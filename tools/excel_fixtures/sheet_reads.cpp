@@ -51,7 +51,13 @@ std::string dump_sheet(const Workbook& workbook, const Sheet& sheet)
 SheetReadOutcome read_sheet_part(const std::string& sheet_xml, const SheetReadTuning& tuning, const LoadLimits& limits,
                                  std::uint32_t stored_strings)
 {
-    const Bytes bytes = build_zip(workbook_entries({{"S", sheet_xml}}));
+    return read_sheet_part(workbook_entries({{"S", sheet_xml}}), tuning, limits, stored_strings);
+}
+
+SheetReadOutcome read_sheet_part(const std::vector<RawZipEntry>& entries, const SheetReadTuning& tuning,
+                                 const LoadLimits& limits, std::uint32_t stored_strings)
+{
+    const Bytes bytes = build_zip(entries);
     const ZipArchive archive(std::span<const std::uint8_t>(bytes.data(), bytes.size()));
     auto strings = std::make_unique<SharedStrings>();
     for (std::uint32_t i = 0; i < stored_strings; ++i)

@@ -1,5 +1,6 @@
 #include "excel/xlsx/row_chunks.h"
 
+#include "excel/xlsx/inflate_thread.h"
 #include "excel/xlsx/xml_reader.h"
 
 #include <algorithm>
@@ -408,7 +409,9 @@ std::optional<Sheet> read_sheet_in_row_chunks(const ZipArchive& archive, std::si
 {
     try {
         RowChunkRead read(context, sheet, workers, chunk_bytes);
-        archive.inflate(entry, [&read](std::span<const char> piece) { read.consume(piece); });
+        InflateThread inflating(archive, entry);
+        for (auto piece = inflating.next(); !piece.empty(); piece = inflating.next())
+            read.consume(piece);
         return read.finish();
     } catch (...) {
         return std::nullopt;

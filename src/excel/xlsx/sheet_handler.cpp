@@ -3,6 +3,7 @@
 #include "excel/xlsx/serial_date.h"
 #include "excel/xlsx/xml_escape.h"
 
+#include <algorithm>
 #include <bit>
 #include <charconv>
 #include <cmath>
@@ -419,7 +420,8 @@ void SheetHandler::set_number(Cell& cell, std::string_view text)
 {
     if (text.front() == '+')
         text.remove_prefix(1);
-    const bool real = text.find_first_of(".eE") != std::string_view::npos;
+    // A loop: find_first_of looks each character up in the set by memchr.
+    const bool real = std::any_of(text.begin(), text.end(), [](char c) { return c == '.' || c == 'e' || c == 'E'; });
     double number = 0;
     std::int64_t integer = 0;
     const bool is_integer = !real && read_number(text, integer);

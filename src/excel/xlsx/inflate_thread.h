@@ -1,0 +1,50 @@
+#pragma once
+
+// Inflates one entry of a container on a thread of its own into a short
+// queue of pieces, so that the reading thread's work on the bytes overlaps
+// the inflating. The thread is always stopped and joined when the reader
+// goes, also when reading stopped half-way.
+
+#include "excel/xlsx/zip_archive.h"
+
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <mutex>
+#include <span>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace orvane::excel::xlsx {
+
+class InflateThread {
+  public:
+    // The archive is only used by the thread until it is joined.
+    InflateThread(const ZipArchive& archive, std::size_t entry);
+    ~InflateThread();
+    InflateThread(const InflateThread&) = delete;
+    InflateThread& operator=(const InflateThread&) = delete;
+
+    // The next piece of the entry's bytes, valid until the next call; empty
+    // at the end. Throws what inflating threw (a ZipError for a corrupt
+    // entry or one longer than declared).
+    std::span<const char> next();
+
+  private:
+    void run(const ZipArchive& archive, std::size_t entry);
+    void push(std::string& piece);
+    std::string spare_piece();
+
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::deque<std::string> queued_;
+    std::vector<std::string> spare_;
+    std::string current_; // the piece next() handed out last
+    std::exception_ptr failure_;
+    bool finished_ = false;
+    bool stopping_ = false;
+    std::thread thread_;
+};
+
+} // namespace orvane::excel::xlsx
