@@ -214,6 +214,7 @@ RepositoryPage* MainWindow::page(int index)
     status_bar_->setCurrentIndex(shown_status);
 
     if (index == PAGE_COUNT - 1) {
+        // The settings page is the one that erases or restores the register.
         connect(built, &RepositoryPage::data_reset, this, &MainWindow::reset_pages);
     }
     // Pages not built yet read the register when they are first shown anyway.
