@@ -1,6 +1,7 @@
 #include "ui/common/data_table.h"
 #include "ui/common/formatting.h"
 #include "ui/common/inputs.h"
+#include "ui/common/record_table_model.h"
 #include "ui/common/status.h"
 #include "ui/theme.h"
 
@@ -12,6 +13,7 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QLabel>
+#include <QTableView>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -19,6 +21,7 @@
 
 #include <memory>
 #include <tuple>
+#include <utility>
 
 namespace orvane::ui {
 namespace {
@@ -76,6 +79,31 @@ TEST(DataTable, FirstRightAlignedItemMakesAStickyMoneyColumn)
     EXPECT_EQ(header->sectionResizeMode(3), QHeaderView::ResizeToContents);
     EXPECT_EQ(Qt::Alignment(table->horizontalHeaderItem(3)->textAlignment()), Qt::AlignRight | Qt::AlignVCenter);
     EXPECT_EQ(header->sectionResizeMode(2), QHeaderView::Stretch);
+}
+
+TEST(DataView, FittedColumnsFollowTheRowsShown)
+{
+    using Row = std::pair<QString, QString>;
+    QTableView view;
+    auto* model = new RecordTableModel<Row>({{QStringLiteral("성명"), [](const Row& row) { return row.first; }},
+                                             {QStringLiteral("비고"), [](const Row& row) { return row.second; }}},
+                                            &view);
+    auto* rows = new RecordFilterProxy(model, &view);
+    data_view(&view, rows, QStringLiteral("없음"));
+    fit_view_columns(&view, {1});
+    QHeaderView* header = view.horizontalHeader();
+    const int header_only = header->sectionSize(0);
+    EXPECT_EQ(header->sectionResizeMode(1), QHeaderView::Stretch);
+
+    model->set_records({{QString(40, QChar(u'가')), QStringLiteral("긴 이름")}, {QStringLiteral("김"), QString()}});
+    QCoreApplication::processEvents();
+    const int long_name = header->sectionSize(0);
+    EXPECT_GT(long_name, header_only + 100);
+
+    rows->set_filter([](int row) { return row == 1; });
+    QCoreApplication::processEvents();
+    EXPECT_LT(header->sectionSize(0), long_name) << "the width follows the rows a filter leaves";
+    EXPECT_GE(header->sectionSize(0), header_only);
 }
 
 // The colour a cell's text is drawn in: its darkest pixel, where a glyph's

@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <set>
 #include <utility>
+#include <vector>
 
 namespace orvane::ui {
 
@@ -137,6 +138,51 @@ void style_business_table(QTableView* table, const QString& empty_text)
     empty_state->setWordWrap(true);
     new DataTableBehaviour(table, empty_state);
 }
+
+// Sizes a view's fitted columns to their header and sampled rows when the
+// rows change. Qt's resize-to-contents measures them again on every layout
+// pass as well, which while a page is first laid out is half a dozen times
+// for the same rows. Row changes are measured once the event loop runs, so a
+// filter that removes rows in many runs measures once.
+class ContentWidths : public QObject {
+  public:
+    ContentWidths(QTableView* view, std::vector<int> columns)
+        : QObject(view->horizontalHeader()), view_(view), columns_(std::move(columns))
+    {
+        QAbstractItemModel* model = view->model();
+        connect(model, &QAbstractItemModel::modelReset, this, [this] { measure(); });
+        for (const auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved}) {
+            connect(model, signal, this, [this] { measure_later(); });
+        }
+        connect(model, &QAbstractItemModel::layoutChanged, this, [this] { measure_later(); });
+        measure();
+    }
+
+  private:
+    void measure_later()
+    {
+        if (!pending_) {
+            pending_ = true;
+            QMetaObject::invokeMethod(
+                this, [this] { measure(); }, Qt::QueuedConnection);
+        }
+    }
+
+    void measure()
+    {
+        pending_ = false;
+        QHeaderView* header = view_->horizontalHeader();
+        // QTableView's override is protected; it is the one the base calls.
+        const QAbstractItemView* view = view_;
+        for (const int column : columns_) {
+            header->resizeSection(column, std::max(view->sizeHintForColumn(column), header->sectionSizeHint(column)));
+        }
+    }
+
+    QTableView* view_;
+    std::vector<int> columns_;
+    bool pending_ = false;
+};
 
 // Keeps a table's minimum height at a share of the page viewport that holds
 // it. The scroll area is found when the table is first shown: pages are put
@@ -277,10 +323,15 @@ QTableView* data_view(QTableView* view, QAbstractItemModel* model, const QString
 void fit_view_columns(QTableView* view, std::initializer_list<int> stretch_columns)
 {
     QHeaderView* header = view->horizontalHeader();
+    std::vector<int> fitted;
     for (int column = 0; column < view->model()->columnCount(); ++column) {
         const bool stretch = std::find(stretch_columns.begin(), stretch_columns.end(), column) != stretch_columns.end();
-        header->setSectionResizeMode(column, stretch ? QHeaderView::Stretch : QHeaderView::ResizeToContents);
+        header->setSectionResizeMode(column, stretch ? QHeaderView::Stretch : QHeaderView::Fixed);
+        if (!stretch) {
+            fitted.push_back(column);
+        }
     }
+    new ContentWidths(view, std::move(fitted));
     view->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
 }
 
