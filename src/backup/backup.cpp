@@ -438,6 +438,7 @@ RestoreResult restore_backup(const storage::InsuranceRepository& repository, con
     as_backup_error("backup_restore_failed", [&] { repository.protector().create_key_if_missing(); });
 
     run_step(before_step, RestoreStep::keep_copy);
+    storage::ensure_directories(paths);
     BesideTheRestore beside = as_backup_error("backup_restore_failed", [&] {
         return BesideTheRestore(repository, paths.backups_dir, decoded.image, decoded.source_schema_version);
     });
@@ -452,10 +453,7 @@ RestoreResult restore_backup(const storage::InsuranceRepository& repository, con
     }();
 
     const std::filesystem::path& database = repository.database_path();
-    platform::StagedFile staged = beside.in_step_order([&] {
-        storage::ensure_directories(paths);
-        return staging_beside(database);
-    });
+    platform::StagedFile staged = beside.in_step_order([&] { return staging_beside(database); });
     beside.in_step_order([&] { write_checked(staged, restored.bytes, before_step); });
     beside.require_accepted_image();
     const std::optional<KeptCopy> kept = beside.kept_copy();

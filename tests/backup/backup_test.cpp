@@ -202,6 +202,20 @@ TEST_F(BackupTest, ARestoreReplacesADamagedDatabaseKeepingItsBytes)
     EXPECT_EQ(last_audit_event(home.repository()), "backup_restored");
 }
 
+TEST_F(BackupTest, ACurrentDatabaseThatCannotBeCopiedStopsTheRestoreBeforeTheMove)
+{
+    create_backup(home.repository(), backup_file, PASSWORD, FAST);
+    // A folder where the database should be: no copy of it can be kept.
+    const std::filesystem::path& database = home.paths().database;
+    std::filesystem::remove(database);
+    std::filesystem::create_directories(database / "occupied");
+
+    EXPECT_THROW(restore_backup(home.repository(), home.paths(), backup_file, PASSWORD), storage::DatabaseError);
+    EXPECT_TRUE(std::filesystem::is_directory(database / "occupied"));
+    // Neither the written temporary nor a copy is left.
+    EXPECT_EQ(testing::file_tree(home.paths().root).size(), 0u);
+}
+
 TEST_F(BackupTest, CreationRefusesBadExtensionsAndExistingFiles)
 {
     EXPECT_EQ(code_of([&] { create_backup(home.repository(), dir / "backup.zip", PASSWORD, FAST); }),
