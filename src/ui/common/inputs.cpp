@@ -7,6 +7,7 @@
 #include <QAbstractItemView>
 #include <QKeyEvent>
 #include <QLocale>
+#include <QSignalBlocker>
 #include <QTableWidget>
 #include <QWheelEvent>
 
@@ -167,6 +168,22 @@ Date _date_from_editor(const QLineEdit* editor)
         throw domain::DomainError("invalid_date");
     }
     return *date;
+}
+
+void show_in_editor(QComboBox* box, int index)
+{
+    if (box->currentIndex() != index) {
+        const QSignalBlocker quiet(box);
+        box->setCurrentIndex(index);
+    }
+}
+
+void show_in_editor(QSpinBox* editor, int value)
+{
+    if (editor->value() != value) {
+        const QSignalBlocker quiet(editor);
+        editor->setValue(value);
+    }
 }
 
 QSpinBox* _money_editor(int value)

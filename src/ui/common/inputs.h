@@ -61,6 +61,12 @@ QLineEdit* _form_date(const QString& accessible_name);
 // The date in the editor; "invalid_date" when it holds none.
 Date _date_from_editor(const QLineEdit* editor);
 
+// Shows what a model holds in a cell's editor without its change signal:
+// handing an editor its own row's value back is no edit. Nothing happens
+// when the editor already shows it.
+void show_in_editor(QComboBox* box, int index);
+void show_in_editor(QSpinBox* editor, int value);
+
 // Whole-won editor from 0 to 2,000,000,000 with separators and " 원".
 QSpinBox* _money_editor(int value = 0);
 

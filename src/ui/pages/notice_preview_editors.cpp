@@ -4,7 +4,6 @@
 #include "ui/pages/page_widgets.h"
 
 #include <QComboBox>
-#include <QSignalBlocker>
 #include <QSpinBox>
 
 #include <algorithm>
@@ -100,17 +99,9 @@ void NoticePreviewDelegate::setEditorData(QWidget* editor, const QModelIndex& in
 {
     const QVariant value = index.data(Qt::EditRole);
     if (auto* box = qobject_cast<QComboBox*>(editor)) {
-        const int entry = value.isValid() ? box->findData(value, Qt::UserRole) : 0;
-        if (box->currentIndex() != entry) {
-            const QSignalBlocker quiet(box);
-            box->setCurrentIndex(entry);
-        }
+        show_in_editor(box, value.isValid() ? box->findData(value, Qt::UserRole) : 0);
     } else if (auto* amount = qobject_cast<QSpinBox*>(editor)) {
-        const int wanted = amount_for_editor(value.toLongLong());
-        if (amount->value() != wanted) {
-            const QSignalBlocker quiet(amount);
-            amount->setValue(wanted);
-        }
+        show_in_editor(amount, amount_for_editor(value.toLongLong()));
     }
 }
 

@@ -1,5 +1,6 @@
 #include "ui/pages/notice_tab.h"
 
+#include "common/parallel.h"
 #include "storage/instructor_listing.h"
 #include "storage/repository.h"
 #include "ui/common/data_table.h"
@@ -71,13 +72,19 @@ using NamedInstructor = NoticeTab::NamedInstructor;
 // Every registered instructor, ascending id, unprotecting only the name.
 std::vector<NamedInstructor> named_instructors(const storage::InsuranceRepository& repository)
 {
-    storage::Connection connection = repository.connect();
-    std::vector<NamedInstructor> named;
-    for (storage::InstructorListing& listing : storage::list_instructor_listings(connection)) {
+    std::vector<storage::InstructorListing> listings;
+    {
+        storage::Connection connection = repository.connect();
+        listings = storage::list_instructor_listings(connection);
+    }
+    std::vector<NamedInstructor> named(listings.size());
+    // Unprotecting the names is most of the read: a few threads share it.
+    for_each_index(listings.size(), [&](std::size_t i) {
+        storage::InstructorListing& listing = listings[i];
         std::string name = storage::listed_name(repository.protector(), listing);
         QString display_name = instructor_display_name(qtext(name), qtext(listing.course));
-        named.push_back({listing.id, std::move(name), std::move(display_name), std::move(listing.status)});
-    }
+        named[i] = {listing.id, std::move(name), std::move(display_name), std::move(listing.status)};
+    });
     return named;
 }
 
@@ -489,8 +496,10 @@ void NoticeTab::refresh_manual_section()
     for (const NamedInstructor& instructor : instructors) {
         names.emplace(instructor.id, qtext(instructor.name));
     }
+    std::vector<storage::ManualInsurancePaymentRecord> entries = repository()->list_manual_insurance_payments();
     std::vector<ManualEntry> rows;
-    for (storage::ManualInsurancePaymentRecord& entry : repository()->list_manual_insurance_payments()) {
+    rows.reserve(entries.size());
+    for (storage::ManualInsurancePaymentRecord& entry : entries) {
         const auto name = names.find(entry.instructor_id);
         rows.push_back({std::move(entry), name != names.end() ? name->second : QStringLiteral("확인 필요")});
     }

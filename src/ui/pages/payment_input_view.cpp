@@ -8,7 +8,6 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
-#include <QSignalBlocker>
 #include <QStyledItemDelegate>
 
 #include <algorithm>
@@ -58,17 +57,9 @@ class InputCellDelegate : public QStyledItemDelegate {
     {
         const QVariant value = index.data(Qt::EditRole);
         if (auto* box = qobject_cast<QComboBox*>(editor)) {
-            const int entry = value.isValid() ? choices_->row_of(value.toLongLong()) : -1;
-            if (box->currentIndex() != entry) {
-                const QSignalBlocker quiet(box);
-                box->setCurrentIndex(entry);
-            }
+            show_in_editor(box, value.isValid() ? choices_->row_of(value.toLongLong()) : -1);
         } else if (auto* amount = qobject_cast<QSpinBox*>(editor)) {
-            const int wanted = amount_for_editor(value.toLongLong());
-            if (amount->value() != wanted) {
-                const QSignalBlocker quiet(amount);
-                amount->setValue(wanted);
-            }
+            show_in_editor(amount, amount_for_editor(value.toLongLong()));
         }
     }
 
