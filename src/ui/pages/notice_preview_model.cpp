@@ -73,6 +73,7 @@ void NoticePreviewModel::show_preview(const workflows::NoticeImportPreview& prev
             .notice_paid = paid,
             .paid = paid,
             .link = exact ? row.matched_instructor_id : std::nullopt,
+            .linked_by_notice = exact,
         });
     }
     endResetModel();
@@ -91,7 +92,7 @@ std::map<std::string, std::int64_t> NoticePreviewModel::manual_matches() const
 {
     std::map<std::string, std::int64_t> matches;
     for (const Row& row : rows_) {
-        if (row.status != MatchStatus::LEDGER_EXACT && row.link) {
+        if (!row.linked_by_notice && row.link) {
             matches[row.source_row_key] = *row.link;
         }
     }
@@ -268,9 +269,8 @@ Qt::ItemFlags NoticePreviewModel::flags(const QModelIndex& index) const
     if (!index.isValid()) {
         return flags;
     }
-    // An exact ledger match is linked by the notice itself.
-    const bool exact = rows_[static_cast<std::size_t>(index.row())].status == MatchStatus::LEDGER_EXACT;
-    if (index.column() == PAID || (index.column() == LINK && !exact)) {
+    const bool fixed = rows_[static_cast<std::size_t>(index.row())].linked_by_notice;
+    if (index.column() == PAID || (index.column() == LINK && !fixed)) {
         flags |= Qt::ItemIsEditable;
     }
     return flags;

@@ -68,6 +68,8 @@ class NoticePreviewModel : public QAbstractTableModel {
         std::int64_t notice_paid = 0;
         std::int64_t paid = 0;
         std::optional<std::int64_t> link;
+        // An exact ledger match, linked by the notice itself: not the clerk's to change.
+        bool linked_by_notice = false;
     };
     // The linked instructor's deduction, absent while linked to nobody.
     struct Deduction {
