@@ -1,6 +1,5 @@
 #include "ui/pages/instructor_choices.h"
 
-#include <QSignalBlocker>
 #include <QVariant>
 
 namespace orvane::ui {
@@ -13,20 +12,6 @@ QString instructor_display_name(const domain::InstructorRecord& instructor)
 QString instructor_display_name(const QString& name, const QString& course)
 {
     return name + QStringLiteral(" · ") + course;
-}
-
-void fill_instructor_combo(QComboBox* box, std::span<const domain::InstructorRecord> instructors,
-                           std::optional<std::int64_t> keep)
-{
-    const QSignalBlocker blocker(box);
-    box->clear();
-    for (const domain::InstructorRecord& instructor : instructors) {
-        box->addItem(instructor_display_name(instructor), QVariant::fromValue<qlonglong>(instructor.id));
-    }
-    box->setCurrentIndex(-1);
-    if (keep) {
-        select_instructor(box, *keep);
-    }
 }
 
 void InstructorChoiceModel::set_instructors(std::span<const domain::InstructorRecord> instructors)

@@ -21,12 +21,6 @@ namespace orvane::ui {
 QString instructor_display_name(const domain::InstructorRecord& instructor);
 QString instructor_display_name(const QString& name, const QString& course);
 
-// Refills `box` with one entry per instructor, in the order given, with its
-// signals blocked. The entry of `keep` is selected when it is listed; without
-// it the box is left with no current entry.
-void fill_instructor_combo(QComboBox* box, std::span<const domain::InstructorRecord> instructors,
-                           std::optional<std::int64_t> keep);
-
 // The registered instructors as combo-box entries, shared by every box of a
 // page that offers them: a hundred input rows hold one list, not a hundred.
 class InstructorChoiceModel : public QAbstractListModel {
