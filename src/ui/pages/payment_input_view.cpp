@@ -3,7 +3,6 @@
 #include "ui/common/data_table.h"
 #include "ui/common/inputs.h"
 #include "ui/common/spreadsheet_paste.h"
-#include "ui/pages/page_widgets.h"
 
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -19,6 +18,13 @@ namespace {
 using Column = PaymentInputModel::Column;
 
 constexpr int REMOVE_COLUMN_WIDTH = 72;
+
+// The page puts only amounts the editors take into the rows; should one be
+// out of range all the same, nothing may throw out of the view's own calls.
+int editor_amount(const QModelIndex& index)
+{
+    return static_cast<int>(std::clamp<qlonglong>(index.data(Qt::EditRole).toLongLong(), 0, MONEY_EDITOR_LIMIT));
+}
 
 // Makes the editor of the one cell being edited. What is typed reaches the
 // row at once, so the rows always hold what the screen shows.
@@ -44,7 +50,7 @@ class InputCellDelegate : public QStyledItemDelegate {
             connect(box, &QComboBox::activated, self, [self, box] { emit self->commitData(box); });
             return box;
         }
-        QSpinBox* editor = _money_editor(amount_for_editor(index.data(Qt::EditRole).toLongLong()));
+        QSpinBox* editor = _money_editor(editor_amount(index));
         editor->setParent(parent);
         editor->setAccessibleName(row_name + header);
         editor->selectAll();
@@ -59,7 +65,7 @@ class InputCellDelegate : public QStyledItemDelegate {
         if (auto* box = qobject_cast<QComboBox*>(editor)) {
             show_in_editor(box, value.isValid() ? choices_->row_of(value.toLongLong()) : -1);
         } else if (auto* amount = qobject_cast<QSpinBox*>(editor)) {
-            show_in_editor(amount, amount_for_editor(value.toLongLong()));
+            show_in_editor(amount, editor_amount(index));
         }
     }
 
