@@ -155,29 +155,30 @@ bool holds_pasted_rows(std::string_view text)
     return false;
 }
 
-std::vector<MatchedPastedRow> match_pasted_rows(std::span<const PastedPaymentRow> rows,
-                                                std::span<const domain::InstructorRecord> instructors)
+PastedRowMatcher::PastedRowMatcher(std::span<const domain::InstructorRecord> instructors)
 {
-    std::unordered_map<std::string, std::vector<const domain::InstructorRecord*>> by_name;
-    by_name.reserve(instructors.size());
+    by_name_.reserve(instructors.size());
     for (const auto& instructor : instructors)
-        by_name[compact_name(instructor.name)].push_back(&instructor);
+        by_name_[compact_name(instructor.name)].push_back({instructor.id, instructor.course});
+}
 
+std::vector<MatchedPastedRow> PastedRowMatcher::match(std::span<const PastedPaymentRow> rows) const
+{
     std::vector<MatchedPastedRow> matched;
     matched.reserve(rows.size());
     for (const auto& row : rows) {
         std::optional<std::int64_t> id;
-        const auto found = by_name.find(compact_name(row.name));
-        if (found != by_name.end()) {
+        const auto found = by_name_.find(compact_name(row.name));
+        if (found != by_name_.end()) {
             const auto& namesakes = found->second;
             if (namesakes.size() == 1) {
-                id = namesakes.front()->id;
+                id = namesakes.front().id;
             } else if (row.course) {
-                const domain::InstructorRecord* only = nullptr;
+                const Namesake* only = nullptr;
                 int count = 0;
-                for (const auto* candidate : namesakes) {
-                    if (candidate->course == *row.course) {
-                        only = candidate;
+                for (const auto& candidate : namesakes) {
+                    if (candidate.course == *row.course) {
+                        only = &candidate;
                         ++count;
                     }
                 }
@@ -188,6 +189,12 @@ std::vector<MatchedPastedRow> match_pasted_rows(std::span<const PastedPaymentRow
         matched.push_back(MatchedPastedRow{.row = row, .instructor_id = id});
     }
     return matched;
+}
+
+std::vector<MatchedPastedRow> match_pasted_rows(std::span<const PastedPaymentRow> rows,
+                                                std::span<const domain::InstructorRecord> instructors)
+{
+    return PastedRowMatcher(instructors).match(rows);
 }
 
 } // namespace orvane::workflows

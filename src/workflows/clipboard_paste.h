@@ -12,6 +12,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace orvane::workflows {
@@ -44,9 +45,26 @@ std::vector<PastedPaymentRow> parse_pasted_payment_rows(std::string_view text);
 // value ("1,200,000" with or without the line break a spreadsheet adds) is not.
 bool holds_pasted_rows(std::string_view text);
 
-// One result per row, in order: the single instructor whose name matches
-// (white space ignored), or among namesakes the single one with the pasted
-// course; otherwise no instructor.
+// The register's instructors by name with white space ignored, built once
+// when the register is read so that each paste costs what is pasted.
+class PastedRowMatcher {
+  public:
+    explicit PastedRowMatcher(std::span<const domain::InstructorRecord> instructors = {});
+
+    // One result per row, in order: the single instructor whose name matches
+    // (white space ignored), or among namesakes the single one with the
+    // pasted course; otherwise no instructor.
+    std::vector<MatchedPastedRow> match(std::span<const PastedPaymentRow> rows) const;
+
+  private:
+    struct Namesake {
+        std::int64_t id = 0;
+        std::string course;
+    };
+    std::unordered_map<std::string, std::vector<Namesake>> by_name_;
+};
+
+// The same for one paste against `instructors`.
 std::vector<MatchedPastedRow> match_pasted_rows(std::span<const PastedPaymentRow> rows,
                                                 std::span<const domain::InstructorRecord> instructors);
 

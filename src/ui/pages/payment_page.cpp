@@ -163,6 +163,7 @@ void PaymentPage::load_instructors()
     // An open instructor box would lose its choice while the list is refilled.
     input_view_->finish_editing();
     instructor_choices_->set_instructors(instructors_);
+    paste_matcher_ = workflows::PastedRowMatcher(instructors_);
 }
 
 void PaymentPage::add_input_row(std::optional<std::int64_t> instructor_id, std::int64_t gross, std::int64_t employment,
@@ -286,7 +287,7 @@ void PaymentPage::paste_from_clipboard()
                 return;
             }
         }
-        const std::vector<workflows::MatchedPastedRow> matched = workflows::match_pasted_rows(pasted, instructors());
+        const std::vector<workflows::MatchedPastedRow> matched = paste_matcher_.match(pasted);
         std::vector<PaymentInputRow> rows;
         rows.reserve(matched.size());
         std::size_t unmatched = 0;

@@ -11,6 +11,7 @@
 #include "ui/pages/instructor_choices.h"
 #include "ui/pages/payment_input_model.h"
 #include "ui/pages/payment_input_view.h"
+#include "workflows/clipboard_paste.h"
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -75,9 +76,6 @@ class PaymentPage : public RepositoryPage {
 
   private:
     QWidget* build_input_section();
-    // The register as this page last read it: the page reloads it whenever
-    // another page changed it, before it is shown again.
-    const std::vector<domain::InstructorRecord>& instructors() const { return instructors_; }
     void load_instructors();
     void replace_input_rows(std::vector<PaymentInputRow> rows);
     void _refresh_balance_cache();
@@ -88,7 +86,10 @@ class PaymentPage : public RepositoryPage {
     InstructorChoiceModel* instructor_choices_ = nullptr;
     PaymentInputModel* input_model_ = nullptr;
     PaymentInputView* input_view_ = nullptr;
+    // The register as this page last read it: the page reloads it whenever
+    // another page changed it, before it is shown again.
     std::vector<domain::InstructorRecord> instructors_;
+    workflows::PastedRowMatcher paste_matcher_;
 };
 
 } // namespace orvane::ui
