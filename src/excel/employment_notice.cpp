@@ -155,11 +155,13 @@ EmploymentNotice parse_employment_notice(const std::filesystem::path& path)
     const HeaderMap headers = read_headers(sheet);
     const std::vector<std::uint32_t> columns = field_columns<Row>(headers, FIELDS);
     const std::vector<AmountField<Row>> amounts = amount_fields();
-    auto scanned = scan_notice_rows<Row>(sheet, FIRST_DATA_ROW, headers, amounts, [&](const auto& value_at) {
-        Row row;
-        for (std::size_t i = 0; i < FIELDS.size(); ++i)
-            parse_notice_field(row, FIELDS[i], value_at(columns[i]));
-        return row;
+    auto scanned = scan_notice_rows<Row>(sheet, FIRST_DATA_ROW, headers, amounts, [&] {
+        return [&](const auto& value_at) {
+            Row row;
+            for (std::size_t i = 0; i < FIELDS.size(); ++i)
+                parse_notice_field(row, FIELDS[i], value_at(columns[i]));
+            return row;
+        };
     });
     return EmploymentNotice{std::move(scanned.rows), std::move(scanned.declared_totals)};
 }

@@ -102,15 +102,17 @@ IndustrialNotice parse_industrial_notice(const std::filesystem::path& path)
     const std::vector<Field> fields = plain_fields();
     const std::vector<std::uint32_t> columns = field_columns<Row>(headers, fields);
     const std::vector<AmountField<Row>> amounts = amount_fields();
-    WorkerTypeCheck worker_type;
-    auto scanned = scan_notice_rows<Row>(sheet, FIRST_DATA_ROW, headers, amounts, [&](const auto& value_at) {
-        Row row;
-        parse_notice_field(row, fields[WORKER_TYPE_FIELD], value_at(columns[WORKER_TYPE_FIELD]));
-        worker_type.require(row.worker_type);
-        for (std::size_t i = 0; i < fields.size(); ++i)
-            if (i != WORKER_TYPE_FIELD)
-                parse_notice_field(row, fields[i], value_at(columns[i]));
-        return row;
+    auto scanned = scan_notice_rows<Row>(sheet, FIRST_DATA_ROW, headers, amounts, [&] {
+        // Each thread keeps the worker type it accepted last.
+        return [&, worker_type = WorkerTypeCheck()](const auto& value_at) mutable {
+            Row row;
+            parse_notice_field(row, fields[WORKER_TYPE_FIELD], value_at(columns[WORKER_TYPE_FIELD]));
+            worker_type.require(row.worker_type);
+            for (std::size_t i = 0; i < fields.size(); ++i)
+                if (i != WORKER_TYPE_FIELD)
+                    parse_notice_field(row, fields[i], value_at(columns[i]));
+            return row;
+        };
     });
     return IndustrialNotice{std::move(scanned.rows), std::move(scanned.declared_totals)};
 }

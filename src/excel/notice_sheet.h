@@ -10,11 +10,14 @@
 #include "excel/common/headers.h"
 #include "excel/xlsx/sheet.h"
 
+#include <algorithm>
 #include <array>
+#include <exception>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 namespace orvane::excel {
@@ -72,41 +75,123 @@ template <typename Row> struct NoticeRows {
     DeclaredTotals declared_totals;
 };
 
-// Scans rows from `first_row` to the sheet's highest used row. Blank rows
-// are skipped wherever they stand; the row whose columns A to C hold "합계"
-// or "총계" is the total row and declares the amount fields' totals; a second
-// total row or any data after it is refused; every other row goes to
-// `parse_row`. Then the declared totals must match the rows' sums.
+// Notices with more rows than this have their rows read on several threads.
+constexpr std::size_t PARALLEL_NOTICE_ROWS = 4096;
+
+// What a run of stored rows holds, by index into the sheet's rows: the
+// data rows parsed up to the first total row or the first row that fails.
+template <typename Row> struct NoticeRowRun {
+    std::vector<Row> rows;
+    std::vector<std::size_t> totals; // the first two total rows
+    std::optional<std::size_t> first_data;
+    std::optional<std::size_t> data_after_total; // the first data row after the run's first total row
+    std::optional<std::size_t> failed_at;
+    std::exception_ptr failure;
+};
+
 template <typename Row, typename ParseRow>
-NoticeRows<Row> scan_notice_rows(const xlsx::Sheet& sheet, std::uint32_t first_row, const HeaderMap& headers,
-                                 std::span<const AmountField<Row>> amount_fields, ParseRow&& parse_row)
+void read_notice_row_run(const xlsx::Sheet& sheet, std::size_t begin, std::size_t end, std::uint32_t first_row,
+                         ParseRow& parse_row, NoticeRowRun<Row>& run)
 {
-    NoticeRows<Row> result;
-    bool total_seen = false;
     const std::uint32_t last_column = sheet.max_column();
     std::vector<xlsx::CellValue> values; // reused row after row
-    for (const xlsx::Row& stored : sheet.rows()) {
+    for (std::size_t i = begin; i < end; ++i) {
+        const xlsx::Row& stored = sheet.rows()[i];
         if (stored.number < first_row)
             continue;
         sheet.read_row_values(stored, last_column, values);
         if (is_blank_row(values))
             continue;
-        const auto value_at = [&](std::uint32_t column) -> const xlsx::CellValue& { return values.at(column - 1); };
         if (is_total_row(std::span(values).first(std::min<std::size_t>(3, values.size())))) {
-            if (total_seen)
-                throw ExcelFormatError("multiple_total_rows");
-            total_seen = true;
-            for (const AmountField<Row>& field : amount_fields)
-                result.declared_totals[std::string(field.name)] =
-                    parse_integer(value_at(headers.at(std::string(field.name))), true);
+            if (run.totals.size() < 2)
+                run.totals.push_back(i);
             continue;
         }
-        if (total_seen)
-            throw ExcelFormatError("data_after_total_row");
-        result.rows.push_back(parse_row(value_at));
+        if (!run.first_data)
+            run.first_data = i;
+        if (!run.totals.empty()) {
+            if (!run.data_after_total)
+                run.data_after_total = i;
+            continue;
+        }
+        if (run.failure)
+            continue;
+        try {
+            run.rows.push_back(
+                parse_row([&](std::uint32_t column) -> const xlsx::CellValue& { return values.at(column - 1); }));
+        } catch (...) {
+            run.failed_at = i;
+            run.failure = std::current_exception();
+        }
     }
-    if (!total_seen)
+}
+
+// Scans rows from `first_row` to the sheet's highest used row. Blank rows
+// are skipped wherever they stand; the row whose columns A to C hold "합계"
+// or "총계" is the total row and declares the amount fields' totals; a second
+// total row or any data after it is refused; every other row goes to a
+// parser that `make_parse_row` gives, one for each thread. Then the declared
+// totals must match the rows' sums. Runs of rows are read on several
+// threads and joined in order, and the failure reported is the one the
+// first failing row in sheet order gives.
+template <typename Row, typename MakeParseRow>
+NoticeRows<Row> scan_notice_rows(const xlsx::Sheet& sheet, std::uint32_t first_row, const HeaderMap& headers,
+                                 std::span<const AmountField<Row>> amount_fields, MakeParseRow&& make_parse_row)
+{
+    const std::size_t stored = sheet.rows().size();
+    const std::size_t threads =
+        stored < PARALLEL_NOTICE_ROWS ? 1 : std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 8);
+    std::vector<NoticeRowRun<Row>> runs(threads);
+    std::vector<std::exception_ptr> escaped(threads);
+    const auto read_run = [&](std::size_t k) {
+        try {
+            auto parse_row = make_parse_row();
+            read_notice_row_run(sheet, stored * k / threads, stored * (k + 1) / threads, first_row, parse_row, runs[k]);
+        } catch (...) {
+            escaped[k] = std::current_exception();
+        }
+    };
+    {
+        std::vector<std::jthread> helpers;
+        for (std::size_t k = 1; k < threads; ++k)
+            helpers.emplace_back(read_run, k);
+        read_run(0);
+    }
+    for (const std::exception_ptr& failure : escaped)
+        if (failure)
+            std::rethrow_exception(failure);
+
+    std::vector<std::size_t> totals;
+    std::optional<std::size_t> data_after_total;
+    const NoticeRowRun<Row>* first_failure = nullptr;
+    for (const NoticeRowRun<Row>& run : runs) {
+        if (!data_after_total && !totals.empty())
+            data_after_total = run.first_data;
+        if (!data_after_total && !run.totals.empty())
+            data_after_total = run.data_after_total;
+        totals.insert(totals.end(), run.totals.begin(), run.totals.end());
+        if (!first_failure && run.failure)
+            first_failure = &run;
+    }
+    if (first_failure && (totals.empty() || *first_failure->failed_at < totals.front()))
+        std::rethrow_exception(first_failure->failure);
+    if (totals.empty())
         throw ExcelFormatError("total_row_missing");
+
+    NoticeRows<Row> result;
+    std::vector<xlsx::CellValue> values;
+    sheet.read_row_values(sheet.rows()[totals.front()], sheet.max_column(), values);
+    for (const AmountField<Row>& field : amount_fields)
+        result.declared_totals[std::string(field.name)] =
+            parse_integer(values.at(headers.at(std::string(field.name)) - 1), true);
+    const bool second_total_first = totals.size() > 1 && (!data_after_total || totals[1] < *data_after_total);
+    if (second_total_first)
+        throw ExcelFormatError("multiple_total_rows");
+    if (data_after_total)
+        throw ExcelFormatError("data_after_total_row");
+    for (NoticeRowRun<Row>& run : runs)
+        result.rows.insert(result.rows.end(), std::make_move_iterator(run.rows.begin()),
+                           std::make_move_iterator(run.rows.end()));
     verify_declared_totals<Row>(result.rows, result.declared_totals, amount_fields);
     return result;
 }

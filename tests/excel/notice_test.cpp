@@ -1,6 +1,7 @@
 #include "excel/common/excel_format_error.h"
 #include "excel/employment_notice.h"
 #include "excel/industrial_notice.h"
+#include "excel/notice_sheet.h"
 #include "excel_fixtures/notice_workbooks.h"
 #include "support/temp_dir.h"
 
@@ -222,6 +223,65 @@ TEST_F(NoticeTest, ReportsTheFirstBadCellInFieldOrder)
         FixtureSheet sheet = fixtures::employment_notice_sheet(1);
         edit(sheet);
         EXPECT_EQ(code_of(EMPLOYMENT, sheet), expected) << label;
+    }
+}
+
+// A notice this long has its rows read on several threads; whatever the
+// runs, the failure is the one the first failing row gives in sheet order.
+TEST_F(NoticeTest, ReadsLongNoticesInRowOrder)
+{
+    constexpr std::size_t WORKERS = PARALLEL_NOTICE_ROWS + 200;
+    const FixtureSheet long_notice = fixtures::industrial_notice_sheet(WORKERS);
+    const IndustrialNotice notice = parse_industrial_notice(write(long_notice));
+    ASSERT_EQ(notice.rows.size(), WORKERS);
+    for (std::size_t i = 0; i < WORKERS; ++i)
+        ASSERT_EQ(notice.rows[i].sequence, static_cast<std::int64_t>(i + 1));
+
+    using Edit = std::function<void(FixtureSheet&)>;
+    const auto total_at = [](FixtureSheet& s, std::size_t at) { s.rows.insert(s.rows.begin() + at, s.rows.back()); };
+    const std::vector<std::tuple<std::string, Edit, std::string>> cases{
+        {"an early and a late bad cell",
+         [](FixtureSheet& s) {
+             s.rows[WORKERS - 10][8] = std::int64_t{-1};
+             s.rows[300][3] = std::string("x");
+         },
+         "invalid_date"},
+        {"a total row amid the rows", [&](FixtureSheet& s) { total_at(s, WORKERS / 2); }, "data_after_total_row"},
+        {"a bad cell after a total row",
+         [&](FixtureSheet& s) {
+             s.rows[WORKERS - 100][3] = std::string("x");
+             total_at(s, WORKERS / 2);
+         },
+         "data_after_total_row"},
+        {"a bad cell before two total rows",
+         [&](FixtureSheet& s) {
+             s.rows[200][8] = std::int64_t{-1};
+             total_at(s, s.rows.size());
+         },
+         "negative_amount"},
+        {"two total rows at the end", [&](FixtureSheet& s) { total_at(s, s.rows.size()); }, "multiple_total_rows"},
+        {"a bad total before a second one",
+         [&](FixtureSheet& s) {
+             s.rows.back()[13] = std::string("abc");
+             total_at(s, s.rows.size());
+         },
+         "invalid_amount"},
+        {"no total row and a late bad cell",
+         [](FixtureSheet& s) {
+             s.rows.pop_back();
+             s.rows[WORKERS - 5][3] = std::string("x");
+         },
+         "invalid_date"},
+        {"no total row", [](FixtureSheet& s) { s.rows.pop_back(); }, "total_row_missing"},
+        {"another worker type late", [](FixtureSheet& s) { s.rows[WORKERS - 7][1] = std::string("노무제공자"); },
+         "industrial_worker_type_invalid"},
+        {"totals that do not add up", [](FixtureSheet& s) { s.rows.back()[13] = std::int64_t{1}; },
+         "declared_total_mismatch"},
+    };
+    for (const auto& [label, edit, expected] : cases) {
+        FixtureSheet sheet = long_notice;
+        edit(sheet);
+        EXPECT_EQ(code_of(INDUSTRIAL, sheet), expected) << label;
     }
 }
 
