@@ -285,7 +285,8 @@ QWidget* InstructorPage::build_opening_balance()
                     0, 0, 1, 4);
 
     c.opening_instructor = new NoWheelComboBox;
-    c.opening_instructor->setModel(new ListedInstructorChoices(list_model_, this));
+    // Owned by the rows it offers, so it never outlives them.
+    c.opening_instructor->setModel(new ListedInstructorChoices(list_model_, list_model_));
     c.opening_instructor->setAccessibleName(QStringLiteral("기초잔액 강사"));
     let_shrink(c.opening_instructor, 12);
     c.opening_month = month_edit();
