@@ -95,6 +95,7 @@ void read_notice_row_run(const xlsx::Sheet& sheet, std::size_t begin, std::size_
 {
     const std::uint32_t last_column = sheet.max_column();
     std::vector<xlsx::CellValue> values; // reused row after row
+    run.rows.reserve(end - begin);
     for (std::size_t i = begin; i < end; ++i) {
         const xlsx::Row& stored = sheet.rows()[i];
         if (stored.number < first_row)
@@ -189,6 +190,10 @@ NoticeRows<Row> scan_notice_rows(const xlsx::Sheet& sheet, std::uint32_t first_r
         throw ExcelFormatError("multiple_total_rows");
     if (data_after_total)
         throw ExcelFormatError("data_after_total_row");
+    std::size_t count = 0;
+    for (const NoticeRowRun<Row>& run : runs)
+        count += run.rows.size();
+    result.rows.reserve(count);
     for (NoticeRowRun<Row>& run : runs)
         result.rows.insert(result.rows.end(), std::make_move_iterator(run.rows.begin()),
                            std::make_move_iterator(run.rows.end()));
