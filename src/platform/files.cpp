@@ -194,8 +194,11 @@ Bytes read_file(const std::filesystem::path& path)
 
 namespace {
 
-// Creates `path` exclusively holding `data`, flushed; removes it on failure.
-void create_flushed(const std::filesystem::path& path, std::span<const std::uint8_t> data)
+enum class Sync { now, later };
+
+// Creates `path` exclusively holding `data`, flushed unless the caller
+// flushes it later; removes it on failure.
+void create_flushed(const std::filesystem::path& path, std::span<const std::uint8_t> data, Sync sync)
 {
     Handle file(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file.valid()) {
@@ -212,7 +215,7 @@ void create_flushed(const std::filesystem::path& path, std::span<const std::uint
         ok = WriteFile(file.get(), data.data() + written, chunk, &put, nullptr) != 0 && put > 0;
         written += put;
     }
-    ok = ok && FlushFileBuffers(file.get()) != 0;
+    ok = ok && (sync == Sync::later || FlushFileBuffers(file.get()) != 0);
     ok = file.close() && ok;
     if (!ok) {
         DeleteFileW(path.c_str());
@@ -224,12 +227,17 @@ void create_flushed(const std::filesystem::path& path, std::span<const std::uint
 
 void write_new_file_synced(const std::filesystem::path& path, std::span<const std::uint8_t> data)
 {
-    create_flushed(path, data);
+    create_flushed(path, data, Sync::now);
 }
 
 void StagedFile::write(std::span<const std::uint8_t> data)
 {
-    create_flushed(temporary_, data);
+    create_flushed(temporary_, data, Sync::now);
+}
+
+void StagedFile::write_unsynced(std::span<const std::uint8_t> data)
+{
+    create_flushed(temporary_, data, Sync::later);
 }
 
 void StagedFile::seal_written()
@@ -348,10 +356,12 @@ Bytes read_file(const std::filesystem::path& path)
 
 namespace {
 
+enum class Sync { now, later };
+
 // Creates `path` exclusively as the user's alone (the umask could narrow the
 // mode given to open, never widen it, so fchmod sets it exactly) holding
-// `data`, synced; removes it on failure.
-void create_synced(const std::filesystem::path& path, std::span<const std::uint8_t> data)
+// `data`, synced unless the caller syncs it later; removes it on failure.
+void create_owned(const std::filesystem::path& path, std::span<const std::uint8_t> data, Sync sync)
 {
     FileDescriptor file(open_retrying(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
     if (!file.valid()) {
@@ -362,7 +372,7 @@ void create_synced(const std::filesystem::path& path, std::span<const std::uint8
     }
     bool ok = ::fchmod(file.get(), 0600) == 0;
     ok = ok && write_all(file.get(), data);
-    ok = ok && ::fsync(file.get()) == 0;
+    ok = ok && (sync == Sync::later || ::fsync(file.get()) == 0);
     ok = file.close() && ok;
     if (!ok) {
         ::unlink(path.c_str());
@@ -387,7 +397,7 @@ MoveDurability sync_folders_after_move(const std::filesystem::path& from, const 
 
 void write_new_file_synced(const std::filesystem::path& path, std::span<const std::uint8_t> data)
 {
-    create_synced(path, data);
+    create_owned(path, data, Sync::now);
     try {
         sync_directory(folder_of(path));
     } catch (const FileError&) {
@@ -400,7 +410,12 @@ void write_new_file_synced(const std::filesystem::path& path, std::span<const st
 void StagedFile::write(std::span<const std::uint8_t> data)
 {
     // The folder is synced by the move that follows.
-    create_synced(temporary_, data);
+    create_owned(temporary_, data, Sync::now);
+}
+
+void StagedFile::write_unsynced(std::span<const std::uint8_t> data)
+{
+    create_owned(temporary_, data, Sync::later);
 }
 
 void StagedFile::seal_written()
