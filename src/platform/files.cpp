@@ -194,11 +194,8 @@ Bytes read_file(const std::filesystem::path& path)
 
 namespace {
 
-enum class Sync { now, later };
-
-// Creates `path` exclusively holding `data`, flushed unless the caller
-// flushes it later; removes it on failure.
-void create_flushed(const std::filesystem::path& path, std::span<const std::uint8_t> data, Sync sync)
+// Creates `path` exclusively holding `data`, flushed; removes it on failure.
+void create_flushed(const std::filesystem::path& path, std::span<const std::uint8_t> data)
 {
     Handle file(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file.valid()) {
@@ -215,7 +212,7 @@ void create_flushed(const std::filesystem::path& path, std::span<const std::uint
         ok = WriteFile(file.get(), data.data() + written, chunk, &put, nullptr) != 0 && put > 0;
         written += put;
     }
-    ok = ok && (sync == Sync::later || FlushFileBuffers(file.get()) != 0);
+    ok = ok && FlushFileBuffers(file.get()) != 0;
     ok = file.close() && ok;
     if (!ok) {
         DeleteFileW(path.c_str());
@@ -227,17 +224,12 @@ void create_flushed(const std::filesystem::path& path, std::span<const std::uint
 
 void write_new_file_synced(const std::filesystem::path& path, std::span<const std::uint8_t> data)
 {
-    create_flushed(path, data, Sync::now);
+    create_flushed(path, data);
 }
 
 void StagedFile::write(std::span<const std::uint8_t> data)
 {
-    create_flushed(temporary_, data, Sync::now);
-}
-
-void StagedFile::write_unsynced(std::span<const std::uint8_t> data)
-{
-    create_flushed(temporary_, data, Sync::later);
+    create_flushed(temporary_, data);
 }
 
 void StagedFile::seal_written()
@@ -356,12 +348,10 @@ Bytes read_file(const std::filesystem::path& path)
 
 namespace {
 
-enum class Sync { now, later };
-
 // Creates `path` exclusively as the user's alone (the umask could narrow the
 // mode given to open, never widen it, so fchmod sets it exactly) holding
-// `data`, synced unless the caller syncs it later; removes it on failure.
-void create_owned(const std::filesystem::path& path, std::span<const std::uint8_t> data, Sync sync)
+// `data`, synced; removes it on failure.
+void create_synced(const std::filesystem::path& path, std::span<const std::uint8_t> data)
 {
     FileDescriptor file(open_retrying(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
     if (!file.valid()) {
@@ -372,7 +362,7 @@ void create_owned(const std::filesystem::path& path, std::span<const std::uint8_
     }
     bool ok = ::fchmod(file.get(), 0600) == 0;
     ok = ok && write_all(file.get(), data);
-    ok = ok && (sync == Sync::later || ::fsync(file.get()) == 0);
+    ok = ok && ::fsync(file.get()) == 0;
     ok = file.close() && ok;
     if (!ok) {
         ::unlink(path.c_str());
@@ -397,7 +387,7 @@ MoveDurability sync_folders_after_move(const std::filesystem::path& from, const 
 
 void write_new_file_synced(const std::filesystem::path& path, std::span<const std::uint8_t> data)
 {
-    create_owned(path, data, Sync::now);
+    create_synced(path, data);
     try {
         sync_directory(folder_of(path));
     } catch (const FileError&) {
@@ -410,12 +400,7 @@ void write_new_file_synced(const std::filesystem::path& path, std::span<const st
 void StagedFile::write(std::span<const std::uint8_t> data)
 {
     // The folder is synced by the move that follows.
-    create_owned(temporary_, data, Sync::now);
-}
-
-void StagedFile::write_unsynced(std::span<const std::uint8_t> data)
-{
-    create_owned(temporary_, data, Sync::later);
+    create_synced(temporary_, data);
 }
 
 void StagedFile::seal_written()

@@ -85,11 +85,8 @@ class StagedFile {
 
     // Creates the temporary (exclusively) holding `data`, synced.
     void write(std::span<const std::uint8_t> data);
-    // The same without the sync, for a caller that has other work to do
-    // while seal_written() syncs it.
-    void write_unsynced(std::span<const std::uint8_t> data);
-    // For a temporary written unsynced or by another library at path():
-    // makes it owner-only and syncs it.
+    // For a temporary that another library wrote at path(): makes it
+    // owner-only and syncs it.
     void seal_written();
 
     // Moves the temporary into place. With keep_existing, a target that

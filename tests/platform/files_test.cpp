@@ -233,17 +233,6 @@ TEST(Files, StagedFileIsRemovedUnlessMovedAndSealsWhatOthersWrote)
     }
     EXPECT_EQ(entries_in(dir.path()), 0U);
 
-    {
-        // Written now, synced later: exclusive and the user's alone all the same.
-        StagedFile unsynced(target);
-        unsynced.write_unsynced(bytes_of("synced later"));
-        EXPECT_EQ(mode_of(unsynced.path()), 0600U);
-        EXPECT_THROW(unsynced.write_unsynced(bytes_of("again")), FileExistsError);
-        unsynced.seal_written();
-        unsynced.move_into_place(Placement::replace_existing);
-        EXPECT_EQ(read_file(target), bytes_of("synced later"));
-    }
-
     StagedFile staged(target);
     // Another library writes the temporary with the umask's mode.
     write_plain(staged.path(), "written elsewhere");
