@@ -492,7 +492,13 @@ void restrict_to_owner(const std::filesystem::path& path)
         throw FileError("file_permissions_failed");
     }
     const mode_t mode = S_ISDIR(info.st_mode) ? 0700 : 0600;
-    if (!S_ISLNK(info.st_mode) && (info.st_mode & 07777) != mode && ::chmod(path.c_str(), mode) != 0) {
+    if (S_ISLNK(info.st_mode) || (info.st_mode & 07777) == mode || ::chmod(path.c_str(), mode) == 0) {
+        return;
+    }
+    // SQLite deletes its WAL and shared-memory files when another process
+    // closes the last connection, which can happen between the look and the
+    // change: a file that is gone has nothing left to narrow.
+    if (errno != ENOENT) {
         throw FileError("file_permissions_failed");
     }
 }

@@ -111,7 +111,7 @@ void create_private_folders(const std::filesystem::path& folder);
 
 // Makes an existing file or folder the user's alone (0600 / 0700 on POSIX;
 // nothing on Windows, where files inherit the folder's access list). A
-// missing path is no error.
+// missing path is no error, nor one another process removes meanwhile.
 void restrict_to_owner(const std::filesystem::path& path);
 
 // The current process id.
