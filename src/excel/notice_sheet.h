@@ -17,6 +17,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -154,8 +155,15 @@ NoticeRows<Row> scan_notice_rows(const xlsx::Sheet& sheet, std::uint32_t first_r
     };
     {
         std::vector<std::jthread> helpers;
-        for (std::size_t k = 1; k < threads; ++k)
-            helpers.emplace_back(read_run, k);
+        std::size_t started = 1;
+        try {
+            for (; started < threads; ++started)
+                helpers.emplace_back(read_run, started);
+        } catch (const std::system_error&) {
+            // The runs no thread could take are read on this one.
+        }
+        for (std::size_t k = started; k < threads; ++k)
+            read_run(k);
         read_run(0);
     }
     for (const std::exception_ptr& failure : escaped)

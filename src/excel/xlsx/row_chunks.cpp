@@ -84,6 +84,13 @@ class ChunkParsers {
         work_ready_.notify_one();
     }
 
+    // Whether a chunk failed, joined or not: the read is given up at once.
+    bool any_failed()
+    {
+        const std::lock_guard lock(mutex_);
+        return any_failed_;
+    }
+
     // The chunk submitted first of those not yet taken, once it is parsed.
     std::unique_ptr<RowChunk> take_oldest()
     {
@@ -111,6 +118,7 @@ class ChunkParsers {
             {
                 const std::lock_guard lock(mutex_);
                 chunk->done = true;
+                any_failed_ = any_failed_ || chunk->failure;
             }
             chunk_done_.notify_all();
         }
@@ -134,6 +142,7 @@ class ChunkParsers {
     std::condition_variable chunk_done_;
     std::deque<std::unique_ptr<RowChunk>> chunks_; // in order; the first `started_` are taken by a worker
     std::size_t started_ = 0;
+    bool any_failed_ = false;
     bool stopping_ = false;
     std::vector<std::thread> threads_;
 };
@@ -336,6 +345,8 @@ class RowChunkRead {
     // the chunk; the rest moves to a buffer a joined chunk left.
     void submit(std::size_t count)
     {
+        if (parsers_.any_failed())
+            throw Unsplittable{};
         if (parsers_.in_flight() >= most_in_flight_)
             join(*parsers_.take_oldest());
         std::string rest;
