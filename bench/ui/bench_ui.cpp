@@ -162,7 +162,6 @@ class BenchDialogs : public ui::Dialogs {
     std::optional<QString> open_file(QWidget*, const QString&, const QString&, const QString&) override { return {}; }
     std::optional<QString> save_file(QWidget*, const QString&, const QString&, const QString&) override { return {}; }
     std::optional<QString> choose_folder(QWidget*, const QString&, const QString&) override { return folder_; }
-    void inform(QWidget*, const QString&, const QString&) override {}
     void warn(QWidget*, const QString&, const QString&) override {}
     void critical(QWidget*, const QString&, const QString&) override {}
 

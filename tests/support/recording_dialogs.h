@@ -16,7 +16,7 @@ namespace orvane::ui::testing {
 class RecordingDialogs : public Dialogs {
   public:
     struct Asked {
-        QString kind; // "confirm", "text", "open", "save", "folder", "inform", "warn", "critical"
+        QString kind; // "confirm", "text", "open", "save", "folder", "warn", "critical"
         QString title;
         QString text;
         bool parent_visible = false;
@@ -52,10 +52,6 @@ class RecordingDialogs : public Dialogs {
     {
         record(QStringLiteral("folder"), parent, title, {});
         return take(path_answers).value_or(std::nullopt);
-    }
-    void inform(QWidget* parent, const QString& title, const QString& text) override
-    {
-        record(QStringLiteral("inform"), parent, title, text);
     }
     void warn(QWidget* parent, const QString& title, const QString& text) override
     {

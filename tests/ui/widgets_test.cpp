@@ -131,9 +131,12 @@ TEST(DataTable, ASelectedRowKeepsTheColoursOfItsBalances)
     layout->addWidget(table);
     table->setRowCount(2);
     table->setItem(0, 0, table_item(QStringLiteral("김하늘")));
-    table->setItem(0, 1, _balance_cell(-1500, true));
+    for (const auto& [row, balance] : {std::pair{0, -1500}, std::pair{1, 2000}}) {
+        QTableWidgetItem* item = table_item(format_balance(balance), true);
+        item->setForeground(balance_colour(balance));
+        table->setItem(row, 1, item);
+    }
     table->setItem(1, 0, table_item(QStringLiteral("이서준")));
-    table->setItem(1, 1, _balance_cell(2000, true));
     host.resize(400, 300);
     host.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
@@ -209,36 +212,22 @@ TEST(MoneyEditor, OutsideATableUpStillSteps)
     EXPECT_EQ(signed_editor->minimum(), -2'000'000'000);
 }
 
-TEST(BalanceCell, TextsColoursAndSorting)
+TEST(Formatting, BalanceTextAndColour)
 {
     struct Case {
-        std::int64_t value;
-        bool is_balance;
+        std::int64_t balance;
         const char* text;
         const char* colour;
     };
     const Case cases[] = {
-        {0, true, "정산 완료", MUTED_TEXT},       {0, false, "0", CHARCOAL},          {-1500, true, "-1,500", RED_TEXT},
-        {1234567, true, "1,234,567", AMBER_TEXT}, {-1500, false, "-1,500", CHARCOAL},
+        {0, "정산 완료", MUTED_TEXT},
+        {-1500, "-1,500", RED_TEXT},
+        {1234567, "1,234,567", AMBER_TEXT},
     };
     for (const Case& c : cases) {
-        std::unique_ptr<QTableWidgetItem> item(_balance_cell(c.value, c.is_balance));
-        EXPECT_EQ(item->text(), QString::fromUtf8(c.text));
-        EXPECT_EQ(item->foreground().color(), colour(c.colour)) << c.text;
-        EXPECT_EQ(item->data(Qt::UserRole).toLongLong(), c.value);
-        EXPECT_EQ(Qt::Alignment(item->textAlignment()), Qt::AlignRight | Qt::AlignVCenter);
-        EXPECT_FALSE(item->background().style() != Qt::NoBrush);
+        EXPECT_EQ(format_balance(c.balance), QString::fromUtf8(c.text));
+        EXPECT_EQ(balance_colour(c.balance), colour(c.colour)) << c.text;
     }
-    std::unique_ptr<QTableWidgetItem> month(_balance_cell(QStringLiteral("2025-01"), true));
-    EXPECT_EQ(month->text(), QStringLiteral("2025-01"));
-    EXPECT_FALSE(Qt::Alignment(month->textAlignment()) & Qt::AlignRight);
-
-    std::unique_ptr<QTableWidgetItem> settled(_balance_cell(0, true));
-    std::unique_ptr<QTableWidgetItem> minus(_balance_cell(-9, true));
-    std::unique_ptr<QTableWidgetItem> big(_balance_cell(10000, true));
-    std::unique_ptr<QTableWidgetItem> small(_balance_cell(900, true));
-    EXPECT_TRUE(*minus < *settled);
-    EXPECT_TRUE(*small < *big) << "numeric, not text order";
 }
 
 TEST(Formatting, PaymentBalanceHint)

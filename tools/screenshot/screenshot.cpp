@@ -38,7 +38,6 @@ class UnansweredDialogs : public orvane::ui::Dialogs {
         return std::nullopt;
     }
     std::optional<QString> choose_folder(QWidget*, const QString&, const QString&) override { return std::nullopt; }
-    void inform(QWidget*, const QString&, const QString&) override {}
     void warn(QWidget*, const QString&, const QString&) override {}
     void critical(QWidget*, const QString&, const QString&) override {}
 };

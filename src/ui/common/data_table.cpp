@@ -1,6 +1,5 @@
 #include "ui/common/data_table.h"
 
-#include "ui/common/formatting.h"
 #include "ui/common/record_table_model.h"
 #include "ui/theme.h"
 
@@ -99,6 +98,9 @@ class DataTableBehaviour : public QObject {
     std::set<int> money_columns_;
 };
 
+// A selected row is drawn in the selection's text colour, which would turn
+// a balance's amber or red into the body colour: cells that carry a colour
+// of their own keep it while selected, on the selection's light background.
 class KeepItemColoursDelegate : public QStyledItemDelegate {
   public:
     using QStyledItemDelegate::QStyledItemDelegate;
@@ -117,7 +119,7 @@ class KeepItemColoursDelegate : public QStyledItemDelegate {
 // The look and behaviour data_table and data_view share.
 void style_business_table(QTableView* table, const QString& empty_text)
 {
-    keep_item_colours_when_selected(table);
+    table->setItemDelegate(new KeepItemColoursDelegate(table));
     QHeaderView* header = table->horizontalHeader();
     header->setResizeContentsPrecision(WIDTH_SAMPLE_ROWS);
     header->setSectionResizeMode(QHeaderView::Stretch);
@@ -289,11 +291,6 @@ class ButtonDelegate : public QStyledItemDelegate {
 
 } // namespace
 
-void keep_item_colours_when_selected(QAbstractItemView* view)
-{
-    view->setItemDelegate(new KeepItemColoursDelegate(view));
-}
-
 QTableWidget* data_table(const QStringList& headers, const QString& empty_text)
 {
     auto* table = new QTableWidget(0, static_cast<int>(headers.size()));
@@ -380,51 +377,6 @@ QTableWidgetItem* table_item(const QString& text, bool numeric)
 QTableWidgetItem* table_item(std::int64_t value, bool numeric)
 {
     return table_item(QString::number(value), numeric);
-}
-
-namespace {
-
-bool holds_integer(const QVariant& value)
-{
-    switch (value.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-        return true;
-    default:
-        return false;
-    }
-}
-
-} // namespace
-
-bool SortableItem::operator<(const QTableWidgetItem& other) const
-{
-    const QVariant mine = data(Qt::UserRole);
-    const QVariant theirs = other.data(Qt::UserRole);
-    if (holds_integer(mine) && holds_integer(theirs)) {
-        return mine.toLongLong() < theirs.toLongLong();
-    }
-    return QTableWidgetItem::operator<(other);
-}
-
-QTableWidgetItem* _balance_cell(std::int64_t value, bool is_balance)
-{
-    auto* item = new SortableItem(is_balance && value == 0 ? QStringLiteral("정산 완료") : format_amount(value));
-    item->setData(Qt::UserRole, QVariant::fromValue<qlonglong>(value));
-    item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    const char* colour = CHARCOAL;
-    if (is_balance) {
-        colour = value == 0 ? MUTED_TEXT : (value < 0 ? RED_TEXT : AMBER_TEXT);
-    }
-    item->setForeground(QColor(QString::fromLatin1(colour)));
-    return item;
-}
-
-QTableWidgetItem* _balance_cell(const QString& text, bool)
-{
-    return table_item(text);
 }
 
 } // namespace orvane::ui

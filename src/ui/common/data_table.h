@@ -1,8 +1,8 @@
 #pragma once
 
 // The tables the pages show business rows in: an empty-state text while a
-// table has no rows, right-aligned money columns, numeric sorting, and the
-// balance cells coloured by what is owed.
+// table has no rows, right-aligned money columns, and cell colours that stay
+// readable on a selected row.
 
 #include <QLabel>
 #include <QString>
@@ -47,12 +47,6 @@ enum class ButtonTone { danger, secondary };
 void button_column(QTableView* view, int column, std::function<void(const QModelIndex&)> on_click,
                    ButtonTone tone = ButtonTone::danger);
 
-// A selected row is drawn in the selection's text colour, which would turn
-// a balance's amber or red into the body colour. With this the cells that
-// carry a colour of their own keep it while selected, on the selection's
-// light background. data_table and data_view set it on every business table.
-void keep_item_colours_when_selected(QAbstractItemView* view);
-
 // The row of the records model behind `view` that the user selected; -1
 // when none is (a row a filter hides is no longer selected).
 int selected_source_row(const QTableView* view);
@@ -66,20 +60,5 @@ QLabel* empty_state_label(const QAbstractItemView* table);
 // its column as a money column.
 QTableWidgetItem* table_item(const QString& text, bool numeric = false);
 QTableWidgetItem* table_item(std::int64_t value, bool numeric = false);
-
-// Orders rows by the integer under Qt::UserRole when both items hold one,
-// and by the default text order otherwise.
-class SortableItem : public QTableWidgetItem {
-  public:
-    using QTableWidgetItem::QTableWidgetItem;
-    bool operator<(const QTableWidgetItem& other) const override;
-};
-
-// An amount cell: comma separators, right-aligned, sorting by value. As a
-// balance, 0 reads "정산 완료" in muted text, a negative balance is red and a
-// positive one amber; other amounts are charcoal.
-QTableWidgetItem* _balance_cell(std::int64_t value, bool is_balance);
-// A cell of something that is not an amount (a month, a label): plain text.
-QTableWidgetItem* _balance_cell(const QString& text, bool is_balance);
 
 } // namespace orvane::ui

@@ -57,11 +57,6 @@ std::optional<QString> QtDialogs::choose_folder(QWidget* parent, const QString& 
     return chosen(QFileDialog::getExistingDirectory(parent, title, directory));
 }
 
-void QtDialogs::inform(QWidget* parent, const QString& title, const QString& text)
-{
-    QMessageBox::information(parent, title, text);
-}
-
 void QtDialogs::warn(QWidget* parent, const QString& title, const QString& text)
 {
     QMessageBox::warning(parent, title, text);

@@ -34,7 +34,6 @@ class Dialogs {
                                              const QString& filter) = 0;
     virtual std::optional<QString> choose_folder(QWidget* parent, const QString& title, const QString& directory) = 0;
 
-    virtual void inform(QWidget* parent, const QString& title, const QString& text) = 0;
     virtual void warn(QWidget* parent, const QString& title, const QString& text) = 0;
     virtual void critical(QWidget* parent, const QString& title, const QString& text) = 0;
 };
@@ -50,7 +49,6 @@ class QtDialogs : public Dialogs {
     std::optional<QString> save_file(QWidget* parent, const QString& title, const QString& suggested_path,
                                      const QString& filter) override;
     std::optional<QString> choose_folder(QWidget* parent, const QString& title, const QString& directory) override;
-    void inform(QWidget* parent, const QString& title, const QString& text) override;
     void warn(QWidget* parent, const QString& title, const QString& text) override;
     void critical(QWidget* parent, const QString& title, const QString& text) override;
 };

@@ -132,19 +132,9 @@ QString from_utf8(std::string_view text)
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-} // namespace
-
-std::optional<std::string_view> error_message(std::string_view code)
-{
-    const auto it =
-        std::lower_bound(ERROR_MESSAGES.begin(), ERROR_MESSAGES.end(), code,
-                         [](const ErrorMessage& row, std::string_view wanted) { return row.code < wanted; });
-    if (it == ERROR_MESSAGES.end() || it->code != code) {
-        return std::nullopt;
-    }
-    return it->message;
-}
-
+// The code a failure carries for the user, empty when it carries none:
+// database-engine failures, file-system errors, the storage-path and schema
+// failures of start-up and programming faults have none.
 std::string error_code_of(const std::exception& error)
 {
     // Start-up failures are coded for the error stream, but on screen they
@@ -157,6 +147,19 @@ std::string error_code_of(const std::exception& error)
         return coded->code();
     }
     return {};
+}
+
+} // namespace
+
+std::optional<std::string_view> error_message(std::string_view code)
+{
+    const auto it =
+        std::lower_bound(ERROR_MESSAGES.begin(), ERROR_MESSAGES.end(), code,
+                         [](const ErrorMessage& row, std::string_view wanted) { return row.code < wanted; });
+    if (it == ERROR_MESSAGES.end() || it->code != code) {
+        return std::nullopt;
+    }
+    return it->message;
 }
 
 QString friendly_error(const std::exception& error)

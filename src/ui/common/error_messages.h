@@ -29,11 +29,6 @@ inline constexpr std::string_view GENERIC_FAILURE_MESSAGE =
 // The message of `code`, when it has one.
 std::optional<std::string_view> error_message(std::string_view code);
 
-// The code a failure carries for the user, empty when it carries none:
-// database-engine failures, file-system errors, the storage-path and schema
-// failures of start-up and programming faults have none.
-std::string error_code_of(const std::exception& error);
-
 // The one way any failure becomes user text. Raw failure texts are never
 // shown: a failure without a code, or with a text that is not code-shaped,
 // gives the generic sentence.

@@ -80,17 +80,7 @@ QString people_text(std::int64_t count)
     return format_amount(count) + QStringLiteral("명");
 }
 
-QColor amount_colour(std::int64_t value, bool is_balance)
-{
-    const char* colour = CHARCOAL;
-    if (is_balance) {
-        colour = value == 0 ? MUTED_TEXT : (value < 0 ? RED_TEXT : AMBER_TEXT);
-    }
-    return QColor(QString::fromLatin1(colour));
-}
-
-// An amount column; as a balance, 0 reads "정산 완료" in muted text, a
-// negative balance is red and a positive one amber.
+// An amount column; a balance column shows the balance's own text and colour.
 RecordColumn<workflows::InstructorBalance>
 amount_column(const QString& header, std::int64_t (*amount)(const workflows::InstructorBalance&), bool is_balance)
 {
@@ -98,10 +88,12 @@ amount_column(const QString& header, std::int64_t (*amount)(const workflows::Ins
     return {header,
             [amount, is_balance](const Row& row) {
                 const std::int64_t value = amount(row);
-                return is_balance && value == 0 ? QStringLiteral("정산 완료") : format_amount(value);
+                return is_balance ? format_balance(value) : format_amount(value);
             },
             ColumnKind::number, [amount](const Row& row) { return QVariant::fromValue<qlonglong>(amount(row)); },
-            [amount, is_balance](const Row& row) { return amount_colour(amount(row), is_balance); }};
+            [amount, is_balance](const Row& row) {
+                return is_balance ? balance_colour(amount(row)) : QColor(QString::fromLatin1(CHARCOAL));
+            }};
 }
 
 std::vector<RecordColumn<workflows::InstructorBalance>> balance_columns()

@@ -50,27 +50,6 @@ void fit_columns(QTableWidget* table, std::initializer_list<int> stretch_columns
     table->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
 }
 
-void refit_columns(QTableWidget* table)
-{
-    // resizeSections() is the header's own slot that honours every section's
-    // mode; the public overload would force one mode on all of them.
-    QMetaObject::invokeMethod(table->horizontalHeader(), "resizeSections");
-}
-
-void fit_widget_column(QTableWidget* table, int column)
-{
-    constexpr int CELL_PADDING = 6; // QTableWidget::item padding, each side
-    QHeaderView* header = table->horizontalHeader();
-    int width = header->sectionSizeHint(column);
-    for (int row = 0; row < table->rowCount(); ++row) {
-        if (const QWidget* widget = table->cellWidget(row, column)) {
-            width = std::max(width, widget->sizeHint().width() + 2 * CELL_PADDING);
-        }
-    }
-    header->setSectionResizeMode(column, QHeaderView::Fixed);
-    header->resizeSection(column, width);
-}
-
 void bring_into_view(QWidget* widget)
 {
     for (QWidget* parent = widget->parentWidget(); parent != nullptr; parent = parent->parentWidget()) {

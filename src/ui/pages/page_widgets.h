@@ -31,15 +31,6 @@ QPushButton* danger_button(const QString& text);
 // Every column sized to its contents except `stretch_columns`, which share
 // what is left; a table wider than its viewport scrolls instead of clipping.
 void fit_columns(QTableWidget* table, std::initializer_list<int> stretch_columns);
-// Sizes the columns again after cell widgets changed without the table's
-// items changing (the header only notices item changes by itself).
-void refit_columns(QTableWidget* table);
-
-// Fixes a column of cell widgets (buttons, editors) at the widest one's
-// natural width. The style sheet pads table cells, and a column sized to a
-// widget's own hint would cut the widget by that padding.
-void fit_widget_column(QTableWidget* table, int column);
-
 // Scrolls the page that holds `widget` until the widget shows, its top first
 // when it is taller than the page: what an action produced comes into view.
 void bring_into_view(QWidget* widget);
