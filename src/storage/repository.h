@@ -176,7 +176,10 @@ class InsuranceRepository {
                                   std::string_view note = "") const;
     // Retired periods included, by start month.
     std::vector<ExpenseRateRecord> list_expense_rates() const;
+    static std::vector<ExpenseRateRecord> list_expense_rates(Connection& connection);
     domain::ExpenseRatePeriod get_effective_expense_rate(const domain::YearMonth& target) const;
+    static domain::ExpenseRatePeriod get_effective_expense_rate(Connection& connection,
+                                                                const domain::YearMonth& target);
     domain::MonthlyReportCalculation calculate_monthly_report(std::int64_t instructor_id,
                                                               const domain::YearMonth& target) const;
 

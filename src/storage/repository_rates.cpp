@@ -139,6 +139,11 @@ std::int64_t InsuranceRepository::add_expense_rate(const domain::ExpenseRate& ra
 std::vector<ExpenseRateRecord> InsuranceRepository::list_expense_rates() const
 {
     Connection connection = connect();
+    return list_expense_rates(connection);
+}
+
+std::vector<ExpenseRateRecord> InsuranceRepository::list_expense_rates(Connection& connection)
+{
     auto statement = connection.prepare(std::string(SELECT_EXPENSE_RATES) + "ORDER BY effective_from_month, id");
     std::vector<ExpenseRateRecord> records;
     while (statement.step())
@@ -148,8 +153,15 @@ std::vector<ExpenseRateRecord> InsuranceRepository::list_expense_rates() const
 
 domain::ExpenseRatePeriod InsuranceRepository::get_effective_expense_rate(const YearMonth& target) const
 {
+    Connection connection = connect();
+    return get_effective_expense_rate(connection, target);
+}
+
+domain::ExpenseRatePeriod InsuranceRepository::get_effective_expense_rate(Connection& connection,
+                                                                          const YearMonth& target)
+{
     std::vector<domain::ExpenseRatePeriod> periods;
-    for (const ExpenseRateRecord& record : list_expense_rates()) {
+    for (const ExpenseRateRecord& record : list_expense_rates(connection)) {
         if (!record.retired_at)
             periods.push_back(period_of(record));
     }

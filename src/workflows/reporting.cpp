@@ -7,13 +7,10 @@
 #include "excel/monthly_report.h"
 #include "platform/crypto.h"
 #include "platform/files.h"
-#include "storage/instructor_listing.h"
-#include "storage/instructor_protection.h"
 
 #include <algorithm>
 #include <cctype>
 #include <system_error>
-#include <unordered_map>
 
 namespace orvane::workflows {
 
@@ -122,9 +119,75 @@ class StagedReportFiles {
     bool move_attempted_ = false;
 };
 
-// The resident number's place among the protected columns.
-constexpr std::size_t RESIDENT_NUMBER_FIELD = 1;
-static_assert(storage::PROTECTED_INSTRUCTOR_COLUMNS[RESIDENT_NUMBER_FIELD] == "resident_number_encrypted");
+// The month's lines summed per instructor beside the register columns the
+// report needs, in one read; listed_id is NULL for an instructor no longer
+// in the register. The rows are put in instructor order afterwards: an
+// ORDER BY here would sort them a second time after the grouping's sort.
+constexpr std::string_view MONTH_SOURCES_SQL =
+    "SELECT p.instructor_id, p.gross_payment, i.id AS listed_id, i.occupation_code, i.qualification_date,"
+    " i.name_encrypted, i.birth_date_encrypted, i.resident_number_encrypted, i.encryption_version"
+    " FROM (SELECT instructor_id, SUM(gross_payment_amount) AS gross_payment FROM monthly_payments"
+    " WHERE year_month = ?1 GROUP BY instructor_id) AS p"
+    " LEFT JOIN instructors AS i ON i.id = p.instructor_id";
+
+// A source as read, its protected fields as stored until the read is done.
+struct SourceRead {
+    MonthlyReportSource source;
+    Bytes name;
+    Bytes birth_date;
+    Bytes resident_number; // empty when left out
+    int encryption_version = 0;
+};
+
+std::vector<MonthlyReportSource> read_month_sources(storage::Connection& connection,
+                                                    const storage::DataProtector& protector,
+                                                    const domain::YearMonth& target, ResidentNumbers numbers)
+{
+    std::vector<SourceRead> reads;
+    auto rows = connection.prepare(MONTH_SOURCES_SQL);
+    rows.bind(1, target.text());
+    while (rows.step()) {
+        if (rows.is_null("listed_id"))
+            throw DomainError("monthly_report_instructor_missing");
+        const domain::OccupationCode occupation =
+            domain::occupation_code_from_int(static_cast<int>(rows.column_int("occupation_code")));
+        std::optional<Date> qualification_date;
+        if (occupation == domain::OccupationCode::AFTER_SCHOOL_INSTRUCTOR) {
+            if (const std::optional<std::string> text = rows.column_optional_text("qualification_date"))
+                qualification_date = parse_date(*text);
+        }
+        reads.push_back({
+            .source =
+                {
+                    .occupation_code = occupation,
+                    .qualification_date = qualification_date,
+                    .gross_payment = WonAmount(rows.column_int("gross_payment")),
+                    .instructor_id = rows.column_int("instructor_id"),
+                },
+            .name = rows.column_blob("name_encrypted"),
+            .birth_date = rows.column_blob("birth_date_encrypted"),
+            .resident_number =
+                numbers == ResidentNumbers::included ? rows.column_blob("resident_number_encrypted") : Bytes{},
+            .encryption_version = static_cast<int>(rows.column_int("encryption_version")),
+        });
+    }
+    std::ranges::sort(reads, {}, [](const SourceRead& read) { return *read.source.instructor_id; });
+
+    // Unprotecting is the bulk of the read, one field at a time: it runs on
+    // a few threads, each source filled by one of them.
+    for_each_index(reads.size(), [&](std::size_t i) {
+        SourceRead& read = reads[i];
+        read.source.name = protector.unprotect(read.name, read.encryption_version);
+        read.source.birth_date = parse_date(protector.unprotect(read.birth_date, read.encryption_version));
+        if (numbers == ResidentNumbers::included)
+            read.source.resident_number = protector.unprotect(read.resident_number, read.encryption_version);
+    });
+    std::vector<MonthlyReportSource> sources;
+    sources.reserve(reads.size());
+    for (SourceRead& read : reads)
+        sources.push_back(std::move(read.source));
+    return sources;
+}
 
 void reached(const ReportGenerationHooks& hooks, ReportGenerationStep step)
 {
@@ -137,60 +200,26 @@ void reached(const ReportGenerationHooks& hooks, ReportGenerationStep step)
 std::vector<MonthlyReportSource> load_monthly_report_sources(const storage::InsuranceRepository& repository,
                                                              const domain::YearMonth& target, ResidentNumbers numbers)
 {
-    // The register's clear columns for everyone, but only the month's paid
-    // instructors unprotected, and only in the fields the report needs.
-    std::unordered_map<std::int64_t, storage::InstructorListing> instructors;
-    std::unordered_map<std::int64_t, storage::ProtectedInstructorFields> protected_fields;
-    std::vector<storage::MonthGrossPayment> payments;
-    {
-        storage::Connection connection = repository.connect();
-        payments = storage::InsuranceRepository::list_month_gross_payments(connection, target);
-        for (storage::InstructorListing& listing : storage::list_instructor_listings(connection))
-            instructors.emplace(listing.id, std::move(listing));
-        if (numbers == ResidentNumbers::included) {
-            for (storage::StoredInstructorFields& stored : storage::read_stored_instructor_fields(connection))
-                protected_fields.emplace(stored.id, std::move(stored.fields));
-        }
-    }
-    std::vector<MonthlyReportSource> sources;
-    std::vector<const storage::InstructorListing*> listed;
-    sources.reserve(payments.size());
-    listed.reserve(payments.size());
-    for (const storage::MonthGrossPayment& payment : payments) {
-        const std::int64_t instructor_id = payment.instructor_id;
-        const auto found = instructors.find(instructor_id);
-        if (found == instructors.end())
-            throw DomainError("monthly_report_instructor_missing");
-        const storage::InstructorListing& instructor = found->second;
-        const domain::OccupationCode occupation = domain::occupation_code_from_int(instructor.occupation_code);
-        std::optional<Date> qualification_date;
-        if (occupation == domain::OccupationCode::AFTER_SCHOOL_INSTRUCTOR && instructor.qualification_date)
-            qualification_date = parse_date(*instructor.qualification_date);
-        sources.push_back(MonthlyReportSource{
-            .occupation_code = occupation,
-            .qualification_date = qualification_date,
-            .gross_payment = WonAmount(payment.gross_payment),
-            .instructor_id = instructor_id,
-        });
-        listed.push_back(&instructor);
-    }
+    storage::Connection connection = repository.connect();
+    return read_month_sources(connection, repository.protector(), target, numbers);
+}
 
-    // Unprotecting is the bulk of the read, one field at a time: it runs on
-    // a few threads, each source filled by one of them.
-    const storage::DataProtector& protector = repository.protector();
-    for_each_index(sources.size(), [&](std::size_t i) {
-        MonthlyReportSource& source = sources[i];
-        const storage::InstructorListing& instructor = *listed[i];
-        source.name = storage::listed_name(protector, instructor);
-        source.birth_date = parse_date(
-            storage::listed_field(protector, instructor, &storage::InstructorListing::birth_date_ciphertext));
-        if (numbers == ResidentNumbers::included) {
-            const storage::ProtectedInstructorFields& fields = protected_fields.at(instructor.id);
-            source.resident_number =
-                protector.unprotect(fields.blobs[RESIDENT_NUMBER_FIELD], fields.encryption_version);
-        }
-    });
-    return sources;
+std::vector<MonthlyReportPreviewRow> load_monthly_report_preview(const storage::InsuranceRepository& repository,
+                                                                 const domain::YearMonth& target)
+{
+    storage::Connection connection = repository.connect();
+    std::vector<MonthlyReportSource> sources =
+        read_month_sources(connection, repository.protector(), target, ResidentNumbers::left_out);
+    std::vector<MonthlyReportPreviewRow> rows;
+    if (sources.empty())
+        return rows; // a month nobody was paid in needs no rate
+    const domain::ExpenseRate rate = storage::InsuranceRepository::get_effective_expense_rate(connection, target).rate;
+    rows.reserve(sources.size());
+    for (MonthlyReportSource& source : sources) {
+        const WonAmount amount = domain::calculate_monthly_report(source.gross_payment, rate).report_amount;
+        rows.push_back({std::move(source), amount});
+    }
+    return rows;
 }
 
 GeneratedMonthlyReport generate_monthly_report_from_storage(const storage::InsuranceRepository& repository,

@@ -69,6 +69,19 @@ std::vector<MonthlyReportSource> load_monthly_report_sources(const storage::Insu
                                                              const domain::YearMonth& target,
                                                              ResidentNumbers numbers = ResidentNumbers::included);
 
+// One instructor of a preview of the month's report, with the amount
+// reported under the month's expense rate.
+struct MonthlyReportPreviewRow {
+    MonthlyReportSource source;
+    domain::WonAmount report_amount;
+};
+
+// What a preview of the month's report lists: the sources without resident
+// numbers and their report amounts, read on one connection. The rate is
+// read only when someone was paid.
+std::vector<MonthlyReportPreviewRow> load_monthly_report_preview(const storage::InsuranceRepository& repository,
+                                                                 const domain::YearMonth& target);
+
 GeneratedMonthlyReport generate_monthly_report_from_storage(const storage::InsuranceRepository& repository,
                                                             const domain::YearMonth& target,
                                                             const std::filesystem::path& template_path,

@@ -162,21 +162,11 @@ void ReportTab::preview()
 {
     const storage::InsuranceRepository& repository = require_repository();
     const domain::YearMonth month = selected_month(controls_.month);
-    std::vector<workflows::MonthlyReportSource> sources =
-        workflows::load_monthly_report_sources(repository, month, workflows::ResidentNumbers::left_out);
-
-    // Every row is checked, and the month's one expense rate read, before
-    // the table changes.
-    std::vector<PreviewRow> rows;
-    rows.reserve(sources.size());
-    if (!sources.empty()) {
-        const domain::ExpenseRate rate = repository.get_effective_expense_rate(month).rate;
-        for (workflows::MonthlyReportSource& source : sources) {
-            if (!source.instructor_id || !source.birth_date) {
-                throw PageError("monthly_report_source_identity_missing");
-            }
-            const domain::WonAmount amount = domain::calculate_monthly_report(source.gross_payment, rate).report_amount;
-            rows.push_back({std::move(source), amount});
+    std::vector<PreviewRow> rows = workflows::load_monthly_report_preview(repository, month);
+    // Every row is checked before the table changes; the table shows each birth date.
+    for (const PreviewRow& row : rows) {
+        if (!row.source.birth_date) {
+            throw PageError("monthly_report_source_identity_missing");
         }
     }
     preview_model_->set_records(std::move(rows));

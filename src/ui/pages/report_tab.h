@@ -37,11 +37,7 @@ class ReportTab : public RepositoryPage {
     ReportTab(storage::InsuranceRepository* repository, Dialogs& dialogs, QString shipped_template,
               QWidget* parent = nullptr);
 
-    // One instructor of the preview with the amount it will be reported with.
-    struct PreviewRow {
-        workflows::MonthlyReportSource source;
-        domain::WonAmount report_amount;
-    };
+    using PreviewRow = workflows::MonthlyReportPreviewRow;
 
     const Controls& controls() const { return controls_; }
 
