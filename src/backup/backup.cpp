@@ -261,14 +261,24 @@ platform::StagedFile staging_beside(const std::filesystem::path& target)
     });
 }
 
-// Writes the temporary with `image` and checks the written file whole.
+// Writes the temporary with `image`, synced, and checks the written file
+// whole. The check reads what the file holds and the sync only makes it
+// durable, so the two run at once; a failed write is told first, as it
+// comes first.
 void write_checked(platform::StagedFile& staged, std::span<const std::uint8_t> image, const StepHook& before_step)
 {
     as_backup_error("backup_restore_failed", [&] {
         run_step(before_step, RestoreStep::write_temporary);
-        staged.write(image);
+        staged.write_unsynced(image);
         run_step(before_step, RestoreStep::validate_temporary);
-        validate_file(staged.path(), false);
+        std::future<void> syncing = std::async(std::launch::async, [&staged] { staged.seal_written(); });
+        try {
+            validate_file(staged, false);
+        } catch (...) {
+            syncing.get();
+            throw;
+        }
+        syncing.get();
     });
 }
 

@@ -155,7 +155,7 @@ int validate_image(std::span<const std::uint8_t> image, bool allow_migration)
     return validated_version([image] { return open_image_reader(image); }, allow_migration);
 }
 
-int validate_file(const std::filesystem::path& database, bool allow_migration)
+int validate_file(const platform::StagedFile& database, bool allow_migration)
 {
     // The file's bytes, read back whole, are checked where they lie in
     // memory. A read-only connection on the file itself would not do: SQLite
@@ -163,7 +163,7 @@ int validate_file(const std::filesystem::path& database, bool allow_migration)
     // read-only, and so out of its integrity check.
     const Bytes written = [&] {
         try {
-            return platform::read_file(database);
+            return database.read_back();
         } catch (const platform::FileError&) {
             throw BackupError("backup_database_invalid");
         }

@@ -5,21 +5,21 @@
 // and from bytes.
 
 #include "common/hex.h"
+#include "platform/files.h"
 #include "storage/sqlite.h"
 
 #include <cstddef>
-#include <filesystem>
 #include <memory>
 #include <span>
 
 namespace orvane::backup {
 
 // Checks application id, integrity and foreign keys of a database image or
-// file and returns the schema version: exactly the current one, or with
+// written file and returns the schema version: exactly the current one, or with
 // `allow_migration` any from 1 up. "backup_database_invalid" or
 // "backup_schema_unsupported" otherwise.
 int validate_image(std::span<const std::uint8_t> image, bool allow_migration);
-int validate_file(const std::filesystem::path& database, bool allow_migration);
+int validate_file(const platform::StagedFile& database, bool allow_migration);
 
 // The header checks of validate_image alone (application id and version),
 // without reading the whole file.

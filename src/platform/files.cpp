@@ -165,10 +165,12 @@ constexpr std::size_t MAX_CHUNK = 1U << 30;
 
 } // namespace
 
-Bytes read_file(const std::filesystem::path& path)
+namespace {
+
+// Reads `path` whole, letting others hold it open as `share` allows.
+Bytes read_shared(const std::filesystem::path& path, DWORD share)
 {
-    Handle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
-                            nullptr));
+    Handle file(CreateFileW(path.c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file.valid()) {
         throw FileError("file_read_failed");
     }
@@ -192,10 +194,28 @@ Bytes read_file(const std::filesystem::path& path)
     return data;
 }
 
+} // namespace
+
+Bytes read_file(const std::filesystem::path& path)
+{
+    // Nobody may write the file while it is read.
+    return read_shared(path, FILE_SHARE_READ);
+}
+
+Bytes StagedFile::read_back() const
+{
+    // A handle open for writing, seal_written's, refuses every open that
+    // does not share writing with it.
+    return read_shared(temporary_, FILE_SHARE_READ | FILE_SHARE_WRITE);
+}
+
 namespace {
 
-// Creates `path` exclusively holding `data`, flushed; removes it on failure.
-void create_flushed(const std::filesystem::path& path, std::span<const std::uint8_t> data)
+enum class Sync { now, later };
+
+// Creates `path` exclusively holding `data`, flushed unless the caller
+// flushes it later; removes it on failure.
+void create_flushed(const std::filesystem::path& path, std::span<const std::uint8_t> data, Sync sync)
 {
     Handle file(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file.valid()) {
@@ -212,7 +232,7 @@ void create_flushed(const std::filesystem::path& path, std::span<const std::uint
         ok = WriteFile(file.get(), data.data() + written, chunk, &put, nullptr) != 0 && put > 0;
         written += put;
     }
-    ok = ok && FlushFileBuffers(file.get()) != 0;
+    ok = ok && (sync == Sync::later || FlushFileBuffers(file.get()) != 0);
     ok = file.close() && ok;
     if (!ok) {
         DeleteFileW(path.c_str());
@@ -224,18 +244,25 @@ void create_flushed(const std::filesystem::path& path, std::span<const std::uint
 
 void write_new_file_synced(const std::filesystem::path& path, std::span<const std::uint8_t> data)
 {
-    create_flushed(path, data);
+    create_flushed(path, data, Sync::now);
 }
 
 void StagedFile::write(std::span<const std::uint8_t> data)
 {
-    create_flushed(temporary_, data);
+    create_flushed(temporary_, data, Sync::now);
+}
+
+void StagedFile::write_unsynced(std::span<const std::uint8_t> data)
+{
+    create_flushed(temporary_, data, Sync::later);
 }
 
 void StagedFile::seal_written()
 {
-    Handle file(
-        CreateFileW(temporary_.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    // Shared for reading, so that read_back() may check the file meanwhile;
+    // the flush needs write access.
+    Handle file(CreateFileW(temporary_.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file.valid() || !FlushFileBuffers(file.get()) || !file.close()) {
         throw FileError("file_write_failed");
     }
@@ -348,10 +375,12 @@ Bytes read_file(const std::filesystem::path& path)
 
 namespace {
 
+enum class Sync { now, later };
+
 // Creates `path` exclusively as the user's alone (the umask could narrow the
 // mode given to open, never widen it, so fchmod sets it exactly) holding
-// `data`, synced; removes it on failure.
-void create_synced(const std::filesystem::path& path, std::span<const std::uint8_t> data)
+// `data`, synced unless the caller syncs it later; removes it on failure.
+void create_owned(const std::filesystem::path& path, std::span<const std::uint8_t> data, Sync sync)
 {
     FileDescriptor file(open_retrying(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
     if (!file.valid()) {
@@ -362,7 +391,7 @@ void create_synced(const std::filesystem::path& path, std::span<const std::uint8
     }
     bool ok = ::fchmod(file.get(), 0600) == 0;
     ok = ok && write_all(file.get(), data);
-    ok = ok && ::fsync(file.get()) == 0;
+    ok = ok && (sync == Sync::later || ::fsync(file.get()) == 0);
     ok = file.close() && ok;
     if (!ok) {
         ::unlink(path.c_str());
@@ -387,7 +416,7 @@ MoveDurability sync_folders_after_move(const std::filesystem::path& from, const 
 
 void write_new_file_synced(const std::filesystem::path& path, std::span<const std::uint8_t> data)
 {
-    create_synced(path, data);
+    create_owned(path, data, Sync::now);
     try {
         sync_directory(folder_of(path));
     } catch (const FileError&) {
@@ -400,7 +429,17 @@ void write_new_file_synced(const std::filesystem::path& path, std::span<const st
 void StagedFile::write(std::span<const std::uint8_t> data)
 {
     // The folder is synced by the move that follows.
-    create_synced(temporary_, data);
+    create_owned(temporary_, data, Sync::now);
+}
+
+void StagedFile::write_unsynced(std::span<const std::uint8_t> data)
+{
+    create_owned(temporary_, data, Sync::later);
+}
+
+Bytes StagedFile::read_back() const
+{
+    return read_file(temporary_);
 }
 
 void StagedFile::seal_written()

@@ -85,9 +85,14 @@ class StagedFile {
 
     // Creates the temporary (exclusively) holding `data`, synced.
     void write(std::span<const std::uint8_t> data);
-    // For a temporary that another library wrote at path(): makes it
-    // owner-only and syncs it.
+    // The same without the sync, for a caller that has other work to do
+    // while seal_written() syncs it.
+    void write_unsynced(std::span<const std::uint8_t> data);
+    // For a temporary written unsynced or by another library at path():
+    // makes it owner-only and syncs it.
     void seal_written();
+    // The temporary's bytes, read whole; may run while seal_written() syncs.
+    Bytes read_back() const;
 
     // Moves the temporary into place. With keep_existing, a target that
     // exists is FileExistsError and stays untouched. Throws only when

@@ -555,6 +555,25 @@ TEST_F(BackupTest, AFailedRollbackSaysSoAndTheKeptCopyHoldsTheFormerDatabase)
     EXPECT_EQ(testing::database_content(home.paths().backups_dir / kept.begin()->first), before);
 }
 
+TEST_F(BackupTest, AWrittenFileThatCannotBeSyncedFailsTheRestoreAndReplacesNothing)
+{
+    create_backup(home.repository(), backup_file, PASSWORD, FAST);
+    home.add_instructor({"박나중", "000101-3000000", "2000-01-01", "", ""});
+    const Bytes bytes_before = platform::read_file(home.paths().database);
+    // Gone before its sync and its check start: both fail, and the sync, the earlier step, is told.
+    EXPECT_EQ(code_of([&] {
+                  restore_backup(home.repository(), home.paths(), backup_file, PASSWORD, [&](RestoreStep step) {
+                      if (step == RestoreStep::validate_temporary)
+                          std::filesystem::remove(temporary_in(home.paths().data_dir));
+                  });
+              }),
+              "backup_restore_failed");
+    EXPECT_EQ(platform::read_file(home.paths().database), bytes_before);
+    const auto files = testing::file_tree(home.paths().root);
+    EXPECT_EQ(files.count("data/data.db"), 1u);
+    EXPECT_EQ(files.size(), 2u) << "the database and the kept copy, no temporary";
+}
+
 TEST_F(BackupTest, AFailedRestoreOnAFreshMachineLeavesNoDatabase)
 {
     create_backup(home.repository(), backup_file, PASSWORD, FAST);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <future>
 #include <set>
 #include <string>
 #include <vector>
@@ -232,6 +233,20 @@ TEST(Files, StagedFileIsRemovedUnlessMovedAndSealsWhatOthersWrote)
         EXPECT_TRUE(std::filesystem::exists(staged.path()));
     }
     EXPECT_EQ(entries_in(dir.path()), 0U);
+
+    {
+        // Written now, synced later: exclusive and the user's alone all the same.
+        StagedFile unsynced(target);
+        unsynced.write_unsynced(bytes_of("synced later"));
+        EXPECT_EQ(mode_of(unsynced.path()), 0600U);
+        EXPECT_THROW(unsynced.write_unsynced(bytes_of("again")), FileExistsError);
+        // Read back while the sync runs.
+        std::future<void> sealing = std::async(std::launch::async, [&unsynced] { unsynced.seal_written(); });
+        EXPECT_EQ(unsynced.read_back(), bytes_of("synced later"));
+        sealing.get();
+        unsynced.move_into_place(Placement::replace_existing);
+        EXPECT_EQ(read_file(target), bytes_of("synced later"));
+    }
 
     StagedFile staged(target);
     // Another library writes the temporary with the umask's mode.

@@ -20,6 +20,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <future>
 #include <string>
 
 namespace {
@@ -210,6 +211,26 @@ void check_files()
         refused = true;
     }
     check(refused && platform::read_file(dir / "a.bin") == ascii("second"), "move without replace refuses");
+
+    // A restore checks its written file while the file is synced: the two
+    // handles must admit each other whichever opens first.
+    bool overlapped = true;
+    for (int round = 0; round < 20 && overlapped; ++round) {
+        platform::StagedFile staged(dir / "d.bin");
+        staged.write_unsynced(ascii("checked while synced"));
+        std::future<void> sealing = std::async(std::launch::async, [&staged] { staged.seal_written(); });
+        try {
+            overlapped = staged.read_back() == ascii("checked while synced");
+        } catch (const platform::FileError&) {
+            overlapped = false;
+        }
+        try {
+            sealing.get();
+        } catch (const platform::FileError&) {
+            overlapped = false;
+        }
+    }
+    check(overlapped, "a staged file is read back while it is synced");
     std::filesystem::remove_all(dir);
 }
 
