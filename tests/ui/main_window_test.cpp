@@ -2,6 +2,8 @@
 
 #include "support/recording_dialogs.h"
 #include "support/source_tree.h"
+#include "ui/common/figure_label.h"
+#include "ui/pages/dashboard_page.h"
 #include "ui/theme.h"
 
 #include <QApplication>
@@ -145,6 +147,31 @@ TEST_F(MainWindowTest, EveryRowOfButtonsUsesTheOneButtonSpacing)
         }
     }
     EXPECT_GE(rows, 8);
+}
+
+TEST_F(MainWindowTest, CardFiguresShowWholeAtTheMinimumWidth)
+{
+    window.setStyleSheet(build_stylesheet(QStringLiteral("Sans")));
+    window.resize(window.minimumSize());
+    window.show();
+    const DashboardPage::Controls& ui = static_cast<DashboardPage*>(window.page(0))->controls();
+    ui.employment.balance->setText(QStringLiteral("-11,228,720원"));
+    ui.industrial.balance->setText(QStringLiteral("-1,234,567,890원"));
+    ui.instructors.value->setText(QStringLiteral("5,000명"));
+    QApplication::processEvents();
+    ASSERT_EQ(window.width(), window.minimumWidth());
+
+    for (QLabel* label : {ui.employment.balance, ui.industrial.balance, ui.instructors.value}) {
+        const auto* figure = dynamic_cast<FigureLabel*>(label);
+        ASSERT_NE(figure, nullptr);
+        const QFontMetrics shown(figure->shown_font());
+        EXPECT_LE(shown.horizontalAdvance(label->text()), label->contentsRect().width()) << label->text().toStdString();
+        EXPECT_GE(label->height(), shown.height()) << "the whole line is tall enough";
+    }
+    EXPECT_LT(static_cast<FigureLabel*>(ui.employment.balance)->shown_font().pointSizeF(), FONT_METRIC)
+        << "the long figure is wider than its card in the metric size";
+    EXPECT_EQ(static_cast<FigureLabel*>(ui.instructors.value)->shown_font().pointSizeF(), FONT_METRIC)
+        << "a figure that fits keeps the theme's size";
 }
 
 TEST(BrandSymbol, ScaledToTheDisplayRatio)

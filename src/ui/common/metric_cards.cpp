@@ -1,5 +1,6 @@
 #include "ui/common/metric_cards.h"
 
+#include "ui/common/figure_label.h"
 #include "ui/common/status.h"
 
 #include <QGridLayout>
@@ -20,6 +21,14 @@ QLabel* wrapped_label(const QString& text, const QString& object_name)
 QLabel* value_label(const QString& object_name, const QString& accessible_name)
 {
     QLabel* label = wrapped_label(QStringLiteral("—"), object_name);
+    label->setAccessibleName(accessible_name);
+    return label;
+}
+
+QLabel* figure_label(const QString& accessible_name)
+{
+    auto* label = new FigureLabel(QStringLiteral("—"));
+    label->setObjectName(QStringLiteral("metricValue"));
     label->setAccessibleName(accessible_name);
     return label;
 }
@@ -53,7 +62,7 @@ MetricCard metric_card(const QString& caption, const QString& meta)
 {
     MetricCard result{};
     QVBoxLayout* layout = card_shell(result.card, wrapped_label(caption, QStringLiteral("metricLabel")));
-    result.value = value_label(QStringLiteral("metricValue"), caption);
+    result.value = figure_label(caption);
     layout->addWidget(result.value);
     add_rule(layout);
     result.meta = wrapped_label(meta, QStringLiteral("metricMeta"));
@@ -68,7 +77,7 @@ InsuranceSummaryCard insurance_summary_card(const QString& caption, InsuranceKin
     const QString caption_name = insurance == InsuranceKind::employment ? QStringLiteral("metricCaptionEmployment")
                                                                         : QStringLiteral("metricCaptionIndustrial");
     QVBoxLayout* layout = card_shell(result.card, wrapped_label(balance_caption, caption_name));
-    result.balance = value_label(QStringLiteral("metricValue"), balance_caption);
+    result.balance = figure_label(balance_caption);
     layout->addWidget(result.balance);
     add_rule(layout);
 

@@ -32,7 +32,8 @@ enum class InsuranceKind { employment, industrial };
 enum class MetricTone { neutral, settled, open };
 
 // Every label in a card wraps, so a long value never widens its card and a
-// row of cards keeps equal widths whatever the data.
+// row of cards keeps equal widths whatever the data; the large figure
+// shrinks to fit its card's width instead (see FigureLabel).
 MetricCard metric_card(const QString& caption, const QString& meta = {});
 InsuranceSummaryCard insurance_summary_card(const QString& caption, InsuranceKind insurance);
 
