@@ -280,10 +280,17 @@ std::string Statement::column_text(std::string_view column) const
 
 Bytes Statement::column_blob(std::string_view column) const
 {
+    const std::span<const std::uint8_t> blob = column_blob_view(column);
+    return Bytes(blob.begin(), blob.end());
+}
+
+std::span<const std::uint8_t> Statement::column_blob_view(std::string_view column) const
+{
     const int index = column_index(column);
     const auto* data = static_cast<const std::uint8_t*>(sqlite3_column_blob(statement_, index));
     const int size = sqlite3_column_bytes(statement_, index);
-    return data != nullptr ? Bytes(data, data + size) : Bytes();
+    return data != nullptr ? std::span<const std::uint8_t>(data, static_cast<std::size_t>(size))
+                           : std::span<const std::uint8_t>();
 }
 
 std::optional<std::int64_t> Statement::column_optional_int(std::string_view column) const

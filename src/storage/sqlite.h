@@ -117,6 +117,9 @@ class Statement {
     std::int64_t column_int(std::string_view column) const;
     std::string column_text(std::string_view column) const;
     Bytes column_blob(std::string_view column) const;
+    // The blob in SQLite's own buffer, valid until the next step or reset:
+    // for readers that copy many blobs into one buffer of their own.
+    std::span<const std::uint8_t> column_blob_view(std::string_view column) const;
     std::optional<std::int64_t> column_optional_int(std::string_view column) const;
     std::optional<std::string> column_optional_text(std::string_view column) const;
 

@@ -130,12 +130,20 @@ constexpr std::string_view MONTH_SOURCES_SQL =
     " WHERE year_month = ?1 GROUP BY instructor_id) AS p"
     " LEFT JOIN instructors AS i ON i.id = p.instructor_id";
 
-// A source as read, its protected fields as stored until the read is done.
+// Where one stored field lies in the read's buffer of ciphertexts.
+struct StoredField {
+    std::size_t offset = 0;
+    std::size_t size = 0;
+};
+
+// A source as read, its protected fields still as stored. The ciphertexts
+// of all sources share one buffer: thousands of small blobs, each of its own,
+// cost more to allocate and free than to read.
 struct SourceRead {
     MonthlyReportSource source;
-    Bytes name;
-    Bytes birth_date;
-    Bytes resident_number; // empty when left out
+    StoredField name;
+    StoredField birth_date;
+    StoredField resident_number; // empty when left out
     int encryption_version = 0;
 };
 
@@ -144,6 +152,12 @@ std::vector<MonthlyReportSource> read_month_sources(storage::Connection& connect
                                                     const domain::YearMonth& target, ResidentNumbers numbers)
 {
     std::vector<SourceRead> reads;
+    Bytes ciphertexts;
+    const auto keep = [&ciphertexts](std::span<const std::uint8_t> blob) {
+        const StoredField field{ciphertexts.size(), blob.size()};
+        ciphertexts.insert(ciphertexts.end(), blob.begin(), blob.end());
+        return field;
+    };
     auto rows = connection.prepare(MONTH_SOURCES_SQL);
     rows.bind(1, target.text());
     while (rows.step()) {
@@ -164,10 +178,11 @@ std::vector<MonthlyReportSource> read_month_sources(storage::Connection& connect
                     .gross_payment = WonAmount(rows.column_int("gross_payment")),
                     .instructor_id = rows.column_int("instructor_id"),
                 },
-            .name = rows.column_blob("name_encrypted"),
-            .birth_date = rows.column_blob("birth_date_encrypted"),
-            .resident_number =
-                numbers == ResidentNumbers::included ? rows.column_blob("resident_number_encrypted") : Bytes{},
+            .name = keep(rows.column_blob_view("name_encrypted")),
+            .birth_date = keep(rows.column_blob_view("birth_date_encrypted")),
+            .resident_number = numbers == ResidentNumbers::included
+                                   ? keep(rows.column_blob_view("resident_number_encrypted"))
+                                   : StoredField{},
             .encryption_version = static_cast<int>(rows.column_int("encryption_version")),
         });
     }
@@ -175,12 +190,15 @@ std::vector<MonthlyReportSource> read_month_sources(storage::Connection& connect
 
     // Unprotecting is the bulk of the read, one field at a time: it runs on
     // a few threads, each source filled by one of them.
+    const auto unprotect = [&](const StoredField& field, int version) {
+        return protector.unprotect(std::span(ciphertexts).subspan(field.offset, field.size), version);
+    };
     for_each_index(reads.size(), [&](std::size_t i) {
         SourceRead& read = reads[i];
-        read.source.name = protector.unprotect(read.name, read.encryption_version);
-        read.source.birth_date = parse_date(protector.unprotect(read.birth_date, read.encryption_version));
+        read.source.name = unprotect(read.name, read.encryption_version);
+        read.source.birth_date = parse_date(unprotect(read.birth_date, read.encryption_version));
         if (numbers == ResidentNumbers::included)
-            read.source.resident_number = protector.unprotect(read.resident_number, read.encryption_version);
+            read.source.resident_number = unprotect(read.resident_number, read.encryption_version);
     });
     std::vector<MonthlyReportSource> sources;
     sources.reserve(reads.size());
