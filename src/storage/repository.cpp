@@ -99,6 +99,11 @@ std::int64_t InsuranceRepository::append_audit_event(Connection& connection, std
 std::optional<std::string> InsuranceRepository::get_setting(std::string_view key) const
 {
     Connection connection = connect();
+    return get_setting(connection, key);
+}
+
+std::optional<std::string> InsuranceRepository::get_setting(Connection& connection, std::string_view key)
+{
     auto statement = connection.prepare("SELECT value FROM settings WHERE key = ?1");
     statement.bind(1, key);
     if (!statement.step()) {
@@ -150,6 +155,11 @@ bool InsuranceRepository::has_completed_backup() const
 std::optional<std::string> InsuranceRepository::latest_backup_time() const
 {
     Connection connection = connect();
+    return latest_backup_time(connection);
+}
+
+std::optional<std::string> InsuranceRepository::latest_backup_time(Connection& connection)
+{
     Statement latest = connection.prepare("SELECT created_at FROM backup_history ORDER BY id DESC LIMIT 1");
     if (!latest.step()) {
         return std::nullopt;

@@ -84,6 +84,10 @@ class InsuranceRepository {
                                            std::string_view detail_code);
 
     std::optional<std::string> get_setting(std::string_view key) const;
+    // The same reads on a connection the caller already holds, so a page
+    // that shows several of them opens the database once.
+    static std::optional<std::string> get_setting(Connection& connection, std::string_view key);
+    static std::optional<std::string> latest_backup_time(Connection& connection);
     // Inserts or replaces the value; no audit event.
     void set_setting(std::string_view key, std::string_view value) const;
 

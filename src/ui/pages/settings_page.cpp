@@ -159,7 +159,6 @@ QWidget* SettingsPage::build_summary_row(QLabel*& summary, const QString& initia
 void SettingsPage::on_activated()
 {
     refresh();
-    refresh_backup_status();
     refresh_app_lock_status();
 }
 
@@ -168,10 +167,14 @@ void SettingsPage::refresh()
     if (repository() == nullptr) {
         return;
     }
-    const storage::InsuranceRepository& repository = *this->repository();
-    controls_.organization_name->setText(qtext(organization_name(repository)));
+    // Everything the page shows from the register, on one connection.
+    using storage::InsuranceRepository;
+    storage::Connection connection = repository()->connect();
+    controls_.organization_name->setText(
+        qtext(InsuranceRepository::get_setting(connection, ORGANIZATION_NAME_SETTING).value_or("")));
+    show_backup_status(InsuranceRepository::latest_backup_time(connection));
 
-    const std::vector<storage::ExpenseRateRecord> rates = repository.list_expense_rates();
+    const std::vector<storage::ExpenseRateRecord> rates = InsuranceRepository::list_expense_rates(connection);
     QTableWidget* table = controls_.rate_table;
     table->setRowCount(0);
     table->setRowCount(static_cast<int>(rates.size()));
@@ -325,7 +328,11 @@ void SettingsPage::refresh_backup_status()
     if (repository() == nullptr) {
         return;
     }
-    const std::optional<std::string> latest = repository()->latest_backup_time();
+    show_backup_status(repository()->latest_backup_time());
+}
+
+void SettingsPage::show_backup_status(const std::optional<std::string>& latest)
+{
     controls_.backup_status->setText(latest ? QStringLiteral("암호 백업 완료 · 최근 %1").arg(format_local_time(*latest))
                                             : QStringLiteral("백업 이력 없음"));
 }

@@ -14,6 +14,7 @@
 #include <QTableWidget>
 
 #include <optional>
+#include <string>
 
 namespace orvane::ui {
 
@@ -60,6 +61,7 @@ class SettingsPage : public RepositoryPage {
     void reset_all_data();
 
   private:
+    void show_backup_status(const std::optional<std::string>& latest);
     QWidget* build_rate_form();
     QWidget* build_summary_row(QLabel*& summary, const QString& initial, QPushButton* first, QPushButton* second);
 
