@@ -10,9 +10,11 @@
 // Every register runs in a child process so that its peak memory is its own
 // and an action that takes longer than the cap (today's code has some that
 // take minutes) is reported as ">cap" instead of stalling the run; the
-// child is then restarted after that action.
+// child is then restarted after that action. Each register is run by a few
+// children in turn and every figure is the median of their rounds, as one
+// sample of a first show says little on a shared machine.
 //
-//   bench_ui [--cap SECONDS] [--only 500]
+//   bench_ui [--cap SECONDS] [--rounds N] [--only 500]
 //   bench_ui --prepare FOLDER   the 5,000 x 36 register laid out for the
 //                               screenshot tool: LOCALAPPDATA=FOLDER/local,
 //                               XDG_CONFIG_HOME=FOLDER/config
@@ -370,7 +372,80 @@ struct RegisterRun {
     double peak_mib = 0;
 };
 
-RegisterRun run_register(const char* self, int instructors, int cap_seconds)
+// One child's pass over every action, restarted after an action over the cap.
+std::vector<Figure> run_round(const char* self, const fs::path& database, const fs::path& key_file, int instructors,
+                              int cap_seconds, double& peak_mib)
+{
+    std::vector<Figure> figures;
+    int skip = 0;
+    while (true) {
+        const std::string command = std::string(self) + " --child '" + database.string() + "' '" + key_file.string() +
+                                    "' " + std::to_string(instructors) + " " + std::to_string(skip) + " " +
+                                    std::to_string(cap_seconds);
+        FILE* child = ::popen(command.c_str(), "r");
+        if (child == nullptr) {
+            std::perror("popen");
+            std::exit(1);
+        }
+        char line[512];
+        std::string begun;
+        bool capped = false;
+        while (std::fgets(line, sizeof line, child) != nullptr) {
+            char name[128];
+            double ms = 0;
+            double floor = 0;
+            double peak = 0;
+            if (std::sscanf(line, "BEGIN %127s", name) == 1) {
+                begun = name;
+            } else if (std::sscanf(line, "DONE %127s %lf %lf", name, &ms, &floor) == 3) {
+                figures.push_back({name, ms, floor});
+                begun.clear();
+            } else if (std::sscanf(line, "PEAK %lf", &peak) == 1) {
+                peak_mib = std::max(peak_mib, peak);
+            } else if (std::strncmp(line, "CAP", 3) == 0) {
+                capped = true;
+            }
+        }
+        ::pclose(child);
+        if (!capped || begun.empty()) {
+            return figures;
+        }
+        figures.push_back({begun, std::nullopt, 0});
+        if (begun == "window") {
+            return figures; // nothing else can run without the window
+        }
+        skip = static_cast<int>(figures.size());
+    }
+}
+
+// Each action's median over the rounds; an action over the cap in most
+// rounds stays over it.
+std::vector<Figure> median_figures(const std::vector<std::vector<Figure>>& rounds)
+{
+    std::vector<Figure> figures;
+    for (std::size_t action = 0; action < rounds.front().size(); ++action) {
+        std::vector<double> times;
+        std::vector<double> floors;
+        std::size_t capped = 0;
+        for (const std::vector<Figure>& round : rounds) {
+            if (action >= round.size() || !round[action].ms) {
+                ++capped;
+                continue;
+            }
+            times.push_back(*round[action].ms);
+            floors.push_back(round[action].floor);
+        }
+        Figure figure{.name = rounds.front()[action].name};
+        if (capped * 2 <= rounds.size() && !times.empty()) {
+            figure.ms = bench::median(times);
+            figure.floor = bench::median(floors);
+        }
+        figures.push_back(std::move(figure));
+    }
+    return figures;
+}
+
+RegisterRun run_register(const char* self, int instructors, int cap_seconds, int rounds)
 {
     bench::ScratchFolder scratch;
     const fs::path database = scratch.path() / "orvane.db";
@@ -385,48 +460,11 @@ RegisterRun run_register(const char* self, int instructors, int cap_seconds)
         std::fflush(stdout);
     }
     RegisterRun run{.instructors = instructors};
-    int skip = 0;
-    while (true) {
-        const std::string command = std::string(self) + " --child '" + database.string() + "' '" + key_file.string() +
-                                    "' " + std::to_string(instructors) + " " + std::to_string(skip) + " " +
-                                    std::to_string(cap_seconds);
-        FILE* child = ::popen(command.c_str(), "r");
-        if (child == nullptr) {
-            std::perror("popen");
-            std::exit(1);
-        }
-        char line[512];
-        std::string begun;
-        bool capped = false;
-        int done = 0;
-        while (std::fgets(line, sizeof line, child) != nullptr) {
-            char name[128];
-            double ms = 0;
-            double floor = 0;
-            double peak = 0;
-            if (std::sscanf(line, "BEGIN %127s", name) == 1) {
-                begun = name;
-            } else if (std::sscanf(line, "DONE %127s %lf %lf", name, &ms, &floor) == 3) {
-                run.figures.push_back({name, ms, floor});
-                begun.clear();
-                ++done;
-            } else if (std::sscanf(line, "PEAK %lf", &peak) == 1) {
-                run.peak_mib = std::max(run.peak_mib, peak);
-            } else if (std::strncmp(line, "CAP", 3) == 0) {
-                capped = true;
-            }
-        }
-        ::pclose(child);
-        if (!capped || begun.empty()) {
-            break;
-        }
-        run.figures.push_back({begun, std::nullopt, 0});
-        if (begun == "window") {
-            break; // nothing else can run without the window
-        }
-        skip = static_cast<int>(run.figures.size());
-        (void)done;
+    std::vector<std::vector<Figure>> figures;
+    for (int round = 0; round < rounds; ++round) {
+        figures.push_back(run_round(self, database, key_file, instructors, cap_seconds, run.peak_mib));
     }
+    run.figures = median_figures(figures);
     return run;
 }
 
@@ -440,9 +478,9 @@ std::string ms_text(const std::optional<double>& ms)
     return text;
 }
 
-void print_run(const RegisterRun& run, int cap_seconds)
+void print_run(const RegisterRun& run, int cap_seconds, int rounds)
 {
-    std::printf("%d x %d (cap %d s):\n", run.instructors, MONTHS, cap_seconds);
+    std::printf("%d x %d (cap %d s, medians of %d rounds):\n", run.instructors, MONTHS, cap_seconds, rounds);
     for (const Figure& figure : run.figures) {
         if (figure.ms) {
             std::printf("  %-20s %8.1f ms   floor %7.1f ms   x%.1f\n", figure.name.c_str(), *figure.ms, figure.floor,
@@ -477,21 +515,24 @@ int main(int argc, char** argv)
         return run_child(argv[2], argv[3], std::atoi(argv[4]), std::atoi(argv[5]), std::atoi(argv[6]));
     }
     int cap_seconds = 30;
+    int rounds = 3;
     bool small_only = false;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--cap") == 0 && i + 1 < argc) {
             cap_seconds = std::max(1, std::atoi(argv[++i]));
+        } else if (std::strcmp(argv[i], "--rounds") == 0 && i + 1 < argc) {
+            rounds = std::max(1, std::atoi(argv[++i]));
         } else if (std::strcmp(argv[i], "--only") == 0 && i + 1 < argc && std::strcmp(argv[i + 1], "500") == 0) {
             small_only = true;
             ++i;
         }
     }
-    const RegisterRun small = run_register(argv[0], 500, cap_seconds);
-    print_run(small, cap_seconds);
+    const RegisterRun small = run_register(argv[0], 500, cap_seconds, rounds);
+    print_run(small, cap_seconds, rounds);
     RegisterRun large{.instructors = 5000};
     if (!small_only) {
-        large = run_register(argv[0], 5000, cap_seconds);
-        print_run(large, cap_seconds);
+        large = run_register(argv[0], 5000, cap_seconds, rounds);
+        print_run(large, cap_seconds, rounds);
     }
 
     std::optional<double> worst_500 = 0.0;
