@@ -7,6 +7,7 @@
 #include "ui/theme.h"
 
 #include <QApplication>
+#include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
@@ -151,7 +152,12 @@ TEST_F(MainWindowTest, EveryRowOfButtonsUsesTheOneButtonSpacing)
 
 TEST_F(MainWindowTest, CardFiguresShowWholeAtTheMinimumWidth)
 {
-    window.setStyleSheet(build_stylesheet(QStringLiteral("Sans")));
+    // The cards are drawn in the program's own font: a system's fallback
+    // (Wine's is far wider than Linux's) is not what a clerk sees.
+    const int font_id = QFontDatabase::addApplicationFont(
+        QString::fromStdString(orvane::testing::source_file("resources/PretendardVariable.ttf").string()));
+    ASSERT_GE(font_id, 0);
+    window.setStyleSheet(build_stylesheet(QFontDatabase::applicationFontFamilies(font_id).value(0)));
     window.resize(window.minimumSize());
     window.show();
     const DashboardPage::Controls& ui = static_cast<DashboardPage*>(window.page(0))->controls();
