@@ -5,6 +5,7 @@
 #include <sqlite3.h>
 
 #include <chrono>
+#include <mutex>
 #include <thread>
 #include <utility>
 
@@ -26,6 +27,21 @@ DatabaseError database_error(sqlite3* db, int result)
     return DatabaseError(code != SQLITE_OK ? code : result, message != nullptr ? message : "database_error");
 }
 
+// SQLite counts every allocation under one process-wide lock. With a
+// restore's checks on several threads, the build beside them spent most of
+// its time waiting on that lock. Nothing here reads the counts, so they are
+// off. SQLite takes the setting only before it initializes, hence once,
+// ahead of the first connection; had anything else initialized SQLite
+// first, the counts would merely stay on.
+void configure_sqlite_once()
+{
+    static std::once_flag configured;
+    std::call_once(configured, [] {
+        sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+        sqlite3_initialize();
+    });
+}
+
 } // namespace
 
 void throw_database_error(sqlite3* db, int result)
@@ -35,6 +51,7 @@ void throw_database_error(sqlite3* db, int result)
 
 Connection Connection::open_with(const char* filename, int flags, int busy_timeout_ms)
 {
+    configure_sqlite_once();
     sqlite3* db = nullptr;
     // No connection is ever used by two threads at once (a worker opens its
     // own), so the per-call locks of SQLite's serialized mode buy nothing; on

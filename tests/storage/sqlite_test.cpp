@@ -3,6 +3,7 @@
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <stdexcept>
 
@@ -52,6 +53,16 @@ TEST(Sqlite, BindsByPositionAndReadsByName)
     EXPECT_FALSE(statement.is_null("b"));
     EXPECT_THROW(statement.column_int("missing"), DatabaseError);
     EXPECT_FALSE(statement.step());
+}
+
+// Counting allocations takes a process-wide lock around each of them, which
+// threads checking a database at once would contend for.
+TEST(Sqlite, ConnectionsLeaveAllocationsUncounted)
+{
+    auto connection = table_connection();
+    connection.prepare("INSERT INTO t (b) VALUES (?1)").bind(1, Bytes(1 << 20, 7)).run();
+    EXPECT_EQ(sqlite3_memory_used(), 0);
+    EXPECT_EQ(sqlite3_memory_highwater(0), 0);
 }
 
 TEST(Sqlite, EngineErrorsAreDatabaseErrorsWithoutValues)
