@@ -5,6 +5,7 @@
 #include "backup/database_image.h"
 #include "common/dates.h"
 #include "common/internal_error.h"
+#include "common/parallel.h"
 #include "common/text.h"
 #include "common/utf8_path.h"
 #include "platform/crypto.h"
@@ -98,6 +99,33 @@ void write_protected_rows(Connection& connection, const std::vector<storage::Sto
     scope.commit();
 }
 
+// The fields in the clear form a backup carries them in. Called for
+// thousands of rows at once, from several threads.
+void make_portable(const storage::DataProtector& protector, storage::ProtectedInstructorFields& fields)
+{
+    for (Bytes& value : fields.blobs) {
+        const std::string clear = protector.unprotect(value, fields.encryption_version);
+        value.assign(PORTABLE_VALUE_PREFIX.begin(), PORTABLE_VALUE_PREFIX.end());
+        value.insert(value.end(), clear.begin(), clear.end());
+    }
+}
+
+// make_portable undone under this user's protector; a field that is not in
+// the portable form is "backup_payload_invalid".
+void protect_portable(const storage::DataProtector& protector, storage::ProtectedInstructorFields& fields)
+{
+    for (Bytes& value : fields.blobs) {
+        if (value.size() < PORTABLE_VALUE_PREFIX.size() ||
+            !std::equal(PORTABLE_VALUE_PREFIX.begin(), PORTABLE_VALUE_PREFIX.end(), value.begin()))
+            throw BackupError("backup_payload_invalid");
+        const std::string clear(value.begin() + static_cast<std::ptrdiff_t>(PORTABLE_VALUE_PREFIX.size()), value.end());
+        if (!text::is_valid_utf8(clear))
+            throw BackupError("backup_payload_invalid");
+        value = protector.protect(clear);
+    }
+    fields.encryption_version = protector.version();
+}
+
 // Runs one step of a backup or a restore: a BackupError passes as it is and
 // a failure beneath becomes `code`. Most steps take any std::exception: the
 // database and the protector fail with types of their own, and so does the
@@ -121,13 +149,7 @@ PortableImage portable_database(const storage::InsuranceRepository& repository)
 
         std::vector<storage::StoredInstructorFields> rows = storage::read_stored_instructor_fields(memory);
         const storage::DataProtector& protector = repository.protector();
-        for (storage::StoredInstructorFields& row : rows) {
-            for (Bytes& value : row.fields.blobs) {
-                const std::string clear = protector.unprotect(value, row.fields.encryption_version);
-                value.assign(PORTABLE_VALUE_PREFIX.begin(), PORTABLE_VALUE_PREFIX.end());
-                value.insert(value.end(), clear.begin(), clear.end());
-            }
-        }
+        for_each_index(rows.size(), [&](std::size_t i) { make_portable(protector, rows[i].fields); });
         write_protected_rows(memory, rows);
         return PortableImage{serialize_image(memory), version};
     });
@@ -153,19 +175,7 @@ RestoredImage build_restored_image(const storage::DataProtector& protector, std:
         refuse_foreign_triggers(memory);
 
         std::vector<storage::StoredInstructorFields> rows = storage::read_stored_instructor_fields(memory);
-        for (storage::StoredInstructorFields& row : rows) {
-            for (Bytes& value : row.fields.blobs) {
-                if (value.size() < PORTABLE_VALUE_PREFIX.size() ||
-                    !std::equal(PORTABLE_VALUE_PREFIX.begin(), PORTABLE_VALUE_PREFIX.end(), value.begin()))
-                    throw BackupError("backup_payload_invalid");
-                const std::string clear(value.begin() + static_cast<std::ptrdiff_t>(PORTABLE_VALUE_PREFIX.size()),
-                                        value.end());
-                if (!text::is_valid_utf8(clear))
-                    throw BackupError("backup_payload_invalid");
-                value = protector.protect(clear);
-            }
-            row.fields.encryption_version = protector.version();
-        }
+        for_each_index(rows.size(), [&](std::size_t i) { protect_portable(protector, rows[i].fields); });
         write_protected_rows(memory, rows);
 
         // The rewrite and the schema steps are our own transactions on the

@@ -31,9 +31,10 @@ class DataProtector {
     // The format `protect` writes, stored beside the protected columns.
     virtual int version() const = 0;
     // Never empty, not even for the empty text (the schema refuses empty blobs).
+    // Both calls are made from several threads at once where thousands of
+    // fields are shared out (for_each_index: long lists, backups and
+    // restores): they must be safe to.
     virtual Bytes protect(std::string_view plaintext) const = 0;
-    // Called from several threads at once by readers of long lists, which
-    // share the unprotecting out (for_each_index): it must be safe to.
     virtual std::string unprotect(std::span<const std::uint8_t> ciphertext, int version) const = 0;
 
     // Makes sure `protect` has a key, creating one when the protector keeps
