@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QTableView>
 #include <QTest>
 #include <QVBoxLayout>
@@ -104,6 +105,70 @@ TEST(DataView, FittedColumnsFollowTheRowsShown)
     QCoreApplication::processEvents();
     EXPECT_LT(header->sectionSize(0), long_name) << "the width follows the rows a filter leaves";
     EXPECT_GE(header->sectionSize(0), header_only);
+}
+
+// Counts the events of one type a widget receives.
+class EventCounter : public QObject {
+  public:
+    EventCounter(QWidget* widget, QEvent::Type type) : QObject(widget), type_(type)
+    {
+        widget->installEventFilter(this);
+    }
+    int count = 0;
+
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        count += event->type() == type_ ? 1 : 0;
+        return false;
+    }
+
+  private:
+    QEvent::Type type_;
+};
+
+TEST(DataView, ADialogOverTheWindowRepaintsTheTableOnlyWhenItLooksDifferent)
+{
+    QWidget host;
+    QPalette same = host.palette();
+    for (int role = 0; role < QPalette::NColorRoles; ++role) {
+        const auto colour_role = static_cast<QPalette::ColorRole>(role);
+        same.setBrush(QPalette::Inactive, colour_role, same.brush(QPalette::Active, colour_role));
+    }
+    host.setPalette(same);
+    auto* layout = new QVBoxLayout(&host);
+    using Row = QString;
+    auto* model = new RecordTableModel<Row>({{QStringLiteral("성명"), [](const Row& row) { return row; }}});
+    model->set_records({QStringLiteral("김하늘"), QStringLiteral("이서준")});
+    QTableView* view = data_view(model);
+    layout->addWidget(view);
+    auto* editor = new QLineEdit(view->viewport());
+    host.resize(300, 200);
+    host.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+    QApplication::processEvents();
+    view->selectRow(0);
+    QApplication::processEvents();
+
+    const auto deliver = [&host](QEvent::Type type) {
+        QEvent event(type);
+        QCoreApplication::sendEvent(&host, &event);
+        QApplication::processEvents();
+    };
+    auto* cells = new EventCounter(view->viewport(), QEvent::Paint);
+    auto* header = new EventCounter(view->horizontalHeader()->viewport(), QEvent::Paint);
+    auto* told = new EventCounter(editor, QEvent::WindowDeactivate);
+    deliver(QEvent::WindowDeactivate);
+    EXPECT_EQ(cells->count, 0);
+    EXPECT_EQ(header->count, 0);
+    EXPECT_EQ(told->count, 1) << "an editor in the table still hears of it";
+
+    QPalette inactive_grey = view->palette();
+    inactive_grey.setColor(QPalette::Inactive, QPalette::Highlight, Qt::gray);
+    view->setPalette(inactive_grey);
+    QApplication::processEvents();
+    cells->count = 0;
+    deliver(QEvent::WindowActivate);
+    EXPECT_GT(cells->count, 0) << "a selection with an inactive colour of its own is drawn again";
 }
 
 // The colour a cell's text is drawn in: its darkest pixel, where a glyph's

@@ -4,6 +4,7 @@
 #include "ui/theme.h"
 
 #include <QAbstractProxyModel>
+#include <QCoreApplication>
 #include <QEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -116,9 +117,44 @@ class KeepItemColoursDelegate : public QStyledItemDelegate {
     }
 };
 
+// Qt's item views repaint their whole viewport each time their window is
+// activated or deactivated (a dialog opening over the window, and again when
+// it closes) so that a selection can turn to its inactive colours. A view
+// whose palette is the same in both groups would draw the same pixels again:
+// its viewport skips that repaint, and what lies in it (an open editor, the
+// empty-state text) still hears of the change as Qt would tell it.
+class SameLookWhenInactive : public QObject {
+  public:
+    explicit SameLookWhenInactive(QAbstractItemView* view) : QObject(view), view_(view), viewport_(view->viewport())
+    {
+        viewport_->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        const bool activation = event->type() == QEvent::WindowActivate || event->type() == QEvent::WindowDeactivate;
+        if (watched != viewport_ || !activation || !view_->palette().isEqual(QPalette::Active, QPalette::Inactive)) {
+            return QObject::eventFilter(watched, event);
+        }
+        for (QObject* child : viewport_->children()) {
+            auto* widget = qobject_cast<QWidget*>(child);
+            if (widget != nullptr && widget->isVisible() && !widget->isWindow()) {
+                QCoreApplication::sendEvent(widget, event);
+            }
+        }
+        return true;
+    }
+
+  private:
+    QAbstractItemView* view_;
+    QWidget* viewport_;
+};
+
 // The look and behaviour data_table and data_view share.
 void style_business_table(QTableView* table, const QString& empty_text)
 {
+    new SameLookWhenInactive(table);
+    new SameLookWhenInactive(table->horizontalHeader());
     table->setItemDelegate(new KeepItemColoursDelegate(table));
     QHeaderView* header = table->horizontalHeader();
     header->setResizeContentsPrecision(WIDTH_SAMPLE_ROWS);
