@@ -1,6 +1,7 @@
 #include "ui/main_window.h"
 
 #include "ui/common/sections.h"
+#include "ui/common/wrapped_label.h"
 #include "ui/icons.h"
 #include "ui/pages/dashboard_page.h"
 #include "ui/pages/instructor_page.h"
@@ -123,8 +124,8 @@ QWidget* MainWindow::build_navigation(const QString& brand_image_path)
     symbol->setAccessibleName(QStringLiteral("Orvane 로봇 심벌"));
     layout->addWidget(symbol);
 
-    QLabel* brand_name = named_label(QString::fromLatin1(APP_DISPLAY_NAME), "brandName");
-    brand_name->setWordWrap(true);
+    auto* brand_name = new WrappedLabel(QString::fromLatin1(APP_DISPLAY_NAME));
+    brand_name->setObjectName(QStringLiteral("brandName"));
     layout->addWidget(brand_name);
     layout->addWidget(named_label(QStringLiteral("정확하고 조용한 업무 파트너"), "brandCaption"));
     layout->addSpacing(12);
@@ -171,9 +172,8 @@ QWidget* MainWindow::build_workspace()
     heading_row->addWidget(connection_status_, 0, Qt::AlignTop);
     layout->addLayout(heading_row);
 
-    QLabel* privacy =
-        named_label(QStringLiteral("외부 전송 없음 · 선택한 업무자료는 이 PC 안에서만 처리됩니다."), "privacyNotice");
-    privacy->setWordWrap(true);
+    auto* privacy = new WrappedLabel(QStringLiteral("외부 전송 없음 · 선택한 업무자료는 이 PC 안에서만 처리됩니다."));
+    privacy->setObjectName(QStringLiteral("privacyNotice"));
     layout->addWidget(privacy);
 
     stack_ = new QStackedWidget;

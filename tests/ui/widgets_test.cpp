@@ -3,6 +3,7 @@
 #include "ui/common/inputs.h"
 #include "ui/common/record_table_model.h"
 #include "ui/common/status.h"
+#include "ui/common/wrapped_label.h"
 #include "ui/theme.h"
 
 #include "domain/errors.h"
@@ -20,9 +21,11 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <tuple>
 #include <utility>
+#include <vector>
 
 namespace orvane::ui {
 namespace {
@@ -218,6 +221,36 @@ TEST(DataTable, ASelectedRowKeepsTheColoursOfItsBalances)
     EXPECT_GT(name.blue(), name.red()) << name.name().toStdString() << ": plain text keeps the body colour";
     EXPECT_EQ(image.pixelColor(overpaid.left() + 1, overpaid.center().y()), colour(SOFT_TEAL))
         << "on the selection's background";
+}
+
+TEST(WrappedLabel, RemembersHeightsOnlyWhileNothingTheyDependOnChanges)
+{
+    WrappedLabel remembering(QStringLiteral("강사·지급·신고·고지·필요경비율을 모두 지우고 빈 상태로 시작합니다."));
+    QLabel plain(remembering.text());
+    plain.setWordWrap(true);
+    const auto both = [&](const std::function<void(QLabel&)>& change) {
+        change(remembering);
+        change(plain);
+    };
+    const std::vector<std::pair<const char*, std::function<void(QLabel&)>>> changes = {
+        {"as built", [](QLabel&) {}},
+        {"longer text", [](QLabel& label) { label.setText(label.text().repeated(3)); }},
+        {"larger font",
+         [](QLabel& label) {
+             QFont font = label.font();
+             font.setPointSize(font.pointSize() + 6);
+             label.setFont(font);
+         }},
+        {"padding from a style sheet", [](QLabel& label) { label.setStyleSheet(QStringLiteral("padding: 12px;")); }},
+        {"margin", [](QLabel& label) { label.setMargin(9); }},
+        {"indent", [](QLabel& label) { label.setIndent(40); }},
+    };
+    for (const auto& [name, change] : changes) {
+        both(change);
+        for (const int width : {60, 180, 600, 180}) {
+            EXPECT_EQ(remembering.heightForWidth(width), plain.heightForWidth(width)) << name << " at " << width;
+        }
+    }
 }
 
 class MoneyEditorTable : public ::testing::Test {

@@ -2,6 +2,7 @@
 
 #include "ui/common/figure_label.h"
 #include "ui/common/status.h"
+#include "ui/common/wrapped_label.h"
 
 #include <QGridLayout>
 #include <QVBoxLayout>
@@ -12,9 +13,8 @@ namespace {
 
 QLabel* wrapped_label(const QString& text, const QString& object_name)
 {
-    auto* label = new QLabel(text);
+    auto* label = new WrappedLabel(text);
     label->setObjectName(object_name);
-    label->setWordWrap(true);
     return label;
 }
 

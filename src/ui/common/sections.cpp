@@ -1,5 +1,6 @@
 #include "ui/common/sections.h"
 
+#include "ui/common/wrapped_label.h"
 #include "ui/icons.h"
 #include "ui/theme.h"
 
@@ -74,9 +75,8 @@ QFrame* help_card(const QString& title, const QString& hint, const QStringList& 
         number_label->setAlignment(Qt::AlignCenter);
         grid->addWidget(number_label, i, 0, Qt::AlignTop);
 
-        auto* text_label = new QLabel(steps[i]);
+        auto* text_label = new WrappedLabel(steps[i]);
         text_label->setObjectName(QStringLiteral("helpStepText"));
-        text_label->setWordWrap(true);
         text_label->setAccessibleName(QStringLiteral("%1 %2단계").arg(title).arg(number));
         grid->addWidget(text_label, i, 1);
     }

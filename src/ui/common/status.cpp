@@ -1,5 +1,7 @@
 #include "ui/common/status.h"
 
+#include "ui/common/wrapped_label.h"
+
 #include <QStyle>
 
 namespace orvane::ui {
@@ -33,9 +35,8 @@ void restyle(QWidget* widget, const QString& object_name)
 
 QLabel* status_label(QWidget* parent)
 {
-    auto* label = new QLabel(QStringLiteral("준비됨"), parent);
+    auto* label = new WrappedLabel(QStringLiteral("준비됨"), parent);
     label->setObjectName(object_name_of(StatusKind::neutral));
-    label->setWordWrap(true);
     label->setAccessibleName(QStringLiteral("작업 상태"));
     return label;
 }

@@ -5,6 +5,7 @@
 #include "ui/common/formatting.h"
 #include "ui/common/inputs.h"
 #include "ui/common/record_table_model.h"
+#include "ui/common/wrapped_label.h"
 #include "ui/pages/page_widgets.h"
 #include "ui/pages/statement_files.h"
 #include "ui/theme.h"
@@ -78,9 +79,8 @@ InstructorHistoryDialog::InstructorHistoryDialog(const storage::InsuranceReposit
     layout->addWidget(table_, 1);
 
     if (history_.empty()) {
-        empty_hint_ = new QLabel(QStringLiteral("월 지급·공제와 고지내역 업로드를 확인하세요."));
+        empty_hint_ = new WrappedLabel(QStringLiteral("월 지급·공제와 고지내역 업로드를 확인하세요."));
         empty_hint_->setObjectName(QStringLiteral("statusNeutral"));
-        empty_hint_->setWordWrap(true);
         layout->addWidget(empty_hint_);
     }
 

@@ -3,6 +3,7 @@
 #include "common/text.h"
 #include "domain/errors.h"
 #include "ui/common/inputs.h"
+#include "ui/common/wrapped_label.h"
 
 #include <QHeaderView>
 #include <QMetaObject>
@@ -19,17 +20,15 @@ std::string trimmed_text(const QLineEdit* editor)
 
 QLabel* body_text(const QString& text)
 {
-    auto* label = new QLabel(text);
+    auto* label = new WrappedLabel(text);
     label->setObjectName(QStringLiteral("bodyText"));
-    label->setWordWrap(true);
     return label;
 }
 
 QLabel* section_hint(const QString& text)
 {
-    auto* label = new QLabel(text);
+    auto* label = new WrappedLabel(text);
     label->setObjectName(QStringLiteral("sectionHint"));
-    label->setWordWrap(true);
     return label;
 }
 

@@ -9,6 +9,7 @@
 #include "ui/common/sections.h"
 #include "ui/common/status.h"
 #include "ui/common/wait_cursor.h"
+#include "ui/common/wrapped_label.h"
 #include "ui/pages/page_widgets.h"
 #include "ui/pages/statement_files.h"
 #include "ui/theme.h"
@@ -75,10 +76,10 @@ ReportTab::ReportTab(storage::InsuranceRepository* repository, Dialogs& dialogs,
                    QStringLiteral("고용산재보험 체크여부확인"), QStringLiteral("입력정보 엑셀 저장(신고용)")}));
     layout->addWidget(surface(QStringLiteral("신고 조건"), build_conditions()));
 
-    c.warning = new QLabel(QStringLiteral("중요: 951 강사는 월보수 신고 전에 취득일자가 공단 신고 내용과 일치하는지 "
-                                          "반드시 확인하세요. 981 강사는 취득일 없이 신고합니다."));
+    c.warning =
+        new WrappedLabel(QStringLiteral("중요: 951 강사는 월보수 신고 전에 취득일자가 공단 신고 내용과 일치하는지 "
+                                        "반드시 확인하세요. 981 강사는 취득일 없이 신고합니다."));
     c.warning->setObjectName(QStringLiteral("statusWarning"));
-    c.warning->setWordWrap(true);
     c.warning->setAccessibleName(QStringLiteral("취득일자 확인 경고"));
     layout->addWidget(c.warning);
 
