@@ -19,6 +19,7 @@
 #include <exception>
 #include <future>
 #include <system_error>
+#include <variant>
 
 namespace orvane::backup {
 
@@ -32,9 +33,20 @@ struct PortableImage {
     int schema_version = 0;
 };
 
+// The current database as a restore keeps it: SQLite's own copy, or the
+// raw bytes of a file SQLite cannot read.
+using CurrentImage = std::variant<SerializedImage, Bytes>;
+
+std::span<const std::uint8_t> bytes_of(const CurrentImage& image)
+{
+    if (const auto* serialized = std::get_if<SerializedImage>(&image))
+        return serialized->bytes();
+    return std::get<Bytes>(image);
+}
+
 struct KeptCopy {
     std::filesystem::path path;
-    Bytes image;
+    CurrentImage image;
 };
 
 UuidBytes random_uuid4()
@@ -222,17 +234,16 @@ std::string kept_copy_name()
 // The current database as it stands: SQLite's own page copy of it, or, when
 // SQLite finds the file damaged or no database at all, its raw bytes, so that
 // a restore also replaces a register that no longer opens.
-Bytes current_database_image(const storage::InsuranceRepository& repository)
+CurrentImage current_database_image(const storage::InsuranceRepository& repository)
 {
     try {
         // A plain connection, which leaves the journal mode as it is: the
-        // copy is made while the backup is still being checked, and a
-        // refused backup leaves the current database as it was.
+        // copy is made before the backup is accepted, and a refused backup
+        // leaves the current database as it was.
         Connection live = Connection::open(repository.database_path(), storage::BUSY_TIMEOUT_MS);
         Connection memory = copy_into_memory(live);
         live.close();
-        const SerializedImage image = serialize_image(memory);
-        return Bytes(image.bytes().begin(), image.bytes().end());
+        return serialize_image(memory);
     } catch (const storage::DatabaseError& error) {
         if (!storage::is_damaged_database_error(error))
             throw;
@@ -241,16 +252,24 @@ Bytes current_database_image(const storage::InsuranceRepository& repository)
                                           [&] { return platform::read_file(repository.database_path()); });
 }
 
-// A copy of the current database in the backups folder, or absent when
-// there is no database. Database errors pass as they are: nothing has been
-// replaced yet. The copy is not checked again: it is what there was.
-std::optional<KeptCopy> preserve_current_database(const storage::InsuranceRepository& repository,
-                                                  const std::filesystem::path& backups_dir)
+// The current database in memory, or absent when there is none. Database
+// errors pass as they are: nothing has been replaced yet.
+std::optional<CurrentImage> copy_current_database(const storage::InsuranceRepository& repository)
 {
     if (!path_exists(repository.database_path()))
         return std::nullopt;
-    KeptCopy kept{backups_dir / kept_copy_name(), current_database_image(repository)};
-    write_new_file(kept.path, kept.image);
+    return current_database_image(repository);
+}
+
+// The copy of the current database kept in the backups folder. It is not
+// checked again: it is what there was.
+std::optional<KeptCopy> keep_current_database(std::optional<CurrentImage> current,
+                                              const std::filesystem::path& backups_dir)
+{
+    if (!current)
+        return std::nullopt;
+    KeptCopy kept{backups_dir / kept_copy_name(), std::move(*current)};
+    write_new_file(kept.path, bytes_of(kept.image));
     return kept;
 }
 
@@ -313,15 +332,16 @@ void replace_database(const std::filesystem::path& target, std::span<const std::
 }
 
 // What runs beside a restore while it builds and writes the new database,
-// on threads of its own: the whole check of the backup's image, and the copy
-// kept of the current database. Failures before the replacement are told in
-// the order of the steps (the backup's image, the kept copy, the written
-// file), and a backup refused for its image or its build leaves no copy
-// behind, as it never got as far as the copy before. Both threads are
-// joined on every way out.
+// on threads of its own: the whole check of the backup's image, and the
+// writing of the copy kept of the current database, taken in memory while
+// the backup was opened. Failures before the replacement are told in the
+// order of the steps (the backup's image, the kept copy, the written file),
+// and a backup refused for its image or its build leaves no copy behind, as
+// it never got as far as the copy before. Both threads are joined on every
+// way out.
 class BesideTheRestore {
   public:
-    BesideTheRestore(const storage::InsuranceRepository& repository, const std::filesystem::path& backups_dir,
+    BesideTheRestore(std::future<std::optional<CurrentImage>> current, const std::filesystem::path& backups_dir,
                      std::span<const std::uint8_t> image, int metadata_version)
         : metadata_version_(metadata_version),
           image_check_(std::async(std::launch::async,
@@ -330,8 +350,8 @@ class BesideTheRestore {
                                                              [image] { return validate_image(image, true); });
                                   })
                            .share()),
-          kept_copy_(std::async(std::launch::async, [&repository, backups_dir] {
-              return preserve_current_database(repository, backups_dir);
+          kept_copy_(std::async(std::launch::async, [current = std::move(current), backups_dir]() mutable {
+              return keep_current_database(current.get(), backups_dir);
           }))
     {
     }
@@ -443,9 +463,16 @@ RestoreResult restore_backup(const storage::InsuranceRepository& repository, con
     if (error || size > MAX_BACKUP_SIZE + BACKUP_OVERHEAD)
         throw BackupError("invalid_backup");
     Bytes payload;
+    // The copy kept of the current database needs nothing of the backup, so
+    // it is taken in memory while the backup is opened; only once the
+    // backup is accepted is it written, beside the rest of the restore.
+    std::future<std::optional<CurrentImage>> current;
     {
         const Bytes container =
             as_backup_error<InternalError>("invalid_backup", [&] { return platform::read_file(backup_path); });
+        current = as_backup_error("backup_restore_failed", [&] {
+            return std::async(std::launch::async, [&repository] { return copy_current_database(repository); });
+        });
         payload = open_backup(container, password);
     }
     const DecodedPayload decoded = decode_payload(payload);
@@ -460,7 +487,7 @@ RestoreResult restore_backup(const storage::InsuranceRepository& repository, con
     run_step(before_step, RestoreStep::keep_copy);
     storage::ensure_directories(paths);
     BesideTheRestore beside = as_backup_error("backup_restore_failed", [&] {
-        return BesideTheRestore(repository, paths.backups_dir, decoded.image, decoded.source_schema_version);
+        return BesideTheRestore(std::move(current), paths.backups_dir, decoded.image, decoded.source_schema_version);
     });
     const RestoredImage restored = [&] {
         try {
@@ -492,7 +519,7 @@ RestoreResult restore_backup(const storage::InsuranceRepository& repository, con
         const std::exception_ptr failure = std::current_exception();
         try {
             if (replaced && kept)
-                replace_database(database, kept->image);
+                replace_database(database, bytes_of(kept->image));
             else if (replaced)
                 remove_database_files(database, {"", "-wal", "-shm", "-journal"});
         } catch (...) {

@@ -8,9 +8,10 @@
 // restore validates and re-protects the image in memory, keeps a copy of the
 // current database in the backups folder, and only then replaces the
 // database file; a failure after the replacement puts the kept copy back.
-// The whole check of the backup's image and the copy of the current database
-// run on threads of their own while the new file is built, written and
-// checked; the move waits for all of them.
+// The copy of the current database is taken while the backup is opened;
+// the whole check of the backup's image and the writing of that copy run on
+// threads of their own while the new file is built, written and checked; the
+// move waits for all of them.
 
 #include "storage/paths.h"
 #include "storage/repository.h"
