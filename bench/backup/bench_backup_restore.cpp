@@ -5,10 +5,10 @@
 // runs first so that machine noise (the disk above all) falls on both; the
 // ratios are of the medians. The restore's own steps are timed through its
 // step hook and printed as medians, to show where the time beyond the floor
-// goes. The whole check of the backup's image and the copy kept of the
-// current database run beside the build, the write and the written file's
-// check: their time shows only where the restore waits for them, before the
-// move.
+// goes. The copy kept of the current database is taken beside the opening
+// of the container; it is written, and the backup's image checked whole,
+// beside the build, the write and the written file's check: their time
+// shows only where the restore waits for them, before the move.
 
 #include "backup/backup.h"
 #include "backup/backup_crypto.h"
