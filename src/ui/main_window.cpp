@@ -10,6 +10,7 @@
 #include "ui/pages/payment_page.h"
 #include "ui/pages/report_tab.h"
 #include "ui/pages/settings_page.h"
+#include "ui/paint_threads.h"
 #include "ui/theme.h"
 
 #include <QApplication>
@@ -90,6 +91,7 @@ MainWindow::MainWindow(storage::InsuranceRepository* repository, storage::AppDat
     : QMainWindow(parent), repository_(repository), paths_(std::move(paths)), dialogs_(dialogs),
       report_template_path_(report_template_path), pages_(PAGE_COUNT, nullptr)
 {
+    keep_painting_on_one_pool_thread();
     setWindowTitle(QString::fromLatin1(APP_DISPLAY_NAME));
     resize(1180, 760);
     setMinimumSize(960, 680);
