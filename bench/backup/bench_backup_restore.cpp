@@ -7,8 +7,9 @@
 // step hook and printed as medians, to show where the time beyond the floor
 // goes. The copy kept of the current database is taken beside the opening
 // of the container; it is written, and the backup's image checked whole,
-// beside the build, the write and the written file's check: their time
-// shows only where the restore waits for them, before the move.
+// beside the build; the restored image is checked whole beside the writing
+// and reading back of the temporary file. Work beside shows only where the
+// restore waits for it.
 
 #include "backup/backup.h"
 #include "backup/backup_crypto.h"
@@ -106,7 +107,7 @@ const char* step_name(backup::RestoreStep step)
     case backup::RestoreStep::write_temporary:
         return "write the temporary file";
     case backup::RestoreStep::validate_temporary:
-        return "check the written file";
+        return "read it back, wait for the image's check";
     case backup::RestoreStep::move:
         return "move into place";
     case backup::RestoreStep::initialize:
@@ -194,7 +195,7 @@ int main()
     }
 
     // The whole check of one image, which a restore makes twice (the
-    // backup's image, the written file), split as a restore runs it and on
+    // backup's image, the restored one), split as a restore runs it and on
     // one connection.
     const Bytes plaintext = backup::open_backup(platform::read_file(container), PASSWORD);
     const std::span<const std::uint8_t> image = backup::decode_payload(plaintext).image;

@@ -290,19 +290,39 @@ platform::StagedFile staging_beside(const std::filesystem::path& target)
     });
 }
 
-// Writes the temporary with `image`, synced, and checks the written file
-// whole. The check reads what the file holds and the sync only makes it
-// durable, so the two run at once; a failed write is told first, as it
-// comes first.
+// The temporary's bytes, read back whole; a failed read is a file that
+// cannot be trusted.
+Bytes read_written(const platform::StagedFile& staged)
+{
+    try {
+        return staged.read_back();
+    } catch (const platform::FileError&) {
+        throw BackupError("backup_database_invalid");
+    }
+}
+
+// Writes the temporary with `image`, synced, and makes sure that what it
+// holds passes the whole check. The check runs on `image` where it lies in
+// memory while the file is written and synced; the file is then read back
+// and must hold exactly those bytes. A read-only connection on the file
+// would not do for the check: SQLite leaves CHECK constraints out of the
+// schema of a database it opens read-only, and so out of its integrity
+// check. A failed write is told first, as it comes first, then the check's
+// verdict, then a file that differs from its image.
 void write_checked(platform::StagedFile& staged, std::span<const std::uint8_t> image, const StepHook& before_step)
 {
     as_backup_error("backup_restore_failed", [&] {
+        // Joined on every way out: a future of std::async waits for its thread.
+        std::future<int> checking = std::async(std::launch::async, [image] { return validate_image(image, false); });
         run_step(before_step, RestoreStep::write_temporary);
         staged.write_unsynced(image);
         run_step(before_step, RestoreStep::validate_temporary);
         std::future<void> syncing = std::async(std::launch::async, [&staged] { staged.seal_written(); });
         try {
-            validate_file(staged, false);
+            const Bytes written = read_written(staged);
+            checking.get();
+            if (!std::equal(written.begin(), written.end(), image.begin(), image.end()))
+                throw BackupError("backup_database_invalid");
         } catch (...) {
             syncing.get();
             throw;

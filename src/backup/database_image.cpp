@@ -2,7 +2,6 @@
 
 #include "backup/backup_error.h"
 #include "backup/database_check.h"
-#include "platform/files.h"
 #include "storage/schema.h"
 
 #include <sqlite3.h>
@@ -153,22 +152,6 @@ int validate_image(std::span<const std::uint8_t> image, bool allow_migration)
 {
     require_image_header(image);
     return validated_version([image] { return open_image_reader(image); }, allow_migration);
-}
-
-int validate_file(const platform::StagedFile& database, bool allow_migration)
-{
-    // The file's bytes, read back whole, are checked where they lie in
-    // memory. A read-only connection on the file itself would not do: SQLite
-    // leaves CHECK constraints out of the schema of a database it opens
-    // read-only, and so out of its integrity check.
-    const Bytes written = [&] {
-        try {
-            return database.read_back();
-        } catch (const platform::FileError&) {
-            throw BackupError("backup_database_invalid");
-        }
-    }();
-    return validate_image(written, allow_migration);
 }
 
 int identify_database(storage::Connection& connection, bool allow_migration)

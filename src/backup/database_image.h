@@ -4,8 +4,6 @@
 // copying a live database into memory, and moving an in-memory database to
 // and from bytes.
 
-#include "common/hex.h"
-#include "platform/files.h"
 #include "storage/sqlite.h"
 
 #include <cstddef>
@@ -14,12 +12,11 @@
 
 namespace orvane::backup {
 
-// Checks application id, integrity and foreign keys of a database image or
-// written file and returns the schema version: exactly the current one, or with
+// Checks application id, integrity and foreign keys of a database image and
+// returns the schema version: exactly the current one, or with
 // `allow_migration` any from 1 up. "backup_database_invalid" or
 // "backup_schema_unsupported" otherwise.
 int validate_image(std::span<const std::uint8_t> image, bool allow_migration);
-int validate_file(const platform::StagedFile& database, bool allow_migration);
 
 // The header checks of validate_image alone (application id and version),
 // without reading the whole file.

@@ -202,6 +202,31 @@ TEST_F(BackupTest, ARestoreReplacesADamagedDatabaseKeepingItsBytes)
     EXPECT_EQ(last_audit_event(home.repository()), "backup_restored");
 }
 
+// What a rollback writes back passes the whole check like any replacement,
+// so a former database that was damaged stays in its kept copy only.
+TEST_F(BackupTest, ARollbackDoesNotPutBackADamagedDatabase)
+{
+    create_backup(home.repository(), backup_file, PASSWORD, FAST);
+    image_of_file(home.paths().database); // folds the WAL into the file
+    for (const char* suffix : {"-wal", "-shm"})
+        std::filesystem::remove(home.paths().database.string() + suffix);
+    const Bytes damaged(8192, 'x');
+    std::filesystem::remove(home.paths().database);
+    platform::write_new_file_synced(home.paths().database, damaged);
+
+    EXPECT_EQ(code_of([&] {
+                  restore_backup(home.repository(), home.paths(), backup_file, PASSWORD, [](RestoreStep step) {
+                      if (step == RestoreStep::audit)
+                          throw std::runtime_error("injected_failure");
+                  });
+              }),
+              "backup_restore_rollback_failed");
+    EXPECT_NE(platform::read_file(home.paths().database), damaged);
+    const auto kept = testing::file_tree(home.paths().backups_dir);
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(platform::read_file(home.paths().backups_dir / kept.begin()->first), damaged);
+}
+
 TEST_F(BackupTest, ACurrentDatabaseThatCannotBeCopiedStopsTheRestoreBeforeTheMove)
 {
     create_backup(home.repository(), backup_file, PASSWORD, FAST);
@@ -437,7 +462,8 @@ TEST_F(BackupTest, EveryKindOfDamageIsFoundInTheBackupsImageAndInTheWrittenFile)
             << name;
     EXPECT_EQ(testing::file_tree(home.paths().root), before);
 
-    // In the written file: refused before the move, the temporary removed.
+    // In the written file: it must hold exactly the checked image, so any
+    // damage is refused before the move, the temporary removed.
     for (const auto& [damage, name] : cases) {
         EXPECT_EQ(code_of([&, damage = damage] {
                       restore_backup(home.repository(), home.paths(), backup_file, PASSWORD, [&](RestoreStep step) {
