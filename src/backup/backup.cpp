@@ -443,13 +443,20 @@ BackupResult create_backup(const storage::InsuranceRepository& repository, const
     if (!has_backup_extension(output_path))
         throw BackupError("backup_extension_invalid");
     const UuidBytes backup_id = random_uuid4();
+    // The key needs nothing of the database, so it is derived while the
+    // database is copied; each takes about as long as the other.
+    std::future<std::unique_ptr<const SealingKey>> deriving = as_backup_error("backup_creation_failed", [&] {
+        return std::async(std::launch::async, [password, rounds = iterations.value_or(PBKDF2_ITERATIONS)] {
+            return derive_sealing_key(password, rounds);
+        });
+    });
     int schema_version = 0;
     Bytes payload = [&] {
         const PortableImage portable = portable_database(repository);
         schema_version = portable.schema_version;
         return encode_payload(backup_id, storage::utc_now_text(), schema_version, portable.image.bytes());
     }();
-    const Bytes container = seal_backup(payload, password, iterations.value_or(PBKDF2_ITERATIONS));
+    const Bytes container = seal_backup(payload, *deriving.get());
     payload = Bytes();
 
     // The digest is taken while the file is written; both only read the container.

@@ -69,14 +69,23 @@ std::span<const std::uint8_t, KEY_SIZE> key_span(const SecretBytes& key)
 
 } // namespace
 
-Bytes seal_backup(std::span<const std::uint8_t> plaintext, std::string_view password, std::int64_t iterations)
+std::unique_ptr<const SealingKey> derive_sealing_key(std::string_view password, std::int64_t iterations)
 {
     check_password(password);
-    if (plaintext.empty() || plaintext.size() > MAX_BACKUP_SIZE)
-        throw BackupError("backup_payload_size_invalid");
     if (iterations < MIN_PBKDF2_ITERATIONS || iterations > MAX_PBKDF2_ITERATIONS) {
         throw BackupError("backup_kdf_invalid");
     }
+    auto sealing = std::make_unique<SealingKey>();
+    sealing->iterations = iterations;
+    as_container_error("backup_crypto_unavailable", [&] { platform::random_bytes(sealing->salt); });
+    derive_key(password, sealing->salt, static_cast<std::uint64_t>(iterations), sealing->key);
+    return sealing;
+}
+
+Bytes seal_backup(std::span<const std::uint8_t> plaintext, const SealingKey& key)
+{
+    if (plaintext.empty() || plaintext.size() > MAX_BACKUP_SIZE)
+        throw BackupError("backup_payload_size_invalid");
 
     // The container is built in place: the ciphertext is written straight
     // into it, so a seal holds the payload and the container and nothing more.
@@ -87,19 +96,15 @@ Bytes seal_backup(std::span<const std::uint8_t> plaintext, std::string_view pass
     header[9] = BACKUP_KDF_PBKDF2_SHA256;
     header[10] = BACKUP_CIPHER_AES256_GCM;
     header[11] = 0;
-    put_big_endian(header + ITERATIONS_OFFSET, static_cast<std::uint64_t>(iterations), 4);
-    as_container_error("backup_crypto_unavailable", [&] {
-        platform::random_bytes(std::span(header + SALT_OFFSET, SALT_SIZE));
-        platform::random_bytes(std::span(header + NONCE_OFFSET, NONCE_SIZE));
-    });
+    put_big_endian(header + ITERATIONS_OFFSET, static_cast<std::uint64_t>(key.iterations), 4);
+    std::copy(key.salt.begin(), key.salt.end(), header + SALT_OFFSET);
+    as_container_error("backup_crypto_unavailable",
+                       [&] { platform::random_bytes(std::span(header + NONCE_OFFSET, NONCE_SIZE)); });
     put_big_endian(header + LENGTH_OFFSET, plaintext.size(), 8);
-
-    SecretBytes key(KEY_SIZE);
-    derive_key(password, std::span(header + SALT_OFFSET, SALT_SIZE), static_cast<std::uint64_t>(iterations), key);
 
     const std::span<const std::uint8_t> aad(header, BACKUP_HEADER_SIZE);
     const std::size_t written = as_container_error("backup_encryption_failed", [&] {
-        return platform::aes256_gcm_seal(key_span(key),
+        return platform::aes256_gcm_seal(key_span(key.key),
                                          std::span<const std::uint8_t, NONCE_SIZE>(header + NONCE_OFFSET, NONCE_SIZE),
                                          aad, plaintext, std::span(container).subspan(BACKUP_OVERHEAD),
                                          std::span<std::uint8_t, TAG_SIZE>(header + BACKUP_HEADER_SIZE, TAG_SIZE));
@@ -107,6 +112,11 @@ Bytes seal_backup(std::span<const std::uint8_t> plaintext, std::string_view pass
     if (written != plaintext.size())
         throw BackupError("invalid_backup");
     return container;
+}
+
+Bytes seal_backup(std::span<const std::uint8_t> plaintext, std::string_view password, std::int64_t iterations)
+{
+    return seal_backup(plaintext, *derive_sealing_key(password, iterations));
 }
 
 Bytes open_backup(std::span<const std::uint8_t> container, std::string_view password)

@@ -20,10 +20,12 @@
 
 #include "backup/backup_error.h"
 #include "common/hex.h"
+#include "platform/crypto.h"
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string_view>
 
@@ -46,8 +48,23 @@ inline constexpr std::size_t BACKUP_OVERHEAD = BACKUP_HEADER_SIZE + TAG_SIZE;
 inline constexpr std::size_t MIN_BACKUP_PASSWORD_CHARACTERS = 8;
 inline constexpr std::size_t MAX_BACKUP_PASSWORD_BYTES = 1024;
 
-// Seals `plaintext` (1 byte to MAX_BACKUP_SIZE) under `password` (UTF-8, at
-// least 8 code points, at most 1024 bytes) with a fresh salt and nonce.
+// A fresh salt and the key derived from it: the costly half of a seal, which
+// needs nothing of the plaintext.
+struct SealingKey {
+    std::int64_t iterations = 0;
+    std::array<std::uint8_t, SALT_SIZE> salt{};
+    platform::SecretBytes key{KEY_SIZE};
+};
+
+// The key for sealing under `password` (UTF-8, at least 8 code points, at
+// most 1024 bytes) with `iterations` of PBKDF2.
+std::unique_ptr<const SealingKey> derive_sealing_key(std::string_view password,
+                                                     std::int64_t iterations = PBKDF2_ITERATIONS);
+
+// Seals `plaintext` (1 byte to MAX_BACKUP_SIZE) under `key` with a fresh nonce.
+Bytes seal_backup(std::span<const std::uint8_t> plaintext, const SealingKey& key);
+
+// Both in one: a fresh salt and nonce.
 Bytes seal_backup(std::span<const std::uint8_t> plaintext, std::string_view password,
                   std::int64_t iterations = PBKDF2_ITERATIONS);
 

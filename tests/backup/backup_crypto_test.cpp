@@ -61,6 +61,16 @@ TEST(BackupContainer, TwoSealsShareNoRandomOrDerivedBytes)
     EXPECT_NE(field(a, 52, TAG_SIZE), field(b, 52, TAG_SIZE));
     EXPECT_NE(field(a, 68, plaintext.size()), field(b, 68, plaintext.size()));
     EXPECT_EQ(open_backup(a, PASSWORD), open_backup(b, PASSWORD));
+
+    // One derived key used twice keeps its salt but never its nonce.
+    const std::unique_ptr<const SealingKey> key = derive_sealing_key(PASSWORD, FAST);
+    const Bytes c = seal_backup(plaintext, *key);
+    const Bytes d = seal_backup(plaintext, *key);
+    EXPECT_EQ(field(c, 16, SALT_SIZE), Bytes(key->salt.begin(), key->salt.end()));
+    EXPECT_EQ(field(c, 16, SALT_SIZE), field(d, 16, SALT_SIZE));
+    EXPECT_NE(field(c, 32, NONCE_SIZE), field(d, 32, NONCE_SIZE));
+    EXPECT_EQ(open_backup(c, PASSWORD), plaintext);
+    EXPECT_EQ(open_backup(d, PASSWORD), plaintext);
 }
 
 TEST(BackupContainer, EverySingleByteChangeIsRefused)
