@@ -19,6 +19,7 @@
 //                               screenshot tool: LOCALAPPDATA=FOLDER/local,
 //                               XDG_CONFIG_HOME=FOLDER/config
 
+#include "app/application.h"
 #include "storage/crypto.h"
 #include "storage/repository.h"
 #include "support/measure.h"
@@ -215,6 +216,9 @@ int run_child(const fs::path& database, const fs::path& key_file, int instructor
     char name[] = "bench_ui";
     char* argv[] = {name, nullptr};
     QApplication app(argc, argv);
+    // What a clerk sees: the bundled font, the palette and the style sheet,
+    // which change how every widget is polished and painted.
+    app::apply_application_look();
     std::signal(SIGALRM, alarm_fired);
 
     storage::InsuranceRepository repository(database, std::make_shared<storage::UserKeyFileProtector>(key_file));

@@ -177,6 +177,13 @@ QString configure_application_font()
     return family;
 }
 
+void apply_application_look()
+{
+    const QString family = configure_application_font();
+    QApplication::setPalette(ui::build_palette());
+    qApp->setStyleSheet(ui::build_stylesheet(family));
+}
+
 Application create_application(const std::vector<std::string>& argv, storage::InsuranceRepository* repository,
                                const storage::AppDataPaths& paths, ui::Dialogs& dialogs)
 {
@@ -192,9 +199,7 @@ Application create_application(const std::vector<std::string>& argv, storage::In
     QApplication::setApplicationName(QString::fromLatin1(ui::APP_DISPLAY_NAME));
     QApplication::setOrganizationName(QString::fromLatin1(ORGANISATION_NAME));
     QApplication::setWindowIcon(QIcon(resource_path(QStringLiteral("app-icon.ico"))));
-    const QString family = configure_application_font();
-    QApplication::setPalette(ui::build_palette());
-    application.qt->setStyleSheet(ui::build_stylesheet(family));
+    apply_application_look();
     application.window =
         std::make_unique<ui::MainWindow>(repository, paths, dialogs, resource_path(QStringLiteral("brand-robot.png")),
                                          resource_path(QStringLiteral("monthly-report-template-v1.xlsx")));

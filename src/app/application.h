@@ -73,6 +73,10 @@ Application create_application(const std::vector<std::string>& argv, storage::In
 // the style sheet should name.
 QString configure_application_font();
 
+// The program's look on the running Qt application: the bundled font, the
+// palette and the style sheet.
+void apply_application_look();
+
 // The launch-password gate: true to go on, false when the program should end
 // (the user cancelled, or the lock file cannot be read).
 bool request_app_unlock(const storage::AppDataPaths& paths, ui::MainWindow& window);
