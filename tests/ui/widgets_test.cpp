@@ -95,6 +95,11 @@ TEST(DataView, FittedColumnsFollowTheRowsShown)
     auto* rows = new RecordFilterProxy(model, &view);
     data_view(&view, rows, QStringLiteral("없음"));
     fit_view_columns(&view, {1});
+    // Polishing a view before its page takes it in would have to be undone
+    // and done again then: it is measured when it is first shown.
+    EXPECT_FALSE(view.testAttribute(Qt::WA_WState_Polished));
+    EXPECT_FALSE(empty_state_label(&view)->testAttribute(Qt::WA_WState_Polished));
+    view.show();
     QHeaderView* header = view.horizontalHeader();
     const int header_only = header->sectionSize(0);
     EXPECT_EQ(header->sectionResizeMode(1), QHeaderView::Stretch);

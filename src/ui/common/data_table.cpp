@@ -64,7 +64,12 @@ class DataTableBehaviour : public QObject {
     void update_empty_state()
     {
         empty_->setGeometry(viewport_->rect());
-        empty_->setVisible(table_->model()->rowCount() == 0);
+        // Showing a widget polishes it; one that is not hidden needs no
+        // showing and shows with its table.
+        const bool empty = table_->model()->rowCount() == 0;
+        if (empty_->isHidden() == empty) {
+            empty_->setVisible(empty);
+        }
     }
 
     void detect_money_columns(const QModelIndex& top_left, const QModelIndex& bottom_right)
@@ -193,7 +198,23 @@ class ContentWidths : public QObject {
             connect(model, signal, this, [this] { measure_later(); });
         }
         connect(model, &QAbstractItemModel::layoutChanged, this, [this] { measure_later(); });
-        measure();
+        // Measuring polishes the view, which a view not yet in its page would
+        // have to undo and do again when the page takes it in: such a view is
+        // measured once it is first shown, in its page's style.
+        if (view->testAttribute(Qt::WA_WState_Polished)) {
+            measure();
+        } else {
+            view->installEventFilter(this);
+        }
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == view_ && event->type() == QEvent::Show) {
+            view_->removeEventFilter(this);
+            measure();
+        }
+        return QObject::eventFilter(watched, event);
     }
 
   private:
@@ -345,6 +366,9 @@ QTableView* data_view(QAbstractItemModel* model, const QString& empty_text)
 
 QTableView* data_view(QTableView* view, QAbstractItemModel* model, const QString& empty_text)
 {
+    // A model sizes the visible headers, which polishes them before the view
+    // is in its page; the row header is never shown.
+    view->verticalHeader()->setVisible(false);
     view->setModel(model);
     if (model->parent() == nullptr) {
         model->setParent(view);
