@@ -14,7 +14,7 @@ namespace {
 
 TEST(HelpCard, OneNumberedRowPerStep)
 {
-    std::unique_ptr<QFrame> card(help_card(QStringLiteral("사용 순서"), QStringLiteral("힌트"),
+    std::unique_ptr<QFrame> card(help_card(nullptr, QStringLiteral("사용 순서"), QStringLiteral("힌트"),
                                            {QStringLiteral("강사 등록"), QStringLiteral("지급 입력")}));
     EXPECT_EQ(card->objectName(), QStringLiteral("surface"));
     const auto numbers = card->findChildren<QLabel*>(QStringLiteral("helpStepNumber"));

@@ -33,9 +33,9 @@ QLabel* icon_label(const QString& name, const QString& color, int size)
     return label;
 }
 
-QFrame* surface(const QString& title, QWidget* body, const QString& hint, const QString& icon)
+QFrame* surface(QWidget* parent, const QString& title, QWidget* body, const QString& hint, const QString& icon)
 {
-    auto* frame = new QFrame;
+    auto* frame = new QFrame(parent);
     frame->setObjectName(QStringLiteral("surface"));
     auto* layout = new QVBoxLayout(frame);
     layout->setContentsMargins(16, 14, 16, 16);
@@ -60,7 +60,7 @@ QFrame* surface(const QString& title, QWidget* body, const QString& hint, const 
     return frame;
 }
 
-QFrame* help_card(const QString& title, const QString& hint, const QStringList& steps)
+QFrame* help_card(QWidget* parent, const QString& title, const QString& hint, const QStringList& steps)
 {
     auto* grid_host = new QWidget;
     auto* grid = new QGridLayout(grid_host);
@@ -80,7 +80,7 @@ QFrame* help_card(const QString& title, const QString& hint, const QStringList& 
         text_label->setAccessibleName(QStringLiteral("%1 %2단계").arg(title).arg(number));
         grid->addWidget(text_label, i, 1);
     }
-    return surface(title, grid_host, hint, QStringLiteral("info"));
+    return surface(parent, title, grid_host, hint, QStringLiteral("info"));
 }
 
 } // namespace orvane::ui

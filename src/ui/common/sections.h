@@ -23,11 +23,14 @@ QLabel* icon_label(const QString& name, const QString& color, int size = 18);
 
 // A white titled section. `hint` sits at the right end of the title row and
 // `icon` before the title; `body` takes the remaining height. The frame takes
-// ownership of `body`.
-QFrame* surface(const QString& title, QWidget* body, const QString& hint = {}, const QString& icon = {});
+// ownership of `body`. `parent` is the widget whose layout will hold the
+// frame: a frame made there is not moved into it later, and a widget moved
+// under the application style sheet is polished again with everything in it.
+QFrame* surface(QWidget* parent, const QString& title, QWidget* body, const QString& hint = {},
+                const QString& icon = {});
 
 // Numbered instructions, one step per row, inside a surface with the "info"
 // icon.
-QFrame* help_card(const QString& title, const QString& hint, const QStringList& steps);
+QFrame* help_card(QWidget* parent, const QString& title, const QString& hint, const QStringList& steps);
 
 } // namespace orvane::ui

@@ -178,14 +178,14 @@ DashboardPage::DashboardPage(storage::InsuranceRepository* repository, Dialogs& 
         reminders_unfolded_ = !reminders_unfolded_;
         show_reminder_rows();
     });
-    c.reminder_card = surface(QStringLiteral("할 일"), reminder_host);
+    c.reminder_card = surface(this, QStringLiteral("할 일"), reminder_host);
     c.reminder_card->hide();
     layout->addWidget(c.reminder_card);
 
     layout->addWidget(build_metric_row());
-    layout->addWidget(
-        surface(QStringLiteral("강사별 정산"), build_balance_section(), QStringLiteral("행을 더블클릭하면 월별 내역")),
-        1);
+    layout->addWidget(surface(this, QStringLiteral("강사별 정산"), build_balance_section(),
+                              QStringLiteral("행을 더블클릭하면 월별 내역")),
+                      1);
     layout->addWidget(build_export_row());
 
     connect(c.refresh, &QPushButton::clicked, this, [this] { refresh(); });

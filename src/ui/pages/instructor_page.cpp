@@ -130,11 +130,11 @@ InstructorPage::InstructorPage(storage::InsuranceRepository* repository, Dialogs
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(SECTION_GAP);
-    form_section_ = surface(QStringLiteral("강사 정보"), build_form());
+    form_section_ = surface(this, QStringLiteral("강사 정보"), build_form());
     layout->addWidget(form_section_);
-    layout->addWidget(surface(QStringLiteral("등록 강사"), build_list()));
-    layout->addWidget(surface(QStringLiteral("도입 전 기초잔액"), build_opening_balance()));
-    layout->addWidget(surface(QStringLiteral("강사 일괄등록"), build_bulk_registration()));
+    layout->addWidget(surface(this, QStringLiteral("등록 강사"), build_list()));
+    layout->addWidget(surface(this, QStringLiteral("도입 전 기초잔액"), build_opening_balance()));
+    layout->addWidget(surface(this, QStringLiteral("강사 일괄등록"), build_bulk_registration()));
     layout->addStretch(1);
 
     reset_form();

@@ -87,7 +87,7 @@ MonthlyCheckPage::MonthlyCheckPage(storage::InsuranceRepository* repository, Dia
     month_row->addWidget(c.month);
     month_row->addStretch(1);
     month_row->addWidget(c.run);
-    layout->addWidget(surface(QStringLiteral("점검 대상월"), month_host));
+    layout->addWidget(surface(this, QStringLiteral("점검 대상월"), month_host));
 
     auto* cards_host = new QWidget;
     auto* cards = new QHBoxLayout(cards_host);
@@ -99,12 +99,12 @@ MonthlyCheckPage::MonthlyCheckPage(storage::InsuranceRepository* repository, Dia
     for (const MetricCard* card : {&c.missing, &c.attention, &c.progress}) {
         cards->addWidget(card->card, 1);
     }
-    layout->addWidget(surface(QStringLiteral("점검 결과 요약"), cards_host));
+    layout->addWidget(surface(this, QStringLiteral("점검 결과 요약"), cards_host));
 
     findings_ = new RecordTableModel<workflows::MonthlyCheckFinding>(finding_columns(), this);
     c.table = data_view(findings_, QStringLiteral("점검할 항목이 없습니다. 이 달의 지급·신고·고지가 서로 맞습니다."));
     fit_view_columns(c.table, {DETAIL});
-    layout->addWidget(surface(QStringLiteral("점검 결과"), c.table), 1);
+    layout->addWidget(surface(this, QStringLiteral("점검 결과"), c.table), 1);
 
     connect(c.run, &QPushButton::clicked, this, [this] { run_check(); });
     _clear_metrics();

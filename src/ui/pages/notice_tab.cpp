@@ -143,8 +143,8 @@ NoticeTab::NoticeTab(storage::InsuranceRepository* repository, Dialogs& dialogs,
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(SECTION_GAP);
-    layout->addWidget(surface(QStringLiteral("고지내역 업로드"), build_upload()));
-    QFrame* preview = surface(QStringLiteral("고지내역 미리보기"), build_preview(), PREVIEW_HINT_IDLE);
+    layout->addWidget(surface(this, QStringLiteral("고지내역 업로드"), build_upload()));
+    QFrame* preview = surface(this, QStringLiteral("고지내역 미리보기"), build_preview(), PREVIEW_HINT_IDLE);
     controls_.preview_hint = preview->findChild<QLabel*>(QStringLiteral("sectionHint"));
     layout->addWidget(preview, 1);
 
@@ -153,8 +153,8 @@ NoticeTab::NoticeTab(storage::InsuranceRepository* repository, Dialogs& dialogs,
     fit_view_columns(controls_.batch_table, {1, 2});
     button_column(controls_.batch_table, BATCH_CANCEL_COLUMN,
                   [this](const QModelIndex& index) { cancel_notice_batch(batch_model_->record(index.row())); });
-    layout->addWidget(surface(QStringLiteral("반영된 고지내역"), controls_.batch_table));
-    layout->addWidget(surface(QStringLiteral("납부 반납내역 수기입력"), build_manual_section()));
+    layout->addWidget(surface(this, QStringLiteral("반영된 고지내역"), controls_.batch_table));
+    layout->addWidget(surface(this, QStringLiteral("납부 반납내역 수기입력"), build_manual_section()));
 }
 
 QWidget* NoticeTab::build_upload()

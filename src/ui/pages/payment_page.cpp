@@ -67,7 +67,7 @@ PaymentPage::PaymentPage(storage::InsuranceRepository* repository, Dialogs& dial
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(SECTION_GAP);
     layout->addWidget(help_card(
-        QStringLiteral("도움말"),
+        this, QStringLiteral("도움말"),
         QStringLiteral("엑셀이나 급여대장에서 표를 복사해 입력 행을 채웁니다. 이 단계에서는 저장하지 않습니다."),
         {QStringLiteral("열 순서대로 복사한다. 성명, 지급액, 고용공제, 산재공제. 동명이인이 있으면 성명, 강좌, "
                         "지급액, 고용공제, 산재공제."),
@@ -77,7 +77,7 @@ PaymentPage::PaymentPage(storage::InsuranceRepository* repository, Dialogs& dial
     // The instructors are read when the page is first shown.
     instructor_choices_ = new InstructorChoiceModel(this);
     input_model_ = new PaymentInputModel(instructor_choices_, this);
-    layout->addWidget(surface(QStringLiteral("월 지급·공제 행 입력"), build_input_section()));
+    layout->addWidget(surface(this, QStringLiteral("월 지급·공제 행 입력"), build_input_section()));
 
     history_model_ = new RecordTableModel<SavedPayment>(history_columns(), this);
     controls_.history = data_view(history_model_, QStringLiteral("저장된 지급자료가 없습니다.\n위에서 행을 입력하거나 "
@@ -87,7 +87,7 @@ PaymentPage::PaymentPage(storage::InsuranceRepository* repository, Dialogs& dial
     button_column(controls_.history, CANCEL, [this](const QModelIndex& index) {
         cancel_saved_payment(history_model_->record(index.row()).line.id);
     });
-    layout->addWidget(surface(QStringLiteral("저장된 지급자료 전체 이력"), controls_.history), 1);
+    layout->addWidget(surface(this, QStringLiteral("저장된 지급자료 전체 이력"), controls_.history), 1);
 
     auto* paste = new QShortcut(QKeySequence::Paste, this);
     paste->setContext(Qt::WidgetWithChildrenShortcut);

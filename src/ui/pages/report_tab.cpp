@@ -70,11 +70,11 @@ ReportTab::ReportTab(storage::InsuranceRepository* repository, Dialogs& dialogs,
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(SECTION_GAP);
     layout->addWidget(
-        help_card(QStringLiteral("도움말"), QStringLiteral("신고양식 경로"),
+        help_card(this, QStringLiteral("도움말"), QStringLiteral("신고양식 경로"),
                   {QStringLiteral("고용산재보험노무제공자 월보수액신고"),
                    QStringLiteral("사업장 선택하여 신고해야하는 모든 강사 추가하기(유치원특성화강사포함)"),
                    QStringLiteral("고용산재보험 체크여부확인"), QStringLiteral("입력정보 엑셀 저장(신고용)")}));
-    layout->addWidget(surface(QStringLiteral("신고 조건"), build_conditions()));
+    layout->addWidget(surface(this, QStringLiteral("신고 조건"), build_conditions()));
 
     c.warning =
         new WrappedLabel(QStringLiteral("중요: 951 강사는 월보수 신고 전에 취득일자가 공단 신고 내용과 일치하는지 "
@@ -88,7 +88,7 @@ ReportTab::ReportTab(storage::InsuranceRepository* repository, Dialogs& dialogs,
         data_view(preview_model_, QStringLiteral("신고 대상이 없습니다.\n대상월을 확인하고 월보수를 계산하세요."));
     fit_view_columns(c.table, {NAME});
     grow_with_page(c.table);
-    layout->addWidget(surface(QStringLiteral("신고 대상"), c.table), 1);
+    layout->addWidget(surface(this, QStringLiteral("신고 대상"), c.table), 1);
 
     connect(c.select_template, &QPushButton::clicked, this, [this] { run_action([this] { select_template(); }); });
     connect(c.select_output, &QPushButton::clicked, this, [this] { run_action([this] { select_output(); }); });

@@ -64,25 +64,25 @@ SettingsPage::SettingsPage(storage::InsuranceRepository* repository, storage::Ap
     c.save_organization_name = _secondary(QStringLiteral("기관명 저장"));
     name_row->addWidget(c.organization_name, 1);
     name_row->addWidget(c.save_organization_name);
-    layout->addWidget(surface(QStringLiteral("기관명"), name_host));
+    layout->addWidget(surface(this, QStringLiteral("기관명"), name_host));
 
-    layout->addWidget(surface(QStringLiteral("적용 이력 추가"), build_rate_form()));
+    layout->addWidget(surface(this, QStringLiteral("적용 이력 추가"), build_rate_form()));
 
     c.rate_table = data_table({QStringLiteral("시작월"), QStringLiteral("종료월"), QStringLiteral("필요경비율"),
                                QStringLiteral("메모"), QStringLiteral("신고 사용")},
                               QStringLiteral("등록된 필요경비율이 없습니다.\n위에서 적용 시작월과 비율을 추가하세요."));
     fit_columns(c.rate_table, {NOTE});
-    layout->addWidget(surface(QStringLiteral("필요경비율 이력"), c.rate_table));
+    layout->addWidget(surface(this, QStringLiteral("필요경비율 이력"), c.rate_table));
 
     c.create_backup = _secondary(QStringLiteral("암호 백업 만들기"));
     c.restore_backup = _secondary(QStringLiteral("백업에서 복원"));
-    layout->addWidget(
-        surface(QStringLiteral("데이터 백업·복원"), build_summary_row(c.backup_status, QStringLiteral("백업 이력 없음"),
-                                                                      c.create_backup, c.restore_backup)));
+    layout->addWidget(surface(
+        this, QStringLiteral("데이터 백업·복원"),
+        build_summary_row(c.backup_status, QStringLiteral("백업 이력 없음"), c.create_backup, c.restore_backup)));
 
     c.set_app_password = _secondary(QStringLiteral("앱 비밀번호 설정·변경"));
     c.disable_app_password = _secondary(QStringLiteral("앱 비밀번호 해제"));
-    layout->addWidget(surface(QStringLiteral("앱 시작 비밀번호"),
+    layout->addWidget(surface(this, QStringLiteral("앱 시작 비밀번호"),
                               build_summary_row(c.app_lock_status, QStringLiteral("앱 시작 비밀번호 사용 안 함"),
                                                 c.set_app_password, c.disable_app_password)));
 
@@ -94,7 +94,7 @@ SettingsPage::SettingsPage(storage::InsuranceRepository* repository, storage::Ap
         body_text(QStringLiteral("강사·지급·신고·고지·필요경비율을 모두 지우고 빈 상태로 시작합니다.")), 1);
     c.reset_all_data = danger_button(QStringLiteral("모든 업무 데이터 초기화"));
     reset_row->addWidget(c.reset_all_data);
-    layout->addWidget(surface(QStringLiteral("데이터 초기화"), reset_host));
+    layout->addWidget(surface(this, QStringLiteral("데이터 초기화"), reset_host));
     layout->addStretch(1);
 
     connect(c.save_organization_name, &QPushButton::clicked, this,
