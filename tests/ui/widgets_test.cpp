@@ -15,12 +15,15 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollBar>
+#include <QStyledItemDelegate>
 #include <QTableView>
 #include <QTest>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <tuple>
@@ -102,7 +105,7 @@ TEST(DataView, FittedColumnsFollowTheRowsShown)
     view.show();
     QHeaderView* header = view.horizontalHeader();
     const int header_only = header->sectionSize(0);
-    EXPECT_EQ(header->sectionResizeMode(1), QHeaderView::Stretch);
+    EXPECT_EQ(header->sectionResizeMode(1), QHeaderView::Interactive) << "the user may drag a grow column";
 
     model->set_records({{QString(40, QChar(u'가')), QStringLiteral("긴 이름")}, {QStringLiteral("김"), QString()}});
     QCoreApplication::processEvents();
@@ -113,6 +116,120 @@ TEST(DataView, FittedColumnsFollowTheRowsShown)
     QCoreApplication::processEvents();
     EXPECT_LT(header->sectionSize(0), long_name) << "the width follows the rows a filter leaves";
     EXPECT_GE(header->sectionSize(0), header_only);
+}
+
+// Counts how often the view asks for a cell's size, which is what measuring
+// a column costs.
+class SizeHintCounter : public QStyledItemDelegate {
+  public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    mutable int calls = 0;
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        ++calls;
+        return QStyledItemDelegate::sizeHint(option, index);
+    }
+};
+
+// A name, a course that takes the spare width and an amount.
+struct CourseRow {
+    QString name;
+    QString course;
+    QString amount;
+};
+
+struct CourseTable {
+    QTableView view;
+    RecordTableModel<CourseRow>* model = nullptr;
+    SizeHintCounter* sizing = nullptr;
+    QHeaderView* header = nullptr;
+    std::vector<int> content; // each column's width at its header and rows
+
+    CourseTable()
+    {
+        model = new RecordTableModel<CourseRow>(
+            {{QStringLiteral("성명"), [](const CourseRow& row) { return row.name; }},
+             {QStringLiteral("강좌"), [](const CourseRow& row) { return row.course; }},
+             {QStringLiteral("고용 잔액"), [](const CourseRow& row) { return row.amount; }, ColumnKind::number}},
+            &view);
+        data_view(&view, model, QStringLiteral("없음"));
+        sizing = new SizeHintCounter(&view);
+        view.setItemDelegate(sizing);
+        fit_view_columns(&view, {1});
+        model->set_records({{QStringLiteral("김하늘"), QString(30, QChar(u'강')), QStringLiteral("1,234,567")},
+                            {QStringLiteral("이"), QStringLiteral("방과후 영어"), QStringLiteral("-860")}});
+        header = view.horizontalHeader();
+        const QAbstractItemView* base = &view;
+        for (int column = 0; column < model->columnCount(); ++column) {
+            content.push_back(std::max(base->sizeHintForColumn(column), header->sectionSizeHint(column)));
+        }
+    }
+
+    void show_at(int width)
+    {
+        view.resize(width, 240);
+        view.show();
+        QCoreApplication::processEvents();
+    }
+};
+
+TEST(DataView, AGrowColumnTakesTheSpareWidthButNeverLessThanItsContent)
+{
+    CourseTable table;
+    QHeaderView* header = table.header;
+    const std::vector<int>& content = table.content;
+    const int content_width = content[0] + content[1] + content[2];
+    ASSERT_GT(content[1], content[0] + content[2]) << "the fixture's course is its widest column";
+    table.show_at(content_width + 400);
+    const int measured = table.sizing->calls;
+
+    // Narrow, wide, narrow and wide again: a resize shares the remembered
+    // widths out again, both ways.
+    for (const int width : {content_width / 2, content_width + 300, content_width - 40, content_width + 600}) {
+        SCOPED_TRACE(width);
+        table.view.resize(width, 240);
+        QCoreApplication::processEvents();
+        const int viewport = table.view.viewport()->width();
+        const bool narrow = viewport < content_width;
+        EXPECT_EQ(table.view.horizontalScrollBar()->isVisible(), narrow);
+        EXPECT_EQ(header->sectionSize(0), content[0]);
+        EXPECT_EQ(header->sectionSize(2), content[2]) << "the money column keeps its content width";
+        EXPECT_EQ(header->sectionSize(1), narrow ? content[1] : viewport - content[0] - content[2]);
+    }
+    EXPECT_EQ(table.sizing->calls, measured) << "a resize measures no cell";
+}
+
+TEST(DataView, AColumnTheUserDragsKeepsItsWidth)
+{
+    CourseTable table;
+    QHeaderView* header = table.header;
+    const std::vector<int>& content = table.content;
+    table.show_at(content[0] + content[1] + content[2] + 300);
+
+    // Drag the name column's right edge 60 px to the right.
+    const int edge = header->sectionViewportPosition(0) + header->sectionSize(0) - 1;
+    const int y = header->height() / 2;
+    QWidget* handle = header->viewport();
+    QTest::mousePress(handle, Qt::LeftButton, Qt::NoModifier, QPoint(edge, y));
+    for (int step = 1; step <= 6; ++step) {
+        QTest::mouseMove(handle, QPoint(edge + 10 * step, y));
+    }
+    QTest::mouseRelease(handle, Qt::LeftButton, Qt::NoModifier, QPoint(edge + 60, y));
+    const int dragged = header->sectionSize(0);
+    ASSERT_EQ(dragged, content[0] + 60);
+    EXPECT_EQ(header->sectionSize(0) + header->sectionSize(1) + header->sectionSize(2), table.view.viewport()->width())
+        << "the course gave up what the name took";
+
+    table.view.resize(table.view.width() + 200, 240);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(header->sectionSize(0), dragged);
+    EXPECT_EQ(header->sectionSize(2), content[2]);
+    EXPECT_EQ(header->sectionSize(1), table.view.viewport()->width() - dragged - content[2]);
+
+    table.model->set_records({{QStringLiteral("박"), QStringLiteral("미술"), QStringLiteral("0")}});
+    QCoreApplication::processEvents();
+    EXPECT_EQ(header->sectionSize(0), dragged) << "new rows leave the user's width alone";
 }
 
 // Counts the events of one type a widget receives.

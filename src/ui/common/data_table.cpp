@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScopedValueRollback>
 #include <QScrollArea>
 #include <QStyledItemDelegate>
 
@@ -182,15 +183,18 @@ void style_business_table(QTableView* table, const QString& empty_text)
     new DataTableBehaviour(table, empty_state);
 }
 
-// Sizes a view's fitted columns to their header and sampled rows when the
-// rows change. Qt's resize-to-contents measures them again on every layout
-// pass as well, which while a page is first laid out is half a dozen times
-// for the same rows. Row changes are measured once the event loop runs, so a
-// filter that removes rows in many runs measures once.
+// Sizes a view's columns to their header and sampled rows when the rows
+// change, and shares the width the viewport has to spare among its grow
+// columns, which never get less than their content. Qt's resize-to-contents
+// measures again on every layout pass, which while a page is first laid out
+// is half a dozen times for the same rows: here a resize only shares out the
+// remembered widths. Row changes are measured once the event loop runs, so a
+// filter that removes rows in many runs measures once. A column the user
+// drags keeps the width given to it and takes no share.
 class ContentWidths : public QObject {
   public:
-    ContentWidths(QTableView* view, std::vector<int> columns)
-        : QObject(view->horizontalHeader()), view_(view), columns_(std::move(columns))
+    ContentWidths(QTableView* view, std::vector<int> grow_columns)
+        : QObject(view->horizontalHeader()), view_(view), grow_columns_(std::move(grow_columns))
     {
         QAbstractItemModel* model = view->model();
         connect(model, &QAbstractItemModel::modelReset, this, [this] { measure(); });
@@ -198,6 +202,14 @@ class ContentWidths : public QObject {
             connect(model, signal, this, [this] { measure_later(); });
         }
         connect(model, &QAbstractItemModel::layoutChanged, this, [this] { measure_later(); });
+        QHeaderView* header = view->horizontalHeader();
+        connect(header, &QHeaderView::sectionResized, this, [this](int column) {
+            if (dragging_) {
+                keep_width_of(column);
+            }
+        });
+        header->viewport()->installEventFilter(this);
+        view->viewport()->installEventFilter(this);
         // Measuring polishes the view, which a view not yet in its page would
         // have to undo and do again when the page takes it in: such a view is
         // measured once it is first shown, in its page's style.
@@ -213,11 +225,34 @@ class ContentWidths : public QObject {
         if (watched == view_ && event->type() == QEvent::Show) {
             view_->removeEventFilter(this);
             measure();
+        } else if (watched == view_->viewport() && event->type() == QEvent::Resize) {
+            share_spare_width();
+        } else if (watched == view_->horizontalHeader()->viewport()) {
+            // Only a drag on the header is the user's choice of a width: Qt
+            // itself resizes sections too, as when the style sets their default.
+            if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick) {
+                dragging_ = true;
+            } else if (event->type() == QEvent::MouseButtonRelease) {
+                dragging_ = false;
+            }
         }
         return QObject::eventFilter(watched, event);
     }
 
   private:
+    bool grows(int column) const
+    {
+        return std::find(grow_columns_.begin(), grow_columns_.end(), column) != grow_columns_.end();
+    }
+
+    void keep_width_of(int column)
+    {
+        kept_.insert(column);
+        share_spare_width();
+    }
+
+    bool kept(int column) const { return kept_.count(column) != 0; }
+
     void measure_later()
     {
         if (!pending_) {
@@ -233,14 +268,62 @@ class ContentWidths : public QObject {
         QHeaderView* header = view_->horizontalHeader();
         // QTableView's override is protected; it is the one the base calls.
         const QAbstractItemView* view = view_;
-        for (const int column : columns_) {
-            header->resizeSection(column, std::max(view->sizeHintForColumn(column), header->sectionSizeHint(column)));
+        content_.assign(header->count(), 0);
+        const QScopedValueRollback not_dragged(dragging_, false);
+        for (int column = 0; column < header->count(); ++column) {
+            if (kept(column) || header->isSectionHidden(column)) {
+                continue;
+            }
+            content_[column] = std::max(view->sizeHintForColumn(column), header->sectionSizeHint(column));
+            if (!grows(column)) {
+                header->resizeSection(column, content_[column]);
+            }
+        }
+        share_spare_width();
+    }
+
+    void share_spare_width()
+    {
+        QHeaderView* header = view_->horizontalHeader();
+        if (content_.size() != static_cast<std::size_t>(header->count())) {
+            return; // not measured yet
+        }
+        std::vector<int> growing;
+        int used = 0;
+        for (int column = 0; column < header->count(); ++column) {
+            if (header->isSectionHidden(column)) {
+                continue;
+            }
+            if (grows(column) && !kept(column)) {
+                growing.push_back(column);
+                used += content_[column];
+            } else {
+                used += header->sectionSize(column);
+            }
+        }
+        if (growing.empty()) {
+            return;
+        }
+        const int spare = std::max(0, view_->viewport()->width() - used);
+        const int count = static_cast<int>(growing.size());
+        // Sharing out while the user drags another column keeps the table as
+        // wide as its viewport; the grow columns are not the user's choice.
+        const QScopedValueRollback not_dragged(dragging_, false);
+        for (int i = 0; i < count; ++i) {
+            // The first columns take the pixels an even split leaves over.
+            const int share = spare / count + (i < spare % count ? 1 : 0);
+            header->resizeSection(growing[i], content_[growing[i]] + share);
         }
     }
 
     QTableView* view_;
-    std::vector<int> columns_;
+    std::vector<int> grow_columns_;
+    // Each column's content width as last measured; empty until then.
+    std::vector<int> content_;
+    // The columns the user sized.
+    std::set<int> kept_;
     bool pending_ = false;
+    bool dragging_ = false;
 };
 
 // Keeps a table's minimum height at a share of the page viewport that holds
@@ -377,18 +460,12 @@ QTableView* data_view(QTableView* view, QAbstractItemModel* model, const QString
     return view;
 }
 
-void fit_view_columns(QTableView* view, std::initializer_list<int> stretch_columns)
+void fit_view_columns(QTableView* view, std::initializer_list<int> grow_columns)
 {
-    QHeaderView* header = view->horizontalHeader();
-    std::vector<int> fitted;
-    for (int column = 0; column < view->model()->columnCount(); ++column) {
-        const bool stretch = std::find(stretch_columns.begin(), stretch_columns.end(), column) != stretch_columns.end();
-        header->setSectionResizeMode(column, stretch ? QHeaderView::Stretch : QHeaderView::Fixed);
-        if (!stretch) {
-            fitted.push_back(column);
-        }
-    }
-    new ContentWidths(view, std::move(fitted));
+    // Every column may be dragged wider; the widths themselves are set by
+    // ContentWidths.
+    view->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    new ContentWidths(view, std::vector<int>(grow_columns));
     view->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
 }
 

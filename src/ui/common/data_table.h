@@ -30,9 +30,11 @@ QTableView* data_view(QAbstractItemModel* model, const QString& empty_text = QSt
 QTableView* data_view(QTableView* view, QAbstractItemModel* model, const QString& empty_text);
 
 // Column widths from the header and the first rows only, so a long table is
-// sized at the cost of a short one; `stretch_columns` share what is left and
-// a table wider than its viewport scrolls instead of clipping.
-void fit_view_columns(QTableView* view, std::initializer_list<int> stretch_columns);
+// sized at the cost of a short one. `grow_columns` share the width left over
+// but never get less than their content: a table wider than its viewport
+// scrolls instead of clipping. The user may drag any column to a width of
+// their own, which it then keeps.
+void fit_view_columns(QTableView* view, std::initializer_list<int> grow_columns);
 
 // Lets a long table take most of the visible page (at least its usual
 // height) instead of a small box scrolled inside the scrolled page.

@@ -247,10 +247,9 @@ QWidget* DashboardPage::build_balance_section()
     c.table =
         data_view(balance_filter_, QStringLiteral("등록된 강사가 없습니다.\n강사 관리에서 강사를 먼저 등록하세요."));
     // Names and courses are never cut short: at the narrow window the table
-    // scrolls sideways instead, and any width to spare goes to the last column.
-    fit_view_columns(c.table, {});
+    // scrolls sideways instead, and any width to spare goes to the course.
+    fit_view_columns(c.table, {COURSE});
     grow_with_page(c.table);
-    c.table->horizontalHeader()->setStretchLastSection(true);
     // Rows keep their load order until the user sorts by a header. A shown
     // indicator reserves a header's height of width in every column, which
     // the money columns cannot spare at the narrow window; the order of the

@@ -213,8 +213,9 @@ QWidget* NoticeTab::build_preview()
     c.preview_table->setItemDelegateForColumn(NoticePreviewModel::PAID, editors);
     c.preview_table->setItemDelegateForColumn(NoticePreviewModel::LINK, editors);
     c.preview_table->setEditTriggers(QAbstractItemView::AllEditTriggers);
-    // Every column but the name follows its contents; a narrow window scrolls
-    // the table sideways instead of cutting amounts and states off.
+    // Every column follows its contents and the name takes the width to
+    // spare; a narrow window scrolls the table sideways instead of cutting
+    // names, amounts and states off.
     fit_view_columns(c.preview_table, {NoticePreviewModel::NAME});
     grow_with_page(c.preview_table);
     connect(preview_model_, &QAbstractItemModel::dataChanged, this, [this] { _refresh_preview_hint(); });

@@ -119,10 +119,10 @@ PaymentInputView::PaymentInputView(PaymentInputModel* model, InstructorChoiceMod
                     QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                     QAbstractItemView::AnyKeyPressed);
     // Rows of one height and columns that share the width: no cell is
-    // measured, so a long paste is laid out at the cost of the rows on screen.
+    // measured, so a long paste is laid out at the cost of the rows on screen,
+    // and every amount editor has the same room whatever the rows hold.
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    fit_view_columns(this,
-                     {Column::INSTRUCTOR, Column::GROSS, Column::EMPLOYMENT, Column::INDUSTRIAL, Column::BALANCE_HINT});
+    horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     horizontalHeader()->setSectionResizeMode(Column::REMOVE, QHeaderView::Fixed);
     setColumnWidth(Column::REMOVE, REMOVE_COLUMN_WIDTH);
 }

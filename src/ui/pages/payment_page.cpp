@@ -82,7 +82,7 @@ PaymentPage::PaymentPage(storage::InsuranceRepository* repository, Dialogs& dial
     history_model_ = new RecordTableModel<SavedPayment>(history_columns(), this);
     controls_.history = data_view(history_model_, QStringLiteral("저장된 지급자료가 없습니다.\n위에서 행을 입력하거나 "
                                                                  "작성한 엑셀을 불러오세요."));
-    fit_view_columns(controls_.history, {NAME, COURSE});
+    fit_view_columns(controls_.history, {COURSE});
     grow_with_page(controls_.history);
     button_column(controls_.history, CANCEL, [this](const QModelIndex& index) {
         cancel_saved_payment(history_model_->record(index.row()).line.id);
