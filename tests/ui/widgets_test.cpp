@@ -315,7 +315,7 @@ QColor text_colour(const QImage& image, const QRect& cell)
 TEST(DataTable, ASelectedRowKeepsTheColoursOfItsBalances)
 {
     QWidget host;
-    host.setStyleSheet(build_stylesheet(QStringLiteral("Sans")));
+    host.setStyleSheet(build_stylesheet());
     auto* layout = new QVBoxLayout(&host);
     QTableWidget* table = data_table({QStringLiteral("성명"), QStringLiteral("고용 잔액")});
     layout->addWidget(table);
@@ -600,7 +600,7 @@ TEST(Inputs, AComboListIsAsWideAsItsLongestEntry)
 TEST(Status, KindRestylesAtOnce)
 {
     QWidget host;
-    host.setStyleSheet(build_stylesheet(QStringLiteral("Sans")));
+    host.setStyleSheet(build_stylesheet());
     QLabel* label = status_label(&host);
     EXPECT_EQ(label->text(), QStringLiteral("준비됨"));
     EXPECT_EQ(label->objectName(), QStringLiteral("statusNeutral"));
