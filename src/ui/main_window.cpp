@@ -52,23 +52,23 @@ QLabel* named_label(const QString& text, const char* object_name)
 
 // One case per navigation slot, in navigation order.
 RepositoryPage* make_page(int index, storage::InsuranceRepository* repository, const storage::AppDataPaths& paths,
-                          Dialogs& dialogs, const QString& report_template_path)
+                          Dialogs& dialogs, const QString& report_template_path, QWidget* parent)
 {
     switch (index) {
     case 0:
-        return new DashboardPage(repository, dialogs);
+        return new DashboardPage(repository, dialogs, parent);
     case 1:
-        return new InstructorPage(repository, dialogs);
+        return new InstructorPage(repository, dialogs, parent);
     case 2:
-        return new PaymentPage(repository, dialogs);
+        return new PaymentPage(repository, dialogs, parent);
     case 3:
-        return new NoticeTab(repository, dialogs);
+        return new NoticeTab(repository, dialogs, parent);
     case 4:
-        return new ReportTab(repository, dialogs, report_template_path);
+        return new ReportTab(repository, dialogs, report_template_path, parent);
     case 5:
-        return new MonthlyCheckPage(repository, dialogs);
+        return new MonthlyCheckPage(repository, dialogs, parent);
     default:
-        return new SettingsPage(repository, paths, dialogs);
+        return new SettingsPage(repository, paths, dialogs, parent);
     }
 }
 
@@ -204,9 +204,12 @@ RepositoryPage* MainWindow::page(int index)
     if (slot != nullptr) {
         return slot;
     }
-    slot = make_page(index, repository_, paths_, dialogs_, report_template_path_);
+    // Built inside the scroll area that shows it: a page moved there after
+    // it was built would be unpolished and polished again, widget by widget.
+    auto* scroll = qobject_cast<QScrollArea*>(stack_->widget(index));
+    slot = make_page(index, repository_, paths_, dialogs_, report_template_path_, scroll->viewport());
     RepositoryPage* built = slot;
-    qobject_cast<QScrollArea*>(stack_->widget(index))->setWidget(built);
+    scroll->setWidget(built);
     QWidget* placeholder = status_bar_->widget(index);
     const int shown_status = status_bar_->currentIndex();
     built->status()->show();
