@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <future>
 #include <iterator>
 #include <tuple>
 #include <unordered_map>
@@ -490,6 +491,11 @@ void NoticeTab::refresh_manual_section()
         offer_manual_instructors({});
         return;
     }
+    // The entries are read on a connection of their own while the names are
+    // unprotected: the two reads cost about the same. The future waits for
+    // its thread on every way out.
+    std::future<std::vector<storage::ManualInsurancePaymentRecord>> entries_read = std::async(
+        std::launch::async, [repository = repository()] { return repository->list_manual_insurance_payments(); });
     const std::vector<NamedInstructor> instructors = named_instructors(*repository());
     offer_manual_instructors(instructors);
     // One name text per instructor, shared by all of its entries.
@@ -497,7 +503,7 @@ void NoticeTab::refresh_manual_section()
     for (const NamedInstructor& instructor : instructors) {
         names.emplace(instructor.id, qtext(instructor.name));
     }
-    std::vector<storage::ManualInsurancePaymentRecord> entries = repository()->list_manual_insurance_payments();
+    std::vector<storage::ManualInsurancePaymentRecord> entries = entries_read.get();
     std::vector<ManualEntry> rows;
     rows.reserve(entries.size());
     for (storage::ManualInsurancePaymentRecord& entry : entries) {
