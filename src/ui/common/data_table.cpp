@@ -194,7 +194,8 @@ void style_business_table(QTableView* table, const QString& empty_text)
 class ContentWidths : public QObject {
   public:
     ContentWidths(QTableView* view, std::vector<int> grow_columns)
-        : QObject(view->horizontalHeader()), view_(view), grow_columns_(std::move(grow_columns))
+        : QObject(view->horizontalHeader()), view_(view), viewport_(view->viewport()),
+          header_viewport_(view->horizontalHeader()->viewport()), grow_columns_(std::move(grow_columns))
     {
         QAbstractItemModel* model = view->model();
         connect(model, &QAbstractItemModel::modelReset, this, [this] { measure(); });
@@ -208,8 +209,8 @@ class ContentWidths : public QObject {
                 keep_width_of(column);
             }
         });
-        header->viewport()->installEventFilter(this);
-        view->viewport()->installEventFilter(this);
+        header_viewport_->installEventFilter(this);
+        viewport_->installEventFilter(this);
         // Measuring polishes the view, which a view not yet in its page would
         // have to undo and do again when the page takes it in: such a view is
         // measured once it is first shown, in its page's style.
@@ -220,14 +221,16 @@ class ContentWidths : public QObject {
         }
     }
 
+    // Compares with the widgets remembered at the start: the view sends
+    // events while it is destroyed, when it is no longer a view to ask.
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         if (watched == view_ && event->type() == QEvent::Show) {
             view_->removeEventFilter(this);
             measure();
-        } else if (watched == view_->viewport() && event->type() == QEvent::Resize) {
+        } else if (watched == viewport_ && event->type() == QEvent::Resize) {
             share_spare_width();
-        } else if (watched == view_->horizontalHeader()->viewport()) {
+        } else if (watched == header_viewport_) {
             // Only a drag on the header is the user's choice of a width: Qt
             // itself resizes sections too, as when the style sets their default.
             if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick) {
@@ -317,6 +320,8 @@ class ContentWidths : public QObject {
     }
 
     QTableView* view_;
+    QWidget* viewport_;
+    QWidget* header_viewport_;
     std::vector<int> grow_columns_;
     // Each column's content width as last measured; empty until then.
     std::vector<int> content_;
