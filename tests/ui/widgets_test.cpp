@@ -345,6 +345,41 @@ TEST(DataTable, ASelectedRowKeepsTheColoursOfItsBalances)
         << "on the selection's background";
 }
 
+// Cells are drawn faster than Qt's own delegate draws them, never otherwise:
+// text that fits, right-aligned amounts and text too wide for its column
+// (which Qt elides) come out pixel for pixel as Qt draws them.
+TEST(DataTable, CellsLookAsQtDrawsThem)
+{
+    QWidget host;
+    host.setStyleSheet(build_stylesheet());
+    auto* layout = new QVBoxLayout(&host);
+    QTableWidget* table = data_table({QStringLiteral("성명"), QStringLiteral("강좌"), QStringLiteral("지급액")});
+    layout->addWidget(table);
+    table->setRowCount(3);
+    const QString cells[3][2] = {
+        {QStringLiteral("김하늘"), QStringLiteral("방과후 미술")},
+        {QStringLiteral("이서준"), QStringLiteral("방과후 로봇 코딩과 드론 비행 심화반 (토요일 오전, 2학기)")},
+        {QString(), QStringLiteral("A")},
+    };
+    for (int row = 0; row < 3; ++row) {
+        table->setItem(row, 0, table_item(cells[row][0]));
+        table->setItem(row, 1, table_item(cells[row][1]));
+        table->setItem(row, 2, table_item(format_amount(1'234'500 * row), true));
+    }
+    host.resize(420, 260);
+    host.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+    table->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    table->horizontalHeader()->resizeSection(1, 120);
+    QApplication::processEvents();
+    const QImage ours = table->viewport()->grab().toImage();
+
+    table->setItemDelegate(new QStyledItemDelegate(table));
+    QApplication::processEvents();
+    const QImage qt = table->viewport()->grab().toImage();
+    EXPECT_EQ(ours, qt);
+}
+
 TEST(WrappedLabel, RemembersHeightsOnlyWhileNothingTheyDependOnChanges)
 {
     WrappedLabel remembering(QStringLiteral("강사·지급·신고·고지·필요경비율을 모두 지우고 빈 상태로 시작합니다."));

@@ -1,6 +1,7 @@
 #include "ui/common/data_table.h"
 
 #include "ui/common/record_table_model.h"
+#include "ui/common/table_item_delegate.h"
 #include "ui/theme.h"
 
 #include <QAbstractProxyModel>
@@ -105,24 +106,6 @@ class DataTableBehaviour : public QObject {
     std::set<int> money_columns_;
 };
 
-// A selected row is drawn in the selection's text colour, which would turn
-// a balance's amber or red into the body colour: cells that carry a colour
-// of their own keep it while selected, on the selection's light background.
-class KeepItemColoursDelegate : public QStyledItemDelegate {
-  public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-
-  protected:
-    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
-    {
-        QStyledItemDelegate::initStyleOption(option, index);
-        const QVariant foreground = index.data(Qt::ForegroundRole);
-        if (foreground.canConvert<QBrush>()) {
-            option->palette.setBrush(QPalette::HighlightedText, qvariant_cast<QBrush>(foreground));
-        }
-    }
-};
-
 // Qt's item views repaint their whole viewport each time their window is
 // activated or deactivated (a dialog opening over the window, and again when
 // it closes) so that a selection can turn to its inactive colours. A view
@@ -161,7 +144,7 @@ void style_business_table(QTableView* table, const QString& empty_text)
 {
     new SameLookWhenInactive(table);
     new SameLookWhenInactive(table->horizontalHeader());
-    table->setItemDelegate(new KeepItemColoursDelegate(table));
+    table->setItemDelegate(new TableItemDelegate(table));
     QHeaderView* header = table->horizontalHeader();
     header->setResizeContentsPrecision(WIDTH_SAMPLE_ROWS);
     header->setSectionResizeMode(QHeaderView::Stretch);
