@@ -22,11 +22,22 @@
 #include <QShortcut>
 #include <QVBoxLayout>
 
+#include <future>
 #include <unordered_map>
 
 namespace orvane::ui {
 
 namespace {
+
+// Each instructor's employment and industrial balance, for the input rows.
+BalanceCache read_balance_cache(const storage::InsuranceRepository& repository)
+{
+    BalanceCache balances;
+    for (const workflows::InstructorBalance& balance : workflows::summarize_instructor_balances(repository)) {
+        balances[balance.instructor_id] = {balance.employment_balance(), balance.industrial_balance()};
+    }
+    return balances;
+}
 
 enum HistoryColumn { MONTH, NAME, COURSE, GROSS_PAID, EMPLOYMENT_DEDUCTED, INDUSTRIAL_DEDUCTED, CANCEL };
 
@@ -363,16 +374,21 @@ void PaymentPage::upload_workbook()
 
 void PaymentPage::refresh()
 {
-    if (repository() == nullptr) {
-        return;
+    if (repository() != nullptr) {
+        show_saved_lines(repository()->list_all_monthly_payments());
     }
+}
+
+void PaymentPage::show_saved_lines(std::vector<storage::MonthlyPaymentRecord> lines)
+{
     // One name and course text per instructor, shared by all of its lines.
     std::unordered_map<std::int64_t, std::pair<QString, QString>> by_id;
     for (const domain::InstructorRecord& instructor : instructors_) {
         by_id.emplace(instructor.id, std::pair{qtext(instructor.name), qtext(instructor.course)});
     }
     std::vector<SavedPayment> rows;
-    for (storage::MonthlyPaymentRecord& line : repository()->list_all_monthly_payments()) {
+    rows.reserve(lines.size());
+    for (storage::MonthlyPaymentRecord& line : lines) {
         const auto instructor = by_id.find(line.instructor_id);
         SavedPayment row{.line = std::move(line)};
         if (instructor != by_id.end()) {
@@ -407,21 +423,28 @@ void PaymentPage::cancel_saved_payment(std::int64_t payment_id)
 void PaymentPage::on_activated()
 {
     run_action([this] {
+        const storage::InsuranceRepository* repository = this->repository();
+        if (repository == nullptr) {
+            load_instructors();
+            _refresh_balance_cache();
+            return;
+        }
+        // The balances and the saved lines are read on connections of their
+        // own while the instructors are read here: the three reads cost about
+        // the same. Each future waits for its thread on every way out.
+        std::future<BalanceCache> balances =
+            std::async(std::launch::async, [repository] { return read_balance_cache(*repository); });
+        std::future<std::vector<storage::MonthlyPaymentRecord>> lines =
+            std::async(std::launch::async, [repository] { return repository->list_all_monthly_payments(); });
         load_instructors();
-        _refresh_balance_cache();
-        refresh();
+        input_model_->set_balances(balances.get());
+        show_saved_lines(lines.get());
     });
 }
 
 void PaymentPage::_refresh_balance_cache()
 {
-    BalanceCache balances;
-    if (repository() != nullptr) {
-        for (const workflows::InstructorBalance& balance : workflows::summarize_instructor_balances(*repository())) {
-            balances[balance.instructor_id] = {balance.employment_balance(), balance.industrial_balance()};
-        }
-    }
-    input_model_->set_balances(std::move(balances));
+    input_model_->set_balances(repository() != nullptr ? read_balance_cache(*repository()) : BalanceCache{});
 }
 
 } // namespace orvane::ui

@@ -79,6 +79,7 @@ class PaymentPage : public RepositoryPage {
     void load_instructors();
     void replace_input_rows(std::vector<PaymentInputRow> rows);
     void _refresh_balance_cache();
+    void show_saved_lines(std::vector<storage::MonthlyPaymentRecord> lines);
 
     Controls controls_;
     SpreadsheetPasteFilter* editor_paste_ = nullptr;
