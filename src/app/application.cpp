@@ -164,7 +164,7 @@ QString configure_application_font()
         }
     }
     QFont font(family);
-    font.setPointSizeF(ui::FONT_BODY);
+    font.setPointSizeF(APPLICATION_FONT_POINTS);
     font.setFamilies({family, QString::fromUtf8(FALLBACK_FONT_FAMILY), QStringLiteral("Malgun Gothic")});
     font.setWeight(QFont::Normal);
     font.setHintingPreference(QFont::PreferNoHinting);
@@ -179,9 +179,9 @@ QString configure_application_font()
 
 void apply_application_look()
 {
-    configure_application_font();
+    const QString family = configure_application_font();
     QApplication::setPalette(ui::build_palette());
-    qApp->setStyleSheet(ui::build_stylesheet());
+    qApp->setStyleSheet(ui::build_stylesheet(family));
 }
 
 Application create_application(const std::vector<std::string>& argv, storage::InsuranceRepository* repository,

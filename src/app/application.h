@@ -21,6 +21,7 @@ namespace orvane::app {
 
 inline constexpr const char* ORGANISATION_NAME = "Kestrine";
 inline constexpr const char* FALLBACK_FONT_FAMILY = "맑은 고딕";
+inline constexpr double APPLICATION_FONT_POINTS = 10.5;
 inline constexpr const char* SMOKE_TEST_ARGUMENT = "--smoke-test";
 // A whole start (data folder, database, launch prompt, window) that ends once
 // the window is up, with the loop's exit status: for checking an installation.

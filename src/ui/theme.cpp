@@ -11,13 +11,10 @@ namespace {
 // The sheet is kept as text so that it reads rule by rule; @NAME@ stands for
 // a theme constant and is substituted once when the sheet is built. Rule order
 // matters: later rules win over earlier ones of equal specificity.
-//
-// The body font and text colours are not rules here: the application font and
-// the palette carry them. A rule that matches every widget would give every
-// widget a style-sheet style of its own, and each one polished costs a walk
-// over the whole sheet.
 constexpr const char* STYLE_SHEET_TEMPLATE =
-    R"(QMainWindow, QWidget#appRoot { background: @IVORY@; }
+    R"(QWidget { color: @INK_NAVY@; font-family: @FAMILY@; font-size: @FONT_BODY@; }
+QWidget:disabled { color: @DISABLED_TEXT@; }
+QMainWindow, QWidget#appRoot { background: @IVORY@; }
 QFrame#navigation { background: @INK_NAVY@; border: 0; }
 QLabel#brandName { color: @SURFACE@; font-size: @FONT_BRAND@; font-weight: 600; }
 QLabel#brandCaption, QLabel#navCaption { color: @NAV_TEXT_MUTED@; font-size: @FONT_CAPTION@; }
@@ -96,6 +93,16 @@ QString points(double size)
     return QString::number(size, 'g', 6) + QStringLiteral("pt");
 }
 
+// A family name goes into the sheet as one double-quoted string, so a quote
+// or backslash inside it cannot end the string early.
+QString quoted_family(const QString& family)
+{
+    QString escaped = family;
+    escaped.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
+    escaped.replace(QLatin1Char('"'), QStringLiteral("\\\""));
+    return QLatin1Char('"') + escaped + QLatin1Char('"');
+}
+
 } // namespace
 
 QPalette build_palette()
@@ -115,9 +122,11 @@ QPalette build_palette()
     return palette;
 }
 
-QString build_stylesheet()
+QString build_stylesheet(const QString& font_family)
 {
     const std::pair<const char*, QString> substitutions[] = {
+        {"@FAMILY@", quoted_family(font_family)},
+        {"@FONT_BODY@", points(FONT_BODY)},
         {"@FONT_CAPTION@", points(FONT_CAPTION)},
         {"@FONT_SECTION@", points(FONT_SECTION)},
         {"@FONT_PAGE_TITLE@", points(FONT_PAGE_TITLE)},
@@ -155,8 +164,10 @@ QString build_stylesheet()
         {"@SCROLL_HANDLE_HOVER@", SCROLL_HANDLE_HOVER},
     };
     QString sheet = QString::fromUtf8(STYLE_SHEET_TEMPLATE);
-    for (const auto& [token, value] : substitutions) {
-        sheet.replace(QString::fromLatin1(token), value);
+    // The family goes in last so that a family name which happens to contain
+    // an @NAME@ token is never substituted itself.
+    for (auto it = std::rbegin(substitutions); it != std::rend(substitutions); ++it) {
+        sheet.replace(QString::fromLatin1(it->first), it->second);
     }
     return sheet;
 }

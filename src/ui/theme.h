@@ -69,7 +69,7 @@ inline constexpr int FOCUS_WIDTH = 2;
 QPalette build_palette();
 
 // The one application-wide style sheet; widgets pick their rules by class
-// and object name. It sets no body font: that is the application font.
-QString build_stylesheet();
+// and object name.
+QString build_stylesheet(const QString& font_family);
 
 } // namespace orvane::ui

@@ -7,7 +7,6 @@
 #include "ui/theme.h"
 
 #include <QApplication>
-#include <QFont>
 #include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -158,10 +157,7 @@ TEST_F(MainWindowTest, CardFiguresShowWholeAtTheMinimumWidth)
     const int font_id = QFontDatabase::addApplicationFont(
         QString::fromStdString(orvane::testing::source_file("resources/PretendardVariable.ttf").string()));
     ASSERT_GE(font_id, 0);
-    QFont font(QFontDatabase::applicationFontFamilies(font_id).value(0));
-    font.setPointSizeF(FONT_BODY);
-    window.setFont(font);
-    window.setStyleSheet(build_stylesheet());
+    window.setStyleSheet(build_stylesheet(QFontDatabase::applicationFontFamilies(font_id).value(0)));
     window.resize(window.minimumSize());
     window.show();
     const DashboardPage::Controls& ui = static_cast<DashboardPage*>(window.page(0))->controls();

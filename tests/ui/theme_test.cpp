@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QImage>
-#include <QLabel>
 #include <QPushButton>
 
 #include <gtest/gtest.h>
@@ -15,35 +14,18 @@ QColor colour(const char* hex)
     return QColor(QString::fromLatin1(hex));
 }
 
-TEST(Theme, EveryConstantIsSubstituted)
+TEST(Theme, FirstRuleCarriesTheQuotedFamily)
 {
-    const QString sheet = build_stylesheet();
-    EXPECT_FALSE(sheet.contains(QLatin1Char('@')));
-    EXPECT_TRUE(sheet.contains(QStringLiteral("QFrame#navigation { background: #1D2A3A; border: 0; }")));
+    const QString sheet = build_stylesheet(QStringLiteral("맑은 고딕"));
+    EXPECT_TRUE(
+        sheet.startsWith(QStringLiteral("QWidget { color: #1D2A3A; font-family: \"맑은 고딕\"; font-size: 10.5pt; }")));
+    EXPECT_FALSE(sheet.contains(QLatin1Char('@'))) << "every constant is substituted";
 }
 
-// Body text takes its font and colours from the application font and the
-// palette; no rule may match every widget.
-TEST(Theme, BodyTextFollowsTheApplicationFontAndPalette)
+TEST(Theme, FamilyCannotBreakOutOfItsString)
 {
-    QFont body(QStringLiteral("Sans"));
-    body.setPointSizeF(FONT_BODY);
-    const QFont previous_font = QApplication::font();
-    const QPalette previous_palette = QApplication::palette();
-    QApplication::setFont(body);
-    QApplication::setPalette(build_palette());
-    QWidget host;
-    host.setStyleSheet(build_stylesheet());
-    QLabel label(QStringLiteral("본문"), &host);
-    QLabel disabled(QStringLiteral("본문"), &host);
-    disabled.setEnabled(false);
-    host.show();
-    QApplication::processEvents();
-    EXPECT_DOUBLE_EQ(label.font().pointSizeF(), FONT_BODY);
-    EXPECT_EQ(label.palette().color(QPalette::WindowText), colour(INK_NAVY));
-    EXPECT_EQ(disabled.palette().color(QPalette::Disabled, QPalette::WindowText), colour(DISABLED_TEXT));
-    QApplication::setFont(previous_font);
-    QApplication::setPalette(previous_palette);
+    const QString sheet = build_stylesheet(QStringLiteral("Evil\"; color: red; x: \"@SURFACE@"));
+    EXPECT_TRUE(sheet.contains(QStringLiteral("font-family: \"Evil\\\"; color: red; x: \\\"@SURFACE@\";")));
 }
 
 TEST(Theme, PaletteSetsItsRolesInEveryGroupAndDisabledText)
@@ -65,7 +47,7 @@ TEST(Theme, PaletteSetsItsRolesInEveryGroupAndDisabledText)
 QColor disabled_fill(const char* object_name)
 {
     QWidget host;
-    host.setStyleSheet(build_stylesheet());
+    host.setStyleSheet(build_stylesheet(QStringLiteral("Sans")));
     QPushButton button(QStringLiteral("저장"), &host);
     button.setObjectName(QString::fromLatin1(object_name));
     button.setEnabled(false);
@@ -88,7 +70,7 @@ TEST(Theme, DisabledButtonsLookDisabled)
 TEST(Theme, DisabledPrimaryButtonKeepsWhiteText)
 {
     QWidget host;
-    host.setStyleSheet(build_stylesheet());
+    host.setStyleSheet(build_stylesheet(QStringLiteral("Sans")));
     QPushButton button(QStringLiteral("저장"), &host);
     button.setObjectName(QStringLiteral("primaryButton"));
     button.setEnabled(false);

@@ -315,7 +315,7 @@ QColor text_colour(const QImage& image, const QRect& cell)
 TEST(DataTable, ASelectedRowKeepsTheColoursOfItsBalances)
 {
     QWidget host;
-    host.setStyleSheet(build_stylesheet());
+    host.setStyleSheet(build_stylesheet(QStringLiteral("Sans")));
     auto* layout = new QVBoxLayout(&host);
     QTableWidget* table = data_table({QStringLiteral("성명"), QStringLiteral("고용 잔액")});
     layout->addWidget(table);
@@ -351,7 +351,7 @@ TEST(DataTable, ASelectedRowKeepsTheColoursOfItsBalances)
 TEST(DataTable, CellsLookAsQtDrawsThem)
 {
     QWidget host;
-    host.setStyleSheet(build_stylesheet());
+    host.setStyleSheet(build_stylesheet(QStringLiteral("Sans")));
     auto* layout = new QVBoxLayout(&host);
     QTableWidget* table = data_table({QStringLiteral("성명"), QStringLiteral("강좌"), QStringLiteral("지급액")});
     layout->addWidget(table);
@@ -635,7 +635,7 @@ TEST(Inputs, AComboListIsAsWideAsItsLongestEntry)
 TEST(Status, KindRestylesAtOnce)
 {
     QWidget host;
-    host.setStyleSheet(build_stylesheet());
+    host.setStyleSheet(build_stylesheet(QStringLiteral("Sans")));
     QLabel* label = status_label(&host);
     EXPECT_EQ(label->text(), QStringLiteral("준비됨"));
     EXPECT_EQ(label->objectName(), QStringLiteral("statusNeutral"));
