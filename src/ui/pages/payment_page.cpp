@@ -22,6 +22,7 @@
 #include <QShortcut>
 #include <QVBoxLayout>
 
+#include <functional>
 #include <future>
 #include <unordered_map>
 
@@ -257,8 +258,7 @@ void PaymentPage::save_rows()
         announce_data_change();
         clear_input_rows();
         add_input_row();
-        _refresh_balance_cache();
-        refresh();
+        reload_ledger();
         set_status(status(),
                    QStringLiteral("월 지급·공제 %1개 행을 저장했습니다.")
                        .arg(format_amount(static_cast<std::int64_t>(payments.size()))),
@@ -414,32 +414,39 @@ void PaymentPage::cancel_saved_payment(std::int64_t payment_id)
         }
         repository.delete_monthly_payment(payment_id);
         announce_data_change();
-        _refresh_balance_cache();
-        refresh();
+        reload_ledger();
         set_status(status(), QStringLiteral("지급·공제 내역 한 건을 취소했습니다."), StatusKind::success);
     });
 }
 
 void PaymentPage::on_activated()
 {
-    run_action([this] {
-        const storage::InsuranceRepository* repository = this->repository();
-        if (repository == nullptr) {
-            load_instructors();
-            _refresh_balance_cache();
-            return;
+    run_action([this] { reload_ledger([this] { load_instructors(); }); });
+}
+
+void PaymentPage::reload_ledger(const std::function<void()>& meanwhile)
+{
+    const storage::InsuranceRepository* repository = this->repository();
+    if (repository == nullptr) {
+        if (meanwhile) {
+            meanwhile();
         }
-        // The balances and the saved lines are read on connections of their
-        // own while the instructors are read here: the three reads cost about
-        // the same. Each future waits for its thread on every way out.
-        std::future<BalanceCache> balances =
-            std::async(std::launch::async, [repository] { return read_balance_cache(*repository); });
-        std::future<std::vector<storage::MonthlyPaymentRecord>> lines =
-            std::async(std::launch::async, [repository] { return repository->list_all_monthly_payments(); });
-        load_instructors();
-        input_model_->set_balances(balances.get());
-        show_saved_lines(lines.get());
-    });
+        input_model_->set_balances({});
+        return;
+    }
+    // The balances and the saved lines are read on connections of their own
+    // while `meanwhile` (the instructors' read, on a first show) runs here:
+    // the reads cost about the same. Each future waits for its thread on every
+    // way out.
+    std::future<BalanceCache> balances =
+        std::async(std::launch::async, [repository] { return read_balance_cache(*repository); });
+    std::future<std::vector<storage::MonthlyPaymentRecord>> lines =
+        std::async(std::launch::async, [repository] { return repository->list_all_monthly_payments(); });
+    if (meanwhile) {
+        meanwhile();
+    }
+    input_model_->set_balances(balances.get());
+    show_saved_lines(lines.get());
 }
 
 void PaymentPage::_refresh_balance_cache()

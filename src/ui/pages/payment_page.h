@@ -18,6 +18,7 @@
 #include <QTableView>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -79,6 +80,8 @@ class PaymentPage : public RepositoryPage {
     void load_instructors();
     void replace_input_rows(std::vector<PaymentInputRow> rows);
     void _refresh_balance_cache();
+    // The balances of the input rows and the saved lines, read anew.
+    void reload_ledger(const std::function<void()>& meanwhile = {});
     void show_saved_lines(std::vector<storage::MonthlyPaymentRecord> lines);
 
     Controls controls_;
