@@ -346,8 +346,8 @@ TEST(DataTable, ASelectedRowKeepsTheColoursOfItsBalances)
 }
 
 // Cells are drawn faster than Qt's own delegate draws them, never otherwise:
-// text that fits, right-aligned amounts and text too wide for its column
-// (which Qt elides) come out pixel for pixel as Qt draws them.
+// text that fits, right-aligned amounts, a selected row and text too wide
+// for its column (which Qt elides) come out pixel for pixel as Qt draws them.
 TEST(DataTable, CellsLookAsQtDrawsThem)
 {
     QWidget host;
@@ -371,6 +371,7 @@ TEST(DataTable, CellsLookAsQtDrawsThem)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
     table->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     table->horizontalHeader()->resizeSection(1, 120);
+    table->selectRow(1);
     QApplication::processEvents();
     const QImage ours = table->viewport()->grab().toImage();
 
