@@ -15,6 +15,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <QTableView>
@@ -230,6 +231,54 @@ TEST(DataView, AColumnTheUserDragsKeepsItsWidth)
     table.model->set_records({{QStringLiteral("박"), QStringLiteral("미술"), QStringLiteral("0")}});
     QCoreApplication::processEvents();
     EXPECT_EQ(header->sectionSize(0), dragged) << "new rows leave the user's width alone";
+}
+
+TEST(DataView, AGrowingTableTakesWhatItsRowsNeedUpToMostOfThePage)
+{
+    QScrollArea scroll;
+    scroll.setWidgetResizable(true);
+    scroll.resize(600, 800);
+    auto* page = new QWidget;
+    auto* layout = new QVBoxLayout(page);
+    auto* model =
+        new RecordTableModel<QString>({{QStringLiteral("성명"), [](const QString& row) { return row; }}}, page);
+    auto* rows = new RecordFilterProxy(model, page);
+    QTableView* view = data_view(rows, QStringLiteral("없음"));
+    grow_with_page(view);
+    layout->addWidget(view);
+    layout->addStretch(1);
+    scroll.setWidget(page);
+    const int usual = view->minimumHeight();
+    scroll.show();
+    const auto show_rows = [&](int count) {
+        std::vector<QString> names;
+        for (int row = 0; row < count; ++row) {
+            names.push_back(QStringLiteral("강사%1").arg(row));
+        }
+        model->set_records(std::move(names));
+        QCoreApplication::processEvents();
+    };
+    const auto most_of_page = [&] { return scroll.viewport()->height() * 70 / 100; };
+
+    show_rows(2);
+    EXPECT_EQ(view->minimumHeight(), usual) << "a short list keeps the usual height";
+
+    show_rows(12);
+    EXPECT_GT(view->minimumHeight(), usual);
+    EXPECT_LT(view->minimumHeight(), most_of_page());
+    EXPECT_FALSE(view->verticalScrollBar()->isVisible()) << "every row shows without a scroll bar of its own";
+
+    show_rows(500);
+    EXPECT_EQ(view->minimumHeight(), most_of_page());
+    EXPECT_TRUE(view->verticalScrollBar()->isVisible());
+
+    rows->set_filter([](int row) { return row < 3; });
+    QCoreApplication::processEvents();
+    EXPECT_EQ(view->minimumHeight(), most_of_page()) << "a search leaves the page below the table where it was";
+
+    scroll.resize(600, 1000);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(view->minimumHeight(), most_of_page()) << "the share follows the page";
 }
 
 // Counts the events of one type a widget receives.

@@ -14,6 +14,7 @@
 #include <QPainter>
 #include <QScopedValueRollback>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStyledItemDelegate>
 
 #include <algorithm>
@@ -314,12 +315,21 @@ class ContentWidths : public QObject {
     bool dragging_ = false;
 };
 
-// Keeps a table's minimum height at a share of the page viewport that holds
-// it. The scroll area is found when the table is first shown: pages are put
-// into theirs after they are built.
+// Keeps a table's minimum height at what its rows need, from its usual
+// height up to a share of the page viewport that holds it. The rows counted
+// are the model's before any filter: a search typed above the table leaves
+// the page below it where it was. The scroll area is found when the table is
+// first shown: pages are put into theirs after they are built.
 class PageHeightFollower : public QObject {
   public:
-    explicit PageHeightFollower(QTableView* table) : QObject(table), table_(table) { table->installEventFilter(this); }
+    explicit PageHeightFollower(QTableView* table) : QObject(table), table_(table), rows_(unfiltered(table->model()))
+    {
+        table->installEventFilter(this);
+        for (const auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved}) {
+            connect(rows_, signal, this, [this] { follow(); });
+        }
+        connect(rows_, &QAbstractItemModel::modelReset, this, [this] { follow(); });
+    }
 
     bool eventFilter(QObject* watched, QEvent* event) override
     {
@@ -341,9 +351,29 @@ class PageHeightFollower : public QObject {
   private:
     static constexpr int SHARE_PERCENT = 70;
 
-    void follow() { table_->setMinimumHeight(std::max(BASE_MIN_HEIGHT, page_->height() * SHARE_PERCENT / 100)); }
+    static const QAbstractItemModel* unfiltered(const QAbstractItemModel* model)
+    {
+        while (const auto* proxy = qobject_cast<const QAbstractProxyModel*>(model)) {
+            model = proxy->sourceModel();
+        }
+        return model;
+    }
+
+    void follow()
+    {
+        if (page_ == nullptr) {
+            return; // not in its page yet
+        }
+        const QScrollBar* across = table_->horizontalScrollBar();
+        const int rows = table_->horizontalHeader()->sizeHint().height() +
+                         rows_->rowCount() * table_->verticalHeader()->defaultSectionSize() + 2 * table_->frameWidth() +
+                         (across->isVisible() ? across->height() : 0);
+        const int share = std::max(BASE_MIN_HEIGHT, page_->height() * SHARE_PERCENT / 100);
+        table_->setMinimumHeight(std::clamp(rows, BASE_MIN_HEIGHT, share));
+    }
 
     QTableView* table_;
+    const QAbstractItemModel* rows_;
     QWidget* page_ = nullptr;
 };
 

@@ -36,8 +36,9 @@ QTableView* data_view(QTableView* view, QAbstractItemModel* model, const QString
 // their own, which it then keeps.
 void fit_view_columns(QTableView* view, std::initializer_list<int> grow_columns);
 
-// Lets a long table take most of the visible page (at least its usual
-// height) instead of a small box scrolled inside the scrolled page.
+// Lets a table take as much of the visible page as its rows need (at least
+// its usual height, at most most of the page) instead of a small box
+// scrolled inside the scrolled page.
 void grow_with_page(QTableView* view);
 
 // How a button column looks: the red of an action that undoes a stored

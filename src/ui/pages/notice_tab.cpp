@@ -152,6 +152,8 @@ NoticeTab::NoticeTab(storage::InsuranceRepository* repository, Dialogs& dialogs,
     batch_model_ = new RecordTableModel<workflows::ActiveNoticeBatch>(batch_columns(), this);
     controls_.batch_table = data_view(batch_model_, QStringLiteral("현재 반영 중인 고지내역이 없습니다."));
     fit_view_columns(controls_.batch_table, {1, 2});
+    // Two batches a month: after a few years a long list of its own.
+    grow_with_page(controls_.batch_table);
     button_column(controls_.batch_table, BATCH_CANCEL_COLUMN,
                   [this](const QModelIndex& index) { cancel_notice_batch(batch_model_->record(index.row())); });
     layout->addWidget(surface(this, QStringLiteral("반영된 고지내역"), controls_.batch_table));
