@@ -170,6 +170,13 @@ bool Connection::in_transaction() const
     return db_ != nullptr && sqlite3_get_autocommit(db_) == 0;
 }
 
+std::int64_t Connection::data_version()
+{
+    Statement version = prepare("PRAGMA data_version");
+    version.step();
+    return version.column_int("data_version");
+}
+
 Statement::Statement(Statement&& other) noexcept
     : db_(std::exchange(other.db_, nullptr)), statement_(std::exchange(other.statement_, nullptr)),
       column_names_(std::move(other.column_names_))

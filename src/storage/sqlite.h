@@ -64,6 +64,9 @@ class Connection {
     // Rows changed by the most recent INSERT, UPDATE or DELETE.
     std::int64_t changes() const;
     bool in_transaction() const;
+    // Changes whenever another connection has committed to the database
+    // since this one last asked; this connection's own commits leave it.
+    std::int64_t data_version();
 
     // Closes now and reports a failure; the destructor closes silently.
     void close();

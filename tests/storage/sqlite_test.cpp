@@ -146,5 +146,20 @@ TEST(Sqlite, OpensFilesWithNonAsciiNames)
     EXPECT_THROW(Connection::open(dir / "missing" / "data.db", 1000), DatabaseError);
 }
 
+TEST(Sqlite, DataVersionMovesOnlyWithAnotherConnectionsCommit)
+{
+    testing::TempDir dir;
+    auto reader = Connection::open(dir / "data.db", 1000);
+    auto writer = Connection::open(dir / "data.db", 1000);
+    writer.execute("CREATE TABLE t (id INTEGER PRIMARY KEY)");
+    const std::int64_t before = reader.data_version();
+    EXPECT_EQ(reader.data_version(), before) << "asking again changes nothing";
+
+    reader.execute("INSERT INTO t DEFAULT VALUES");
+    EXPECT_EQ(reader.data_version(), before) << "its own commit";
+    writer.execute("INSERT INTO t DEFAULT VALUES");
+    EXPECT_NE(reader.data_version(), before);
+}
+
 } // namespace
 } // namespace orvane::storage

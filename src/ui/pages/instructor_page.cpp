@@ -125,7 +125,9 @@ void add_pair(QGridLayout* grid, int row, int column, const QString& label, QWid
 } // namespace
 
 InstructorPage::InstructorPage(storage::InsuranceRepository* repository, Dialogs& dialogs, QWidget* parent)
-    : RepositoryPage(repository, dialogs, parent)
+    : RepositoryPage(repository, dialogs, parent), first_listings_(repository, [](storage::Connection& connection) {
+          return storage::list_instructor_listings(connection);
+      })
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -476,7 +478,9 @@ void InstructorPage::refresh()
     }
     // One connection for the list and the chosen balance: opening one reads the whole schema.
     storage::Connection connection = repository()->connect();
-    std::vector<storage::InstructorListing> listings = storage::list_instructor_listings(connection);
+    std::optional<std::vector<storage::InstructorListing>> early = first_listings_.take();
+    std::vector<storage::InstructorListing> listings =
+        early ? std::move(*early) : storage::list_instructor_listings(connection);
     const storage::DataProtector& protector = repository()->protector();
     check_listing_key(protector, listings);
     std::vector<ListedInstructor> instructors;

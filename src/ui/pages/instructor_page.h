@@ -5,7 +5,9 @@
 // typed or imported.
 
 #include "domain/entities.h"
+#include "storage/instructor_listing.h"
 #include "storage/models.h"
+#include "ui/common/early_read.h"
 #include "ui/common/record_table_model.h"
 #include "ui/common/repository_page.h"
 #include "ui/pages/instructor_list_rows.h"
@@ -20,6 +22,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 namespace orvane::storage {
 class Connection;
@@ -121,6 +124,8 @@ class InstructorPage : public RepositoryPage {
     // cleared when there is no connection or no choice.
     void load_opening_balance(storage::Connection* connection);
 
+    // Every instructor, read while the page is built for its first show.
+    EarlyRead<std::vector<storage::InstructorListing>> first_listings_;
     Controls controls_;
     QWidget* form_section_ = nullptr;
     // Every registered instructor; the view and the search filter them.
