@@ -241,21 +241,26 @@ TEST(DataView, AGrowingTableTakesWhatItsRowsNeedUpToMostOfThePage)
     auto* page = new QWidget;
     auto* layout = new QVBoxLayout(page);
     auto* model =
-        new RecordTableModel<QString>({{QStringLiteral("성명"), [](const QString& row) { return row; }}}, page);
+        new RecordTableModel<QString>({{QStringLiteral("성명"), [](const QString& row) { return row; }},
+                                       {QStringLiteral("강좌"), [](const QString&) { return QStringLiteral("영어"); }}},
+                                      page);
     auto* rows = new RecordFilterProxy(model, page);
     QTableView* view = data_view(rows, QStringLiteral("없음"));
+    fit_view_columns(view, {0});
     grow_with_page(view);
     layout->addWidget(view);
     layout->addStretch(1);
     scroll.setWidget(page);
     const int usual = view->minimumHeight();
     scroll.show();
-    const auto show_rows = [&](int count) {
+    const auto show_rows = [&](int count, int name_length = 0) {
         std::vector<QString> names;
         for (int row = 0; row < count; ++row) {
-            names.push_back(QStringLiteral("강사%1").arg(row));
+            names.push_back(QStringLiteral("강사%1").arg(row) + QString(name_length, QChar(u'W')));
         }
         model->set_records(std::move(names));
+        // The columns are measured, then the view lays itself out again.
+        QCoreApplication::processEvents();
         QCoreApplication::processEvents();
     };
     const auto most_of_page = [&] { return scroll.viewport()->height() * 70 / 100; };
@@ -267,6 +272,9 @@ TEST(DataView, AGrowingTableTakesWhatItsRowsNeedUpToMostOfThePage)
     EXPECT_GT(view->minimumHeight(), usual);
     EXPECT_LT(view->minimumHeight(), most_of_page());
     EXPECT_FALSE(view->verticalScrollBar()->isVisible()) << "every row shows without a scroll bar of its own";
+    show_rows(12, 120);
+    ASSERT_TRUE(view->horizontalScrollBar()->isVisible()) << "names wider than the page";
+    EXPECT_FALSE(view->verticalScrollBar()->isVisible()) << "the rows make room for the sideways scroll bar";
 
     show_rows(500);
     EXPECT_EQ(view->minimumHeight(), most_of_page());

@@ -325,6 +325,9 @@ class PageHeightFollower : public QObject {
     explicit PageHeightFollower(QTableView* table) : QObject(table), table_(table), rows_(unfiltered(table->model()))
     {
         table->installEventFilter(this);
+        // Columns wider than the table bring a sideways scroll bar, which the
+        // last row then needs room beside.
+        connect(table->horizontalScrollBar(), &QScrollBar::rangeChanged, this, [this] { follow(); });
         for (const auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved}) {
             connect(rows_, signal, this, [this] { follow(); });
         }
@@ -364,10 +367,12 @@ class PageHeightFollower : public QObject {
         if (page_ == nullptr) {
             return; // not in its page yet
         }
+        // Asked of the range, which changes before the bar is shown for it.
         const QScrollBar* across = table_->horizontalScrollBar();
+        const bool scrolls_across = across->maximum() > across->minimum();
         const int rows = table_->horizontalHeader()->sizeHint().height() +
                          rows_->rowCount() * table_->verticalHeader()->defaultSectionSize() + 2 * table_->frameWidth() +
-                         (across->isVisible() ? across->height() : 0);
+                         (scrolls_across ? across->sizeHint().height() : 0);
         const int share = std::max(BASE_MIN_HEIGHT, page_->height() * SHARE_PERCENT / 100);
         table_->setMinimumHeight(std::clamp(rows, BASE_MIN_HEIGHT, share));
     }
