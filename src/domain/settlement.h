@@ -5,6 +5,7 @@
 // The workflows build them and the workbook writers write them out.
 
 #include "domain/values.h"
+#include "domain/won_sum.h"
 
 #include <cstdint>
 #include <map>
@@ -31,11 +32,12 @@ struct InstructorBalance {
     std::int64_t opening_employment_balance = 0;
     std::int64_t opening_industrial_balance = 0;
 
-    std::int64_t total_deducted() const { return employment_deducted + industrial_deducted; }
-    std::int64_t total_paid() const { return employment_paid + industrial_paid; }
-    std::int64_t employment_balance() const { return employment_deducted - employment_paid; }
-    std::int64_t industrial_balance() const { return industrial_deducted - industrial_paid; }
-    std::int64_t total_balance() const { return total_deducted() - total_paid(); }
+    // "amount_sum_overflow" for a figure beyond 64 bits.
+    std::int64_t total_deducted() const { return won_sum(employment_deducted, industrial_deducted); }
+    std::int64_t total_paid() const { return won_sum(employment_paid, industrial_paid); }
+    std::int64_t employment_balance() const { return won_difference(employment_deducted, employment_paid); }
+    std::int64_t industrial_balance() const { return won_difference(industrial_deducted, industrial_paid); }
+    std::int64_t total_balance() const { return won_difference(total_deducted(), total_paid()); }
 };
 
 struct PeriodSummaryRow {
@@ -67,8 +69,8 @@ struct SettlementStatementRow {
     std::int64_t industrial_deducted = 0;
     std::int64_t industrial_paid = 0;
 
-    std::int64_t employment_difference() const { return employment_deducted - employment_paid; }
-    std::int64_t industrial_difference() const { return industrial_deducted - industrial_paid; }
+    std::int64_t employment_difference() const { return won_difference(employment_deducted, employment_paid); }
+    std::int64_t industrial_difference() const { return won_difference(industrial_deducted, industrial_paid); }
 
     friend bool operator==(const SettlementStatementRow&, const SettlementStatementRow&) = default;
 };

@@ -1,6 +1,7 @@
 #include "excel/period_summary.h"
 
 #include "domain/status_labels.h"
+#include "domain/won_sum.h"
 #include "excel/common/output_files.h"
 #include "excel/form_styles.h"
 
@@ -135,7 +136,7 @@ void write_month_totals(xlsx::NewSheet& sheet, const domain::PeriodSummary& summ
         total.instructors.insert(entry.instructor_id);
         const auto values = amounts(entry);
         for (std::size_t i = 0; i < values.size(); ++i)
-            total.sums[i] += values[i];
+            domain::add_won(total.sums[i], values[i]);
     }
     std::uint32_t row = FIRST_DATA_ROW;
     for (const auto& [month, total] : months) {

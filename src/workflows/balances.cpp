@@ -1,6 +1,7 @@
 #include "workflows/balances.h"
 
 #include "domain/errors.h"
+#include "domain/won_sum.h"
 #include "storage/instructor_listing.h"
 #include "storage/repository.h"
 #include "workflows/ledger_figures.h"
@@ -21,9 +22,13 @@ struct OpeningBalance {
     std::array<std::int64_t, 2> balance{};
 
     // A carried-in surplus counts as an extra deduction, a shortfall as an
-    // extra payment of its size.
+    // extra payment of its size (which for the lowest 64-bit figure is
+    // beyond the range).
     std::int64_t deducted(std::size_t index) const { return std::max<std::int64_t>(balance[index], 0); }
-    std::int64_t paid(std::size_t index) const { return std::max<std::int64_t>(-balance[index], 0); }
+    std::int64_t paid(std::size_t index) const
+    {
+        return balance[index] < 0 ? domain::won_difference(0, balance[index]) : 0;
+    }
 };
 
 OpeningBalance opening_from(const storage::Statement& row)
@@ -95,10 +100,10 @@ std::vector<InstructorBalance> summarize_instructor_balances(const storage::Insu
         };
         if (const auto opening = openings.find(instructor.id); opening != openings.end()) {
             const OpeningBalance& carried = opening->second;
-            balance.employment_deducted += carried.deducted(EMPLOYMENT);
-            balance.employment_paid += carried.paid(EMPLOYMENT);
-            balance.industrial_deducted += carried.deducted(INDUSTRIAL);
-            balance.industrial_paid += carried.paid(INDUSTRIAL);
+            domain::add_won(balance.employment_deducted, carried.deducted(EMPLOYMENT));
+            domain::add_won(balance.employment_paid, carried.paid(EMPLOYMENT));
+            domain::add_won(balance.industrial_deducted, carried.deducted(INDUSTRIAL));
+            domain::add_won(balance.industrial_paid, carried.paid(INDUSTRIAL));
             balance.opening_as_of_month = carried.as_of_month;
             balance.opening_employment_balance = carried.balance[EMPLOYMENT];
             balance.opening_industrial_balance = carried.balance[INDUSTRIAL];

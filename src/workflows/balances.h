@@ -6,6 +6,7 @@
 
 #include "domain/settlement.h"
 #include "domain/values.h"
+#include "domain/won_sum.h"
 
 #include <cstdint>
 #include <map>
@@ -32,9 +33,10 @@ struct InstructorInsuranceHistoryRow {
     std::int64_t industrial_paid = 0;
     bool is_opening = false;
 
-    std::int64_t employment_balance() const { return employment_deducted - employment_paid; }
-    std::int64_t industrial_balance() const { return industrial_deducted - industrial_paid; }
-    std::int64_t total_balance() const { return employment_balance() + industrial_balance(); }
+    // "amount_sum_overflow" for a figure beyond 64 bits.
+    std::int64_t employment_balance() const { return domain::won_difference(employment_deducted, employment_paid); }
+    std::int64_t industrial_balance() const { return domain::won_difference(industrial_deducted, industrial_paid); }
+    std::int64_t total_balance() const { return domain::won_sum(employment_balance(), industrial_balance()); }
 
     friend bool operator==(const InstructorInsuranceHistoryRow&, const InstructorInsuranceHistoryRow&) = default;
 };

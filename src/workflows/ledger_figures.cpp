@@ -1,8 +1,7 @@
 #include "workflows/ledger_figures.h"
 
+#include "domain/won_sum.h"
 #include "workflows/notice_tables.h"
-
-#include <sqlite3.h>
 
 #include <algorithm>
 #include <functional>
@@ -50,14 +49,6 @@ storage::Statement prepare(storage::Connection& connection, const std::string& s
         statement.bind(2, range->second);
     }
     return statement;
-}
-
-// Adds as SQL's SUM does: a total beyond 64 bits is an error, never a wrapped figure.
-void add_to(std::int64_t& total, std::int64_t amount)
-{
-    if (__builtin_add_overflow(total, amount, &total)) {
-        throw storage::DatabaseError(SQLITE_ERROR, "integer overflow");
-    }
 }
 
 // Every key as two integers that sort the way the key does: a month's
@@ -131,9 +122,9 @@ std::vector<std::pair<Key, LedgerFigures>> read_figures(storage::Connection& con
     while (payments.step()) {
         LedgerFigures& entry = sums[key_of<Key>(payments)];
         entry.has_payment = true;
-        add_to(entry.gross, payments.column_int("gross"));
-        add_to(entry.deducted[insurance_index(InsuranceType::EMPLOYMENT)], payments.column_int("employment"));
-        add_to(entry.deducted[insurance_index(InsuranceType::INDUSTRIAL)], payments.column_int("industrial"));
+        domain::add_won(entry.gross, payments.column_int("gross"));
+        domain::add_won(entry.deducted[insurance_index(InsuranceType::EMPLOYMENT)], payments.column_int("employment"));
+        domain::add_won(entry.deducted[insurance_index(InsuranceType::INDUSTRIAL)], payments.column_int("industrial"));
     }
 
     // The few counting batches are read first: joining them to every notice
@@ -157,7 +148,7 @@ std::vector<std::pair<Key, LedgerFigures>> read_figures(storage::Connection& con
             }
             LedgerFigures& entry = sums[key_of<Key>(notices)];
             entry.has_notice[index] = true;
-            add_to(entry.notice_paid[index], notices.column_int("amount"));
+            domain::add_won(entry.notice_paid[index], notices.column_int("amount"));
         }
     }
 
@@ -171,7 +162,7 @@ std::vector<std::pair<Key, LedgerFigures>> read_figures(storage::Connection& con
         LedgerFigures& entry = sums[key_of<Key>(manual)];
         const std::size_t index = insurance_index(insurance_type_from_text(manual.column_text("insurance")));
         entry.has_manual[index] = true;
-        add_to(entry.manual_paid[index], manual.column_int("amount"));
+        domain::add_won(entry.manual_paid[index], manual.column_int("amount"));
     }
 
     std::vector<std::pair<PackedKey, LedgerFigures>> packed(sums.begin(), sums.end());

@@ -7,6 +7,7 @@
 // manual entry of either type.
 
 #include "domain/values.h"
+#include "domain/won_sum.h"
 #include "storage/sqlite.h"
 #include "workflows/insurance_type.h"
 
@@ -35,7 +36,8 @@ struct LedgerFigures {
     std::array<bool, 2> has_notice{};
     std::array<bool, 2> has_manual{};
 
-    std::int64_t paid(std::size_t index) const { return notice_paid[index] + manual_paid[index]; }
+    // "amount_sum_overflow" when the two parts add up beyond 64 bits.
+    std::int64_t paid(std::size_t index) const { return domain::won_sum(notice_paid[index], manual_paid[index]); }
 };
 
 // A month text "YYYY-MM" and an instructor id; ordered by month, then id.

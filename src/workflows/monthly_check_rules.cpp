@@ -1,5 +1,7 @@
 #include "workflows/monthly_check_rules.h"
 
+#include "domain/won_sum.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
@@ -127,7 +129,7 @@ void add_insurance_findings(FindingList& findings, const MonthlyCheckFacts& fact
         if (!money.has_payment && !money.has_notice[index] && !money.has_manual[index]) {
             continue;
         }
-        const std::int64_t difference = money.deducted[index] - money.paid(index);
+        const std::int64_t difference = domain::won_difference(money.deducted[index], money.paid(index));
         if (std::llabs(difference) >= difference_threshold) {
             findings.add("C9", instructor_id, insurance, difference);
         }

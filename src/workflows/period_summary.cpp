@@ -1,6 +1,7 @@
 #include "workflows/period_summary.h"
 
 #include "domain/errors.h"
+#include "domain/won_sum.h"
 #include "storage/repository.h"
 #include "workflows/ledger_figures.h"
 
@@ -48,8 +49,8 @@ PeriodSummary summarize_period(const storage::InsuranceRepository& repository, c
             .industrial_deducted = money.deducted[INDUSTRIAL],
             .industrial_paid = money.paid(INDUSTRIAL),
         };
-        row.employment_difference = row.employment_deducted - row.employment_paid;
-        row.industrial_difference = row.industrial_deducted - row.industrial_paid;
+        row.employment_difference = domain::won_difference(row.employment_deducted, row.employment_paid);
+        row.industrial_difference = domain::won_difference(row.industrial_deducted, row.industrial_paid);
         summary.rows.push_back(std::move(row));
     }
 

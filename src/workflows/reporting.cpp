@@ -4,6 +4,7 @@
 #include "common/parallel.h"
 #include "domain/calculation.h"
 #include "domain/errors.h"
+#include "domain/won_sum.h"
 #include "excel/monthly_report.h"
 #include "platform/crypto.h"
 #include "platform/files.h"
@@ -41,10 +42,7 @@ void ensure_output_is_not_template(const fs::path& template_path, const fs::path
 
 WonAmount checked_sum(WonAmount total, WonAmount amount)
 {
-    std::int64_t sum = 0;
-    if (__builtin_add_overflow(total.value(), amount.value(), &sum))
-        throw DomainError("monthly_report_total_overflow");
-    return WonAmount(sum);
+    return WonAmount(domain::won_sum(total.value(), amount.value()));
 }
 
 std::string without_hyphens(std::string text)

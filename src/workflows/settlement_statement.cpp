@@ -2,6 +2,7 @@
 
 #include "domain/errors.h"
 #include "domain/status_labels.h"
+#include "domain/won_sum.h"
 #include "storage/instructor_listing.h"
 #include "storage/repository.h"
 
@@ -92,8 +93,8 @@ std::vector<SettlementStatement> build_settlement_statements(const storage::Insu
         // The all-time balance is the sum of the month rows and the opening
         // row, the same figures the balance summary adds up.
         for (const InstructorInsuranceHistoryRow& row : history) {
-            statement.employment_balance += row.employment_balance();
-            statement.industrial_balance += row.industrial_balance();
+            domain::add_won(statement.employment_balance, row.employment_balance());
+            domain::add_won(statement.industrial_balance, row.industrial_balance());
         }
         statements.push_back(std::move(statement));
     }

@@ -158,7 +158,8 @@ TEST_F(BalancesTest, TotalsBeyondSixtyFourBitsFailInsteadOfWrapping)
         {"every history", [&] { list_instructor_insurance_histories(repo(), both); }},
     };
     for (const auto& [name, read] : reads) {
-        EXPECT_THROW(read(), storage::DatabaseError) << name;
+        SCOPED_TRACE(name);
+        EXPECT_CODE(read(), "amount_sum_overflow");
     }
 }
 

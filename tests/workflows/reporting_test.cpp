@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 #include <map>
 #include <set>
 #include <vector>
@@ -238,6 +239,16 @@ TEST_F(ReportGeneration, RefusalsBeforeStagingWriteNothing)
     sources[0].qualification_date.reset();
     EXPECT_CODE(generate_monthly_report(repo(), month("2025-03"), sources, template_path(), output_path()),
                 "qualification_date_required_for_951");
+
+    // Totals that cannot be added in 64 bits.
+    const auto snapshot_with_rate = database();
+    sources = one_source();
+    sources.push_back(sources.front());
+    sources[0].gross_payment = domain::WonAmount(std::numeric_limits<std::int64_t>::max());
+    sources[1].resident_number = "900101-1000012";
+    EXPECT_CODE(generate_monthly_report(repo(), month("2025-03"), sources, template_path(), output_path()),
+                "amount_sum_overflow");
+    EXPECT_EQ(database(), snapshot_with_rate);
     EXPECT_EQ(folder_entries(), (std::set<std::string>{"template.xlsx"}));
 }
 

@@ -9,9 +9,10 @@
 
 namespace orvane::ui {
 
-constexpr std::array<ErrorMessage, 97> ERROR_MESSAGES = {{
+constexpr std::array<ErrorMessage, 98> ERROR_MESSAGES = {{
     {"already_running", "이미 실행 중입니다. 이 데이터 폴더를 쓰는 Orvane 창이 열려 있으니 그 창을 사용하세요."},
     {"amount_missing", "엑셀의 지급액과 공제액을 모든 행에 입력하세요."},
+    {"amount_sum_overflow", "금액 합계가 계산할 수 있는 범위를 넘었습니다. 지급·공제·납부 금액이 올바른지 확인하세요."},
     {"app_lock_data_invalid", "앱 비밀번호 설정을 확인할 수 없습니다."},
     {"app_lock_write_failed", "앱 비밀번호 설정을 저장하지 못했습니다."},
     {"app_password_incorrect", "현재 앱 비밀번호가 맞지 않습니다."},

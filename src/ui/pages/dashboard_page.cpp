@@ -1,5 +1,6 @@
 #include "ui/pages/dashboard_page.h"
 
+#include "domain/won_sum.h"
 #include "excel/period_summary.h"
 #include "excel/settlement_statement.h"
 #include "storage/repository.h"
@@ -127,7 +128,7 @@ void tighten(QFrame* card)
 struct InsuranceTotals {
     std::int64_t deducted = 0;
     std::int64_t paid = 0;
-    std::int64_t balance() const { return deducted - paid; }
+    std::int64_t balance() const { return domain::won_difference(deducted, paid); }
 };
 
 void show_insurance_totals(const InsuranceSummaryCard& card, const InsuranceTotals& totals, bool has_records)
@@ -348,10 +349,10 @@ void DashboardPage::show_totals()
     std::int64_t insured = 0;
     std::int64_t open = 0;
     for (const workflows::InstructorBalance& balance : balances_) {
-        employment.deducted += balance.employment_deducted;
-        employment.paid += balance.employment_paid;
-        industrial.deducted += balance.industrial_deducted;
-        industrial.paid += balance.industrial_paid;
+        domain::add_won(employment.deducted, balance.employment_deducted);
+        domain::add_won(employment.paid, balance.employment_paid);
+        domain::add_won(industrial.deducted, balance.industrial_deducted);
+        domain::add_won(industrial.paid, balance.industrial_paid);
         insured += balance.employment_insured ? 1 : 0;
         open += has_open_balance(balance) ? 1 : 0;
     }
