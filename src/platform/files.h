@@ -63,7 +63,9 @@ bool is_temporary_sibling_name(const std::filesystem::path& file_name);
 
 // Removes the files of temporary_sibling's naming that a killed process left
 // in `folder`; other files, and a folder that does not exist, are left alone.
-// Only for folders no other running process of ours writes to.
+// Only for folders no other running process of ours writes to at the same
+// time (a save of another program window into the same output folder would
+// lose its temporary and fail, leaving its output as it was).
 void remove_orphaned_temporaries(const std::filesystem::path& folder);
 
 // How a whole-file write treats a file already at its target.

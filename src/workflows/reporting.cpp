@@ -52,7 +52,10 @@ std::string without_hyphens(std::string text)
 }
 
 // The files of one generation, and how far it got with them, so that a
-// failure at any point can put the output back as it was.
+// failure at any point can put the output back as it was. The earlier
+// output stays at its name throughout: a copy of it is kept beside it, and
+// the new file replaces it in one rename, so a process killed at any point
+// leaves the earlier file or the new one there, never neither.
 class StagedReportFiles {
   public:
     explicit StagedReportFiles(const fs::path& output_path)
@@ -65,16 +68,19 @@ class StagedReportFiles {
 
     const fs::path& staged() const { return staged_; }
 
-    // Moves an existing output aside under the keeper name.
+    // Copies an existing output under the keeper name, for undo() to put
+    // back once the new file has replaced it.
     void keep_previous_output()
     {
         std::error_code error;
         const fs::file_status status = fs::symlink_status(output_, error);
-        // A folder in the way is never moved aside: the replace below fails on it.
+        // A folder in the way is never kept: the replace below fails on it.
         if (!fs::exists(status) || fs::is_directory(status))
             return;
-        keep_attempted_ = true;
-        platform::move_file_no_replace(output_, keeper_);
+        if (fs::is_symlink(status))
+            fs::copy_symlink(output_, keeper_);
+        else
+            platform::write_new_file_synced(keeper_, platform::read_file(output_));
     }
 
     void move_staged_into_place()
@@ -83,7 +89,7 @@ class StagedReportFiles {
         platform::replace_file(staged_, output_);
     }
 
-    // After the commit the kept file is no longer needed; failing to remove
+    // After the commit the kept copy is no longer needed; failing to remove
     // it changes nothing that was recorded.
     void discard_keeper() noexcept
     {
@@ -98,22 +104,26 @@ class StagedReportFiles {
         std::error_code ignored;
         const bool staged_left = fs::exists(fs::symlink_status(staged_, ignored));
         fs::remove(staged_, ignored);
-        if (move_attempted_ && !staged_left)
-            fs::remove(output_, ignored);
-        if (keep_attempted_ && fs::exists(fs::symlink_status(keeper_, ignored))) {
+        const bool kept = fs::exists(fs::symlink_status(keeper_, ignored));
+        if (move_attempted_ && !staged_left) {
+            if (!kept) {
+                fs::remove(output_, ignored);
+                return;
+            }
             try {
                 platform::replace_file(keeper_, output_);
             } catch (...) {
                 // The earlier output stays under the keeper name rather than being lost.
             }
+            return;
         }
+        fs::remove(keeper_, ignored);
     }
 
   private:
     fs::path output_;
     fs::path staged_;
     fs::path keeper_;
-    bool keep_attempted_ = false;
     bool move_attempted_ = false;
 };
 

@@ -1,3 +1,4 @@
+#include "common/utf8_path.h"
 #include "excel/common/excel_format_error.h"
 #include "excel/common/output_files.h"
 #include "excel/common/safe_workbook.h"
@@ -7,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <set>
 
 namespace orvane::excel {
 namespace {
@@ -99,6 +101,24 @@ TEST(OutputFiles, SaveAtomicallyThroughAPrivateSibling)
     EXPECT_EQ(std::filesystem::status(output).permissions() & std::filesystem::perms::all,
               std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
 #endif
+}
+
+TEST(OutputFiles, ASaveClearsTheFolderOfTemporariesAKilledSaveLeft)
+{
+    orvane::testing::TempDir dir;
+    const std::string stale = ".명세서.xlsx.0123456789abcdef.tmp";
+    const std::vector<std::string> kept = {"명세서.xlsx", ".명세서.xlsx.tmp", "notes.0123456789abcdef.tmp"};
+    for (const std::string& name : std::vector<std::string>{stale, kept[0], kept[1], kept[2]})
+        std::ofstream(dir / path_from_utf8(name)) << "x";
+
+    xlsx::NewWorkbook book;
+    book.add_sheet("sheet");
+    atomic_save_workbook(book, dir / "other.xlsx");
+
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+        names.insert(utf8_of(entry.path().filename()));
+    EXPECT_EQ(names, (std::set<std::string>{kept[0], kept[1], kept[2], "other.xlsx"}));
 }
 
 } // namespace

@@ -83,11 +83,15 @@ std::filesystem::path resolve_links(std::filesystem::path path)
     }
 }
 
-void create_output_folder(const std::filesystem::path& output)
+// Creates the folder when missing and clears it of the temporaries an
+// earlier save that was killed left there: start-up clears only the
+// program's own folders, and the user would otherwise keep finding them.
+void prepare_output_folder(const std::filesystem::path& output)
 {
     const std::filesystem::path folder = output.parent_path();
     if (!folder.empty())
         platform::create_private_folders(folder);
+    platform::remove_orphaned_temporaries(folder.empty() ? std::filesystem::path(".") : folder);
 }
 
 } // namespace
@@ -145,14 +149,14 @@ std::filesystem::path resolve_output_child(const std::filesystem::path& folder, 
 
 void atomic_save_workbook(const xlsx::Workbook& workbook, const std::filesystem::path& output)
 {
-    create_output_folder(output);
+    prepare_output_folder(output);
     const Bytes bytes = xlsx::save_workbook(workbook);
     platform::write_file_atomically(output, bytes, platform::Placement::replace_existing);
 }
 
 void atomic_save_workbook(const xlsx::NewWorkbook& workbook, const std::filesystem::path& output)
 {
-    create_output_folder(output);
+    prepare_output_folder(output);
     platform::StagedFile staged(output);
     // libxlsxwriter writes without syncing; the file it wrote is made
     // private and synced before the move exposes it.

@@ -29,7 +29,8 @@ std::filesystem::path resolve_output_child(const std::filesystem::path& folder, 
 
 // Saves through a temporary sibling (platform::StagedFile) and moves it over
 // `output` in one replace; on any failure the temporary is removed, `output` is untouched and
-// the error passes on unchanged.
+// the error passes on unchanged. Temporaries that a killed save left in the
+// folder are removed first.
 void atomic_save_workbook(const xlsx::Workbook& workbook, const std::filesystem::path& output);
 void atomic_save_workbook(const xlsx::NewWorkbook& workbook, const std::filesystem::path& output);
 
