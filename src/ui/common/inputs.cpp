@@ -79,6 +79,11 @@ void show_hint_while_empty(QLineEdit* editor)
     new MaskWhileEditing(editor);
 }
 
+NoWheelComboBox::NoWheelComboBox(QWidget* parent) : QComboBox(parent)
+{
+    setFocusPolicy(Qt::StrongFocus);
+}
+
 void NoWheelComboBox::showPopup()
 {
     // The list's frame, its scroll bar and the item padding of the style sheet.
@@ -93,6 +98,16 @@ void NoWheelComboBox::showPopup()
 }
 
 void NoWheelComboBox::wheelEvent(QWheelEvent* event)
+{
+    event->ignore();
+}
+
+RowNavigatingMoneySpinBox::RowNavigatingMoneySpinBox(QWidget* parent) : QSpinBox(parent)
+{
+    setFocusPolicy(Qt::StrongFocus);
+}
+
+void RowNavigatingMoneySpinBox::wheelEvent(QWheelEvent* event)
 {
     event->ignore();
 }

@@ -17,11 +17,12 @@ namespace orvane::ui {
 inline constexpr int MONEY_EDITOR_LIMIT = 2'000'000'000;
 
 // A combo box that leaves every wheel event to its parent, so turning the
-// wheel over a form scrolls the page instead of changing a choice.
+// wheel over a form scrolls the page instead of changing a choice. Nor does
+// the wheel give it focus: a page scrolled past it is not a page clicked on.
 class NoWheelComboBox : public QComboBox {
     Q_OBJECT
   public:
-    using QComboBox::QComboBox;
+    explicit NoWheelComboBox(QWidget* parent = nullptr);
 
     // The list opens as wide as its longest entry, however narrow the box
     // is, so that a long "성명 · 강좌" is read whole before it is chosen.
@@ -31,16 +32,19 @@ class NoWheelComboBox : public QComboBox {
     void wheelEvent(QWheelEvent* event) override;
 };
 
-// A money editor that, inside a table, moves to the editor above or below
-// on Up and Down instead of stepping its value; the value never changes
-// through those keys there.
+// A money editor. Amounts are typed, never stepped by the wheel: a wheel
+// turned over it, focused or not, scrolls the page or the table under it.
+// Inside a table it moves to the editor above or below on Up and Down
+// instead of stepping its value; the value never changes through those keys
+// there.
 class RowNavigatingMoneySpinBox : public QSpinBox {
     Q_OBJECT
   public:
-    using QSpinBox::QSpinBox;
+    explicit RowNavigatingMoneySpinBox(QWidget* parent = nullptr);
 
   protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
 };
 
 // An input mask draws its blanks ("____-__") where the placeholder would be,

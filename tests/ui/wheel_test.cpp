@@ -1,0 +1,242 @@
+// Amounts are typed, never stepped: a wheel turned over any field of any
+// page, focused or not, leaves what it holds as it was and scrolls the page
+// (or the table under the pointer) instead.
+
+#include "excel_fixtures/notice_workbooks.h"
+#include "support/page_fixture.h"
+#include "ui/main_window.h"
+#include "ui/pages/notice_preview_model.h"
+#include "ui/pages/notice_tab.h"
+#include "ui/pages/payment_page.h"
+#include "ui/theme.h"
+
+#include <QAbstractScrollArea>
+#include <QApplication>
+#include <QComboBox>
+#include <QLayout>
+#include <QLineEdit>
+#include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSpinBox>
+#include <QTest>
+#include <QWheelEvent>
+#include <QtTest/qtestspontaneevent.h>
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace orvane::ui {
+namespace {
+
+constexpr int NOTCH = 120;
+
+// What a field holds as the clerk reads it: its text (also while it is
+// being typed), a combo box's choice.
+std::string held(const QWidget* field)
+{
+    if (const auto* spin = qobject_cast<const QAbstractSpinBox*>(field)) {
+        return spin->text().toStdString();
+    }
+    if (const auto* line = qobject_cast<const QLineEdit*>(field)) {
+        return line->text().toStdString();
+    }
+    return std::to_string(qobject_cast<const QComboBox*>(field)->currentIndex());
+}
+
+bool inside_item_view(const QWidget* widget)
+{
+    for (const QWidget* parent = widget->parentWidget(); parent != nullptr; parent = parent->parentWidget()) {
+        if (qobject_cast<const QAbstractItemView*>(parent) != nullptr) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The vertical scroll bars of the areas around `field`, innermost first.
+std::vector<QScrollBar*> bars_around(const QWidget* field)
+{
+    std::vector<QScrollBar*> bars;
+    for (const QWidget* parent = field->parentWidget(); parent != nullptr; parent = parent->parentWidget()) {
+        if (const auto* area = qobject_cast<const QAbstractScrollArea*>(parent)) {
+            bars.push_back(area->verticalScrollBar());
+        }
+    }
+    return bars;
+}
+
+// One notch of a real mouse wheel with the pointer on the field's centre:
+// delivered to the widget under the pointer, as the window system does, so
+// that Qt passes it on from there.
+void turn_wheel(QWidget* field, int delta)
+{
+    QWidget* window = field->window();
+    const QPoint at = field->mapTo(window, field->rect().center());
+    QWidget* under = window->childAt(at);
+    ASSERT_TRUE(under != nullptr && (under == field || field->isAncestorOf(under)))
+        << "the pointer is not over " << field->metaObject()->className() << " "
+        << field->accessibleName().toStdString();
+    QWheelEvent event(under->mapFrom(window, at), window->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    // Sent events are marked as the program's own, which Qt never passes on
+    // to a parent: this one goes in as the window system's.
+    QSpontaneKeyEvent::setSpontaneous(&event);
+    qApp->notify(under, &event);
+}
+
+// Scrolls the page so that the field's centre is in the middle of the view,
+// or as near as the page goes.
+void bring_into_view(QScrollArea* page, const QWidget* field)
+{
+    QApplication::processEvents();
+    const QPoint centre = field->mapTo(page->widget(), field->rect().center());
+    page->verticalScrollBar()->setValue(centre.y() - page->viewport()->height() / 2);
+    page->horizontalScrollBar()->setValue(centre.x() - page->viewport()->width() / 2);
+    QApplication::processEvents();
+}
+
+class WheelTest : public testing::PageTest {
+  protected:
+    // Turns the wheel over `field` and checks that what it holds stayed and
+    // that a scroll area around it moved, when one could. A focused money
+    // field holds an amount just typed and not yet taken in.
+    void check_wheel_over(QWidget* field, QScrollArea* page, bool focused)
+    {
+        bring_into_view(page, field);
+        const std::vector<QScrollBar*> bars = bars_around(field);
+        ASSERT_FALSE(bars.empty());
+        // Towards the end of the page the page can still go to.
+        const QScrollBar* page_bar = page->verticalScrollBar();
+        const bool down = page_bar->value() < page_bar->maximum();
+        std::vector<int> before;
+        bool can_move = false;
+        for (const QScrollBar* bar : bars) {
+            before.push_back(bar->value());
+            can_move = can_move || (down ? bar->value() < bar->maximum() : bar->value() > bar->minimum());
+        }
+        auto* spin = qobject_cast<QSpinBox*>(field);
+        const bool typed = focused && spin != nullptr && spin->isEnabled();
+        if (typed) {
+            spin->selectAll();
+            QTest::keyClicks(spin, QStringLiteral("1000000"));
+        }
+        const std::string value = held(field);
+
+        turn_wheel(field, down ? -NOTCH : NOTCH);
+        QApplication::processEvents();
+
+        const char* name = field->metaObject()->className();
+        EXPECT_EQ(held(field), value) << name << " " << field->accessibleName().toStdString();
+        if (typed) {
+            spin->interpretText();
+            EXPECT_EQ(spin->value(), 1'000'000) << field->accessibleName().toStdString();
+        }
+        if (!focused) {
+            EXPECT_FALSE(field->hasFocus() || field->isAncestorOf(QApplication::focusWidget()))
+                << "the wheel gave focus to " << name << " " << field->accessibleName().toStdString();
+        }
+        bool moved = false;
+        for (std::size_t i = 0; i < bars.size(); ++i) {
+            moved = moved || bars[i]->value() != before[i];
+        }
+        EXPECT_EQ(moved, can_move) << "the wheel over " << name << " " << field->accessibleName().toStdString()
+                                   << (can_move ? " scrolled nothing" : " scrolled what could not move");
+        scrolled_ += moved ? 1 : 0;
+    }
+
+    // Every field of the page outside its tables, first with the focus
+    // elsewhere and then focused.
+    void check_page_fields(RepositoryPage* page_widget)
+    {
+        auto* page = qobject_cast<QScrollArea*>(window_->stack()->currentWidget());
+        ASSERT_NE(page, nullptr);
+        std::vector<QPointer<QWidget>> fields;
+        for (QWidget* child : page_widget->findChildren<QWidget*>()) {
+            // Date and month fields are line edits; a spin box's or combo box's own line edit is its box's.
+            const bool box = qobject_cast<QAbstractSpinBox*>(child) != nullptr || qobject_cast<QComboBox*>(child);
+            const bool line = qobject_cast<QLineEdit*>(child) != nullptr &&
+                              qobject_cast<QAbstractSpinBox*>(child->parentWidget()) == nullptr &&
+                              qobject_cast<QComboBox*>(child->parentWidget()) == nullptr;
+            if ((box || line) && child->isVisibleTo(page_widget) && !inside_item_view(child)) {
+                fields.emplace_back(child);
+            }
+        }
+        EXPECT_FALSE(fields.empty()) << page_widget->metaObject()->className();
+        for (const bool focused : {false, true}) {
+            for (const QPointer<QWidget>& field : fields) {
+                ASSERT_FALSE(field.isNull());
+                if (focused) {
+                    field->setFocus(Qt::TabFocusReason);
+                } else {
+                    window_->setFocus(Qt::OtherFocusReason);
+                }
+                check_wheel_over(field, page, focused);
+            }
+        }
+    }
+
+    // The editors a table opens in `columns` of its first and last rows.
+    void check_table_editors(QTableView* table, std::initializer_list<int> columns)
+    {
+        auto* page = qobject_cast<QScrollArea*>(window_->stack()->currentWidget());
+        const int rows = table->model()->rowCount();
+        ASSERT_GT(rows, 1);
+        for (const int row : {0, rows - 1}) {
+            for (const int column : columns) {
+                QWidget* editor = testing::open_cell_editor(table, row, column);
+                ASSERT_NE(editor, nullptr) << row << ", " << column;
+                table->scrollTo(table->model()->index(row, column));
+                check_wheel_over(editor, page, true);
+            }
+        }
+    }
+
+    std::optional<MainWindow> window_;
+    int scrolled_ = 0;
+};
+
+TEST_F(WheelTest, AWheelOverAnyFieldScrollsAndChangesNothing)
+{
+    std::vector<std::int64_t> instructors;
+    for (int n = 0; n < 20; ++n) {
+        const std::string resident = "9001" + std::to_string(10 + n) + "-1234567";
+        instructors.push_back(add_instructor("강사" + std::to_string(n), "방과후 영어", resident));
+        add_payment(instructors.back(), "2025-03", 300'000, 2'700, 1'000);
+    }
+    window_.emplace(&repo(), paths_, dialogs_);
+    window_->setStyleSheet(build_stylesheet(QStringLiteral("Sans")));
+    window_->resize(960, 680);
+    window_->show();
+    QApplication::setActiveWindow(&*window_);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&*window_));
+
+    for (int index = 0; index < PAGE_COUNT; ++index) {
+        window_->show_page(index);
+        RepositoryPage* page = window_->page(index);
+        if (auto* payments = qobject_cast<PaymentPage*>(page)) {
+            for (const std::int64_t id : instructors) {
+                payments->add_input_row(id, 300'000, 2'700, 1'000);
+            }
+            check_table_editors(payments->controls().input_table,
+                                {PaymentInputModel::INSTRUCTOR, PaymentInputModel::GROSS, PaymentInputModel::EMPLOYMENT,
+                                 PaymentInputModel::INDUSTRIAL});
+        } else if (auto* notices = qobject_cast<NoticeTab*>(page)) {
+            const auto path = dir_ / "notice.xlsx";
+            fixtures::write_fixture_workbook(path, {fixtures::employment_notice_sheet(20)});
+            notices->controls().month->setText(QStringLiteral("2025-03"));
+            dialogs_.path_answers.push_back(QString::fromStdString(path.string()));
+            notices->controls().select_file->click();
+            notices->controls().preview->click();
+            check_table_editors(notices->controls().preview_table,
+                                {NoticePreviewModel::PAID, NoticePreviewModel::LINK});
+        }
+        const int scrolled = scrolled_;
+        check_page_fields(page);
+        EXPECT_GT(scrolled_, scrolled) << "no wheel scrolled page " << index;
+    }
+}
+
+} // namespace
+} // namespace orvane::ui
