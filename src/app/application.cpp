@@ -144,12 +144,28 @@ std::unique_ptr<QMessageBox> start_up_failure_box(const std::string& code)
                                          QMessageBox::Ok);
 }
 
+namespace {
+
+std::unique_ptr<storage::InsuranceRepository> repository_on(const storage::AppDataPaths& paths)
+{
+    return std::make_unique<storage::InsuranceRepository>(
+        paths.database, storage::create_default_protector(),
+        std::make_shared<const storage::RestorePoints>(paths.restore_points_dir()));
+}
+
+} // namespace
+
 std::unique_ptr<storage::InsuranceRepository> create_default_repository(const storage::AppDataPaths& paths)
 {
     storage::ensure_directories(paths);
-    auto repository =
-        std::make_unique<storage::InsuranceRepository>(paths.database, storage::create_default_protector());
+    auto repository = repository_on(paths);
     repository->initialize();
+    try {
+        repository->restore_points()->make_daily_if_due(paths.database);
+    } catch (const storage::RestorePointError&) {
+        // The program still starts: the next large change makes a point
+        // before it runs, or says why it cannot.
+    }
     return repository;
 }
 
@@ -320,8 +336,7 @@ int run(const std::vector<std::string>& argv, ui::Dialogs& dialogs)
                 // The window still opens, on the file as it is, so that a
                 // backup can be restored over it from the settings page.
                 damaged_database = true;
-                repository =
-                    std::make_unique<storage::InsuranceRepository>(paths.database, storage::create_default_protector());
+                repository = repository_on(paths);
             }
         } catch (const std::exception& error) {
             report_start_up_failure(argv, failure_code(error));

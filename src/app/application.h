@@ -60,7 +60,8 @@ int run(const std::vector<std::string>& argv, ui::Dialogs& dialogs);
 // The box that tells the user start-up failed, with the failure's code.
 std::unique_ptr<QMessageBox> start_up_failure_box(const std::string& code);
 
-// The repository on the database in the data folder, created or migrated.
+// The repository on the database in the data folder, created or migrated,
+// with its restore points; the day's first start makes the day's point.
 std::unique_ptr<storage::InsuranceRepository> create_default_repository(const storage::AppDataPaths& paths);
 
 // Prepares the Qt application (reusing a running one), Qt's Korean texts, its

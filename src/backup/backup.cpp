@@ -86,24 +86,6 @@ void create_folder(const std::filesystem::path& folder)
         platform::create_private_folders(folder);
 }
 
-std::filesystem::path companion(const std::filesystem::path& database, const char* suffix)
-{
-    std::filesystem::path path = database;
-    path += suffix;
-    return path;
-}
-
-// Removes the files named `database` + each suffix; missing ones are no error.
-void remove_database_files(const std::filesystem::path& database, std::initializer_list<const char*> suffixes)
-{
-    for (const char* suffix : suffixes) {
-        std::error_code error;
-        std::filesystem::remove(companion(database, suffix), error);
-        if (error)
-            throw platform::FileError("file_remove_failed");
-    }
-}
-
 void write_protected_rows(Connection& connection, const std::vector<storage::StoredInstructorFields>& rows)
 {
     storage::TransactionScope scope(connection);
@@ -136,16 +118,6 @@ void protect_portable(const storage::DataProtector& protector, storage::Protecte
         value = protector.protect(clear);
     }
     fields.encryption_version = protector.version();
-}
-
-// Runs one step of a backup or a restore: a BackupError passes as it is and
-// a failure beneath becomes `code`. Most steps take any std::exception: the
-// database and the protector fail with types of their own, and so does the
-// allocator.
-template <typename Failure = std::exception, typename Step>
-auto as_backup_error(const char* code, Step&& step) -> decltype(std::forward<Step>(step)())
-{
-    return as_coded_error<BackupError, Failure>(code, std::forward<Step>(step));
 }
 
 PortableImage portable_database(const storage::InsuranceRepository& repository)
@@ -190,13 +162,7 @@ RestoredImage build_restored_image(const storage::DataProtector& protector, std:
         for_each_index(rows.size(), [&](std::size_t i) { protect_portable(protector, rows[i].fields); });
         write_protected_rows(memory, rows);
 
-        // The rewrite and the schema steps are our own transactions on the
-        // image, with foreign keys enforced; the written file is checked
-        // whole before it replaces anything.
-        storage::initialize_schema(memory);
-        if (storage::read_user_version(memory) != storage::SCHEMA_VERSION)
-            throw BackupError("backup_schema_unsupported");
-        require_own_schema(memory);
+        bring_to_current_schema(memory);
         const std::span<const std::uint8_t> bytes = image_in_place(memory);
         return RestoredImage{std::move(memory), bytes};
     });
@@ -271,84 +237,6 @@ std::optional<KeptCopy> keep_current_database(std::optional<CurrentImage> curren
     KeptCopy kept{backups_dir / kept_copy_name(), std::move(*current)};
     write_new_file(kept.path, bytes_of(kept.image));
     return kept;
-}
-
-using StepHook = std::function<void(RestoreStep)>;
-
-void run_step(const StepHook& before_step, RestoreStep step)
-{
-    if (before_step)
-        before_step(step);
-}
-
-// An empty temporary beside `target`, removed again unless it is moved.
-platform::StagedFile staging_beside(const std::filesystem::path& target)
-{
-    return as_backup_error("backup_restore_failed", [&] {
-        create_folder(target.parent_path());
-        return platform::StagedFile(target);
-    });
-}
-
-// The temporary's bytes, read back whole; a failed read is a file that
-// cannot be trusted.
-Bytes read_written(const platform::StagedFile& staged)
-{
-    try {
-        return staged.read_back();
-    } catch (const platform::FileError&) {
-        throw BackupError("backup_database_invalid");
-    }
-}
-
-// Writes the temporary with `image`, synced, and makes sure that what it
-// holds passes the whole check. The check runs on `image` where it lies in
-// memory while the file is written and synced; the file is then read back
-// and must hold exactly those bytes. A read-only connection on the file
-// would not do for the check: SQLite leaves CHECK constraints out of the
-// schema of a database it opens read-only, and so out of its integrity
-// check. A failed write is told first, as it comes first, then the check's
-// verdict, then a file that differs from its image.
-void write_checked(platform::StagedFile& staged, std::span<const std::uint8_t> image, const StepHook& before_step)
-{
-    as_backup_error("backup_restore_failed", [&] {
-        // Joined on every way out: a future of std::async waits for its thread.
-        std::future<int> checking = std::async(std::launch::async, [image] { return validate_image(image, false); });
-        run_step(before_step, RestoreStep::write_temporary);
-        staged.write_unsynced(image);
-        run_step(before_step, RestoreStep::validate_temporary);
-        std::future<void> syncing = std::async(std::launch::async, [&staged] { staged.seal_written(); });
-        try {
-            const Bytes written = read_written(staged);
-            checking.get();
-            if (!std::equal(written.begin(), written.end(), image.begin(), image.end()))
-                throw BackupError("backup_database_invalid");
-        } catch (...) {
-            syncing.get();
-            throw;
-        }
-        syncing.get();
-    });
-}
-
-void move_into_place(const std::filesystem::path& target, platform::StagedFile& staged, const StepHook& before_step)
-{
-    as_backup_error("backup_restore_failed", [&] {
-        run_step(before_step, RestoreStep::move);
-        // A journal left beside the target belongs to the old file and must
-        // never be applied to the new one.
-        remove_database_files(target, {"-wal", "-shm", "-journal"});
-        // From here the new database is in place, even when the folder sync
-        // after the move failed: what follows runs as after any replacement.
-        staged.move_into_place(platform::Placement::replace_existing);
-    });
-}
-
-void replace_database(const std::filesystem::path& target, std::span<const std::uint8_t> image)
-{
-    platform::StagedFile staged = staging_beside(target);
-    write_checked(staged, image, {});
-    move_into_place(target, staged, {});
 }
 
 // What runs beside a restore while it builds and writes the new database,
@@ -435,6 +323,21 @@ class BesideTheRestore {
     std::future<std::optional<KeptCopy>> kept_copy_;
 };
 
+// The restore point before a restore. A register that is missing or that
+// SQLite cannot read gets none: restoring a backup is how it comes back,
+// and the copy kept in the backups folder holds its bytes as they are.
+void keep_restore_point(const storage::InsuranceRepository& repository)
+{
+    if (!path_exists(repository.database_path()))
+        return;
+    try {
+        repository.make_restore_point(storage::RestorePointCause::backup_restore);
+    } catch (const storage::RestorePointError& error) {
+        if (error.code() != storage::RESTORE_POINT_SOURCE_DAMAGED)
+            throw;
+    }
+}
+
 } // namespace
 
 BackupResult create_backup(const storage::InsuranceRepository& repository, const std::filesystem::path& output_path,
@@ -505,6 +408,7 @@ RestoreResult restore_backup(const storage::InsuranceRepository& repository, con
     const DecodedPayload decoded = decode_payload(payload);
 
     // Up to here nothing on disk has changed.
+    keep_restore_point(repository);
     run_step(before_step, RestoreStep::build_image);
     // The restored register is protected anew. Where the key of the current
     // one is lost, restoring a backup is how its data comes back, so a
@@ -533,33 +437,8 @@ RestoreResult restore_backup(const storage::InsuranceRepository& repository, con
     const std::optional<KeptCopy> kept = beside.kept_copy();
     payload = Bytes(); // the backup's image is checked and used
 
-    // Until the move, the former database is untouched and needs no rollback.
-    bool replaced = false;
-    try {
-        move_into_place(database, staged, before_step);
-        replaced = true;
-        run_step(before_step, RestoreStep::initialize);
-        repository.initialize();
-        run_step(before_step, RestoreStep::audit);
-        repository.record_restore();
-    } catch (...) {
-        const std::exception_ptr failure = std::current_exception();
-        try {
-            if (replaced && kept)
-                replace_database(database, bytes_of(kept->image));
-            else if (replaced)
-                remove_database_files(database, {"", "-wal", "-shm", "-journal"});
-        } catch (...) {
-            throw BackupError("backup_restore_rollback_failed");
-        }
-        try {
-            std::rethrow_exception(failure);
-        } catch (const BackupError&) {
-            throw;
-        } catch (...) {
-            throw BackupError("backup_restore_failed");
-        }
-    }
+    put_in_place(repository, staged, kept ? std::optional(bytes_of(kept->image)) : std::nullopt, before_step,
+                 [&] { repository.record_restore(); });
 
     return RestoreResult{decoded.backup_id, decoded.source_schema_version, repository.schema_version(),
                          kept ? std::optional(kept->path) : std::nullopt};

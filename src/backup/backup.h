@@ -13,6 +13,7 @@
 // threads of their own while the new file is built, written and checked; the
 // move waits for all of them.
 
+#include "backup/register_replacement.h"
 #include "storage/paths.h"
 #include "storage/repository.h"
 
@@ -49,17 +50,6 @@ struct RestoreResult {
 // the database. `iterations` absent means the container's default.
 BackupResult create_backup(const storage::InsuranceRepository& repository, const std::filesystem::path& output_path,
                            std::string_view password, std::optional<std::int64_t> iterations = std::nullopt);
-
-// The points of a restore, in order, at which `before_step` is called.
-enum class RestoreStep {
-    build_image,
-    keep_copy,
-    write_temporary,
-    validate_temporary,
-    move,
-    initialize,
-    audit,
-};
 
 // Replaces the repository's database by the backup's. `before_step`, when
 // given, runs before each step; tests make a step fail through it.

@@ -63,9 +63,9 @@ std::optional<Date> parse_date(std::string_view text)
     return make_date(year, static_cast<unsigned>(month), static_cast<unsigned>(day));
 }
 
-LocalDateTime now_local()
+LocalDateTime local_date_time(std::chrono::system_clock::time_point instant)
 {
-    const std::time_t now = std::time(nullptr);
+    const std::time_t now = std::chrono::system_clock::to_time_t(instant);
     std::tm local{};
 #ifdef _WIN32
     localtime_s(&local, &now);
@@ -76,6 +76,11 @@ LocalDateTime now_local()
                     std::chrono::month{static_cast<unsigned>(local.tm_mon + 1)},
                     std::chrono::day{static_cast<unsigned>(local.tm_mday)}};
     return LocalDateTime{date, local.tm_hour, local.tm_min, local.tm_sec};
+}
+
+LocalDateTime now_local()
+{
+    return local_date_time(std::chrono::system_clock::now());
 }
 
 Date today_local()

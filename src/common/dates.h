@@ -27,5 +27,7 @@ struct LocalDateTime {
     int second = 0;
 };
 LocalDateTime now_local();
+// The machine's local date and time of `instant`, to the second.
+LocalDateTime local_date_time(std::chrono::system_clock::time_point instant);
 
 } // namespace orvane

@@ -19,6 +19,7 @@ std::optional<platform::InstanceLock> claim_data_folder(const AppDataPaths& path
     // could still be in use.
     platform::remove_orphaned_temporaries(paths.data_dir);
     platform::remove_orphaned_temporaries(paths.backups_dir);
+    platform::remove_orphaned_temporaries(paths.restore_points_dir());
     // Earlier releases wrote the launch lock through this fixed name.
     std::filesystem::path legacy_lock_temporary = paths.app_lock();
     legacy_lock_temporary += ".tmp";

@@ -83,9 +83,10 @@ AppDataPaths resolve_app_data_paths(const std::optional<std::filesystem::path>& 
 
 void ensure_directories(const AppDataPaths& paths)
 {
-    // Both folders are the user's alone, also when an earlier release or
+    // The folders are the user's alone, also when an earlier release or
     // another tool made them with the umask's mode.
-    for (const auto* folder : {&paths.data_dir, &paths.backups_dir}) {
+    const std::filesystem::path restore_points = paths.restore_points_dir();
+    for (const auto* folder : {&paths.data_dir, &restore_points, &paths.backups_dir}) {
         as_coded_error<StoragePathError>("local_app_data_unavailable", [&] {
             platform::create_private_folders(*folder);
             platform::restrict_to_owner(*folder);

@@ -44,6 +44,8 @@ struct AppDataPaths {
     std::filesystem::path app_lock() const { return data_dir / "app-lock.json"; }
     // Held by the running program so that a second one stays away.
     std::filesystem::path instance_lock() const { return data_dir / "orvane.lock"; }
+    // The dated copies of the register made before large changes.
+    std::filesystem::path restore_points_dir() const { return data_dir / "restore-points"; }
 };
 
 // Uses `local_app_data` when given, else the environment by `rule`. Creates
@@ -52,8 +54,9 @@ AppDataPaths resolve_app_data_paths(const std::optional<std::filesystem::path>& 
                                     const Environment& environment = process_environment,
                                     FolderRule rule = NATIVE_FOLDER_RULE);
 
-// Creates data_dir and backups_dir with any missing parents, owner-only
-// (0700 on POSIX, existing ones narrowed too); succeeds when they exist.
+// Creates data_dir, its restore-points folder and backups_dir with any
+// missing parents, owner-only (0700 on POSIX, existing ones narrowed too);
+// succeeds when they exist.
 void ensure_directories(const AppDataPaths& paths);
 
 } // namespace orvane::storage

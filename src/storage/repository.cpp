@@ -31,8 +31,10 @@ std::string utc_now_text()
 }
 
 InsuranceRepository::InsuranceRepository(std::filesystem::path database_path,
-                                         std::shared_ptr<const DataProtector> protector)
-    : database_path_(std::move(database_path)), protector_(std::move(protector))
+                                         std::shared_ptr<const DataProtector> protector,
+                                         std::shared_ptr<const RestorePoints> restore_points)
+    : database_path_(std::move(database_path)), protector_(std::move(protector)),
+      restore_points_(std::move(restore_points))
 {
     if (!protector_) {
         throw std::invalid_argument("protector_required");
@@ -80,6 +82,14 @@ Connection InsuranceRepository::connect() const
         throw DatabaseError(0, "foreign_keys_unavailable");
     }
     return connection;
+}
+
+std::optional<RestorePoint> InsuranceRepository::make_restore_point(RestorePointCause cause) const
+{
+    if (!restore_points_) {
+        return std::nullopt;
+    }
+    return restore_points_->make(database_path_, cause);
 }
 
 int InsuranceRepository::schema_version() const
@@ -174,6 +184,13 @@ std::int64_t InsuranceRepository::record_restore() const
     });
 }
 
+std::int64_t InsuranceRepository::record_restore_point_return() const
+{
+    return transaction([](Connection& connection) {
+        return append_audit_event(connection, "restore_point_returned", "database", std::nullopt, "completed");
+    });
+}
+
 void InsuranceRepository::reset_all_data() const
 {
     // Referencing rows go before the rows they reference: the foreign keys
@@ -196,6 +213,7 @@ void InsuranceRepository::reset_all_data() const
         "DELETE FROM instructors",
         "DELETE FROM audit_events",
     };
+    make_restore_point(RestorePointCause::data_reset);
     transaction([](Connection& connection) {
         // The self-reference would otherwise block deleting the batches.
         connection.execute("UPDATE import_batches SET replaced_batch_id = NULL");

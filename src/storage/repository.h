@@ -15,6 +15,7 @@
 #include "domain/entities.h"
 #include "storage/crypto.h"
 #include "storage/models.h"
+#include "storage/restore_points.h"
 #include "storage/sqlite.h"
 
 #include <cstdint>
@@ -37,11 +38,21 @@ inline constexpr int BUSY_TIMEOUT_MS = 10000;
 
 class InsuranceRepository {
   public:
-    // Stores both; touches nothing on disk. `protector` must be set.
-    InsuranceRepository(std::filesystem::path database_path, std::shared_ptr<const DataProtector> protector);
+    // Stores its arguments; touches nothing on disk. `protector` must be
+    // set. With `restore_points`, every operation that changes or removes
+    // much at once is preceded by a restore point there.
+    InsuranceRepository(std::filesystem::path database_path, std::shared_ptr<const DataProtector> protector,
+                        std::shared_ptr<const RestorePoints> restore_points = nullptr);
 
     const std::filesystem::path& database_path() const { return database_path_; }
     const DataProtector& protector() const { return *protector_; }
+    // Absent when the register keeps no restore points.
+    const RestorePoints* restore_points() const { return restore_points_.get(); }
+
+    // The restore point before an operation of `cause`, when the register
+    // keeps them. A point that cannot be made is a RestorePointError, and
+    // the operation must not run.
+    std::optional<RestorePoint> make_restore_point(RestorePointCause cause) const;
 
     // ---- Connections ---------------------------------------------------
 
@@ -100,9 +111,11 @@ class InsuranceRepository {
     std::optional<std::string> latest_backup_time() const;
     // Writes "backup_restored" and returns its id.
     std::int64_t record_restore() const;
+    // Writes "restore_point_returned" and returns its id.
+    std::int64_t record_restore_point_return() const;
 
     // Empties every table but schema_metadata in one transaction, leaving the
-    // one "app_data_reset" audit row.
+    // one "app_data_reset" audit row; a restore point comes first.
     void reset_all_data() const;
 
     // ---- Instructor store (repository_instructors.cpp) -------------------
@@ -201,6 +214,7 @@ class InsuranceRepository {
   private:
     std::filesystem::path database_path_;
     std::shared_ptr<const DataProtector> protector_;
+    std::shared_ptr<const RestorePoints> restore_points_;
 };
 
 } // namespace orvane::storage

@@ -41,6 +41,7 @@ InstructorImportResult import_instructors_from_workbook(const storage::Insurance
     for (const auto& row : rows)
         profiles.push_back(profile_of(row));
 
+    repository.make_restore_point(storage::RestorePointCause::instructor_import);
     const auto created = repository.create_instructor_profiles_bulk(profiles);
     const auto source_count = static_cast<std::int64_t>(rows.size());
     const auto created_count = static_cast<std::int64_t>(created.size());

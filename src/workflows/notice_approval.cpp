@@ -339,6 +339,7 @@ ImportedNoticeBatch approve_notice_import(const storage::InsuranceRepository& re
     const std::string insurance_text(insurance_type_text(insurance));
     const std::string month = preview.year_month.text();
 
+    repository.make_restore_point(storage::RestorePointCause::notice_approval);
     return repository.transaction([&](storage::Connection& connection) {
         storage::InsuranceRepository::ensure_month_open(connection, preview.year_month);
 

@@ -53,6 +53,7 @@ OpeningBalanceImportPreview preview_opening_balance_import(const storage::Insura
 std::vector<std::int64_t> apply_opening_balance_import(const storage::InsuranceRepository& repository,
                                                        const OpeningBalanceImportPreview& preview)
 {
+    repository.make_restore_point(storage::RestorePointCause::opening_balance_import);
     return repository.save_opening_balances_bulk(preview.values, "excel");
 }
 

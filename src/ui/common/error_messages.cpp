@@ -9,7 +9,7 @@
 
 namespace orvane::ui {
 
-constexpr std::array<ErrorMessage, 98> ERROR_MESSAGES = {{
+constexpr std::array<ErrorMessage, 103> ERROR_MESSAGES = {{
     {"already_running", "이미 실행 중입니다. 이 데이터 폴더를 쓰는 Orvane 창이 열려 있으니 그 창을 사용하세요."},
     {"amount_missing", "엑셀의 지급액과 공제액을 모든 행에 입력하세요."},
     {"amount_sum_overflow", "금액 합계가 계산할 수 있는 범위를 넘었습니다. 지급·공제·납부 금액이 올바른지 확인하세요."},
@@ -101,6 +101,15 @@ constexpr std::array<ErrorMessage, 98> ERROR_MESSAGES = {{
     {"pasted_rows_missing", "클립보드에서 불러올 지급·공제 행이 없습니다."},
     {"pasted_rows_too_many", "한 번에 붙여넣을 수 있는 행은 500개까지입니다."},
     {"qualification_date_required_for_951", "951 방과후학교 강사는 노무제공자 취득일을 입력하세요."},
+    {"restore_point_disk_full", "디스크 공간이 부족해 복원 지점을 만들지 못해 작업을 하지 않았습니다. 디스크 공간을 "
+                                "확보한 뒤 다시 시도하세요."},
+    {"restore_point_failed", "복원 지점을 만들지 못해 작업을 하지 않았습니다. 데이터는 그대로입니다. 잠시 뒤 다시 "
+                             "시도하세요."},
+    {"restore_point_folder_not_writable", "복원 지점 폴더(data\\restore-points)에 쓸 수 없어 작업을 하지 "
+                                          "않았습니다. 폴더 권한을 확인한 뒤 다시 시도하세요."},
+    {"restore_point_invalid", "선택한 복원 지점을 읽지 못했습니다. 다른 복원 지점을 선택하세요."},
+    {"restore_point_source_damaged", "현재 데이터 파일이 손상되어 복원 지점을 만들지 못해 작업을 하지 "
+                                     "않았습니다. 설정 화면에서 암호 백업이나 복원 지점으로 되돌리세요."},
     {"statement_instructor_required", "명세서를 저장할 강사를 표에서 선택하세요."},
     {"storage_not_connected", "로컬 저장소에 연결되지 않았습니다."},
     {"transaction_not_after_opening_balance", "기초잔액 기준월보다 뒤의 월만 공제·납부내역에 입력할 수 있습니다."},

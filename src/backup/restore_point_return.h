@@ -1,0 +1,32 @@
+#pragma once
+
+// Going back to a restore point: the state the point holds replaces the
+// register through the same checked replacement a restore uses, after a
+// point of the current state was made, so that going back is undone the
+// same way.
+
+#include "backup/register_replacement.h"
+#include "storage/repository.h"
+#include "storage/restore_points.h"
+
+#include <optional>
+
+namespace orvane::backup {
+
+struct RestorePointReturn {
+    // The point of the state just left; absent only for a register that
+    // keeps no restore points.
+    std::optional<storage::RestorePoint> point_before;
+    int schema_version = 0;
+};
+
+// Replaces the register with the state `point` holds, brought to this
+// version's schema. A point that cannot be read is "restore_point_invalid";
+// one that fails its checks "backup_database_invalid" or
+// "backup_schema_unsupported"; a point of the current state that cannot be
+// made stops it with its RestorePointError. Until the move nothing changes;
+// after it, a failure puts the state just left back.
+RestorePointReturn return_to_restore_point(const storage::InsuranceRepository& repository,
+                                           const storage::RestorePoint& point, const StepHook& before_step = {});
+
+} // namespace orvane::backup

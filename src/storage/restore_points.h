@@ -1,0 +1,131 @@
+#pragma once
+
+// Restore points: dated copies of the register, made with SQLite's own
+// backup before every operation that changes or removes much at once, and
+// once a day. They lie in the data folder's "restore-points" folder, are
+// bound to this PC and user like the register itself (the protected fields
+// stay as they are), and are kept by age buckets within a share of the disk.
+//
+// Everything a point records is in its file name:
+//   20270104T195012.345Z_01_notice_approval_v8.db
+// the UTC time to the millisecond, a sequence number among points made in
+// the same millisecond, the cause, and the schema version. A copy is written
+// under a temporary name of the platform's naming and renamed once synced,
+// so a copy that was not finished is never listed and is removed at the
+// next start.
+
+#include "common/coded_error.h"
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace orvane::storage {
+
+// A point could not be made, so the operation it was to precede does not
+// run: "restore_point_disk_full", "restore_point_folder_not_writable",
+// RESTORE_POINT_SOURCE_DAMAGED, "restore_point_failed".
+class RestorePointError : public CodedError {
+  public:
+    using CodedError::CodedError;
+};
+
+// The register itself is damaged or no database.
+inline constexpr const char* RESTORE_POINT_SOURCE_DAMAGED = "restore_point_source_damaged";
+
+// What a point came before.
+enum class RestorePointCause {
+    notice_approval,
+    notice_cancellation,
+    instructor_import,
+    opening_balance_import,
+    backup_restore,
+    restore_point_return,
+    data_reset,
+    daily,
+};
+
+inline constexpr RestorePointCause ALL_RESTORE_POINT_CAUSES[] = {
+    RestorePointCause::notice_approval,   RestorePointCause::notice_cancellation,
+    RestorePointCause::instructor_import, RestorePointCause::opening_balance_import,
+    RestorePointCause::backup_restore,    RestorePointCause::restore_point_return,
+    RestorePointCause::data_reset,        RestorePointCause::daily,
+};
+
+// The cause's code as file names carry it ("notice_approval", ...).
+std::string_view cause_code(RestorePointCause cause);
+std::optional<RestorePointCause> cause_from_code(std::string_view code);
+
+using SystemTime = std::chrono::time_point<std::chrono::system_clock, std::chrono::milliseconds>;
+// Where the store takes the time from: the system clock in the program,
+// any clock in tests.
+using Clock = std::function<SystemTime()>;
+SystemTime system_time_now();
+
+struct RestorePoint {
+    std::filesystem::path path;
+    SystemTime made_at;
+    int sequence = 1;
+    RestorePointCause cause = RestorePointCause::daily;
+    int schema_version = 0;
+    std::uintmax_t size = 0;
+
+    // The UTC time in the register's timestamp form, "2027-01-04T19:50:12+00:00".
+    std::string made_at_text() const;
+};
+
+// How many points are kept: the newest `operation_points` made before an
+// operation; the first point of each of the last `days` local days, of each
+// of the last `weeks` weeks (from Monday) and of each of the last `months`
+// months; and of those, oldest first, as many removed as it takes for all
+// points together to stay within `database_multiple` times the database and
+// to leave `min_free_bytes` free on the disk. The newest point always stays.
+struct RestorePointLimits {
+    int operation_points = 20;
+    int days = 14;
+    int weeks = 8;
+    int months = 12;
+    std::uintmax_t database_multiple = 10;
+    std::uintmax_t min_free_bytes = std::uintmax_t{1} << 30;
+};
+
+class RestorePoints {
+  public:
+    explicit RestorePoints(std::filesystem::path folder, Clock clock = system_time_now, RestorePointLimits limits = {});
+
+    const std::filesystem::path& folder() const { return folder_; }
+
+    // Copies the database at `database` (a consistent snapshot, taken while
+    // other connections may write) into a new point, then rotates. A point
+    // that cannot be made is a RestorePointError and leaves no file.
+    RestorePoint make(const std::filesystem::path& database, RestorePointCause cause) const;
+
+    // The day's first point, when no point was made yet today (local day).
+    std::optional<RestorePoint> make_daily_if_due(const std::filesystem::path& database) const;
+
+    // Every finished point, newest first.
+    std::vector<RestorePoint> list() const;
+
+    // Removes copies a killed program left unfinished.
+    void remove_unfinished() const;
+
+    // Removes the points the limits no longer keep.
+    void rotate(const std::filesystem::path& database) const;
+
+  private:
+    std::filesystem::path folder_;
+    Clock clock_;
+    RestorePointLimits limits_;
+};
+
+// The point's file name for the parts it records.
+std::string restore_point_file_name(SystemTime made_at, int sequence, RestorePointCause cause, int schema_version);
+// The parts of a point's file name; absent for any other name.
+std::optional<RestorePoint> parse_restore_point_name(const std::filesystem::path& file_name);
+
+} // namespace orvane::storage
