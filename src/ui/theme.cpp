@@ -10,7 +10,12 @@ namespace {
 
 // The sheet is kept as text so that it reads rule by rule; @NAME@ stands for
 // a theme constant and is substituted once when the sheet is built. Rule order
-// matters: later rules win over earlier ones of equal specificity.
+// matters: later rules win over earlier ones of equal specificity. The
+// buttons of message boxes and prompts are Qt's own and carry no object
+// name: the rule for every button would leave them as bare text, so their
+// box gives them the outlined look and the default one the filled look, all
+// in the one weight so that a button turning default never outgrows the
+// width measured for it.
 constexpr const char* STYLE_SHEET_TEMPLATE =
     R"(QWidget { color: @INK_NAVY@; font-family: @FAMILY@; font-size: @FONT_BODY@; }
 QWidget:disabled { color: @DISABLED_TEXT@; }
@@ -71,6 +76,15 @@ QPushButton#dangerButton { color: @SURFACE@; background: @MUTED_RED@; border: 2p
 QPushButton#dangerButton:hover { background: @RED_HOVER@; border-color: @RED_HOVER@; }
 QPushButton#dangerButton:focus { border-color: @INK_NAVY@; }
 QPushButton#dangerButton:disabled { color: @DISABLED_TEXT@; background: @DISABLED_BG@; border-color: @DISABLED_BORDER@; }
+QDialogButtonBox QPushButton { color: @INK_NAVY@; background: @SURFACE@; border: 2px solid @BORDER_STRONG@; min-width: 64px; padding: 0 16px; font-weight: 600; }
+QDialogButtonBox QPushButton:hover { background: @SOFT_NEUTRAL@; border-color: @CHARCOAL@; }
+QDialogButtonBox QPushButton:pressed { background: @SOFT_TEAL@; }
+QDialogButtonBox QPushButton:focus { border-color: @SAGE_TEAL@; }
+QDialogButtonBox QPushButton:default { color: @SURFACE@; background: @SAGE_TEAL@; border-color: @SAGE_TEAL@; }
+QDialogButtonBox QPushButton:default:hover { background: @TEAL_HOVER@; border-color: @TEAL_HOVER@; }
+QDialogButtonBox QPushButton:default:pressed { background: @TEAL_PRESSED@; border-color: @TEAL_PRESSED@; }
+QDialogButtonBox QPushButton:default:focus { border-color: @INK_NAVY@; }
+QDialogButtonBox QPushButton:disabled { color: @DISABLED_TEXT@; background: @DISABLED_BG@; border-color: @DISABLED_BORDER@; }
 QTableView QLineEdit, QTableView QComboBox, QTableView QSpinBox, QTableView QPushButton { min-height: 22px; padding: 0 6px; }
 QTableView { color: @INK_NAVY@; background: @SURFACE@; alternate-background-color: @ALT_ROW@; border: 1px solid @BORDER@; border-radius: 6px; selection-background-color: @SOFT_TEAL@; selection-color: @INK_NAVY@; }
 QTableView::item { border-bottom: 1px solid @ROW_LINE@; padding: 0 6px; }

@@ -1,7 +1,10 @@
 #include "ui/theme.h"
 
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QImage>
+#include <QInputDialog>
+#include <QMessageBox>
 #include <QPushButton>
 
 #include <gtest/gtest.h>
@@ -77,6 +80,55 @@ TEST(Theme, DisabledPrimaryButtonKeepsWhiteText)
     host.show();
     QApplication::processEvents();
     EXPECT_EQ(button.palette().color(QPalette::ButtonText), colour(SURFACE));
+}
+
+// What a button shows: the colour of its frame's side and of its fill.
+struct ButtonLook {
+    QColor border;
+    QColor fill;
+};
+
+ButtonLook look_of(QPushButton* button)
+{
+    const QImage image = button->grab().toImage();
+    return {image.pixelColor(0, image.height() / 2), image.pixelColor(8, image.height() / 2)};
+}
+
+// Qt's own boxes: the one the app lock shows after a wrong password and the
+// password prompt itself.
+TEST(Theme, DialogButtonsAreOutlinedTheDefaultFilledAndEachWideEnough)
+{
+    QMessageBox message(QMessageBox::Warning, QStringLiteral("앱 잠금 해제"),
+                        QStringLiteral("비밀번호가 맞지 않습니다."), QMessageBox::Ok | QMessageBox::Cancel);
+    message.setDefaultButton(QMessageBox::Ok);
+    message.button(QMessageBox::Ok)->setText(QStringLiteral("확인"));
+    message.button(QMessageBox::Cancel)->setText(QStringLiteral("취소"));
+    QInputDialog prompt;
+    prompt.setLabelText(QStringLiteral("앱 비밀번호를 입력하세요."));
+    for (QDialog* dialog : std::initializer_list<QDialog*>{&message, &prompt}) {
+        dialog->setStyleSheet(build_stylesheet(QStringLiteral("Sans")));
+        dialog->show();
+        QApplication::processEvents();
+        const QList<QPushButton*> buttons = dialog->findChild<QDialogButtonBox*>()->findChildren<QPushButton*>();
+        ASSERT_EQ(buttons.size(), 2);
+        int defaults = 0;
+        for (QPushButton* button : buttons) {
+            const std::string text = button->text().toStdString();
+            const ButtonLook look = look_of(button);
+            if (button->isDefault()) {
+                ++defaults;
+                EXPECT_EQ(look.fill, colour(SAGE_TEAL)) << text;
+                EXPECT_EQ(look.border, colour(button->hasFocus() ? INK_NAVY : SAGE_TEAL)) << text;
+            } else {
+                EXPECT_EQ(look.fill, colour(SURFACE)) << text;
+                EXPECT_EQ(look.border, colour(BORDER_STRONG)) << text;
+            }
+            EXPECT_GE(button->contentsRect().width(), button->fontMetrics().horizontalAdvance(button->text())) << text;
+            EXPECT_GE(button->height(), 36) << text;
+        }
+        EXPECT_EQ(defaults, 1);
+        dialog->hide();
+    }
 }
 
 } // namespace
