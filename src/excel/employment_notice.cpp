@@ -150,6 +150,8 @@ EmploymentNotice parse_employment_notice(const std::filesystem::path& path)
 {
     const xlsx::Workbook workbook = load_safe_workbook(path);
     const xlsx::Sheet& sheet = require_single_sheet(workbook);
+    if (has_industrial_headers(sheet))
+        throw ExcelFormatError("employment_notice_looks_industrial");
     if (sheet.max_row() < FIRST_DATA_ROW || sheet.max_column() < MIN_COLUMNS)
         throw ExcelFormatError("employment_header_structure_changed");
     const HeaderMap headers = read_headers(sheet);

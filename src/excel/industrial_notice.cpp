@@ -96,6 +96,8 @@ IndustrialNotice parse_industrial_notice(const std::filesystem::path& path)
 {
     const xlsx::Workbook workbook = load_safe_workbook(path);
     const xlsx::Sheet& sheet = require_single_sheet(workbook);
+    if (has_employment_sub_headers(sheet))
+        throw ExcelFormatError("industrial_notice_looks_employment");
     if (sheet.max_row() < FIRST_DATA_ROW || sheet.max_column() < MIN_COLUMNS || !sheet.merged_ranges().empty())
         throw ExcelFormatError("industrial_header_structure_changed");
     const HeaderMap headers = read_headers(sheet);

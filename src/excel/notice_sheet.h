@@ -57,6 +57,30 @@ template <typename Row> void parse_notice_field(Row& row, const NoticeField<Row>
     }
 }
 
+// A clerk who picks the wrong insurance opens the other notice, which the
+// headers give away: only the employment notice has a second header row
+// naming its premium shares, and only the industrial one heads its monthly
+// average "월평균보수액" (the employment notice says "월평균보수금액").
+inline bool has_employment_sub_headers(const xlsx::Sheet& sheet)
+{
+    constexpr std::array<std::string_view, 3> SHARES{"근로자실업급여보험료", "사업주실업급여보험료",
+                                                     "사업주고안직능보험료"};
+    for (std::uint32_t column = 1; column <= sheet.max_column(); ++column)
+        if (std::ranges::find(SHARES, normalize_header(sheet.value(2, column))) != SHARES.end())
+            return true;
+    return false;
+}
+
+inline bool has_industrial_headers(const xlsx::Sheet& sheet)
+{
+    if (has_employment_sub_headers(sheet))
+        return false;
+    for (std::uint32_t column = 1; column <= sheet.max_column(); ++column)
+        if (normalize_header(sheet.value(1, column)) == "월평균보수액")
+            return true;
+    return false;
+}
+
 // The columns of the fields, in field order, from the header map.
 template <typename Row>
 std::vector<std::uint32_t> field_columns(const HeaderMap& headers, std::span<const NoticeField<Row>> fields)

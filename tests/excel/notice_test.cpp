@@ -123,6 +123,19 @@ TEST_F(NoticeTest, RefusesChangedHeaders)
     EXPECT_EQ(code_of(INDUSTRIAL, employment_header), "required_header_missing");
 }
 
+TEST_F(NoticeTest, NamesTheOtherInsuranceWhenItsNoticeIsOpened)
+{
+    EXPECT_EQ(code_of(INDUSTRIAL, fixtures::employment_notice_sheet(2)), "industrial_notice_looks_employment");
+    EXPECT_EQ(code_of(EMPLOYMENT, fixtures::industrial_notice_sheet(2)), "employment_notice_looks_industrial");
+    EXPECT_EQ(code_of(EMPLOYMENT, fixtures::industrial_notice_sheet(0)), "employment_notice_looks_industrial")
+        << "a notice of the total row alone";
+
+    // One wrong header is a changed form, not the other notice.
+    FixtureSheet stray = fixtures::employment_notice_sheet(1);
+    stray.rows[0][8] = std::string("월평균보수액");
+    EXPECT_EQ(code_of(EMPLOYMENT, stray), "required_header_missing");
+}
+
 TEST_F(NoticeTest, AppliesTheTotalRowRules)
 {
     using Edit = std::function<void(FixtureSheet&)>;

@@ -130,13 +130,13 @@ TEST_F(NoticePreviewTest, FileAndParserFailuresPassThrough)
     EXPECT_THROW(preview_notice_import(repo(), EMPLOYMENT, month("2025-03"), dir_ / "missing.xlsx"),
                  platform::FileError);
     EXPECT_THROW(preview_notice_import(repo(), EMPLOYMENT, month("2025-03"), dir_.path()), platform::FileError);
-    // An industrial notice is not an employment notice.
+    // An industrial notice is not an employment notice, and the parser says which it looks like.
     const auto industrial = write(fixtures::industrial_notice_sheet(2));
     try {
         preview_notice_import(repo(), EMPLOYMENT, month("2025-03"), industrial);
         ADD_FAILURE() << "parsed";
     } catch (const excel::ExcelFormatError& error) {
-        EXPECT_EQ(error.code(), "employment_header_structure_changed");
+        EXPECT_EQ(error.code(), "employment_notice_looks_industrial");
     }
 }
 
