@@ -218,6 +218,12 @@ RepositoryPage* MainWindow::page(int index)
     delete placeholder;
     status_bar_->setCurrentIndex(shown_status);
 
+    if (auto* report = qobject_cast<ReportTab*>(built)) {
+        connect(report, &ReportTab::expense_rate_requested, this, [this](const QString& month) {
+            show_page(PAGE_COUNT - 1);
+            static_cast<SettingsPage*>(page(PAGE_COUNT - 1))->show_rate_section(month);
+        });
+    }
     if (index == PAGE_COUNT - 1) {
         // The settings page is the one that erases or restores the register.
         connect(built, &RepositoryPage::data_reset, this, &MainWindow::reset_pages);

@@ -31,8 +31,8 @@ TEST(FriendlyError, TableCodeGivesItsMessage)
 
 TEST(FriendlyError, CodeShapedCodeWithoutMessageShowsTheCode)
 {
-    EXPECT_EQ(friendly_error(domain::DomainError("year_month_overflow")),
-              QStringLiteral("작업을 완료하지 못했습니다. 오류 코드: year_month_overflow"));
+    EXPECT_EQ(friendly_error(domain::DomainError("invalid_audit_code")),
+              QStringLiteral("작업을 완료하지 못했습니다. 오류 코드: invalid_audit_code"));
     EXPECT_EQ(friendly_error(CodedError(std::string(64, 'a'))),
               QStringLiteral("작업을 완료하지 못했습니다. 오류 코드: ") + QString(64, QLatin1Char('a')));
 }
@@ -59,8 +59,34 @@ TEST(ErrorMessages, EveryRowIsCodeShapedWithAMessage)
         EXPECT_FALSE(row.message.empty()) << row.code;
         EXPECT_EQ(error_message(row.code), row.message);
     }
-    EXPECT_FALSE(error_message("invalid_expense_rate")) << "coded fallback, not a message of its own";
-    EXPECT_FALSE(error_message("monthly_report_source_identity_missing"));
+    EXPECT_FALSE(error_message("invalid_audit_code")) << "a programming fault keeps the coded fallback";
+}
+
+TEST(ErrorMessages, SlipsAClerkMakesSayWhatToDo)
+{
+    // Opening the other insurance's notice, a changed or wrong workbook, a
+    // file another program holds, a rate the month lacks: each names what
+    // to do, where the bare code told the clerk nothing.
+    const struct {
+        const char* code;
+        const char* advice;
+    } slips[] = {
+        {"employment_notice_looks_industrial", "보험을 산재보험으로 바꾼 뒤 다시 미리보기하세요."},
+        {"industrial_notice_looks_employment", "보험을 고용보험으로 바꾼 뒤 다시 미리보기하세요."},
+        {"expense_rate_missing", "설정 화면의 '적용 이력 추가'"},
+        {"required_header_missing", "양식의 열 제목은 고치지 마세요."},
+        {"declared_total_mismatch", "그대로 선택하세요."},
+        {"file_replace_failed", "엑셀에서 열려 있으면 닫거나"},
+        {"invalid_expense_rate", "예: 16.5"},
+        {"expense_rate_start_not_after_latest", "더 뒤의 달을 고르세요."},
+        {"notice_duplicate_instructor_match", "한 강사는 한 행에만 연결하세요."},
+    };
+    for (const auto& slip : slips) {
+        const auto message = error_message(slip.code);
+        ASSERT_TRUE(message) << slip.code;
+        EXPECT_NE(message->find(slip.advice), std::string_view::npos) << slip.code;
+        EXPECT_NE(friendly_error(CodedError(slip.code)).indexOf(QString::fromUtf8(slip.advice)), -1);
+    }
 }
 
 } // namespace

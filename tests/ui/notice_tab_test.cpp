@@ -6,6 +6,7 @@
 #include "ui/pages/notice_preview_editors.h"
 #include "ui/theme.h"
 
+#include <QApplication>
 #include <QDateTime>
 #include <QTest>
 
@@ -269,6 +270,61 @@ TEST_F(NoticeTabTest, FailedPreviewDropsTheOneOnScreen)
     ui().approve->click();
     EXPECT_EQ(status_line(page().status()), error("고지 파일을 먼저 미리보기로 확인하세요."));
     EXPECT_EQ(query("SELECT COUNT(*) AS value FROM import_batches"), 0);
+}
+
+TEST_F(NoticeTabTest, TheOtherInsurancesNoticeNamesTheInsuranceToChoose)
+{
+    QApplication::setActiveWindow(&page());
+    preview(fixtures::employment_notice_sheet(2), "2025-03", "산재보험");
+    EXPECT_EQ(status_line(page().status()),
+              error("이 파일은 고용보험 고지로 보입니다. 보험을 고용보험으로 바꾼 뒤 다시 미리보기하세요."));
+    EXPECT_TRUE(ui().insurance->property("fieldError").toBool()) << "the choice at fault is marked";
+    EXPECT_EQ(QApplication::focusWidget(), ui().insurance);
+    EXPECT_FALSE(page().current_preview().has_value());
+
+    // Choosing the other insurance takes the mark away, and the notice reads.
+    ui().insurance->setCurrentIndex(ui().insurance->findText(QStringLiteral("고용보험")));
+    EXPECT_FALSE(ui().insurance->property("fieldError").toBool());
+    ui().preview->click();
+    EXPECT_EQ(status_line(page().status()).kind, QStringLiteral("statusSuccess"));
+
+    preview(fixtures::industrial_notice_sheet(1), "2025-03", "고용보험");
+    EXPECT_EQ(status_line(page().status()),
+              error("이 파일은 산재보험 고지로 보입니다. 보험을 산재보험으로 바꾼 뒤 다시 미리보기하세요."));
+    EXPECT_TRUE(ui().insurance->property("fieldError").toBool());
+}
+
+TEST_F(NoticeTabTest, TwoRowsLinkedToOneInstructorAreMarkedAndNotApplied)
+{
+    const std::int64_t kim = add_instructor("김하늘", "영어", "900101-1234567");
+    add_instructor("박서준", "수학", "910202-1234567");
+    preview(fixtures::employment_notice_sheet(3));
+    choose(link(0), kim);
+    const QString red = QString::fromLatin1(RED_TEXT).toUpper();
+    EXPECT_NE(colour(0, 8), red) << "one link is no conflict";
+    choose(link(2), kim);
+    for (const int row : {0, 2}) {
+        EXPECT_EQ(colour(row, 8), red) << row;
+        EXPECT_EQ(name_colour(row), red) << row;
+        EXPECT_FALSE(ui().preview_table->model()->index(row, 8).data(Qt::ToolTipRole).toString().isEmpty());
+    }
+    EXPECT_NE(colour(1, 8), red);
+
+    ui().approve->click();
+    EXPECT_EQ(status_line(page().status()),
+              error("고지 1행·3행이 같은 강사(김하늘 · 영어)에 연결되어 있습니다. 한 강사는 한 행에만 연결하고, "
+                    "나머지 행의 연결 강사를 바꾸거나 '연결하지 않음'으로 두세요."));
+    EXPECT_EQ(ui().preview_table->currentIndex().row(), 0) << "the first of them is where the clerk lands";
+    EXPECT_TRUE(page().current_preview().has_value()) << "nothing was applied";
+    EXPECT_EQ(query("SELECT COUNT(*) AS value FROM import_batches"), 0);
+
+    // Linking one of them elsewhere takes both marks away.
+    link(2)->setCurrentIndex(0);
+    EXPECT_NE(colour(0, 8), red);
+    EXPECT_NE(colour(2, 8), red);
+    ui().approve->click();
+    EXPECT_EQ(status_line(page().status()).kind, QStringLiteral("statusWarning"));
+    EXPECT_EQ(query("SELECT COUNT(*) AS value FROM import_batches"), 1);
 }
 
 TEST_F(NoticeTabTest, ManualEntriesFollowTheStatusFilter)

@@ -103,17 +103,28 @@ TEST_F(SettingsPageTest, RatesAreAddedAsPercentagesAndListedWithTheirPeriods)
     EXPECT_TRUE(ui().rate_table->item(0, 2)->textAlignment() & Qt::AlignRight);
     EXPECT_EQ(ui().rate_percent->text(), QStringLiteral("20"));
 
+    // The field at fault is marked and takes the focus; the mark goes with the next action.
+    QApplication::setActiveWindow(&*page_);
     const struct {
         const char* percent;
         const char* month;
         const char* message;
+        QLineEdit* field;
     } refused[] = {
-        {"열여섯", "2025-09", "작업을 완료하지 못했습니다. 오류 코드: invalid_expense_rate"},
-        {"16.5", "2025-9_", "대상월을 YYYY-MM 형식으로 입력하세요."},
+        {"열여섯", "2025-09", "필요경비율을 숫자로 입력하세요. 예: 16.5 또는 16.5%", ui().rate_percent},
+        {"16.5", "2025-9_", "대상월을 YYYY-MM 형식으로 입력하세요.", ui().rate_month},
+        {"16.5", "2025-04", "적용 시작월은 가장 최근 필요경비율의 시작월보다 뒤여야 합니다.", ui().rate_month},
     };
     for (const auto& example : refused) {
         add_rate(example.percent, example.month);
-        EXPECT_EQ(status_line(page_->status()), error(example.message)) << example.percent;
+        const testing::StatusLine shown = status_line(page_->status());
+        EXPECT_EQ(shown.kind, error("").kind);
+        EXPECT_TRUE(shown.text.startsWith(QString::fromUtf8(example.message))) << example.month;
+        for (QLineEdit* field : {ui().rate_percent, ui().rate_month}) {
+            EXPECT_EQ(field->property("fieldError").toBool(), field == example.field) << example.month;
+        }
+        EXPECT_EQ(QApplication::focusWidget(), example.field) << example.month;
+        EXPECT_TRUE(example.field->accessibleDescription().startsWith(QString::fromUtf8(example.message)));
     }
     EXPECT_EQ(repo().list_expense_rates().size(), 2u);
 }
@@ -139,7 +150,8 @@ TEST_F(SettingsPageTest, TheLaunchPasswordIsSetChangedOnlyWithTheCurrentOneAndRe
 
     answer({"1234", "5678"});
     ui().set_app_password->click();
-    EXPECT_EQ(status_line(page_->status()), error("앱 비밀번호 확인이 일치하지 않습니다."));
+    EXPECT_EQ(status_line(page_->status()),
+              error("앱 비밀번호 확인이 일치하지 않습니다. 같은 비밀번호를 두 번 입력하세요."));
     EXPECT_FALSE(lock().is_enabled());
 
     answer({"1234"});
@@ -158,7 +170,8 @@ TEST_F(SettingsPageTest, TheLaunchPasswordIsSetChangedOnlyWithTheCurrentOneAndRe
     dialogs_.asked.clear();
     answer({"9999", "5555", "5555"});
     ui().set_app_password->click();
-    EXPECT_EQ(status_line(page_->status()), error("현재 앱 비밀번호가 맞지 않습니다."));
+    EXPECT_EQ(status_line(page_->status()),
+              error("현재 앱 비밀번호가 맞지 않습니다. 앱을 시작할 때 쓰는 비밀번호를 다시 입력하세요."));
     EXPECT_EQ(asked_titles(), QStringList{QStringLiteral("현재 앱 비밀번호")});
     dialogs_.text_answers.clear();
 
@@ -188,7 +201,7 @@ TEST_F(SettingsPageTest, ABackupThatIsCancelledOrMistypedWritesNothing)
 
     answer({"correct horse", "correct house"});
     ui().create_backup->click();
-    EXPECT_EQ(status_line(page_->status()), error("입력한 백업 암호가 서로 다릅니다."));
+    EXPECT_EQ(status_line(page_->status()), error("입력한 백업 암호가 서로 다릅니다. 같은 암호를 두 번 입력하세요."));
 
     dialogs_.asked.clear();
     answer({"correct horse", "correct horse"});

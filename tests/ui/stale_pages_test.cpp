@@ -7,7 +7,10 @@
 #include "ui/pages/instructor_choices.h"
 #include "ui/pages/instructor_page.h"
 #include "ui/pages/payment_page.h"
+#include "ui/pages/report_tab.h"
+#include "ui/pages/settings_page.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -19,6 +22,8 @@
 
 namespace orvane::ui {
 namespace {
+
+using testing::status_line;
 
 class StalePagesTest : public testing::PageTest {
   protected:
@@ -89,6 +94,38 @@ TEST_F(StalePagesTest, APageReloadsItsListsWhenShownAfterAnotherPageWroteAndKeep
     EXPECT_EQ(dashboard().balances().front().employment_deducted, 0);
     window_->show_page(0);
     EXPECT_EQ(dashboard().balances().front().employment_deducted, 8'000);
+}
+
+TEST_F(StalePagesTest, AReportMonthWithoutAnExpenseRateOffersTheSettingsRateForm)
+{
+    add_payment(add_instructor("김하늘"), "2025-03", 300'000);
+    window_.emplace(&repo(), paths_, dialogs_);
+    window_->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&*window_));
+    QApplication::setActiveWindow(&*window_);
+    window_->show_page(4);
+    auto& report = page<ReportTab>(4);
+    report.controls().month->setText(QStringLiteral("2025-03"));
+
+    // Declined: the page says what is missing and where to add it, and stays.
+    report.controls().preview->click();
+    ASSERT_EQ(dialogs_.asked.size(), 1u) << report.status()->text().toStdString();
+    EXPECT_EQ(dialogs_.asked.back().title, QStringLiteral("필요경비율 없음"));
+    EXPECT_EQ(status_line(report.status()),
+              testing::error("2025-03에 적용할 필요경비율이 없어 신고액을 계산할 수 없습니다. 설정 화면의 '적용 이력 "
+                             "추가'에서 이 달부터 적용할 비율을 추가하세요."));
+    EXPECT_EQ(window_->stack()->currentIndex(), 4);
+
+    // Accepted: the settings page opens at the rate form, for that month.
+    dialogs_.confirm_answers.push_back(true);
+    report.controls().preview->click();
+    EXPECT_EQ(window_->stack()->currentIndex(), 6);
+    const SettingsPage::Controls& settings = page<SettingsPage>(6).controls();
+    EXPECT_EQ(settings.rate_month->text(), QStringLiteral("2025-03"));
+    EXPECT_EQ(QApplication::focusWidget(), settings.rate_percent);
+    settings.add_rate->click();
+    ASSERT_EQ(repo().list_expense_rates().size(), 1u);
+    EXPECT_EQ(repo().list_expense_rates().front().effective_from_month, "2025-03");
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 #include "ui/common/inputs.h"
 
 #include "common/text.h"
-#include "domain/errors.h"
+#include "ui/common/field_error.h"
 #include "ui/theme.h"
 
 #include <QAbstractItemView>
@@ -153,12 +153,12 @@ QLineEdit* month_edit()
     return editor;
 }
 
-domain::YearMonth selected_month(const QLineEdit* editor)
+domain::YearMonth selected_month(QLineEdit* editor)
 {
     try {
         return domain::YearMonth::parse(trimmed_text(editor));
     } catch (const std::exception&) {
-        throw domain::DomainError("invalid_year_month");
+        throw FieldError("invalid_year_month", editor);
     }
 }
 
@@ -176,11 +176,11 @@ QLineEdit* _form_date(const QString& accessible_name)
     return editor;
 }
 
-Date _date_from_editor(const QLineEdit* editor)
+Date _date_from_editor(QLineEdit* editor)
 {
     const auto date = parse_date(trimmed_text(editor));
     if (!date) {
-        throw domain::DomainError("invalid_date");
+        throw FieldError("invalid_date", editor);
     }
     return *date;
 }

@@ -56,14 +56,14 @@ void show_hint_while_empty(QLineEdit* editor);
 // "YYYY-MM" editor starting at the current month.
 QLineEdit* month_edit();
 
-// The month in the editor; "invalid_year_month" when it holds none.
-domain::YearMonth selected_month(const QLineEdit* editor);
+// The month in the editor; "invalid_year_month" (about the editor) when it holds none.
+domain::YearMonth selected_month(QLineEdit* editor);
 
 // "YYYY-MM-DD" editor starting today.
 QLineEdit* _form_date(const QString& accessible_name);
 
-// The date in the editor; "invalid_date" when it holds none.
-Date _date_from_editor(const QLineEdit* editor);
+// The date in the editor; "invalid_date" (about the editor) when it holds none.
+Date _date_from_editor(QLineEdit* editor);
 
 // Shows what a model holds in a cell's editor without its change signal:
 // handing an editor its own row's value back is no edit. Nothing happens

@@ -1,6 +1,7 @@
 #include "ui/common/repository_page.h"
 
 #include "ui/common/error_messages.h"
+#include "ui/common/field_error.h"
 #include "ui/common/status.h"
 
 #include <utility>
@@ -42,11 +43,47 @@ void RepositoryPage::on_data_reset()
 
 void RepositoryPage::run_action(const std::function<void()>& action)
 {
+    if (marked_field_ != nullptr) {
+        clear_field_mark(marked_field_);
+    }
     try {
         action();
     } catch (...) {
-        set_status(status_, friendly_error(std::current_exception()), StatusKind::error);
+        show_failure(std::current_exception());
     }
+}
+
+void RepositoryPage::show_failure(const std::exception_ptr& failure)
+{
+    const QString message = friendly_error(failure);
+    set_status(status_, message, StatusKind::error);
+    marked_field_ = field_at_fault(failure);
+    if (marked_field_ != nullptr) {
+        mark_field(marked_field_, message);
+        marked_field_->setFocus(Qt::OtherFocusReason);
+    }
+}
+
+void RepositoryPage::tie_code_to_field(std::string code, QWidget* field)
+{
+    code_fields_.emplace_back(std::move(code), field);
+}
+
+QWidget* RepositoryPage::field_at_fault(const std::exception_ptr& failure) const
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const FieldError& error) {
+        return error.field();
+    } catch (const CodedError& error) {
+        for (const auto& [code, field] : code_fields_) {
+            if (code == error.code()) {
+                return field;
+            }
+        }
+    } catch (...) {
+    }
+    return nullptr;
 }
 
 } // namespace orvane::ui

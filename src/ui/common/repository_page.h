@@ -8,9 +8,14 @@
 #include "ui/common/dialogs.h"
 
 #include <QLabel>
+#include <QPointer>
 #include <QWidget>
 
+#include <exception>
 #include <functional>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace orvane::storage {
 class InsuranceRepository;
@@ -66,14 +71,25 @@ class RepositoryPage : public QWidget {
     void announce_data_change() { emit data_changed(); }
 
     // Runs one user action: whatever fails, the page shows the failure's
-    // friendly text in its status line and stays usable.
+    // friendly text in its status line and stays usable. A failure about a
+    // field (a FieldError, or a code tied to a field) marks that field and
+    // gives it the focus.
     void run_action(const std::function<void()>& action);
+    // Shows `failure` as run_action does.
+    void show_failure(const std::exception_ptr& failure);
+
+    // Failures with `code` raised by the workflows are about `field`.
+    void tie_code_to_field(std::string code, QWidget* field);
 
   private:
+    QWidget* field_at_fault(const std::exception_ptr& failure) const;
+
     storage::InsuranceRepository* repository_;
     Dialogs& dialogs_;
     QLabel* status_;
     bool stale_ = true;
+    std::vector<std::pair<std::string, QWidget*>> code_fields_;
+    QPointer<QWidget> marked_field_;
 };
 
 } // namespace orvane::ui

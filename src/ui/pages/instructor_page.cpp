@@ -139,6 +139,23 @@ InstructorPage::InstructorPage(storage::InsuranceRepository* repository, Dialogs
     layout->addWidget(surface(this, QStringLiteral("강사 일괄등록"), build_bulk_registration()));
     layout->addStretch(1);
 
+    // The profile's rules, each about the field it names.
+    const Controls& c = controls_;
+    const std::pair<const char*, QWidget*> fields[] = {
+        {"invalid_resident_number", c.resident_number},
+        {"invalid_birth_date", c.resident_number},
+        {"qualification_date_required_for_951", c.qualification_date},
+        {"invalid_qualification_date", c.qualification_date},
+        {"invalid_contract_start", c.contract_start},
+        {"invalid_contract_end", c.contract_end},
+        {"contract_end_before_start", c.contract_end},
+        {"ended_instructor_requires_contract_end", c.contract_end},
+        {"opening_balance_zero", c.opening_employment},
+        {"transaction_not_after_opening_balance", c.opening_month},
+    };
+    for (const auto& [code, field] : fields) {
+        tie_code_to_field(code, field);
+    }
     reset_form();
 }
 

@@ -130,7 +130,7 @@ void MonthlyCheckPage::run_check()
         }
     } catch (...) {
         clear_results();
-        set_status(status(), friendly_error(std::current_exception()), StatusKind::error);
+        show_failure(std::current_exception());
     }
 }
 

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <utility>
 
 namespace orvane::ui {
 
@@ -76,6 +77,10 @@ void NoticePreviewModel::show_preview(const workflows::NoticeImportPreview& prev
             .linked_by_notice = exact,
         });
     }
+    link_counts_.clear();
+    for (const Row& row : rows_) {
+        count_link(row.link, 1);
+    }
     endResetModel();
 }
 
@@ -85,7 +90,55 @@ void NoticePreviewModel::clear()
     rows_.clear();
     deductions_.clear();
     names_.clear();
+    link_counts_.clear();
     endResetModel();
+}
+
+void NoticePreviewModel::count_link(const std::optional<std::int64_t>& link, int change)
+{
+    if (link) {
+        link_counts_[*link] += change;
+    }
+}
+
+bool NoticePreviewModel::shares_instructor(const Row& row) const
+{
+    if (!row.link) {
+        return false;
+    }
+    const auto count = link_counts_.find(*row.link);
+    return count != link_counts_.end() && count->second > 1;
+}
+
+std::vector<int> NoticePreviewModel::rows_sharing_an_instructor() const
+{
+    std::vector<int> shared;
+    for (std::size_t i = 0; i < rows_.size(); ++i) {
+        if (shares_instructor(rows_[i])) {
+            shared.push_back(static_cast<int>(i));
+        }
+    }
+    return shared;
+}
+
+QString NoticePreviewModel::linked_name(int row) const
+{
+    const std::optional<std::int64_t>& link = rows_[static_cast<std::size_t>(row)].link;
+    if (!link) {
+        return {};
+    }
+    const auto name = names_.find(*link);
+    return name != names_.end() ? name->second : QString();
+}
+
+void NoticePreviewModel::emit_rows_linked_to(std::int64_t link)
+{
+    for (std::size_t i = 0; i < rows_.size(); ++i) {
+        if (rows_[i].link == link) {
+            const int row = static_cast<int>(i);
+            emit dataChanged(index(row, 0), index(row, COLUMN_COUNT - 1));
+        }
+    }
 }
 
 std::map<std::string, std::int64_t> NoticePreviewModel::manual_matches() const
@@ -234,7 +287,15 @@ QVariant NoticePreviewModel::data(const QModelIndex& index, int role) const
         }
         return display(row, column);
     case Qt::ForegroundRole:
+        if (shares_instructor(row) && (column == NAME || column == LINK)) {
+            return theme_colour(RED_TEXT);
+        }
         return colour(row, column);
+    case Qt::ToolTipRole:
+        if (shares_instructor(row) && column == LINK) {
+            return QStringLiteral("다른 고지 행도 이 강사에 연결되어 있습니다. 한 강사는 한 행에만 연결하세요.");
+        }
+        return {};
     case Qt::TextAlignmentRole:
         return QVariant::fromValue((is_number_column(column) ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
     default:
@@ -298,7 +359,16 @@ bool NoticePreviewModel::setData(const QModelIndex& index, const QVariant& value
         if (row.link == link) {
             return true;
         }
-        row.link = link;
+        const std::optional<std::int64_t> former = std::exchange(row.link, link);
+        count_link(former, -1);
+        count_link(link, 1);
+        // The rows this one shared an instructor with, or now shares one with, change their mark.
+        if (former) {
+            emit_rows_linked_to(*former);
+        }
+        if (link) {
+            emit_rows_linked_to(*link);
+        }
     }
     // The name's colour follows the difference; both follow the link and the amount.
     emit dataChanged(this->index(index.row(), 0), this->index(index.row(), COLUMN_COUNT - 1));

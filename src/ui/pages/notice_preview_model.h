@@ -45,6 +45,14 @@ class NoticePreviewModel : public QAbstractTableModel {
     // Σ (deduction − paid) over the rows linked to an instructor.
     std::int64_t difference_total() const;
 
+    // The rows linked to an instructor that another row is linked to as
+    // well, in row order; the table marks them until the links differ.
+    std::vector<int> rows_sharing_an_instructor() const;
+    // The source row number of `row` as the preview table shows it.
+    QString row_number(int row) const { return rows_[static_cast<std::size_t>(row)].number; }
+    // "<성명> · <강좌>" of the instructor `row` is linked to; empty when none.
+    QString linked_name(int row) const;
+
     // What a link editor offers first for `row`: its candidates, ascending id.
     const std::vector<std::int64_t>& candidates(int row) const;
 
@@ -78,6 +86,10 @@ class NoticePreviewModel : public QAbstractTableModel {
     };
 
     std::optional<Deduction> deduction_of(const Row& row) const;
+    bool shares_instructor(const Row& row) const;
+    void count_link(const std::optional<std::int64_t>& link, int change);
+    // Every row linked to `link`, from column 0 to the last.
+    void emit_rows_linked_to(std::int64_t link);
     QVariant display(const Row& row, int column) const;
     QVariant colour(const Row& row, int column) const;
 
@@ -85,6 +97,8 @@ class NoticePreviewModel : public QAbstractTableModel {
     workflows::InsuranceType insurance_ = workflows::InsuranceType::EMPLOYMENT;
     MonthDeductions deductions_;
     std::unordered_map<std::int64_t, QString> names_;
+    // How many rows are linked to each instructor.
+    std::unordered_map<std::int64_t, int> link_counts_;
 };
 
 } // namespace orvane::ui

@@ -4,6 +4,7 @@
 #include "storage/instructor_listing.h"
 #include "storage/repository.h"
 #include "ui/common/data_table.h"
+#include "ui/common/field_error.h"
 #include "ui/common/formatting.h"
 #include "ui/common/inputs.h"
 #include "ui/common/path_text.h"
@@ -172,6 +173,9 @@ QWidget* NoticeTab::build_upload()
 
     c.insurance = insurance_combo();
     c.insurance->setAccessibleName(QStringLiteral("고지 보험"));
+    // The other insurance's notice: the insurance chosen is what to change.
+    tie_code_to_field("employment_notice_looks_industrial", c.insurance);
+    tie_code_to_field("industrial_notice_looks_employment", c.insurance);
     grid->addWidget(new QLabel(QStringLiteral("보험")), 0, 0);
     grid->addWidget(c.insurance, 0, 1);
 
@@ -181,6 +185,10 @@ QWidget* NoticeTab::build_upload()
 
     c.path = new QLineEdit;
     c.path->setAccessibleName(QStringLiteral("고지 파일"));
+    for (const char* code : {"input_file_unavailable", "input_file_size_invalid", "file_read_failed",
+                             "invalid_xlsx_container", "xlsx_open_failed", "encrypted_xlsx_not_supported"}) {
+        tie_code_to_field(code, c.path);
+    }
     c.select_file = _secondary(QStringLiteral("고지 파일 선택"));
     grid->addWidget(new QLabel(QStringLiteral("고지 파일")), 2, 0);
     grid->addWidget(c.path, 2, 1);
@@ -392,6 +400,10 @@ void NoticeTab::approve()
         if (!current_preview_) {
             throw PageError("notice_preview_required");
         }
+        if (const std::vector<int> shared = preview_model_->rows_sharing_an_instructor(); !shared.empty()) {
+            show_shared_links(shared);
+            return;
+        }
         const WaitCursor busy;
         const workflows::ImportedNoticeBatch batch = workflows::approve_notice_import(
             repository, *current_preview_, preview_model_->manual_matches(), preview_model_->adjusted_amounts());
@@ -403,6 +415,28 @@ void NoticeTab::approve()
                        .arg(format_amount(batch.matched_count), format_amount(batch.unmatched_count)),
                    batch.unmatched_count == 0 ? StatusKind::success : StatusKind::warning);
     });
+}
+
+void NoticeTab::show_shared_links(const std::vector<int>& rows)
+{
+    // The rows are marked in the table already; the message names those of
+    // the first instructor linked twice, and the first of them takes the focus.
+    const QString instructor = preview_model_->linked_name(rows.front());
+    QStringList numbers;
+    for (const int row : rows) {
+        if (preview_model_->linked_name(row) == instructor) {
+            numbers << preview_model_->row_number(row) + QStringLiteral("행");
+        }
+    }
+    set_status(status(),
+               QStringLiteral("고지 %1이 같은 강사(%2)에 연결되어 있습니다. 한 강사는 한 행에만 연결하고, 나머지 행의 "
+                              "연결 강사를 바꾸거나 '연결하지 않음'으로 두세요.")
+                   .arg(numbers.join(QStringLiteral("·")), instructor),
+               StatusKind::error);
+    const QModelIndex first = preview_model_->index(rows.front(), NoticePreviewModel::LINK);
+    controls_.preview_table->scrollTo(first);
+    controls_.preview_table->setCurrentIndex(first);
+    controls_.preview_table->setFocus(Qt::OtherFocusReason);
 }
 
 void NoticeTab::cancel_reflection()
@@ -521,7 +555,7 @@ void NoticeTab::save_manual_payment()
         const storage::InsuranceRepository& repository = require_repository();
         const std::optional<std::int64_t> instructor_id = chosen_instructor_id(controls_.manual_instructor);
         if (!instructor_id) {
-            throw PageError("instructor_required");
+            throw FieldError("instructor_required", controls_.manual_instructor);
         }
         repository.save_manual_insurance_payment({
             .instructor_id = *instructor_id,

@@ -100,6 +100,7 @@ class NoticeTab : public RepositoryPage {
     void _refresh_preview_hint();
     void _refresh_manual_instructors();
     void offer_manual_instructors(const std::vector<NamedInstructor>& instructors);
+    void show_shared_links(const std::vector<int>& rows);
     void drop_preview();
     void clear_preview_table();
 

@@ -3,6 +3,7 @@
 #include "common/dates.h"
 #include "storage/repository.h"
 #include "ui/common/data_table.h"
+#include "ui/common/field_error.h"
 #include "ui/common/formatting.h"
 #include "ui/common/inputs.h"
 #include "ui/common/path_text.h"
@@ -92,8 +93,35 @@ ReportTab::ReportTab(storage::InsuranceRepository* repository, Dialogs& dialogs,
 
     connect(c.select_template, &QPushButton::clicked, this, [this] { run_action([this] { select_template(); }); });
     connect(c.select_output, &QPushButton::clicked, this, [this] { run_action([this] { select_output(); }); });
-    connect(c.preview, &QPushButton::clicked, this, [this] { run_action([this] { preview(); }); });
-    connect(c.generate, &QPushButton::clicked, this, [this] { run_action([this] { generate(); }); });
+    connect(c.preview, &QPushButton::clicked, this, [this] { run_report_action([this] { preview(); }); });
+    connect(c.generate, &QPushButton::clicked, this, [this] { run_report_action([this] { generate(); }); });
+}
+
+void ReportTab::run_report_action(const std::function<void()>& action)
+{
+    run_action([this, &action] {
+        try {
+            action();
+        } catch (const CodedError& error) {
+            if (error.code() != "expense_rate_missing") {
+                throw;
+            }
+            offer_expense_rate();
+        }
+    });
+}
+
+void ReportTab::offer_expense_rate()
+{
+    const QString month = controls_.month->text().trimmed();
+    const QString missing = QStringLiteral("%1에 적용할 필요경비율이 없어 신고액을 계산할 수 없습니다.").arg(month);
+    set_status(status(),
+               missing + QStringLiteral(" 설정 화면의 '적용 이력 추가'에서 이 달부터 적용할 비율을 추가하세요."),
+               StatusKind::error);
+    if (dialogs().confirm(this, QStringLiteral("필요경비율 없음"),
+                          missing + QStringLiteral("\n설정 화면에서 필요경비율을 추가하시겠습니까?"))) {
+        emit expense_rate_requested(month);
+    }
 }
 
 QWidget* ReportTab::build_conditions()
@@ -124,6 +152,7 @@ QWidget* ReportTab::build_conditions()
 
     c.output_path = new QLineEdit;
     c.output_path->setAccessibleName(QStringLiteral("저장 위치"));
+    tie_code_to_field("monthly_report_output_is_template", c.output_path);
     c.select_output = _secondary(QStringLiteral("저장 위치 선택"));
     grid->addWidget(new QLabel(QStringLiteral("저장 위치")), 3, 0);
     grid->addWidget(c.output_path, 3, 1);
@@ -182,7 +211,7 @@ void ReportTab::generate()
 {
     const QString output = controls_.output_path->text().trimmed();
     if (output.isEmpty()) {
-        throw PageError("monthly_report_output_required");
+        throw FieldError("monthly_report_output_required", controls_.output_path);
     }
     const storage::InsuranceRepository& repository = require_repository();
     const domain::YearMonth month = selected_month(controls_.month);

@@ -12,6 +12,8 @@
 #include <QString>
 #include <QTableView>
 
+#include <functional>
+
 namespace orvane::ui {
 
 // The month's remuneration report: who will be reported with which amount,
@@ -47,8 +49,16 @@ class ReportTab : public RepositoryPage {
     void generate();
     void on_data_reset() override;
 
+  signals:
+    // The clerk chose to add the expense rate `month` lacks on the settings page.
+    void expense_rate_requested(const QString& month);
+
   private:
     QWidget* build_conditions();
+    // Runs a preview or a generation; a month without an expense rate is
+    // said so, with the offer to add one.
+    void run_report_action(const std::function<void()>& action);
+    void offer_expense_rate();
 
     Controls controls_;
     RecordTableModel<PreviewRow>* preview_model_ = nullptr;

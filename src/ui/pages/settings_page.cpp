@@ -3,6 +3,7 @@
 #include "backup/backup.h"
 #include "storage/repository.h"
 #include "ui/common/data_table.h"
+#include "ui/common/field_error.h"
 #include "ui/common/formatting.h"
 #include "ui/common/inputs.h"
 #include "ui/common/path_text.h"
@@ -128,6 +129,12 @@ QWidget* SettingsPage::build_rate_form()
     c.rate_note = new QLineEdit;
     c.rate_note->setAccessibleName(QStringLiteral("메모"));
     c.add_rate = _primary(QStringLiteral("필요경비율 추가"));
+    // The rules of the rate history are about the month a rate starts from.
+    for (const char* code : {"expense_rate_overlap", "expense_rate_start_not_after_latest",
+                             "expense_rate_change_conflicts_with_report", "expense_rate_period_reversed"}) {
+        tie_code_to_field(code, c.rate_month);
+    }
+    tie_code_to_field("expense_rate_note_too_long", c.rate_note);
 
     form->addRow(QStringLiteral("적용 시작월"), c.rate_month);
     form->addRow(QStringLiteral("필요경비율 (%)"), c.rate_percent);
@@ -193,12 +200,23 @@ void SettingsPage::refresh()
 
 void SettingsPage::save()
 {
-    const domain::ExpenseRate rate = _expense_rate_from_percent(controls_.rate_percent->text());
+    const domain::ExpenseRate rate = read_field(
+        controls_.rate_percent, [this] { return _expense_rate_from_percent(controls_.rate_percent->text()); });
     const domain::YearMonth start = selected_month(controls_.rate_month);
     require_repository().add_expense_rate(rate, start, trimmed_text(controls_.rate_note));
     announce_data_change();
     refresh();
     set_status(status(), QStringLiteral("필요경비율 이력을 추가했습니다."), StatusKind::success);
+}
+
+void SettingsPage::show_rate_section(const QString& month)
+{
+    controls_.rate_month->setText(month);
+    bring_into_view(controls_.rate_month->parentWidget());
+    controls_.rate_percent->setFocus(Qt::OtherFocusReason);
+    controls_.rate_percent->selectAll();
+    set_status(status(),
+               QStringLiteral("%1부터 적용할 필요경비율을 입력하고 '필요경비율 추가'를 누르세요.").arg(month));
 }
 
 void SettingsPage::save_organization_name()

@@ -59,6 +59,9 @@ class SettingsPage : public RepositoryPage {
     void create_password_backup();
     void restore_password_backup();
     void reset_all_data();
+    // Brings the expense-rate form into view for a rate from `month` on,
+    // with the focus in its rate field.
+    void show_rate_section(const QString& month);
 
   private:
     void show_backup_status(const std::optional<std::string>& latest);
