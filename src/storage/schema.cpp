@@ -1,5 +1,6 @@
 #include "storage/schema.h"
 
+#include "storage/schema_definitions.h"
 #include "storage/sqlite.h"
 
 #include <exception>
@@ -629,6 +630,14 @@ void refuse_unsupported_version(int version)
 void initialize_schema(Connection& connection)
 {
     initialize_schema_to(connection, SCHEMA_VERSION);
+    // A register made by an earlier release keeps that release's text for
+    // what it created; rewritten in this build's, it is compared as this
+    // build's own wherever a schema is checked, backups included.
+    try {
+        rewrite_in_own_text(connection);
+    } catch (const DatabaseError&) {
+        fail_initialization();
+    }
 }
 
 void initialize_schema_to(Connection& connection, int target_version)

@@ -27,12 +27,14 @@ int read_user_version(Connection& connection);
 void refuse_unsupported_version(int version);
 
 // Brings the database behind `connection` (in autocommit mode) to
-// SCHEMA_VERSION, one committed transaction per step, or returns at once when
-// it is there already. A database of a later version is refused untouched.
+// SCHEMA_VERSION, one committed transaction per step, then rewrites in this
+// build's text, in one more, whatever an earlier release wrote in another
+// spelling (schema_definitions.h). Returns after a read of the schema when
+// there is nothing to do. A database of a later version is refused untouched.
 void initialize_schema(Connection& connection);
 
-// The same up to `target_version` (at most SCHEMA_VERSION) only: the schema
-// exactly as an earlier release of this program left it.
+// The steps alone up to `target_version` (at most SCHEMA_VERSION): the
+// schema exactly as an earlier release of this program left it.
 void initialize_schema_to(Connection& connection, int target_version);
 
 } // namespace orvane::storage
