@@ -123,9 +123,10 @@ void protect_portable(const storage::DataProtector& protector, storage::Protecte
 PortableImage portable_database(const storage::InsuranceRepository& repository)
 {
     return as_backup_error("backup_creation_failed", [&] {
-        // Only the header is checked here: every restore checks a backup's
-        // image in full before anything is replaced, and a whole-file check
-        // of the live database would cost more than the backup itself.
+        // The header and the schema are checked here, not the whole file:
+        // every restore checks a backup's image in full before anything is
+        // replaced, and a whole-file check of the live database would cost
+        // more than the backup itself.
         Connection live = repository.connect();
         const int version = identify_database(live, false);
         Connection memory = copy_into_memory(live);
@@ -135,6 +136,8 @@ PortableImage portable_database(const storage::InsuranceRepository& repository)
         const storage::DataProtector& protector = repository.protector();
         for_each_index(rows.size(), [&](std::size_t i) { make_portable(protector, rows[i].fields); });
         write_protected_rows(memory, rows);
+        // A backup that its restore would refuse is never reported made.
+        require_own_schema(memory);
         return PortableImage{serialize_image(memory), version};
     });
 }

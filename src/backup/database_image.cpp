@@ -3,6 +3,7 @@
 #include "backup/backup_error.h"
 #include "backup/database_check.h"
 #include "storage/schema.h"
+#include "storage/schema_definitions.h"
 
 #include <sqlite3.h>
 
@@ -11,6 +12,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace orvane::backup {
 
@@ -57,15 +59,6 @@ int checked_version(const Header& header, bool allow_migration)
     return static_cast<int>(header.version);
 }
 
-struct SchemaObject {
-    std::string type;
-    std::string name;
-    std::string table;
-    std::string definition; // whitespace runs as one space; empty for SQLite's own indexes
-
-    auto operator<=>(const SchemaObject&) const = default;
-};
-
 std::string collapse_whitespace(const std::string& sql)
 {
     std::string out;
@@ -83,31 +76,24 @@ std::string collapse_whitespace(const std::string& sql)
     return out;
 }
 
-std::set<SchemaObject> schema_objects(storage::Connection& connection, bool triggers_and_views_only)
+std::vector<storage::SchemaDefinition> definitions_of(storage::Connection& connection)
 {
-    std::set<SchemaObject> objects;
     try {
-        auto statement = connection.prepare("SELECT type, name, tbl_name, coalesce(sql, '') AS definition "
-                                            "FROM sqlite_schema");
-        while (statement.step()) {
-            SchemaObject object{statement.column_text("type"), statement.column_text("name"),
-                                statement.column_text("tbl_name"),
-                                collapse_whitespace(statement.column_text("definition"))};
-            if (!triggers_and_views_only || object.type == "trigger" || object.type == "view")
-                objects.insert(std::move(object));
-        }
+        return storage::read_schema_definitions(connection);
     } catch (const storage::DatabaseError&) {
         throw BackupError("backup_database_invalid");
     }
-    return objects;
 }
 
-// What a fresh database of this version holds.
-std::set<SchemaObject> own_schema_objects(bool triggers_and_views_only)
+// The definitions in a form that compares them as text, white space aside.
+std::set<storage::SchemaDefinition> as_compared(std::vector<storage::SchemaDefinition> definitions)
 {
-    storage::Connection fresh = storage::Connection::open_in_memory();
-    storage::initialize_schema(fresh);
-    return schema_objects(fresh, triggers_and_views_only);
+    std::set<storage::SchemaDefinition> compared;
+    for (storage::SchemaDefinition& definition : definitions) {
+        definition.sql = collapse_whitespace(definition.sql);
+        compared.insert(std::move(definition));
+    }
+    return compared;
 }
 
 void require_image_header(std::span<const std::uint8_t> image)
@@ -136,16 +122,22 @@ int validated_version(const ReaderOpener& open_reader, bool allow_migration)
 
 void require_own_schema(storage::Connection& connection)
 {
-    if (schema_objects(connection, false) != own_schema_objects(false))
+    if (as_compared(definitions_of(connection)) != as_compared(storage::own_schema_definitions()))
         throw BackupError("backup_database_invalid");
 }
 
 void refuse_foreign_triggers(storage::Connection& connection)
 {
-    const std::set<SchemaObject> own = own_schema_objects(true);
-    for (const SchemaObject& object : schema_objects(connection, true))
-        if (!own.contains(object))
+    const std::vector<storage::SchemaDefinition>& own = storage::own_schema_definitions();
+    for (const storage::SchemaDefinition& found : definitions_of(connection)) {
+        if (found.type != "trigger" && found.type != "view")
+            continue;
+        const bool ours = std::any_of(own.begin(), own.end(), [&](const storage::SchemaDefinition& definition) {
+            return storage::is_spelling_of(found, definition);
+        });
+        if (!ours)
             throw BackupError("backup_database_invalid");
+    }
 }
 
 int validate_image(std::span<const std::uint8_t> image, bool allow_migration)

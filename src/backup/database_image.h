@@ -28,9 +28,10 @@ int identify_database(storage::Connection& connection, bool allow_migration);
 void require_own_schema(storage::Connection& connection);
 
 // "backup_database_invalid" when the database holds a trigger or view this
-// version does not create. Checked before anything writes to an image of
-// any version (the triggers have not changed since the first), since a
-// foreign trigger would run on those very writes.
+// version does not create, in its own text or in an earlier release's
+// spelling of it. Checked before anything writes to an image of any version
+// (the triggers have not changed since the first), since a foreign trigger
+// would run on those very writes.
 void refuse_foreign_triggers(storage::Connection& connection);
 
 // A new in-memory database holding a copy of `source` (SQLite's online backup).

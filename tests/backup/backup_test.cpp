@@ -8,10 +8,12 @@
 #include "storage/schema.h"
 #include "storage/sqlite.h"
 #include "support/coded_errors.h"
+#include "support/earlier_release_schema.h"
 #include "support/field_protector.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <regex>
 
 namespace orvane::backup {
@@ -506,6 +508,8 @@ TEST_F(BackupTest, OnlyThisVersionsSchemaIsRestored)
         {"index", "CREATE INDEX extra ON audit_events (detail_code)"},
         {"table", "CREATE TABLE extra (x INTEGER) STRICT"},
         {"column", "ALTER TABLE settings ADD COLUMN note TEXT"},
+        {"dropped_check", "PRAGMA writable_schema = ON; UPDATE sqlite_schema SET sql = replace(sql, "
+                          "'CHECK (length(value) <= 2000)', '') WHERE name = 'settings'"},
     };
     for (const auto& [name, sql] : cases)
         crafted(name, sql);
@@ -517,6 +521,143 @@ TEST_F(BackupTest, OnlyThisVersionsSchemaIsRestored)
                   "backup_database_invalid")
             << name;
     EXPECT_EQ(testing::file_tree(home.paths().root), before);
+}
+
+const InstructorFields EARLIER_INSTRUCTOR{"한여름", "800808-1000000", "1980-08-08", "E-1", "I-1"};
+
+// A database file as an earlier release left it at `version`, in its own
+// spelling, with its rows; both instructors carry `fields`, each stored as
+// `stored` makes it.
+void write_earlier_release_database(const std::filesystem::path& path, int version,
+                                    const std::function<Bytes(const std::string&)>& stored, int encryption_version,
+                                    const std::vector<std::string>& changes = {})
+{
+    storage::Connection connection = storage::Connection::open(path, 1000);
+    connection.execute("PRAGMA journal_mode = DELETE");
+    for (const std::string& sql : orvane::testing::earlier_release_schema(version))
+        connection.execute(sql);
+    for (const std::string& sql : orvane::testing::earlier_release_rows(version))
+        connection.execute(sql);
+    connection
+        .prepare("UPDATE instructors SET name_encrypted = ?1, resident_number_encrypted = ?2, "
+                 "birth_date_encrypted = ?3, employment_worker_ledger_no_encrypted = ?4, "
+                 "industrial_worker_ledger_no_encrypted = ?5, encryption_version = ?6")
+        .bind(1, stored(EARLIER_INSTRUCTOR.name))
+        .bind(2, stored(EARLIER_INSTRUCTOR.resident_number))
+        .bind(3, stored(EARLIER_INSTRUCTOR.birth_date))
+        .bind(4, stored(EARLIER_INSTRUCTOR.employment_ledger))
+        .bind(5, stored(EARLIER_INSTRUCTOR.industrial_ledger))
+        .bind(6, encryption_version)
+        .run();
+    for (const std::string& sql : changes)
+        connection.execute(sql);
+}
+
+Bytes portable_value(const std::string& clear)
+{
+    const std::string value = std::string(PORTABLE_VALUE_PREFIX) + clear;
+    return Bytes(value.begin(), value.end());
+}
+
+// The content of a database without the tables a backup and a restore write
+// to themselves.
+std::string content_but_history(const std::filesystem::path& database)
+{
+    std::string content = testing::database_content(database);
+    for (const std::string table : {"[audit_events]", "[backup_history]"}) {
+        const std::size_t start = content.find(table);
+        const std::size_t end = content.find("\n[", start + 1);
+        content.erase(start, end == std::string::npos ? std::string::npos : end + 1 - start);
+    }
+    return content;
+}
+
+class EarlierReleaseTest : public BackupTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(EarlierReleaseTest, ItsRegisterBacksUpAndRestoresWithItsDataAndSoDoItsBackups)
+{
+    const int version = GetParam();
+    // Its register, upgraded at start, backed up and restored over another.
+    DataFolder earlier(dir / "earlier", 0x11, 2);
+    storage::ensure_directories(earlier.paths());
+    const storage::DataProtector& protector = earlier.repository().protector();
+    write_earlier_release_database(
+        earlier.paths().database, version, [&](const std::string& clear) { return protector.protect(clear); },
+        protector.version());
+    earlier.repository().initialize();
+    create_backup(earlier.repository(), backup_file, PASSWORD, FAST);
+    const RestoreResult restore = restore_backup(home.repository(), home.paths(), backup_file, PASSWORD);
+    EXPECT_EQ(restore.restored_schema_version, storage::SCHEMA_VERSION);
+    EXPECT_EQ(content_but_history(home.paths().database), content_but_history(earlier.paths().database));
+    const auto restored = home.instructors();
+    ASSERT_EQ(restored.size(), 2u);
+    EXPECT_EQ(restored[1].first, EARLIER_INSTRUCTOR);
+
+    // A backup that release made: its image in its spelling, migrated and
+    // rewritten while it is restored.
+    write_earlier_release_database(dir / "image.db", version, portable_value, 1);
+    write_crafted_backup(dir / "earlier.vrnbak", platform::read_file(dir / "image.db"), version);
+    DataFolder elsewhere(dir / "elsewhere", 0x22, 1);
+    EXPECT_EQ(restore_backup(elsewhere.repository(), elsewhere.paths(), dir / "earlier.vrnbak", PASSWORD)
+                  .restored_schema_version,
+              storage::SCHEMA_VERSION);
+    const auto restored_elsewhere = elsewhere.instructors();
+    ASSERT_EQ(restored_elsewhere.size(), 2u);
+    EXPECT_EQ(restored_elsewhere[0].first, EARLIER_INSTRUCTOR);
+    EXPECT_EQ(count(elsewhere.repository(), "SELECT count(*) AS n FROM monthly_payments"), 2);
+    EXPECT_EQ(count(elsewhere.repository(), "SELECT count(*) AS n FROM employment_notices"), 1);
+    // What it restored is a register like any other of this build: it backs up again.
+    create_backup(elsewhere.repository(), dir / "again.vrnbak", PASSWORD, FAST);
+}
+
+INSTANTIATE_TEST_SUITE_P(Versions, EarlierReleaseTest, ::testing::Range(1, 9),
+                         [](const auto& info) { return "version_" + std::to_string(info.param); });
+
+TEST_F(BackupTest, AnEarlierReleasesBackupWithAnythingOfItsOwnIsRefused)
+{
+    const std::pair<std::string, std::string> cases[] = {
+        {"trigger", "CREATE TRIGGER wipe AFTER UPDATE ON instructors BEGIN DELETE FROM monthly_payments; END"},
+        {"own_trigger_changed", "DROP TRIGGER expense_rates_rate_immutable; "
+                                "CREATE TRIGGER expense_rates_rate_immutable BEFORE UPDATE ON expense_rates "
+                                "BEGIN SELECT 1; END"},
+        {"view", "CREATE VIEW names AS SELECT name_encrypted FROM instructors"},
+        {"index", "CREATE INDEX extra ON audit_events (detail_code)"},
+        {"table", "CREATE TABLE extra (x INTEGER) STRICT"},
+        {"column", "ALTER TABLE settings ADD COLUMN note TEXT"},
+        {"dropped_check", "PRAGMA writable_schema = ON; UPDATE sqlite_schema SET sql = replace(sql, "
+                          "'CHECK(length(value)<=2000)', '') WHERE name = 'settings'"},
+        {"dropped_trigger", "DROP TRIGGER expense_rates_used_delete_protected"},
+    };
+    for (const auto& [name, sql] : cases) {
+        write_earlier_release_database(dir / (name + ".db"), 8, portable_value, 1, {sql});
+        write_crafted_backup(dir / (name + ".vrnbak"), image_of_file(dir / (name + ".db")), 8);
+    }
+    const auto before = testing::file_tree(home.paths().root);
+    for (const auto& [name, sql] : cases)
+        EXPECT_EQ(code_of([&, &name = name] {
+                      restore_backup(home.repository(), home.paths(), dir / (name + ".vrnbak"), PASSWORD);
+                  }),
+                  "backup_database_invalid")
+            << name;
+    EXPECT_EQ(testing::file_tree(home.paths().root), before);
+}
+
+TEST_F(BackupTest, ABackupItsRestoreWouldRefuseIsNeverReportedMade)
+{
+    for (const std::string sql :
+         {"CREATE VIEW names AS SELECT name_encrypted FROM instructors", "CREATE TABLE extra (x INTEGER) STRICT"}) {
+        {
+            storage::Connection connection = home.repository().connect();
+            connection.execute(sql);
+        }
+        EXPECT_EQ(code_of([&] { create_backup(home.repository(), backup_file, PASSWORD, FAST); }),
+                  "backup_database_invalid")
+            << sql;
+        EXPECT_FALSE(std::filesystem::exists(backup_file));
+        EXPECT_EQ(count(home.repository(), "SELECT count(*) AS n FROM backup_history"), 0);
+        storage::Connection connection = home.repository().connect();
+        connection.execute("DROP VIEW IF EXISTS names; DROP TABLE IF EXISTS extra");
+    }
 }
 
 class RestoreFaultTest : public BackupTest, public ::testing::WithParamInterface<RestoreStep> {};
