@@ -440,8 +440,13 @@ RestoreResult restore_backup(const storage::InsuranceRepository& repository, con
     const std::optional<KeptCopy> kept = beside.kept_copy();
     payload = Bytes(); // the backup's image is checked and used
 
-    put_in_place(repository, staged, kept ? std::optional(bytes_of(kept->image)) : std::nullopt, before_step,
-                 [&] { repository.record_restore(); });
+    const KeptRegister former = [&]() -> std::optional<Bytes> {
+        if (!kept)
+            return std::nullopt;
+        const std::span<const std::uint8_t> bytes = bytes_of(kept->image);
+        return Bytes(bytes.begin(), bytes.end());
+    };
+    put_in_place(repository, staged, former, before_step, [&] { repository.record_restore(); });
 
     return RestoreResult{decoded.backup_id, decoded.source_schema_version, repository.schema_version(),
                          kept ? std::optional(kept->path) : std::nullopt};

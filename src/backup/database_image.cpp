@@ -2,6 +2,7 @@
 
 #include "backup/backup_error.h"
 #include "backup/database_check.h"
+#include "platform/files.h"
 #include "storage/schema.h"
 #include "storage/schema_definitions.h"
 
@@ -12,6 +13,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace orvane::backup {
@@ -196,18 +198,38 @@ std::span<const std::uint8_t> image_in_place(storage::Connection& memory)
     return image;
 }
 
-storage::Connection load_image(std::span<const std::uint8_t> image)
+namespace {
+
+// A buffer of SQLite's own, freed unless SQLite takes it over.
+struct SqliteBuffer {
+    SqliteBuffer() = default;
+    SqliteBuffer(const SqliteBuffer&) = delete;
+    SqliteBuffer& operator=(const SqliteBuffer&) = delete;
+    ~SqliteBuffer() { sqlite3_free(data); }
+
+    std::span<std::uint8_t> allocate(std::uintmax_t wanted)
+    {
+        data = static_cast<unsigned char*>(sqlite3_malloc64(wanted));
+        if (data == nullptr && wanted > 0)
+            throw BackupError("backup_database_invalid");
+        size = static_cast<std::size_t>(wanted);
+        return {data, size};
+    }
+
+    unsigned char* data = nullptr;
+    std::size_t size = 0;
+};
+
+// The image in `buffer` as a new in-memory database, which owns the buffer
+// (and may grow it) from here on.
+storage::Connection deserialize(SqliteBuffer& buffer)
 {
-    require_image_header(image);
+    require_image_header({buffer.data, buffer.size});
     try {
         storage::Connection memory = storage::Connection::open_in_memory();
-        // SQLite takes ownership of the buffer (and may grow it) from here on.
-        auto* buffer = static_cast<unsigned char*>(sqlite3_malloc64(image.size()));
-        if (buffer == nullptr)
-            throw BackupError("backup_database_invalid");
-        std::copy(image.begin(), image.end(), buffer);
-        const auto size = static_cast<sqlite3_int64>(image.size());
-        if (sqlite3_deserialize(memory.handle(), "main", buffer, size, size,
+        const auto size = static_cast<sqlite3_int64>(buffer.size);
+        unsigned char* const data = std::exchange(buffer.data, nullptr);
+        if (sqlite3_deserialize(memory.handle(), "main", data, size, size,
                                 SQLITE_DESERIALIZE_FREEONCLOSE | SQLITE_DESERIALIZE_RESIZEABLE) != SQLITE_OK) {
             throw BackupError("backup_database_invalid");
         }
@@ -215,6 +237,28 @@ storage::Connection load_image(std::span<const std::uint8_t> image)
     } catch (const storage::DatabaseError&) {
         throw BackupError("backup_database_invalid");
     }
+}
+
+} // namespace
+
+storage::Connection load_image(std::span<const std::uint8_t> image)
+{
+    require_image_header(image);
+    SqliteBuffer buffer;
+    const std::span<std::uint8_t> copy = buffer.allocate(image.size());
+    std::copy(image.begin(), image.end(), copy.begin());
+    return deserialize(buffer);
+}
+
+storage::Connection load_image_file(const std::filesystem::path& path)
+{
+    SqliteBuffer buffer;
+    platform::read_file_into(path, [&](std::uintmax_t size) { return buffer.allocate(size); });
+    if (buffer.size >= MIN_IMAGE_SIZE) {
+        buffer.data[18] = 1;
+        buffer.data[19] = 1;
+    }
+    return deserialize(buffer);
 }
 
 } // namespace orvane::backup

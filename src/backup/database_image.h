@@ -7,6 +7,7 @@
 #include "storage/sqlite.h"
 
 #include <cstddef>
+#include <filesystem>
 #include <memory>
 #include <span>
 
@@ -59,6 +60,12 @@ SerializedImage serialize_image(storage::Connection& memory);
 // A new in-memory database loaded from `image`; "backup_database_invalid"
 // when the bytes are not a database image.
 storage::Connection load_image(std::span<const std::uint8_t> image);
+
+// The same for the database file at `path`, read straight into SQLite's
+// buffer and marked as a rollback-journal database: "backup_database_invalid"
+// when it is not a database image. An operating-system error passes as
+// platform::FileError.
+storage::Connection load_image_file(const std::filesystem::path& path);
 
 // The bytes of a database from load_image where SQLite holds them, without
 // a copy: valid while `memory` stays open and unchanged. Like the image it

@@ -33,12 +33,12 @@ void remove_database_files(const std::filesystem::path& database, std::initializ
     }
 }
 
-// The temporary's bytes, read back whole; a failed read is a file that
-// cannot be trusted.
-Bytes read_written(const platform::StagedFile& staged)
+// Whether the temporary holds exactly `image`; a failed read is a file
+// that cannot be trusted.
+bool holds_image(const platform::StagedFile& staged, std::span<const std::uint8_t> image)
 {
     try {
-        return staged.read_back();
+        return staged.holds(image);
     } catch (const platform::FileError&) {
         throw BackupError("backup_database_invalid");
     }
@@ -94,7 +94,7 @@ platform::StagedFile staging_beside(const std::filesystem::path& target)
 
 // The check runs on `image` where it lies in memory while the file is
 // written and synced; the file is then read back and must hold exactly
-// those bytes. A read-only connection on the file would not do for the
+// those bytes, compared as they are read. A read-only connection on the file would not do for the
 // check: SQLite leaves CHECK constraints out of the schema of a database it
 // opens read-only, and so out of its integrity check. A failed write is told
 // first, as it comes first, then the check's verdict, then a file that
@@ -109,9 +109,9 @@ void write_checked(platform::StagedFile& staged, std::span<const std::uint8_t> i
         run_step(before_step, RestoreStep::validate_temporary);
         std::future<void> syncing = std::async(std::launch::async, [&staged] { staged.seal_written(); });
         try {
-            const Bytes written = read_written(staged);
+            const bool same = holds_image(staged, image);
             checking.get();
-            if (!std::equal(written.begin(), written.end(), image.begin(), image.end()))
+            if (!same)
                 throw BackupError("backup_database_invalid");
         } catch (...) {
             syncing.get();
@@ -122,8 +122,7 @@ void write_checked(platform::StagedFile& staged, std::span<const std::uint8_t> i
 }
 
 void put_in_place(const storage::InsuranceRepository& repository, platform::StagedFile& staged,
-                  std::optional<std::span<const std::uint8_t>> kept, const StepHook& before_step,
-                  const std::function<void()>& record)
+                  const KeptRegister& kept, const StepHook& before_step, const std::function<void()>& record)
 {
     const std::filesystem::path& database = repository.database_path();
     // Until the move, the former database is untouched and needs no rollback.
@@ -138,10 +137,12 @@ void put_in_place(const storage::InsuranceRepository& repository, platform::Stag
     } catch (...) {
         const std::exception_ptr failure = std::current_exception();
         try {
-            if (replaced && kept)
-                replace_database(database, *kept);
-            else if (replaced)
-                remove_database_files(database, {"", "-wal", "-shm", "-journal"});
+            if (replaced) {
+                if (const std::optional<Bytes> former = kept())
+                    replace_database(database, *former);
+                else
+                    remove_database_files(database, {"", "-wal", "-shm", "-journal"});
+            }
         } catch (...) {
             throw BackupError("backup_restore_rollback_failed");
         }

@@ -50,14 +50,17 @@ platform::StagedFile staging_beside(const std::filesystem::path& target);
 // holds passes the whole check and is exactly `image`.
 void write_checked(platform::StagedFile& staged, std::span<const std::uint8_t> image, const StepHook& before_step);
 
+// The former register's bytes, asked for only when a rollback needs them;
+// absent when there was no database before.
+using KeptRegister = std::function<std::optional<Bytes>()>;
+
 // Moves the checked temporary over the database, initialises the register
-// and runs `record` (its audit event). Once moved, any failure puts `kept`
-// (the former register's bytes) back through the same checked write, or
-// removes the new database when there was none before; a failed rollback is
+// and runs `record` (its audit event). Once moved, any failure puts the
+// `kept` register back through the same checked write, or removes the new
+// database when there was none before; a failed rollback is
 // "backup_restore_rollback_failed", else the failure passes on, as
 // "backup_restore_failed" when it is not a BackupError.
 void put_in_place(const storage::InsuranceRepository& repository, platform::StagedFile& staged,
-                  std::optional<std::span<const std::uint8_t>> kept, const StepHook& before_step,
-                  const std::function<void()>& record);
+                  const KeptRegister& kept, const StepHook& before_step, const std::function<void()>& record);
 
 } // namespace orvane::backup

@@ -8,28 +8,17 @@ namespace orvane::backup {
 
 namespace {
 
-// A point's bytes as an image that loads in memory: its header still says
-// WAL, as the register it was copied from.
-Bytes read_point(const std::filesystem::path& path, const char* failure)
-{
-    Bytes bytes = as_coded_error<BackupError, InternalError>(failure, [&] { return platform::read_file(path); });
-    if (bytes.size() < 100)
-        throw BackupError("backup_database_invalid");
-    bytes[18] = 1;
-    bytes[19] = 1;
-    return bytes;
-}
-
 // The point's state at this version, checked as a restore checks a backup.
 struct ReturnImage {
     storage::Connection memory;
     std::span<const std::uint8_t> bytes;
 };
 
-ReturnImage build_return_image(std::span<const std::uint8_t> point)
+ReturnImage build_return_image(const std::filesystem::path& point)
 {
+    storage::Connection memory = as_coded_error<BackupError, platform::FileError>(
+        "restore_point_invalid", [&] { return load_image_file(point); });
     return as_backup_error("backup_restore_failed", [&] {
-        storage::Connection memory = load_image(point);
         identify_database(memory, true);
         refuse_foreign_triggers(memory);
         bring_to_current_schema(memory);
@@ -38,26 +27,35 @@ ReturnImage build_return_image(std::span<const std::uint8_t> point)
     });
 }
 
+// The bytes of the point of the state just left, for a rollback.
+Bytes read_kept_point(const std::filesystem::path& point)
+{
+    storage::Connection memory = as_coded_error<BackupError, platform::FileError>(
+        "backup_restore_rollback_failed", [&] { return load_image_file(point); });
+    const std::span<const std::uint8_t> bytes = image_in_place(memory);
+    return Bytes(bytes.begin(), bytes.end());
+}
+
 } // namespace
 
 RestorePointReturn return_to_restore_point(const storage::InsuranceRepository& repository,
                                            const storage::RestorePoint& point, const StepHook& before_step)
 {
-    // Read before the point of the current state is made: its rotation may
-    // remove the one returned to.
-    const Bytes target = read_point(point.path, "restore_point_invalid");
-    const ReturnImage image = build_return_image(target);
+    const storage::RestorePoints* points = repository.restore_points();
+    if (points == nullptr)
+        throw storage::RestorePointError("restore_point_failed");
+    // Read before the point of the current state is made, whose rotation
+    // may remove the one returned to.
+    const ReturnImage image = build_return_image(point.path);
 
-    RestorePointReturn result;
-    result.point_before = repository.make_restore_point(storage::RestorePointCause::restore_point_return);
-    const std::optional<Bytes> kept =
-        result.point_before ? std::optional(read_point(result.point_before->path, "backup_restore_failed"))
-                            : std::nullopt;
+    RestorePointReturn result{
+        points->make(repository.database_path(), storage::RestorePointCause::restore_point_return), 0};
+    // The state just left is read back only when the replacement fails.
+    const KeptRegister former = [&]() -> std::optional<Bytes> { return read_kept_point(result.point_before.path); };
 
     platform::StagedFile staged = staging_beside(repository.database_path());
     write_checked(staged, image.bytes, before_step);
-    put_in_place(repository, staged, kept ? std::optional(std::span<const std::uint8_t>(*kept)) : std::nullopt,
-                 before_step, [&] { repository.record_restore_point_return(); });
+    put_in_place(repository, staged, former, before_step, [&] { repository.record_restore_point_return(); });
     result.schema_version = repository.schema_version();
     return result;
 }

@@ -14,9 +14,8 @@
 namespace orvane::backup {
 
 struct RestorePointReturn {
-    // The point of the state just left; absent only for a register that
-    // keeps no restore points.
-    std::optional<storage::RestorePoint> point_before;
+    // The point of the state just left.
+    storage::RestorePoint point_before;
     int schema_version = 0;
 };
 
@@ -24,7 +23,8 @@ struct RestorePointReturn {
 // version's schema. A point that cannot be read is "restore_point_invalid";
 // one that fails its checks "backup_database_invalid" or
 // "backup_schema_unsupported"; a point of the current state that cannot be
-// made stops it with its RestorePointError. Until the move nothing changes;
+// made, or a register that keeps none, stops it with a RestorePointError.
+// Until the move nothing changes;
 // after it, a failure puts the state just left back.
 RestorePointReturn return_to_restore_point(const storage::InsuranceRepository& repository,
                                            const storage::RestorePoint& point, const StepHook& before_step = {});

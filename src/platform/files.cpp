@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
 #include <random>
 #include <string>
 #include <string_view>
@@ -23,6 +24,65 @@
 #endif
 
 namespace orvane::platform {
+
+namespace {
+
+// What a reading of a whole file hands its bytes to: the size first, then
+// the bytes in order, piece by piece, until `chunk` returns false.
+struct ChunkVisitor {
+    std::function<void(std::uintmax_t)> size;
+    std::function<bool(std::span<const std::uint8_t>)> chunk;
+};
+
+using ChunkReader = std::function<void(const ChunkVisitor&)>;
+
+Bytes read_whole(const ChunkReader& read)
+{
+    Bytes data;
+    read(ChunkVisitor{[&](std::uintmax_t size) { data.reserve(static_cast<std::size_t>(size)); },
+                      [&](std::span<const std::uint8_t> piece) {
+                          data.insert(data.end(), piece.begin(), piece.end());
+                          return true;
+                      }});
+    return data;
+}
+
+void read_into(const ChunkReader& read, const std::function<std::span<std::uint8_t>(std::uintmax_t size)>& buffer_for)
+{
+    std::span<std::uint8_t> buffer;
+    std::size_t offset = 0;
+    read(ChunkVisitor{[&](std::uintmax_t size) { buffer = buffer_for(size); },
+                      [&](std::span<const std::uint8_t> piece) {
+                          if (piece.size() > buffer.size() - offset) {
+                              throw FileError("file_read_failed");
+                          }
+                          std::copy(piece.begin(), piece.end(), buffer.begin() + static_cast<std::ptrdiff_t>(offset));
+                          offset += piece.size();
+                          return true;
+                      }});
+    if (offset != buffer.size()) {
+        throw FileError("file_read_failed");
+    }
+}
+
+// Whether the file holds exactly `expected`, compared as it is read, so
+// that no second copy of it is held.
+bool holds_exactly(std::span<const std::uint8_t> expected, const ChunkReader& read)
+{
+    bool same = true;
+    std::size_t offset = 0;
+    read(ChunkVisitor{[&](std::uintmax_t size) { same = size == expected.size(); },
+                      [&](std::span<const std::uint8_t> piece) {
+                          same = same && piece.size() <= expected.size() - offset &&
+                                 std::equal(piece.begin(), piece.end(),
+                                            expected.begin() + static_cast<std::ptrdiff_t>(offset));
+                          offset += piece.size();
+                          return same;
+                      }});
+    return same && offset == expected.size();
+}
+
+} // namespace
 
 std::filesystem::path temporary_sibling(const std::filesystem::path& target)
 {
@@ -168,7 +228,9 @@ constexpr std::size_t MAX_CHUNK = 1U << 30;
 namespace {
 
 // Reads `path` whole, letting others hold it open as `share` allows.
-Bytes read_shared(const std::filesystem::path& path, DWORD share)
+// Hands the file's bytes to `visit` piece by piece, after its size; a
+// visitor that returns false ends the reading.
+void read_shared(const std::filesystem::path& path, DWORD share, const ChunkVisitor& visit)
 {
     Handle file(CreateFileW(path.c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file.valid()) {
@@ -178,20 +240,17 @@ Bytes read_shared(const std::filesystem::path& path, DWORD share)
     if (!GetFileSizeEx(file.get(), &size) || size.QuadPart < 0) {
         throw FileError("file_read_failed");
     }
-    Bytes data;
-    data.reserve(static_cast<std::size_t>(size.QuadPart));
+    visit.size(static_cast<std::uintmax_t>(size.QuadPart));
     std::array<std::uint8_t, 65536> buffer{};
     for (;;) {
         DWORD got = 0;
         if (!ReadFile(file.get(), buffer.data(), static_cast<DWORD>(buffer.size()), &got, nullptr)) {
             throw FileError("file_read_failed");
         }
-        if (got == 0) {
+        if (got == 0 || !visit.chunk(std::span<const std::uint8_t>(buffer.data(), got))) {
             break;
         }
-        data.insert(data.end(), buffer.begin(), buffer.begin() + got);
     }
-    return data;
 }
 
 } // namespace
@@ -199,14 +258,31 @@ Bytes read_shared(const std::filesystem::path& path, DWORD share)
 Bytes read_file(const std::filesystem::path& path)
 {
     // Nobody may write the file while it is read.
-    return read_shared(path, FILE_SHARE_READ);
+    return read_whole([&](const ChunkVisitor& visit) { read_shared(path, FILE_SHARE_READ, visit); });
 }
+
+void read_file_into(const std::filesystem::path& path,
+                    const std::function<std::span<std::uint8_t>(std::uintmax_t size)>& buffer_for)
+{
+    read_into([&](const ChunkVisitor& visit) { read_shared(path, FILE_SHARE_READ, visit); }, buffer_for);
+}
+
+namespace {
+
+// A handle open for writing, seal_written's, refuses every open that does
+// not share writing with it.
+constexpr DWORD READ_BACK_SHARE = FILE_SHARE_READ | FILE_SHARE_WRITE;
+
+} // namespace
 
 Bytes StagedFile::read_back() const
 {
-    // A handle open for writing, seal_written's, refuses every open that
-    // does not share writing with it.
-    return read_shared(temporary_, FILE_SHARE_READ | FILE_SHARE_WRITE);
+    return read_whole([&](const ChunkVisitor& visit) { read_shared(temporary_, READ_BACK_SHARE, visit); });
+}
+
+bool StagedFile::holds(std::span<const std::uint8_t> expected) const
+{
+    return holds_exactly(expected, [&](const ChunkVisitor& visit) { read_shared(temporary_, READ_BACK_SHARE, visit); });
 }
 
 namespace {
@@ -344,7 +420,11 @@ std::filesystem::path folder_of(const std::filesystem::path& path)
 
 } // namespace
 
-Bytes read_file(const std::filesystem::path& path)
+namespace {
+
+// Hands the file's bytes to `visit` piece by piece, after its size; a
+// visitor that returns false ends the reading.
+void read_chunks(const std::filesystem::path& path, const ChunkVisitor& visit)
 {
     FileDescriptor file(open_retrying(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (!file.valid()) {
@@ -354,8 +434,7 @@ Bytes read_file(const std::filesystem::path& path)
     if (::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode)) {
         throw FileError("file_read_failed");
     }
-    Bytes data;
-    data.reserve(static_cast<std::size_t>(info.st_size));
+    visit.size(static_cast<std::uintmax_t>(info.st_size));
     std::array<std::uint8_t, 65536> buffer{};
     for (;;) {
         const ssize_t got = ::read(file.get(), buffer.data(), buffer.size());
@@ -365,12 +444,23 @@ Bytes read_file(const std::filesystem::path& path)
             }
             throw FileError("file_read_failed");
         }
-        if (got == 0) {
+        if (got == 0 || !visit.chunk(std::span<const std::uint8_t>(buffer.data(), static_cast<std::size_t>(got)))) {
             break;
         }
-        data.insert(data.end(), buffer.begin(), buffer.begin() + got);
     }
-    return data;
+}
+
+} // namespace
+
+Bytes read_file(const std::filesystem::path& path)
+{
+    return read_whole([&](const ChunkVisitor& visit) { read_chunks(path, visit); });
+}
+
+void read_file_into(const std::filesystem::path& path,
+                    const std::function<std::span<std::uint8_t>(std::uintmax_t size)>& buffer_for)
+{
+    read_into([&](const ChunkVisitor& visit) { read_chunks(path, visit); }, buffer_for);
 }
 
 namespace {
@@ -440,6 +530,11 @@ void StagedFile::write_unsynced(std::span<const std::uint8_t> data)
 Bytes StagedFile::read_back() const
 {
     return read_file(temporary_);
+}
+
+bool StagedFile::holds(std::span<const std::uint8_t> expected) const
+{
+    return holds_exactly(expected, [&](const ChunkVisitor& visit) { read_chunks(temporary_, visit); });
 }
 
 void StagedFile::seal_written()

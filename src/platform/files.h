@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <span>
 
 namespace orvane::platform {
@@ -33,6 +34,12 @@ class FileExistsError : public FileError {
 enum class MoveDurability { synced, folder_sync_failed };
 
 Bytes read_file(const std::filesystem::path& path);
+
+// Reads the whole file into the buffer `buffer_for` gives for its size, for
+// a caller that needs the bytes in memory of its own; a file that changes
+// size meanwhile is FileError "file_read_failed".
+void read_file_into(const std::filesystem::path& path,
+                    const std::function<std::span<std::uint8_t>(std::uintmax_t size)>& buffer_for);
 
 // Writes `data` to a new owner-only file that must not exist yet (exclusive
 // creation), flushes it to disk and syncs the folder. Throws FileExistsError
@@ -95,6 +102,9 @@ class StagedFile {
     void seal_written();
     // The temporary's bytes, read whole; may run while seal_written() syncs.
     Bytes read_back() const;
+    // Whether the temporary holds exactly `expected`, compared piece by
+    // piece as it is read; may run while seal_written() syncs.
+    bool holds(std::span<const std::uint8_t> expected) const;
 
     // Moves the temporary into place. With keep_existing, a target that
     // exists is FileExistsError and stays untouched. Throws only when

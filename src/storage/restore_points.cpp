@@ -30,8 +30,10 @@ struct CauseName {
 };
 
 constexpr CauseName CAUSE_NAMES[] = {
-    {RestorePointCause::notice_approval, "notice_approval"},
-    {RestorePointCause::notice_cancellation, "notice_cancellation"},
+    {RestorePointCause::employment_notice_approval, "employment_notice_approval"},
+    {RestorePointCause::industrial_notice_approval, "industrial_notice_approval"},
+    {RestorePointCause::employment_notice_cancellation, "employment_notice_cancellation"},
+    {RestorePointCause::industrial_notice_cancellation, "industrial_notice_cancellation"},
     {RestorePointCause::instructor_import, "instructor_import"},
     {RestorePointCause::opening_balance_import, "opening_balance_import"},
     {RestorePointCause::backup_restore, "backup_restore"},

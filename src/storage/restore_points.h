@@ -7,7 +7,7 @@
 // stay as they are), and are kept by age buckets within a share of the disk.
 //
 // Everything a point records is in its file name:
-//   20270104T195012.345Z_01_notice_approval_v8.db
+//   20270104T195012.345Z_01_employment_notice_approval_v9.db
 // the UTC time to the millisecond, a sequence number among points made in
 // the same millisecond, the cause, and the schema version. A copy is written
 // under a temporary name of the platform's naming and renamed once synced,
@@ -40,8 +40,10 @@ inline constexpr const char* RESTORE_POINT_SOURCE_DAMAGED = "restore_point_sourc
 
 // What a point came before.
 enum class RestorePointCause {
-    notice_approval,
-    notice_cancellation,
+    employment_notice_approval,
+    industrial_notice_approval,
+    employment_notice_cancellation,
+    industrial_notice_cancellation,
     instructor_import,
     opening_balance_import,
     backup_restore,
@@ -51,10 +53,16 @@ enum class RestorePointCause {
 };
 
 inline constexpr RestorePointCause ALL_RESTORE_POINT_CAUSES[] = {
-    RestorePointCause::notice_approval,   RestorePointCause::notice_cancellation,
-    RestorePointCause::instructor_import, RestorePointCause::opening_balance_import,
-    RestorePointCause::backup_restore,    RestorePointCause::restore_point_return,
-    RestorePointCause::data_reset,        RestorePointCause::daily,
+    RestorePointCause::employment_notice_approval,
+    RestorePointCause::industrial_notice_approval,
+    RestorePointCause::employment_notice_cancellation,
+    RestorePointCause::industrial_notice_cancellation,
+    RestorePointCause::instructor_import,
+    RestorePointCause::opening_balance_import,
+    RestorePointCause::backup_restore,
+    RestorePointCause::restore_point_return,
+    RestorePointCause::data_reset,
+    RestorePointCause::daily,
 };
 
 // The cause's code as file names carry it ("notice_approval", ...).

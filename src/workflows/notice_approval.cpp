@@ -339,7 +339,9 @@ ImportedNoticeBatch approve_notice_import(const storage::InsuranceRepository& re
     const std::string insurance_text(insurance_type_text(insurance));
     const std::string month = preview.year_month.text();
 
-    repository.make_restore_point(storage::RestorePointCause::notice_approval);
+    repository.make_restore_point(insurance == InsuranceType::EMPLOYMENT
+                                      ? storage::RestorePointCause::employment_notice_approval
+                                      : storage::RestorePointCause::industrial_notice_approval);
     return repository.transaction([&](storage::Connection& connection) {
         storage::InsuranceRepository::ensure_month_open(connection, preview.year_month);
 

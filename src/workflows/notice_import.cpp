@@ -143,7 +143,9 @@ CancelledNoticeBatch cancel_notice_import(const storage::InsuranceRepository& re
 {
     const std::string insurance_text(insurance_type_text(insurance));
     const std::string month = year_month.text();
-    repository.make_restore_point(storage::RestorePointCause::notice_cancellation);
+    repository.make_restore_point(insurance == InsuranceType::EMPLOYMENT
+                                      ? storage::RestorePointCause::employment_notice_cancellation
+                                      : storage::RestorePointCause::industrial_notice_cancellation);
     return repository.transaction([&](storage::Connection& connection) {
         storage::InsuranceRepository::ensure_month_open(connection, year_month);
         if (!batch_id) {

@@ -62,18 +62,18 @@ TEST(RestorePointNameTest, RecordsWhenWhatAndWhichSchema)
 {
     const SystemTime made_at{sys_days{year{2027} / January / 4} + hours(19) + minutes(50) + seconds(12) +
                              milliseconds(345)};
-    const std::string name = restore_point_file_name(made_at, 2, RestorePointCause::notice_approval, 9);
-    EXPECT_EQ(name, "20270104T195012.345Z_02_notice_approval_v9.db");
+    const std::string name = restore_point_file_name(made_at, 2, RestorePointCause::employment_notice_approval, 9);
+    EXPECT_EQ(name, "20270104T195012.345Z_02_employment_notice_approval_v9.db");
     const std::optional<RestorePoint> parsed = parse_restore_point_name(name);
     ASSERT_TRUE(parsed);
     EXPECT_EQ(parsed->made_at, made_at);
     EXPECT_EQ(parsed->sequence, 2);
-    EXPECT_EQ(parsed->cause, RestorePointCause::notice_approval);
+    EXPECT_EQ(parsed->cause, RestorePointCause::employment_notice_approval);
     EXPECT_EQ(parsed->schema_version, 9);
     EXPECT_EQ(parsed->made_at_text(), "2027-01-04T19:50:12+00:00");
 
-    for (const char* other : {"20270104T195012.345Z_02_notice_approval_v9.db.0123456789abcdef.tmp",
-                              ".20270104T195012.345Z_02_notice_approval_v9.db.0123456789abcdef.tmp",
+    for (const char* other : {"20270104T195012.345Z_02_employment_notice_approval_v9.db.0123456789abcdef.tmp",
+                              ".20270104T195012.345Z_02_employment_notice_approval_v9.db.0123456789abcdef.tmp",
                               "20270104T195012.345Z_02_something_else_v9.db", "20271304T195012.345Z_02_daily_v9.db",
                               "20270104T195012.345Z_2_daily_v9.db", "20270104T195012.345Z_02_daily_v.db", "data.db"})
         EXPECT_FALSE(parse_restore_point_name(other)) << other;
@@ -128,7 +128,7 @@ TEST_F(RestorePointsTest, KeepsTheLastTwentyOperationPoints)
     std::vector<std::filesystem::path> made;
     for (int i = 0; i < 25; ++i) {
         now_ += minutes(1);
-        made.push_back(store.make(repository_.database_path(), RestorePointCause::notice_approval).path);
+        made.push_back(store.make(repository_.database_path(), RestorePointCause::employment_notice_approval).path);
     }
     std::vector<std::filesystem::path> listed;
     for (const RestorePoint& point : store.list())

@@ -86,11 +86,10 @@ class RestorePointOperationsTest : public LedgerTest {
         const backup::RestorePointReturn back = backup::return_to_restore_point(repo(), points.front());
         EXPECT_EQ(snapshot(), before) << storage::cause_code(cause);
         EXPECT_EQ(back.schema_version, storage::SCHEMA_VERSION);
-        ASSERT_TRUE(back.point_before);
-        EXPECT_EQ(back.point_before->cause, RestorePointCause::restore_point_return);
+        EXPECT_EQ(back.point_before.cause, RestorePointCause::restore_point_return);
 
         // Forward again: the point made when going back holds the state after.
-        backup::return_to_restore_point(repo(), *back.point_before);
+        backup::return_to_restore_point(repo(), back.point_before);
         EXPECT_EQ(snapshot(), after) << storage::cause_code(cause);
     }
 
@@ -114,9 +113,9 @@ class RestorePointOperationsTest : public LedgerTest {
 
 TEST_F(RestorePointOperationsTest, EveryLargeChangeIsUndoneByItsPoint)
 {
-    expect_undone(RestorePointCause::notice_approval,
+    expect_undone(RestorePointCause::employment_notice_approval,
                   [&] { approve_notice_import(repo(), one_row_preview(), {}, {}); });
-    expect_undone(RestorePointCause::notice_cancellation,
+    expect_undone(RestorePointCause::employment_notice_cancellation,
                   [&] { cancel_notice_import(repo(), InsuranceType::EMPLOYMENT, month("2025-02")); });
     expect_undone(RestorePointCause::instructor_import, [&] {
         const auto form = dir_ / "bulk.xlsx";
