@@ -92,8 +92,8 @@ int main()
     std::vector<double> make_times, make_floor, back_times, back_floor, vacuum_times;
     for (int round = 0; round < ROUNDS; ++round) {
         const auto ours_make = [&] {
-            make_times.push_back(
-                seconds_of([&] { repository.make_restore_point(storage::RestorePointCause::employment_notice_approval); }));
+            make_times.push_back(seconds_of(
+                [&] { repository.make_restore_point(storage::RestorePointCause::employment_notice_approval); }));
         };
         const auto bare_make = [&] {
             make_floor.push_back(
