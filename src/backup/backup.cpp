@@ -12,6 +12,7 @@
 #include "platform/files.h"
 #include "storage/database_health.h"
 #include "storage/instructor_protection.h"
+#include "storage/key_check.h"
 #include "storage/schema.h"
 
 #include <algorithm>
@@ -136,6 +137,8 @@ PortableImage portable_database(const storage::InsuranceRepository& repository)
         const storage::DataProtector& protector = repository.protector();
         for_each_index(rows.size(), [&](std::size_t i) { make_portable(protector, rows[i].fields); });
         write_protected_rows(memory, rows);
+        // The check is of this user's key, which a portable image does not carry.
+        storage::forget_key_check(memory);
         // A backup that its restore would refuse is never reported made.
         require_own_schema(memory);
         return PortableImage{serialize_image(memory), version};
@@ -166,6 +169,8 @@ RestoredImage build_restored_image(const storage::DataProtector& protector, std:
         write_protected_rows(memory, rows);
 
         bring_to_current_schema(memory);
+        storage::forget_key_check(memory);
+        storage::record_key_check(memory, protector);
         const std::span<const std::uint8_t> bytes = image_in_place(memory);
         return RestoredImage{std::move(memory), bytes};
     });
@@ -425,7 +430,8 @@ RestoreResult restore_backup(const storage::InsuranceRepository& repository, con
     });
     const RestoredImage restored = [&] {
         try {
-            return build_restored_image(repository.protector(), decoded.image, decoded.source_schema_version);
+            // The register in place, and its key check, are what the restore replaces.
+            return build_restored_image(repository.unchecked_protector(), decoded.image, decoded.source_schema_version);
         } catch (...) {
             // A damaged image may well fail to build: its check tells why.
             beside.after_failed_build();

@@ -147,6 +147,7 @@ read_worker_ledger_numbers(Connection& connection, const DataProtector& protecto
 void store_worker_ledger_number(Connection& connection, const DataProtector& protector, WorkerLedger ledger,
                                 std::int64_t instructor_id, const std::string& number)
 {
+    record_key_check(connection, protector);
     auto current =
         connection.prepare("SELECT encryption_version" + protected_column_list() + " FROM instructors WHERE id = ?1");
     current.bind(1, instructor_id);

@@ -33,12 +33,12 @@ std::string utc_now_text()
 InsuranceRepository::InsuranceRepository(std::filesystem::path database_path,
                                          std::shared_ptr<const DataProtector> protector,
                                          std::shared_ptr<const RestorePoints> restore_points)
-    : database_path_(std::move(database_path)), protector_(std::move(protector)),
-      restore_points_(std::move(restore_points))
+    : database_path_(std::move(database_path)), restore_points_(std::move(restore_points))
 {
-    if (!protector_) {
+    if (!protector) {
         throw std::invalid_argument("protector_required");
     }
+    protector_ = std::make_shared<const KeyCheckedProtector>(database_path_, std::move(protector));
 }
 
 void InsuranceRepository::initialize() const
@@ -68,6 +68,7 @@ void InsuranceRepository::initialize() const
     if (!connection.prepare("SELECT 1 AS present FROM instructors LIMIT 1").step()) {
         protector_->create_key_if_missing();
     }
+    adopt_key_check(connection, unchecked_protector());
 }
 
 Connection InsuranceRepository::connect() const

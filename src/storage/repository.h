@@ -14,6 +14,7 @@
 #include "domain/calculation.h"
 #include "domain/entities.h"
 #include "storage/crypto.h"
+#include "storage/key_check.h"
 #include "storage/models.h"
 #include "storage/restore_points.h"
 #include "storage/sqlite.h"
@@ -45,7 +46,12 @@ class InsuranceRepository {
                         std::shared_ptr<const RestorePoints> restore_points = nullptr);
 
     const std::filesystem::path& database_path() const { return database_path_; }
+    // The protector behind the register's key check: nothing is protected or
+    // unprotected with a key that is not the register's own.
     const DataProtector& protector() const { return *protector_; }
+    // The same without the check, for a register that is to replace this
+    // one (a restore makes it this key's).
+    const DataProtector& unchecked_protector() const { return protector_->unchecked(); }
     // Absent when the register keeps no restore points.
     const RestorePoints* restore_points() const { return restore_points_.get(); }
 
@@ -58,7 +64,8 @@ class InsuranceRepository {
 
     // Creates the database folder, then creates or migrates the schema. A
     // register that holds no protected data yet lets the protector make its
-    // key; one that does never gets a new key in place of a missing one.
+    // key; one that does never gets a new key in place of a missing one. A
+    // register without a key check gains one when the key proves right.
     void initialize() const;
 
     // A new configured connection (foreign keys on and verified, WAL,
@@ -213,7 +220,7 @@ class InsuranceRepository {
 
   private:
     std::filesystem::path database_path_;
-    std::shared_ptr<const DataProtector> protector_;
+    std::shared_ptr<const KeyCheckedProtector> protector_;
     std::shared_ptr<const RestorePoints> restore_points_;
 };
 

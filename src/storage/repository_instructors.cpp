@@ -113,6 +113,7 @@ std::vector<std::int64_t> InsuranceRepository::list_instructor_ids(Connection& c
 std::int64_t InsuranceRepository::insert_instructor(Connection& connection, const InstructorCreate& value) const
 {
     const ProtectedInstructorFields fields = protect_instructor_fields(protector(), value);
+    record_key_check(connection, protector());
     const std::string now = utc_now_text();
     auto statement = connection.prepare(
         "INSERT INTO instructors (name_encrypted, resident_number_encrypted, birth_date_encrypted,"
@@ -196,6 +197,7 @@ void InsuranceRepository::update_instructor_profile(std::int64_t instructor_id,
         statement.run();
         if (connection.changes() == 0)
             throw DomainError("instructor_not_found");
+        record_key_check(connection, protector());
         append_audit_event(connection, "instructor_updated", "instructor", instructor_id, "updated");
     });
 }

@@ -107,6 +107,8 @@ TEST_F(BackupTest, BackupRestoresUnderAnotherUserWithFieldsProtectedAnew)
         const Bytes name = row.column_blob("name_encrypted");
         EXPECT_EQ(std::string(name.begin(), name.end()), std::string(PORTABLE_VALUE_PREFIX) + "김하늘");
         EXPECT_EQ(row.column_int("encryption_version"), 2);
+        // The key check is of this user's key and stays behind.
+        EXPECT_FALSE(image.prepare("SELECT 1 AS found FROM settings WHERE key = 'field_protection_check'").step());
     }
 
     // Another user of another computer: the real protector with a key of its own.
@@ -160,6 +162,29 @@ TEST_F(BackupTest, ARegisterWhoseKeyWasLostComesBackFromABackup)
     EXPECT_EQ(restarted.instructors()[0].first, SAMPLE_INSTRUCTORS[0]);
 }
 #endif
+
+// A key that is not the register's own reads and writes nothing, and no
+// backup is made through it; restoring a backup makes the register that
+// key's own, and then the former key is the foreign one.
+TEST_F(BackupTest, ARestoreUnderAnotherKeyMakesTheRegisterThatKeysOwn)
+{
+    create_backup(home.repository(), backup_file, PASSWORD, FAST);
+    const DataFolder other(dir / "home", 0x5A, 2);
+    EXPECT_EQ(code_of([&] { other.instructors(); }), "protected_data_unavailable");
+    EXPECT_EQ(code_of([&] { other.add_instructor(SAMPLE_INSTRUCTORS[0]); }), "protected_data_unavailable");
+    EXPECT_EQ(code_of([&] { create_backup(other.repository(), dir / "other.vrnbak", PASSWORD, FAST); }),
+              "backup_creation_failed");
+
+    restore_backup(other.repository(), other.paths(), backup_file, PASSWORD);
+    ASSERT_EQ(other.instructors().size(), SAMPLE_INSTRUCTORS.size());
+    other.add_instructor({"박나중", "000101-3000000", "2000-01-01", "", ""});
+    EXPECT_EQ(other.instructors().size(), SAMPLE_INSTRUCTORS.size() + 1);
+
+    const DataFolder former(dir / "home", 0x11, 2);
+    EXPECT_EQ(code_of([&] { former.instructors(); }), "protected_data_unavailable");
+    EXPECT_EQ(code_of([&] { former.add_instructor(SAMPLE_INSTRUCTORS[1]); }), "protected_data_unavailable");
+    EXPECT_EQ(other.instructors().size(), SAMPLE_INSTRUCTORS.size() + 1);
+}
 
 TEST_F(BackupTest, RestoreOverADatabaseKeepsACopyOfIt)
 {
@@ -580,7 +605,8 @@ TEST_P(EarlierReleaseTest, ItsRegisterBacksUpAndRestoresWithItsDataAndSoDoItsBac
     // Its register, upgraded at start, backed up and restored over another.
     DataFolder earlier(dir / "earlier", 0x11, 2);
     storage::ensure_directories(earlier.paths());
-    const storage::DataProtector& protector = earlier.repository().protector();
+    // The register is written by hand, before it has any key to check against.
+    const storage::DataProtector& protector = earlier.repository().unchecked_protector();
     write_earlier_release_database(
         earlier.paths().database, version, [&](const std::string& clear) { return protector.protect(clear); },
         protector.version());

@@ -168,19 +168,45 @@ TEST_F(InstructorStoreTest, ListIsInRegistrationOrderAndFailsWhollyOnAnUnreadabl
 
 // Another user, or a lost key, is a key file; on Windows one user has the one DPAPI key.
 #ifndef _WIN32
+// Another valid key in place of the register's own reads nothing and writes
+// nothing, in a register that holds its key check and in one written before
+// the check existed; the register's own key then reads everything, and the
+// older register gains its check.
 TEST_F(InstructorStoreTest, AnotherUsersKeyCannotReadTheRegister)
 {
-    add_instructor();
+    const std::int64_t first = add_instructor();
     // The other user's key was made for a register of their own.
     const auto other_key = std::make_shared<UserKeyFileProtector>(dir_ / "other-key" / "field.key");
     other_key->create_key_if_missing();
-    const InsuranceRepository other(repo().database_path(), other_key);
-    other.create_instructor_profile(make_profile("나", "800202-1111111"));
+    const auto check_count = [&] {
+        return query_value("SELECT count(*) AS value FROM settings WHERE key = 'field_protection_check'");
+    };
+    EXPECT_EQ(check_count(), 1) << "the first protected field brings the check";
 
-    EXPECT_CODE(other.list_instructors(), "protected_data_unavailable");
-    EXPECT_CODE(other.create_instructor_profiles_bulk(std::vector{make_profile("다", "700303-2222222")}),
-                "protected_data_unavailable");
-    EXPECT_EQ(row_count("instructors"), 2);
+    for (const bool written_before_the_check : {false, true}) {
+        SCOPED_TRACE(written_before_the_check ? "without a check" : "with its check");
+        if (written_before_the_check)
+            execute("DELETE FROM settings WHERE key = 'field_protection_check'");
+        const InsuranceRepository other(repo().database_path(), other_key);
+        other.initialize();
+        EXPECT_CODE(other.list_instructors(), "protected_data_unavailable");
+        EXPECT_CODE(other.get_instructor(first), "protected_data_unavailable");
+        EXPECT_CODE(other.create_instructor_profile(make_profile("나", "800202-1111111")),
+                    "protected_data_unavailable");
+        EXPECT_CODE(other.create_instructor_profiles_bulk(std::vector{make_profile("다", "700303-2222222")}),
+                    "protected_data_unavailable");
+        EXPECT_CODE(other.update_instructor_profile(first, make_profile("라", "700303-2222222")),
+                    "protected_data_unavailable");
+        EXPECT_EQ(row_count("instructors"), 1);
+        EXPECT_EQ(check_count(), written_before_the_check ? 0 : 1);
+
+        const InsuranceRepository own(repo().database_path(),
+                                      std::make_shared<UserKeyFileProtector>(dir_ / "key" / "field.key"));
+        ASSERT_EQ(own.list_instructors().size(), 1U);
+        EXPECT_EQ(own.list_instructors().front().name, "김하늘");
+        own.initialize();
+        EXPECT_EQ(check_count(), 1) << "a good read brings the check";
+    }
 }
 
 TEST_F(InstructorStoreTest, AMissingKeyIsNeverReplacedWhileTheRegisterHoldsProtectedRows)
