@@ -17,6 +17,8 @@
 #include <QLineEdit>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStyleOptionButton>
+#include <QStyleOptionComboBox>
 #include <QStyledItemDelegate>
 #include <QTableView>
 #include <QTest>
@@ -688,6 +690,60 @@ TEST(Inputs, AComboListIsAsWideAsItsLongestEntry)
     box.showPopup();
     EXPECT_GT(box.view()->width(), QFontMetrics(box.view()->font()).horizontalAdvance(longest));
     box.hidePopup();
+}
+
+// Pixels of `image` inside `area` that `wanted` picks.
+int count_pixels(const QImage& image, const QRect& area, const std::function<bool(const QColor&)>& wanted)
+{
+    int count = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            count += wanted(image.pixelColor(x, y)) ? 1 : 0;
+        }
+    }
+    return count;
+}
+
+TEST(Inputs, AComboArrowLiesFlatOnTheFieldAndACheckedBoxShowsATick)
+{
+    QWidget host;
+    host.setStyleSheet(build_stylesheet(QStringLiteral("Sans")));
+    auto* layout = new QVBoxLayout(&host);
+    auto* box = new NoWheelComboBox;
+    box->addItems({QStringLiteral("재직"), QStringLiteral("퇴직")});
+    auto* checked = new TickCheckBox(QStringLiteral("계약 종료일 사용"));
+    checked->setChecked(true);
+    layout->addWidget(box);
+    layout->addWidget(checked);
+    host.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+
+    QStyleOptionComboBox combo_option;
+    combo_option.initFrom(box);
+    const QImage combo = box->grab().toImage();
+    const QRect arrow = box->style()->subControlRect(QStyle::CC_ComboBox, &combo_option, QStyle::SC_ComboBoxArrow, box);
+    // Qt's bevel shades its lower corner in neutral greys; the field's
+    // colours are white, the warm border and the arrow's navy.
+    const auto bevel_grey = [](const QColor& c) {
+        return std::max({c.red(), c.green(), c.blue()}) - std::min({c.red(), c.green(), c.blue()}) <= 4 &&
+               c.red() < 180;
+    };
+    const auto navy = [](const QColor& c) { return c == colour(INK_NAVY); };
+    EXPECT_EQ(count_pixels(combo, arrow, bevel_grey), 0);
+    EXPECT_GE(count_pixels(combo, arrow, navy), 3) << "the arrow is drawn";
+
+    QStyleOptionButton check_option;
+    check_option.initFrom(checked);
+    const QImage check = checked->grab().toImage();
+    const QRect indicator =
+        checked->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &check_option, checked).adjusted(3, 3, -3, -3);
+    const auto white = [](const QColor& c) { return c.lightness() > 200; };
+    EXPECT_GE(count_pixels(check, indicator, white), 6) << "a tick shows on the filled box";
+    checked->setChecked(false);
+    QApplication::processEvents();
+    const QImage unchecked = checked->grab().toImage();
+    EXPECT_EQ(count_pixels(unchecked, indicator, white), indicator.width() * indicator.height())
+        << "an unchecked box is empty";
 }
 
 TEST(Status, KindRestylesAtOnce)

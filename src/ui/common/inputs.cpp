@@ -7,7 +7,11 @@
 #include <QAbstractItemView>
 #include <QKeyEvent>
 #include <QLocale>
+#include <QPainter>
 #include <QSignalBlocker>
+#include <QStyleOptionButton>
+#include <QStyleOptionComboBox>
+#include <QStylePainter>
 #include <QTableWidget>
 #include <QWheelEvent>
 
@@ -100,6 +104,58 @@ void NoWheelComboBox::showPopup()
 void NoWheelComboBox::wheelEvent(QWheelEvent* event)
 {
     event->ignore();
+}
+
+void NoWheelComboBox::paintEvent(QPaintEvent* /*event*/)
+{
+    // As QComboBox paints itself, less the arrow's button.
+    QStylePainter painter(this);
+    painter.setPen(palette().color(QPalette::Text));
+    QStyleOptionComboBox option;
+    initStyleOption(&option);
+    const QRectF arrow = style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxArrow, this);
+    option.subControls &= ~QStyle::SC_ComboBoxArrow;
+    painter.drawComplexControl(QStyle::CC_ComboBox, option);
+    if (currentIndex() < 0 && !placeholderText().isEmpty()) {
+        option.palette.setBrush(QPalette::ButtonText, option.palette.placeholderText());
+        option.currentText = placeholderText();
+    }
+    painter.drawControl(QStyle::CE_ComboBoxLabel, option);
+
+    constexpr double HALF_WIDTH = 4.5;
+    constexpr double HEIGHT = 5.0;
+    const QPointF centre = arrow.center();
+    const QPointF corners[] = {
+        {centre.x() - HALF_WIDTH, centre.y() - HEIGHT / 2},
+        {centre.x() + HALF_WIDTH, centre.y() - HEIGHT / 2},
+        {centre.x(), centre.y() + HEIGHT / 2},
+    };
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(QString::fromLatin1(isEnabled() ? INK_NAVY : DISABLED_TEXT)));
+    painter.drawPolygon(corners, 3);
+}
+
+TickCheckBox::TickCheckBox(const QString& text, QWidget* parent) : QCheckBox(text, parent) {}
+
+void TickCheckBox::paintEvent(QPaintEvent* event)
+{
+    QCheckBox::paintEvent(event);
+    if (!isChecked()) {
+        return;
+    }
+    QStyleOptionButton option;
+    initStyleOption(&option);
+    const QRectF box = style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, this);
+    const auto at = [&box](double x, double y) {
+        return QPointF(box.left() + x * box.width(), box.top() + y * box.height());
+    };
+    const QPointF tick[] = {at(0.27, 0.52), at(0.44, 0.69), at(0.75, 0.34)};
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(QColor(QString::fromLatin1(isEnabled() ? SURFACE : DISABLED_TEXT)), 2.0, Qt::SolidLine,
+                        Qt::RoundCap, Qt::RoundJoin));
+    painter.drawPolyline(tick, 3);
 }
 
 RowNavigatingMoneySpinBox::RowNavigatingMoneySpinBox(QWidget* parent) : QSpinBox(parent)

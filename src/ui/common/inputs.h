@@ -7,6 +7,7 @@
 #include "common/dates.h"
 #include "domain/values.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -19,6 +20,8 @@ inline constexpr int MONEY_EDITOR_LIMIT = 2'000'000'000;
 // A combo box that leaves every wheel event to its parent, so turning the
 // wheel over a form scrolls the page instead of changing a choice. Nor does
 // the wheel give it focus: a page scrolled past it is not a page clicked on.
+// Its arrow is drawn flat on the field: under a style sheet Qt draws the
+// arrow on a bevelled button with a dark lower corner.
 class NoWheelComboBox : public QComboBox {
     Q_OBJECT
   public:
@@ -30,6 +33,19 @@ class NoWheelComboBox : public QComboBox {
 
   protected:
     void wheelEvent(QWheelEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+};
+
+// A check box that shows a tick when checked. The style sheet fills a
+// checked box with the accent colour, and a tick there would need an image
+// (the Windows build has no SVG plug-in): it is drawn over the fill instead.
+class TickCheckBox : public QCheckBox {
+    Q_OBJECT
+  public:
+    explicit TickCheckBox(const QString& text, QWidget* parent = nullptr);
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
 };
 
 // A money editor. Amounts are typed, never stepped by the wheel: a wheel

@@ -189,7 +189,7 @@ QWidget* InstructorPage::build_form()
     add_pair(grid, 2, 2, QStringLiteral("노무제공자 취득일"), c.qualification_date);
 
     c.contract_start = _form_date(QStringLiteral("계약 시작일"));
-    c.contract_end_used = new QCheckBox(QStringLiteral("계약 종료일 사용"));
+    c.contract_end_used = new TickCheckBox(QStringLiteral("계약 종료일 사용"));
     c.contract_end = _form_date(QStringLiteral("계약 종료일"));
     c.contract_end->setEnabled(false);
     auto* contract_end_host = new QWidget;
@@ -201,8 +201,8 @@ QWidget* InstructorPage::build_form()
     add_pair(grid, 3, 0, QStringLiteral("계약 시작일"), c.contract_start);
     add_pair(grid, 3, 2, QStringLiteral("계약 종료"), contract_end_host);
 
-    c.employment_insured = new QCheckBox(QStringLiteral("고용보험 취득신고"));
-    c.employment_loss_reported = new QCheckBox(QStringLiteral("고용보험 상실신고"));
+    c.employment_insured = new TickCheckBox(QStringLiteral("고용보험 취득신고"));
+    c.employment_loss_reported = new TickCheckBox(QStringLiteral("고용보험 상실신고"));
     add_pair(grid, 4, 0, QStringLiteral("고용보험 취득신고"), c.employment_insured);
     add_pair(grid, 4, 2, QStringLiteral("고용보험 상실신고"), c.employment_loss_reported);
 
