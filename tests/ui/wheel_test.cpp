@@ -5,6 +5,7 @@
 #include "excel_fixtures/notice_workbooks.h"
 #include "support/page_fixture.h"
 #include "ui/main_window.h"
+#include "ui/pages/instructor_page.h"
 #include "ui/pages/notice_preview_model.h"
 #include "ui/pages/notice_tab.h"
 #include "ui/pages/payment_page.h"
@@ -86,6 +87,19 @@ void turn_wheel(QWidget* field, int delta)
     qApp->notify(under, &event);
 }
 
+// One notch down with the pointer on the middle of a table's rows.
+void wheel_down_over(QTableView* table)
+{
+    QWidget* viewport = table->viewport();
+    QWidget* window = table->window();
+    const QPoint at = viewport->mapTo(window, viewport->rect().center());
+    QWheelEvent event(QPointF(viewport->rect().center()), window->mapToGlobal(at), QPoint(), QPoint(0, -NOTCH),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QSpontaneKeyEvent::setSpontaneous(&event);
+    qApp->notify(viewport, &event);
+    QApplication::processEvents();
+}
+
 // Scrolls the page so that the field's centre is in the middle of the view,
 // or as near as the page goes.
 void bring_into_view(QScrollArea* page, const QWidget* field)
@@ -95,6 +109,12 @@ void bring_into_view(QScrollArea* page, const QWidget* field)
     page->verticalScrollBar()->setValue(centre.y() - page->viewport()->height() / 2);
     page->horizontalScrollBar()->setValue(centre.x() - page->viewport()->width() / 2);
     QApplication::processEvents();
+}
+
+// A valid resident number of its own for instructor `n` (below 162).
+std::string resident_number(int n)
+{
+    return "900" + std::to_string(1 + n / 18) + std::to_string(10 + n % 18) + "-1234567";
 }
 
 class WheelTest : public testing::PageTest {
@@ -197,12 +217,39 @@ class WheelTest : public testing::PageTest {
     int scrolled_ = 0;
 };
 
+TEST_F(WheelTest, OverALongTableTheWheelScrollsTheTableAndThenThePage)
+{
+    for (int n = 0; n < 40; ++n) {
+        add_instructor("강사" + std::to_string(n), "방과후 영어", resident_number(n));
+    }
+    window_.emplace(&repo(), paths_, dialogs_);
+    window_->setStyleSheet(build_stylesheet(QStringLiteral("Sans")));
+    window_->resize(960, 680);
+    window_->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&*window_));
+    window_->show_page(1);
+    auto* page = qobject_cast<QScrollArea*>(window_->stack()->currentWidget());
+    QTableView* table = static_cast<InstructorPage*>(window_->page(1))->controls().table;
+    bring_into_view(page, table);
+    QScrollBar* rows = table->verticalScrollBar();
+    QScrollBar* page_bar = page->verticalScrollBar();
+    ASSERT_GT(rows->maximum(), 0) << "the table holds more rows than it shows";
+    ASSERT_LT(page_bar->value(), page_bar->maximum());
+    const int page_before = page_bar->value();
+    for (int notch = 0; notch < 100 && rows->value() < rows->maximum(); ++notch) {
+        wheel_down_over(table);
+        EXPECT_EQ(page_bar->value(), page_before) << "the table scrolls first";
+    }
+    ASSERT_EQ(rows->value(), rows->maximum());
+    wheel_down_over(table);
+    EXPECT_GT(page_bar->value(), page_before) << "at its end the table leaves the wheel to the page";
+}
+
 TEST_F(WheelTest, AWheelOverAnyFieldScrollsAndChangesNothing)
 {
     std::vector<std::int64_t> instructors;
     for (int n = 0; n < 20; ++n) {
-        const std::string resident = "9001" + std::to_string(10 + n) + "-1234567";
-        instructors.push_back(add_instructor("강사" + std::to_string(n), "방과후 영어", resident));
+        instructors.push_back(add_instructor("강사" + std::to_string(n), "방과후 영어", resident_number(n)));
         add_payment(instructors.back(), "2025-03", 300'000, 2'700, 1'000);
     }
     window_.emplace(&repo(), paths_, dialogs_);
