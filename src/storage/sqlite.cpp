@@ -1,6 +1,7 @@
 #include "storage/sqlite.h"
 
 #include "common/utf8_path.h"
+#include "domain/errors.h"
 
 #include <sqlite3.h>
 
@@ -248,6 +249,10 @@ bool Statement::step()
     // after taking the message that the reset might replace.
     DatabaseError error = database_error(db_, result);
     sqlite3_reset(statement_);
+    // SQL's SUM stops so at a total beyond 64 bits; every such total is of
+    // won amounts, refused as every other sum of them is.
+    if (error.result_code() == SQLITE_ERROR && std::string_view(error.what()) == "integer overflow")
+        throw domain::DomainError("amount_sum_overflow");
     throw error;
 }
 

@@ -1,6 +1,7 @@
 #include "workflows/balances.h"
 #include "workflows/monthly_check.h"
 #include "workflows/period_summary.h"
+#include "workflows/reporting.h"
 #include "workflows/settlement_statement.h"
 
 #include "ledger_fixture.h"
@@ -145,6 +146,17 @@ TEST_F(WonSumsTest, AFigureBeyondTheRangeFailsEveryOutputThatAddsIt)
         c.book(*this, id);
         EXPECT_EQ(outcomes(id), c.expected);
     }
+}
+
+// The month's lines summed in SQL, for the payment page and the report.
+TEST_F(WonSumsTest, TotalsTheDatabaseAddsAreRefusedAlike)
+{
+    const auto id = add_instructor("가");
+    pay(id, "2025-02", 0, MOST, MOST);
+    pay(id, "2025-02", 0, 1, 1);
+    EXPECT_EQ(code_of([&] { repo().get_monthly_payment(id, month("2025-02")); }), OVERFLOW_CODE);
+    EXPECT_EQ(code_of([&] { repo().list_month_gross_payments(month("2025-02")); }), OVERFLOW_CODE);
+    EXPECT_EQ(code_of([&] { load_monthly_report_sources(repo(), month("2025-02")); }), OVERFLOW_CODE);
 }
 
 TEST_F(WonSumsTest, TotalsOverBothInsurancesAreChecked)
