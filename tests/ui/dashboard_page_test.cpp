@@ -16,6 +16,7 @@
 #include <algorithm>
 
 #include <filesystem>
+#include <limits>
 #include <set>
 
 namespace orvane::ui {
@@ -127,6 +128,17 @@ TEST_F(DashboardPageTest, ANegativeTotalIsOpenLikeAPositiveOne)
     ui().refresh->click();
     EXPECT_EQ(shown(ui().settled.value), QStringLiteral("1 / 1 metricValueSettled"));
     EXPECT_EQ(status_line(page().status()), success("현황을 불러왔습니다 · 모든 강사의 정산이 끝났습니다."));
+}
+
+// Each instructor's figures fit in 64 bits; their sum over the page does not.
+TEST_F(DashboardPageTest, TotalsBeyondSixtyFourBitsFailTheRefreshInsteadOfWrapping)
+{
+    add_with_balance("김하늘", "방과후 코딩", "900101-1234567", std::numeric_limits<std::int64_t>::max());
+    add_with_balance("이바다", "방과후 코딩", "900202-2345678", 1);
+    page();
+    EXPECT_EQ(status_line(page().status()),
+              error("금액 합계가 계산할 수 있는 범위를 넘었습니다. 지급·공제·납부 금액이 올바른지 확인하세요."));
+    EXPECT_EQ(ui().employment.deducted->text(), QStringLiteral("—"));
 }
 
 TEST_F(DashboardPageTest, ViewAndSearchApplyTogether)
