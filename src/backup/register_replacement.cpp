@@ -150,6 +150,8 @@ void put_in_place(const storage::InsuranceRepository& repository, platform::Stag
             std::rethrow_exception(failure);
         } catch (const BackupError&) {
             throw;
+        } catch (const DiskError&) {
+            throw;
         } catch (...) {
             throw BackupError("backup_restore_failed");
         }

@@ -6,6 +6,8 @@
 // these layers turns them into its own coded error in one place, through
 // as_coded_error.
 
+#include "common/disk_error.h"
+
 #include <stdexcept>
 #include <utility>
 
@@ -20,12 +22,15 @@ class InternalError : public std::runtime_error {
 // passes as it is, and a `Failure` of the layers beneath becomes
 // `Coded(code)`. `Failure` is InternalError unless the boundary must also
 // turn the database's, a protector's or the allocator's failures into `code`.
+// A DiskError passes too: a full disk is not the operation's own failure.
 template <typename Coded, typename Failure = InternalError, typename Work>
 auto as_coded_error(const char* code, Work&& work) -> decltype(std::forward<Work>(work)())
 {
     try {
         return std::forward<Work>(work)();
     } catch (const Coded&) {
+        throw;
+    } catch (const DiskError&) {
         throw;
     } catch (const Failure&) {
         throw Coded(code);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <functional>
 #include <random>
 #include <string>
@@ -16,7 +17,6 @@
 #endif
 #include <windows.h>
 #else
-#include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -82,7 +82,46 @@ bool holds_exactly(std::span<const std::uint8_t> expected, const ChunkReader& re
     return same && offset == expected.size();
 }
 
+std::optional<DiskFault> errno_fault(long value)
+{
+    switch (value) {
+    case ENOSPC:
+    case EFBIG:
+#ifdef EDQUOT
+    case EDQUOT:
+#endif
+        return DiskFault::full;
+    case EROFS:
+    case EACCES:
+    case EPERM:
+        return DiskFault::not_writable;
+    default:
+        return std::nullopt;
+    }
+}
+
+// A write that failed with `system_error`: the disk's refusal, or else the
+// file layer's own failure `reason`.
+[[noreturn]] void fail_write(long system_error, const char* reason)
+{
+    if (const std::optional<DiskFault> fault = disk_fault_of(system_error)) {
+        throw DiskError(*fault);
+    }
+    throw FileError(reason);
+}
+
 } // namespace
+
+std::optional<DiskFault> disk_fault_of(const std::error_code& error)
+{
+    if (error.category() == std::system_category()) {
+        return disk_fault_of(static_cast<long>(error.value()));
+    }
+    if (error.category() == std::generic_category()) {
+        return errno_fault(error.value());
+    }
+    return std::nullopt;
+}
 
 std::filesystem::path temporary_sibling(const std::filesystem::path& target)
 {
@@ -220,10 +259,43 @@ bool is_exists_error(DWORD error)
     return error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS;
 }
 
+// The error of the step that failed first, taken before any clean-up call
+// replaces it.
+class FirstError {
+  public:
+    bool check(bool succeeded)
+    {
+        if (!succeeded && error_ == ERROR_SUCCESS) {
+            error_ = GetLastError();
+        }
+        return succeeded;
+    }
+    DWORD get() const { return error_; }
+
+  private:
+    DWORD error_ = ERROR_SUCCESS;
+};
+
 // WriteFile takes at most a DWORD per call.
 constexpr std::size_t MAX_CHUNK = 1U << 30;
 
 } // namespace
+
+std::optional<DiskFault> disk_fault_of(long system_error)
+{
+    switch (system_error) {
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+    case ERROR_DISK_QUOTA_EXCEEDED:
+    case ERROR_FILE_TOO_LARGE:
+        return DiskFault::full;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_WRITE_PROTECT:
+        return DiskFault::not_writable;
+    default:
+        return std::nullopt;
+    }
+}
 
 namespace {
 
@@ -295,24 +367,26 @@ void create_flushed(const std::filesystem::path& path, std::span<const std::uint
 {
     Handle file(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file.valid()) {
-        if (is_exists_error(GetLastError())) {
+        const DWORD error = GetLastError();
+        if (is_exists_error(error)) {
             throw FileExistsError();
         }
-        throw FileError("file_write_failed");
+        fail_write(static_cast<long>(error), "file_write_failed");
     }
+    FirstError error;
     bool ok = true;
     std::size_t written = 0;
     while (ok && written < data.size()) {
         const auto chunk = static_cast<DWORD>(std::min(data.size() - written, MAX_CHUNK));
         DWORD put = 0;
-        ok = WriteFile(file.get(), data.data() + written, chunk, &put, nullptr) != 0 && put > 0;
+        ok = error.check(WriteFile(file.get(), data.data() + written, chunk, &put, nullptr) != 0) && put > 0;
         written += put;
     }
-    ok = ok && (sync == Sync::later || FlushFileBuffers(file.get()) != 0);
-    ok = file.close() && ok;
+    ok = ok && (sync == Sync::later || error.check(FlushFileBuffers(file.get()) != 0));
+    ok = error.check(file.close()) && ok;
     if (!ok) {
         DeleteFileW(path.c_str());
-        throw FileError("file_write_failed");
+        fail_write(static_cast<long>(error.get()), "file_write_failed");
     }
 }
 
@@ -340,7 +414,7 @@ void StagedFile::seal_written()
     Handle file(CreateFileW(temporary_.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                             FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file.valid() || !FlushFileBuffers(file.get()) || !file.close()) {
-        throw FileError("file_write_failed");
+        fail_write(static_cast<long>(GetLastError()), "file_write_failed");
     }
 }
 
@@ -349,7 +423,7 @@ MoveDurability replace_file(const std::filesystem::path& from, const std::filesy
     // Write-through returns only once the move is on disk: there is no
     // separate folder sync that could fail afterwards.
     if (!MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-        throw FileError("file_replace_failed");
+        fail_write(static_cast<long>(GetLastError()), "file_replace_failed");
     }
     return MoveDurability::synced;
 }
@@ -357,10 +431,11 @@ MoveDurability replace_file(const std::filesystem::path& from, const std::filesy
 MoveDurability move_file_no_replace(const std::filesystem::path& from, const std::filesystem::path& to)
 {
     if (!MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH)) {
-        if (is_exists_error(GetLastError())) {
+        const DWORD error = GetLastError();
+        if (is_exists_error(error)) {
             throw FileExistsError();
         }
-        throw FileError("file_move_failed");
+        fail_write(static_cast<long>(error), "file_move_failed");
     }
     return MoveDurability::synced;
 }
@@ -369,9 +444,13 @@ void sync_directory(const std::filesystem::path&) {}
 
 void create_private_folders(const std::filesystem::path& folder)
 {
+    std::error_code created;
+    std::filesystem::create_directories(folder, created);
     std::error_code error;
-    std::filesystem::create_directories(folder, error);
     if (!std::filesystem::is_directory(folder, error)) {
+        if (const std::optional<DiskFault> fault = disk_fault_of(created)) {
+            throw DiskError(*fault);
+        }
         throw FileError("folder_create_failed");
     }
 }
@@ -411,6 +490,23 @@ bool write_all(int fd, std::span<const std::uint8_t> data)
     }
     return true;
 }
+
+// The errno of the step that failed first, taken before any clean-up call
+// replaces it.
+class FirstError {
+  public:
+    bool check(bool succeeded)
+    {
+        if (!succeeded && error_ == 0) {
+            error_ = errno;
+        }
+        return succeeded;
+    }
+    int get() const { return error_; }
+
+  private:
+    int error_ = 0;
+};
 
 std::filesystem::path folder_of(const std::filesystem::path& path)
 {
@@ -477,15 +573,16 @@ void create_owned(const std::filesystem::path& path, std::span<const std::uint8_
         if (errno == EEXIST) {
             throw FileExistsError();
         }
-        throw FileError("file_write_failed");
+        fail_write(errno, "file_write_failed");
     }
-    bool ok = ::fchmod(file.get(), 0600) == 0;
-    ok = ok && write_all(file.get(), data);
-    ok = ok && (sync == Sync::later || ::fsync(file.get()) == 0);
-    ok = file.close() && ok;
+    FirstError error;
+    bool ok = error.check(::fchmod(file.get(), 0600) == 0);
+    ok = ok && error.check(write_all(file.get(), data));
+    ok = ok && (sync == Sync::later || error.check(::fsync(file.get()) == 0));
+    ok = error.check(file.close()) && ok;
     if (!ok) {
         ::unlink(path.c_str());
-        throw FileError("file_write_failed");
+        fail_write(error.get(), "file_write_failed");
     }
 }
 
@@ -539,18 +636,21 @@ bool StagedFile::holds(std::span<const std::uint8_t> expected) const
 
 void StagedFile::seal_written()
 {
+    FirstError error;
     FileDescriptor file(open_retrying(temporary_.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW));
     struct stat info {};
-    if (!file.valid() || ::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode) || ::fchmod(file.get(), 0600) != 0 ||
-        ::fsync(file.get()) != 0 || !file.close()) {
-        throw FileError("file_write_failed");
+    const bool sealed = error.check(file.valid()) && error.check(::fstat(file.get(), &info) == 0) &&
+                        S_ISREG(info.st_mode) && error.check(::fchmod(file.get(), 0600) == 0) &&
+                        error.check(::fsync(file.get()) == 0) && error.check(file.close());
+    if (!sealed) {
+        fail_write(error.get(), "file_write_failed");
     }
 }
 
 MoveDurability replace_file(const std::filesystem::path& from, const std::filesystem::path& to)
 {
     if (::rename(from.c_str(), to.c_str()) != 0) {
-        throw FileError("file_replace_failed");
+        fail_write(errno, "file_replace_failed");
     }
     return sync_folders_after_move(from, to);
 }
@@ -566,7 +666,7 @@ MoveDurability move_file_no_replace(const std::filesystem::path& from, const std
     } else if (errno == EEXIST) {
         throw FileExistsError();
     } else if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) {
-        throw FileError("file_move_failed");
+        fail_write(errno, "file_move_failed");
     }
 #endif
     if (!moved) {
@@ -574,7 +674,7 @@ MoveDurability move_file_no_replace(const std::filesystem::path& from, const std
             if (errno == EEXIST) {
                 throw FileExistsError();
             }
-            throw FileError("file_move_failed");
+            fail_write(errno, "file_move_failed");
         }
         ::unlink(from.c_str());
     }
@@ -607,7 +707,7 @@ void create_private_folders(const std::filesystem::path& folder)
             // The umask may have narrowed the mode further.
             ::chmod(it->c_str(), 0700);
         } else if (errno != EEXIST) {
-            throw FileError("folder_create_failed");
+            fail_write(errno, "folder_create_failed");
         }
     }
     std::error_code error;
@@ -635,6 +735,11 @@ void restrict_to_owner(const std::filesystem::path& path)
     if (errno != ENOENT) {
         throw FileError("file_permissions_failed");
     }
+}
+
+std::optional<DiskFault> disk_fault_of(long system_error)
+{
+    return errno_fault(system_error);
 }
 
 long current_process_id()

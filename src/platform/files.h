@@ -6,13 +6,16 @@
 // write-through). Every file and folder created here is the user's alone on
 // POSIX (0600 and 0700, whatever the umask).
 
+#include "common/disk_error.h"
 #include "common/hex.h"
 #include "common/internal_error.h"
 
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <span>
+#include <system_error>
 
 namespace orvane::platform {
 
@@ -27,6 +30,15 @@ class FileExistsError : public FileError {
   public:
     FileExistsError() : FileError("file_exists") {}
 };
+
+// The disk fault an operating-system error stands for, if it is one. The
+// number is the system's own (errno on POSIX, GetLastError on Windows), as
+// SQLite reports it too; the code is what the standard library's file
+// functions give. The writes here raise DiskError for these and FileError
+// for every other failure; reads never do, since a file that cannot be read
+// is the input's fault.
+std::optional<DiskFault> disk_fault_of(long system_error);
+std::optional<DiskFault> disk_fault_of(const std::error_code& error);
 
 // Whether the folder entry of a completed move is known to be on disk. When
 // the folder sync after a successful rename fails, the move has happened all

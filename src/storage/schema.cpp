@@ -1,5 +1,6 @@
 #include "storage/schema.h"
 
+#include "common/disk_error.h"
 #include "storage/schema_definitions.h"
 #include "storage/sqlite.h"
 
@@ -606,6 +607,18 @@ bool has_foreign_key_violation(Connection& connection)
     return connection.prepare("PRAGMA foreign_key_check").step();
 }
 
+// After a failed step: the scope has rolled back, and the connection must
+// not stay with foreign keys off whatever happens next. A failure here is
+// reported through the step's own.
+void restore_foreign_keys(Connection& connection) noexcept
+{
+    rollback_quietly(connection);
+    try {
+        connection.execute("PRAGMA foreign_keys = ON");
+    } catch (const std::exception&) {
+    }
+}
+
 [[noreturn]] void fail_initialization()
 {
     std::throw_with_nested(SchemaError("schema_initialization_failed"));
@@ -655,15 +668,12 @@ void initialize_schema_to(Connection& connection, int target_version)
         try {
             violation =
                 apply_step_if_due(connection, step) && step.foreign_keys_off && has_foreign_key_violation(connection);
+        } catch (const DiskError&) {
+            // A full disk is told as it is, so that the user can make room.
+            restore_foreign_keys(connection);
+            throw;
         } catch (const DatabaseError&) {
-            // The scope has rolled back; the connection must not stay with
-            // foreign keys off whatever happens next.
-            rollback_quietly(connection);
-            try {
-                connection.execute("PRAGMA foreign_keys = ON");
-            } catch (const DatabaseError&) {
-                // Reported below through the original failure.
-            }
+            restore_foreign_keys(connection);
             fail_initialization();
         }
         if (violation) {

@@ -1,11 +1,14 @@
 #include "storage/sqlite.h"
 
+#include "common/disk_error.h"
 #include "common/utf8_path.h"
 #include "domain/errors.h"
+#include "platform/files.h"
 
 #include <sqlite3.h>
 
 #include <chrono>
+#include <exception>
 #include <mutex>
 #include <thread>
 #include <utility>
@@ -19,13 +22,49 @@ DatabaseError::DatabaseError(int result_code, const std::string& message)
 
 namespace {
 
-DatabaseError database_error(sqlite3* db, int result)
+bool is_in_memory(sqlite3* db)
+{
+    const char* file = sqlite3_db_filename(db, "main");
+    return file == nullptr || *file == '\0';
+}
+
+// Whether the failure `code` of `db` is the disk refusing a write. An
+// in-memory database that outgrows its bound, or a read-only image of one,
+// is not the disk's doing; its I/O errors come from a file all the same (the
+// source of a copy, a temporary).
+std::optional<DiskFault> disk_fault(sqlite3* db, int code)
+{
+    if (db == nullptr) {
+        return std::nullopt;
+    }
+    switch (code & 0xFF) {
+    case SQLITE_FULL:
+        return is_in_memory(db) ? std::nullopt : std::optional(DiskFault::full);
+    case SQLITE_READONLY:
+        // Nor is a file moved away beneath the connection.
+        return is_in_memory(db) || code == SQLITE_READONLY_DBMOVED ? std::nullopt
+                                                                   : std::optional(DiskFault::not_writable);
+    case SQLITE_IOERR:
+    case SQLITE_CANTOPEN:
+        return platform::disk_fault_of(static_cast<long>(sqlite3_system_errno(db)));
+    default:
+        return std::nullopt;
+    }
+}
+
+// The failure of a call on `db` that returned `result`: a DiskError when the
+// disk refused, else a DatabaseError.
+std::exception_ptr database_failure(sqlite3* db, int result)
 {
     // sqlite3_errmsg describes the connection's most recent failure; without
     // a handle (a failed open) the generic text of the result code serves.
     const char* message = db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(result);
-    const int code = db != nullptr ? sqlite3_extended_errcode(db) : result;
-    return DatabaseError(code != SQLITE_OK ? code : result, message != nullptr ? message : "database_error");
+    const int extended = db != nullptr ? sqlite3_extended_errcode(db) : result;
+    const int code = extended != SQLITE_OK ? extended : result;
+    if (const std::optional<DiskFault> fault = disk_fault(db, code)) {
+        return std::make_exception_ptr(DiskError(*fault));
+    }
+    return std::make_exception_ptr(DatabaseError(code, message != nullptr ? message : "database_error"));
 }
 
 // SQLite counts every allocation under one process-wide lock. With a
@@ -47,7 +86,7 @@ void configure_sqlite_once()
 
 void throw_database_error(sqlite3* db, int result)
 {
-    throw database_error(db, result);
+    std::rethrow_exception(database_failure(db, result));
 }
 
 Connection Connection::open_with(const char* filename, int flags, int busy_timeout_ms)
@@ -247,13 +286,16 @@ bool Statement::step()
     }
     // Reset so the statement does not keep a failed state (and a read lock),
     // after taking the message that the reset might replace.
-    DatabaseError error = database_error(db_, result);
-    sqlite3_reset(statement_);
+    const std::exception_ptr error = database_failure(db_, result);
     // SQL's SUM stops so at a total beyond 64 bits; every such total is of
     // won amounts, refused as every other sum of them is.
-    if (error.result_code() == SQLITE_ERROR && std::string_view(error.what()) == "integer overflow")
+    const bool sum_overflow =
+        sqlite3_extended_errcode(db_) == SQLITE_ERROR && std::string_view(sqlite3_errmsg(db_)) == "integer overflow";
+    sqlite3_reset(statement_);
+    if (sum_overflow) {
         throw domain::DomainError("amount_sum_overflow");
-    throw error;
+    }
+    std::rethrow_exception(error);
 }
 
 void Statement::run()

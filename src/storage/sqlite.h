@@ -24,7 +24,8 @@ namespace orvane::storage {
 // (whose text is the message), a lock still held after the busy wait, an I/O
 // error. Deliberately not a CodedError: the interface shows these with its
 // general text. The message is SQLite's own, which names schema objects but
-// never a bound value.
+// never a bound value. A full disk or a folder that cannot be written is
+// not one of these: every call here raises DiskError for it.
 class DatabaseError : public std::runtime_error {
   public:
     DatabaseError(int result_code, const std::string& message);
@@ -82,7 +83,8 @@ class Connection {
     sqlite3* db_ = nullptr;
 };
 
-// Raises DatabaseError carrying the connection's last error for `result`.
+// Raises DatabaseError carrying the connection's last error for `result`
+// (DiskError when the disk refused).
 [[noreturn]] void throw_database_error(sqlite3* db, int result);
 
 class Statement {

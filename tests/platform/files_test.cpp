@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <fstream>
 #include <future>
 #include <set>
@@ -302,6 +303,56 @@ TEST(Files, OrphanedTemporariesOfOurNamingAreRemovedAndNothingElse)
     }
     EXPECT_EQ(entries_in(dir.path()), others.size() + 1);
     EXPECT_NO_THROW(remove_orphaned_temporaries(dir / "missing"));
+}
+
+// The system's errors for a full disk and a folder that cannot be written
+// are the disk's faults; the rest are the file layer's own failures.
+TEST(Files, DiskFaultsOfSystemErrors)
+{
+    struct Case {
+        int error;
+        std::optional<DiskFault> fault;
+    };
+    const Case cases[] = {
+        {ENOSPC, DiskFault::full},
+        {EDQUOT, DiskFault::full},
+        {EFBIG, DiskFault::full},
+        {EROFS, DiskFault::not_writable},
+        {EACCES, DiskFault::not_writable},
+        {EPERM, DiskFault::not_writable},
+        {EIO, std::nullopt},
+        {ENOENT, std::nullopt},
+        {0, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(disk_fault_of(c.error), c.fault) << c.error;
+        EXPECT_EQ(disk_fault_of(std::error_code(c.error, std::generic_category())), c.fault) << c.error;
+    }
+}
+
+// A folder this user may not write: as root, whom permissions never stop,
+// the write runs in a child that has become another user.
+TEST(Files, AFolderThatCannotBeWrittenIsADiskError)
+{
+    testing::TempDir dir;
+    const auto folder = dir / "locked";
+    std::filesystem::create_directories(folder);
+    ::chmod(dir.path().c_str(), 0755);
+    ::chmod(folder.c_str(), 0555);
+    EXPECT_EXIT(
+        {
+            if (::geteuid() == 0 && ::setuid(65534) != 0)
+                std::_Exit(2);
+            try {
+                write_file_atomically(folder / "out.bin", bytes_of("x"), Placement::replace_existing);
+            } catch (const DiskError& error) {
+                std::_Exit(error.fault() == DiskFault::not_writable ? 0 : 3);
+            } catch (...) {
+            }
+            std::_Exit(4);
+        },
+        ::testing::ExitedWithCode(0), "");
+    EXPECT_TRUE(std::filesystem::is_empty(folder));
 }
 
 TEST(Files, SyncDirectoryAndProcessId)

@@ -1,5 +1,7 @@
 #include "storage/sqlite.h"
 
+#include "common/disk_error.h"
+
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -130,6 +132,53 @@ TEST(Sqlite, FailingCommitRollsBack)
     auto statement = connection.prepare("SELECT count(*) AS n FROM c");
     statement.step();
     EXPECT_EQ(statement.column_int("n"), 0);
+}
+
+// A full disk and a database that cannot be written are the disk's fault,
+// told with their own codes whichever call met them; the transaction is
+// rolled back. In memory, a bound reached is the engine's own failure.
+TEST(Sqlite, AFullOrReadOnlyDatabaseIsADiskError)
+{
+    testing::TempDir dir;
+    auto connection = Connection::open(dir / "data.db", 1000);
+    connection.execute("CREATE TABLE t (id INTEGER PRIMARY KEY, b BLOB)");
+    connection.execute("INSERT INTO t (b) VALUES (zeroblob(1000))");
+    const auto page_count = [&] {
+        auto statement = connection.prepare("PRAGMA page_count");
+        statement.step();
+        return statement.column_int("page_count");
+    };
+    // The file cannot grow past the pages it has, as on a full disk.
+    connection.execute("PRAGMA max_page_count = " + std::to_string(page_count()));
+    const auto fill = [&] {
+        TransactionScope scope(connection);
+        connection.execute("INSERT INTO t (b) VALUES (zeroblob(1000))");
+        connection.prepare("INSERT INTO t (b) VALUES (?1)").bind(1, Bytes(100'000, 1)).run();
+        scope.commit();
+    };
+    try {
+        fill();
+        FAIL() << "the file grew";
+    } catch (const DiskError& error) {
+        EXPECT_EQ(error.code(), "disk_full");
+    }
+    EXPECT_FALSE(connection.in_transaction());
+    auto count = connection.prepare("SELECT count(*) AS n FROM t");
+    count.step();
+    EXPECT_EQ(count.column_int("n"), 1);
+
+    connection.execute("PRAGMA query_only = ON");
+    try {
+        connection.execute("DELETE FROM t");
+        FAIL() << "a read-only database was written";
+    } catch (const DiskError& error) {
+        EXPECT_EQ(error.code(), "folder_not_writable");
+    }
+
+    auto memory = Connection::open_in_memory();
+    memory.execute("CREATE TABLE t (b BLOB)");
+    memory.execute("PRAGMA max_page_count = 2");
+    EXPECT_THROW(memory.prepare("INSERT INTO t (b) VALUES (?1)").bind(1, Bytes(100'000, 1)).run(), DatabaseError);
 }
 
 TEST(Sqlite, OpensFilesWithNonAsciiNames)

@@ -7,6 +7,7 @@
 
 #include <xlsxwriter.h>
 
+#include <cerrno>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -104,11 +105,21 @@ class BookCloser {
     BookCloser(const BookCloser&) = delete;
     BookCloser& operator=(const BookCloser&) = delete;
 
+    // The library writes with the C stream functions and keeps no error of
+    // the system's; what errno holds after a failed close tells a full disk
+    // or a folder it may not write from a workbook it could not make.
     void close()
     {
         lxw_workbook* book = book_;
         book_ = nullptr;
-        check(workbook_close(book));
+        errno = 0;
+        const lxw_error result = workbook_close(book);
+        const int system_error = errno;
+        if (result != LXW_NO_ERROR) {
+            if (const auto fault = platform::disk_fault_of(std::error_code(system_error, std::generic_category())))
+                throw DiskError(*fault);
+        }
+        check(result);
     }
 
   private:

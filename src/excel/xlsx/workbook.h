@@ -83,12 +83,15 @@ class XlsxError : public InternalError {
 
 // Runs the work of one of the engine's entry points, which throw nothing but
 // XlsxError: a ZIP or XML failure inside, or a library's or the allocator's
-// std::exception, leaves as an XlsxError with the same reason.
+// std::exception, leaves as an XlsxError with the same reason. A full disk
+// leaves as the DiskError it is.
 template <typename Work> auto as_xlsx_error(Work&& work) -> decltype(std::forward<Work>(work)())
 {
     try {
         return std::forward<Work>(work)();
     } catch (const XlsxError&) {
+        throw;
+    } catch (const DiskError&) {
         throw;
     } catch (const std::exception& error) {
         throw XlsxError(error.what());

@@ -9,7 +9,7 @@
 
 namespace orvane::ui {
 
-constexpr std::array<ErrorMessage, 174> ERROR_MESSAGES = {{
+constexpr std::array<ErrorMessage, 176> ERROR_MESSAGES = {{
     {"already_running", "이미 실행 중입니다. 이 데이터 폴더를 쓰는 Orvane 창이 열려 있으니 그 창을 사용하세요."},
     {"amount_missing",
      "엑셀에 지급액이나 공제액이 빈 행이 있습니다. 모든 행에 지급액과 공제액을 입력하고(없으면 0) 다시 불러오세요."},
@@ -61,6 +61,9 @@ constexpr std::array<ErrorMessage, 174> ERROR_MESSAGES = {{
      "엑셀의 합계 행이 각 행을 더한 값과 다릅니다. 공단에서 내려받은 파일을 고치지 말고 그대로 선택하세요."},
     {"directory_sync_failed",
      "파일을 저장했지만 디스크에 기록됐는지 확인하지 못했습니다. 저장 위치를 확인하고 다시 저장하세요."},
+    {"disk_full",
+     "저장 공간이 부족해 저장하지 못했습니다. 바뀐 내용은 없습니다. 디스크에서 필요 없는 파일을 지워 공간을 "
+     "확보하거나 공간이 넉넉한 다른 위치를 선택한 뒤 다시 시도하세요."},
     {"dpapi_unavailable", "이 PC에서 강사 정보 암호화 기능을 쓸 수 없습니다. Windows 사용자 계정으로 로그인했는지 "
                           "확인하고 앱을 다시 시작하세요."},
     {"employment_header_structure_changed",
@@ -93,6 +96,9 @@ constexpr std::array<ErrorMessage, 174> ERROR_MESSAGES = {{
     {"file_write_failed",
      "파일을 저장하지 못했습니다. 저장 위치의 디스크 공간과 쓰기 권한을 확인하거나 다른 위치를 고르세요."},
     {"folder_create_failed", "폴더를 만들지 못했습니다. 저장 위치의 쓰기 권한을 확인하거나 다른 위치를 고르세요."},
+    {"folder_not_writable",
+     "폴더에 쓸 수 없어 저장하지 못했습니다. 바뀐 내용은 없습니다. 폴더나 드라이브가 읽기 전용인지, "
+     "파일이 다른 프로그램에서 열려 있는지 확인하거나 쓸 수 있는 다른 폴더를 선택한 뒤 다시 시도하세요."},
     {"industrial_header_structure_changed",
      "산재보험 고지 양식과 구성이 다릅니다. 공단에서 내려받은 산재보험 고지 파일을 그대로 선택하세요."},
     {"industrial_notice_looks_employment",
