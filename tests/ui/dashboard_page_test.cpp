@@ -207,7 +207,9 @@ TEST_F(DashboardPageTest, AfterSortingTheHistoryAndTheStatementFollowTheRowsInst
     dialogs_.path_answers = {text_from_path(output)};
     testing::select_row(ui().table, 0);
     ui().save_selected_statement->click();
-    EXPECT_EQ(status_line(page().status()), success("명세서를 저장했습니다."));
+    EXPECT_EQ(status_line(page().status()),
+              (testing::StatusLine{QStringLiteral("명세서를 저장했습니다. ") + text_from_path(output),
+                                   QStringLiteral("statusSuccess")}));
     EXPECT_EQ(dialogs_.asked.back().title, QStringLiteral("보험료 정산 명세서 저장"));
     EXPECT_EQ(dialogs_.asked.back().text, QString::fromStdString("보험료정산명세서_박서준_" + today_text() + ".xlsx"));
     const excel::xlsx::Workbook book = excel::load_safe_workbook(output);
@@ -239,11 +241,17 @@ TEST_F(DashboardPageTest, TheHistoryShowsTheOpeningRowAndReportsAFailedSaveInAWa
     EXPECT_EQ(dialogs_.asked.back().kind, QStringLiteral("warn"));
     EXPECT_EQ(dialogs_.asked.back().title, QStringLiteral("명세서 저장"));
 
+    EXPECT_TRUE(opening.saved_note()->isHidden());
+
     dialogs_.asked.clear();
     dialogs_.path_answers = {text_from_path(dir_ / u8"기초.xlsx")};
     opening.save_button()->click();
-    EXPECT_EQ(dialogs_.asked.size(), 1u);
+    EXPECT_EQ(dialogs_.asked.size(), 1u) << "a saved statement raises no box";
     EXPECT_TRUE(std::filesystem::exists(dir_ / u8"기초.xlsx"));
+    EXPECT_FALSE(opening.saved_note()->isHidden()) << "but the dialog says where it went";
+    EXPECT_EQ(status_line(opening.saved_note()),
+              (testing::StatusLine{QStringLiteral("명세서를 저장했습니다. ") + text_from_path(dir_ / u8"기초.xlsx"),
+                                   QStringLiteral("statusSuccess")}));
 }
 
 TEST_F(DashboardPageTest, OutstandingStatementsGetFreeNamesInOneFolder)

@@ -391,7 +391,8 @@ TEST_F(MonthEndToEnd, AWholeMonthFromSettingsToRestore)
     EXPECT_EQ(testing::row_count(report().controls().table), 0);
     EXPECT_TRUE(report().controls().output_path->text().isEmpty());
     EXPECT_EQ(testing::row_count(check().controls().table), 0);
-    EXPECT_EQ(check().controls().missing.value->text(), QStringLiteral("0건"));
+    EXPECT_EQ(check().controls().missing.value->text(), QStringLiteral("—"))
+        << "no check has run on the erased register";
     EXPECT_EQ(testing::row_count(dashboard().controls().table), 0);
     EXPECT_EQ(testing::row_count(instructors().controls().table), 0);
     EXPECT_EQ(testing::row_count(payments().controls().history), 0);

@@ -53,14 +53,24 @@ class MonthlyCheckPageTest : public testing::PageTest {
     MonthlyCheckPage page_{&repo(), dialogs_};
 };
 
-const QStringList CLEARED = {QStringLiteral("0건 metricValueSettled"), QStringLiteral("0건 metricValueSettled"),
-                             QStringLiteral("0건 metricValueSettled")};
+// No figure and no all-clear before a check: green zeros would read as a clean month.
+const QStringList CLEARED = {QStringLiteral("— metricValue"), QStringLiteral("— metricValue"),
+                             QStringLiteral("— metricValue")};
+const QString NOT_RUN = QStringLiteral("아직 점검하지 않았습니다.\n대상월을 확인하고 '점검 실행'을 누르세요.");
 
-TEST_F(MonthlyCheckPageTest, BeforeAnyRunTheCardsAreSettledAtZeroAndTheTableIsEmpty)
+TEST_F(MonthlyCheckPageTest, BeforeAnyRunThePageSaysNoCheckRanYet)
 {
     EXPECT_EQ(cards(), CLEARED);
+    EXPECT_EQ(ui().missing.meta->text(), QStringLiteral("점검 전"));
     EXPECT_EQ(testing::row_count(ui().table), 0);
     EXPECT_FALSE(empty_state_label(ui().table)->isHidden());
+    EXPECT_EQ(empty_state_label(ui().table)->text(), NOT_RUN);
+
+    // Once a check ran, the cards carry its counts and an empty table is the all-clear.
+    run("2025-04");
+    EXPECT_EQ(status_line(page_.status()).kind, QStringLiteral("statusWarning"));
+    EXPECT_TRUE(cards()[0].startsWith(QStringLiteral("0건 ")));
+    EXPECT_TRUE(ui().missing.meta->text().isEmpty());
     EXPECT_EQ(empty_state_label(ui().table)->text(),
               QStringLiteral("점검할 항목이 없습니다. 이 달의 지급·신고·고지가 서로 맞습니다."));
 }
@@ -111,13 +121,20 @@ TEST_F(MonthlyCheckPageTest, AnUnreadableMonthOrADataResetClearsTheEarlierResult
     EXPECT_EQ(testing::row_count(ui().table), 0);
     EXPECT_EQ(cards(), CLEARED);
 
+    EXPECT_EQ(empty_state_label(ui().table)->text(), NOT_RUN);
+
     run("2025-04");
     ASSERT_EQ(testing::row_count(ui().table), 3);
+    // Shown again after another page wrote: the month shown is checked anew.
+    add_payment(add_instructor("박서준", "수학", "910202-1234567"), "2025-05", 100000);
+    ui().month->setText(QStringLiteral("2025-05"));
     page_.on_activated();
-    EXPECT_EQ(testing::row_count(ui().table), 3);
+    ASSERT_EQ(testing::row_count(ui().table), 4) << "the month checked, not the month typed";
+    EXPECT_EQ(row(0)[2], QStringLiteral("박서준 · 수학")) << "no payment in the month checked";
     page_.on_data_reset();
     EXPECT_EQ(testing::row_count(ui().table), 0);
     EXPECT_EQ(cards(), CLEARED);
+    EXPECT_EQ(empty_state_label(ui().table)->text(), NOT_RUN);
 }
 
 TEST_F(MonthlyCheckPageTest, WithoutStorageTheRunReportsIt)

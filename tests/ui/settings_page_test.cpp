@@ -273,6 +273,39 @@ TEST_F(SettingsPageTest, ARestoreKeepsTheWaitCursorUntilEveryPageHasReloaded)
     EXPECT_EQ(repo().list_expense_rates().size(), 1u);
 }
 
+TEST_F(SettingsPageTest, AfterARestoreTheSummarySaysWhichBackupAndWhen)
+{
+    const QString file = text_from_path(backups_dir() / "before.vrnbak");
+    dialogs_.path_answers = {file};
+    answer({"correct horse", "correct horse"});
+    ui().create_backup->click();
+    ASSERT_EQ(status_line(page_->status()).kind, QStringLiteral("statusSuccess"));
+
+    dialogs_.path_answers = {file};
+    answer({"correct horse"});
+    dialogs_.confirm_answers = {true};
+    ui().restore_backup->click();
+    ASSERT_EQ(status_line(page_->status()).kind, QStringLiteral("statusSuccess"));
+    // The restored register holds no backup of its own: the restore is what is said.
+    const QRegularExpression restored(
+        QStringLiteral("^before\\.vrnbak에서 복원 · \\d{4}-\\d{2}-\\d{2} \\d{2}:\\d{2}:\\d{2}$"));
+    EXPECT_TRUE(restored.match(ui().backup_status->text()).hasMatch()) << ui().backup_status->text().toStdString();
+
+    // As the next start of the program finds it.
+    SettingsPage reopened(&repo(), paths_, dialogs_);
+    reopened.show();
+    EXPECT_TRUE(restored.match(reopened.controls().backup_status->text()).hasMatch());
+
+    // A backup made afterwards is said below it.
+    dialogs_.path_answers = {text_from_path(backups_dir() / "after.vrnbak")};
+    answer({"correct horse", "correct horse"});
+    ui().create_backup->click();
+    const QStringList lines = ui().backup_status->text().split(QLatin1Char('\n'));
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_TRUE(restored.match(lines[0]).hasMatch());
+    EXPECT_TRUE(lines[1].startsWith(QStringLiteral("암호 백업 완료 · 최근 ")));
+}
+
 TEST_F(SettingsPageTest, ARestoreReplacesADatabaseThatNoLongerOpens)
 {
     add_rate("16.5", "2025-03");

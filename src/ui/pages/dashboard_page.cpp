@@ -526,7 +526,7 @@ void DashboardPage::save_selected_statement()
         return;
     }
     write_statement(repository, *path, statements.front(), issue_date);
-    set_status(status(), QStringLiteral("명세서를 저장했습니다."), StatusKind::success);
+    set_status(status(), QStringLiteral("명세서를 저장했습니다. ") + text_from_path(*path), StatusKind::success);
 }
 
 void DashboardPage::save_outstanding_statements()

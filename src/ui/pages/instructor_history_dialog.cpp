@@ -4,7 +4,9 @@
 #include "ui/common/error_messages.h"
 #include "ui/common/formatting.h"
 #include "ui/common/inputs.h"
+#include "ui/common/path_text.h"
 #include "ui/common/record_table_model.h"
+#include "ui/common/status.h"
 #include "ui/common/wrapped_label.h"
 #include "ui/pages/page_widgets.h"
 #include "ui/pages/statement_files.h"
@@ -84,6 +86,10 @@ InstructorHistoryDialog::InstructorHistoryDialog(const storage::InsuranceReposit
         layout->addWidget(empty_hint_);
     }
 
+    saved_note_ = status_label();
+    saved_note_->hide();
+    layout->addWidget(saved_note_);
+
     save_button_ = _secondary(QStringLiteral("명세서 저장"));
     close_button_ = _secondary(QStringLiteral("닫기"));
     auto* buttons = new QHBoxLayout;
@@ -112,6 +118,8 @@ void InstructorHistoryDialog::save_statement()
         const std::vector<workflows::SettlementStatement> statements =
             workflows::build_settlement_statements(repository_, ids);
         write_statement(repository_, *path, statements.front(), issue_date);
+        set_status(saved_note_, QStringLiteral("명세서를 저장했습니다. ") + text_from_path(*path), StatusKind::success);
+        saved_note_->show();
     } catch (...) {
         dialogs_.warn(this, QStringLiteral("명세서 저장"), friendly_error(std::current_exception()));
     }

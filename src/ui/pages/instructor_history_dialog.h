@@ -35,6 +35,8 @@ class InstructorHistoryDialog : public QDialog {
     QLabel* empty_hint() const { return empty_hint_; }
     QPushButton* save_button() const { return save_button_; }
     QPushButton* close_button() const { return close_button_; }
+    // Where the last statement went; hidden until one is saved.
+    QLabel* saved_note() const { return saved_note_; }
 
     void save_statement();
 
@@ -45,6 +47,7 @@ class InstructorHistoryDialog : public QDialog {
     std::vector<workflows::InstructorInsuranceHistoryRow> history_;
     QTableView* table_ = nullptr;
     QLabel* empty_hint_ = nullptr;
+    QLabel* saved_note_ = nullptr;
     QPushButton* save_button_ = nullptr;
     QPushButton* close_button_ = nullptr;
 };

@@ -19,6 +19,9 @@ namespace {
 
 enum FindingColumn { SEVERITY, LABEL, TARGET, INSURANCE, AMOUNT, DETAIL };
 
+const QString NOT_RUN_TEXT = QStringLiteral("아직 점검하지 않았습니다.\n대상월을 확인하고 '점검 실행'을 누르세요.");
+const QString ALL_CLEAR_TEXT = QStringLiteral("점검할 항목이 없습니다. 이 달의 지급·신고·고지가 서로 맞습니다.");
+
 QString count_text(std::int64_t count)
 {
     return format_amount(count) + QStringLiteral("건");
@@ -27,6 +30,7 @@ QString count_text(std::int64_t count)
 void show_count(const MetricCard& card, std::int64_t count)
 {
     card.value->setText(count_text(count));
+    card.meta->clear();
     set_metric_tone(card.value, count > 0 ? MetricTone::open : MetricTone::settled);
 }
 
@@ -102,7 +106,7 @@ MonthlyCheckPage::MonthlyCheckPage(storage::InsuranceRepository* repository, Dia
     layout->addWidget(surface(this, QStringLiteral("점검 결과 요약"), cards_host));
 
     findings_ = new RecordTableModel<workflows::MonthlyCheckFinding>(finding_columns(), this);
-    c.table = data_view(findings_, QStringLiteral("점검할 항목이 없습니다. 이 달의 지급·신고·고지가 서로 맞습니다."));
+    c.table = data_view(findings_, NOT_RUN_TEXT);
     fit_view_columns(c.table, {DETAIL});
     layout->addWidget(surface(this, QStringLiteral("점검 결과"), c.table), 1);
 
@@ -112,9 +116,24 @@ MonthlyCheckPage::MonthlyCheckPage(storage::InsuranceRepository* repository, Dia
 
 void MonthlyCheckPage::run_check()
 {
+    check([this] { return selected_month(controls_.month); });
+}
+
+void MonthlyCheckPage::on_activated()
+{
+    // Findings shown from before another page changed the register are checked again.
+    if (checked_month_) {
+        check([month = *checked_month_] { return month; });
+    }
+}
+
+void MonthlyCheckPage::check(const std::function<domain::YearMonth()>& month)
+{
     try {
-        const workflows::MonthlyCheckResult result =
-            workflows::run_monthly_check(require_repository(), selected_month(controls_.month));
+        const domain::YearMonth checked = month();
+        const workflows::MonthlyCheckResult result = workflows::run_monthly_check(require_repository(), checked);
+        checked_month_ = checked;
+        empty_state_label(controls_.table)->setText(ALL_CLEAR_TEXT);
         findings_->set_records(result.findings);
         show_count(controls_.missing, result.missing_count);
         show_count(controls_.attention, result.attention_count);
@@ -141,15 +160,18 @@ void MonthlyCheckPage::on_data_reset()
 
 void MonthlyCheckPage::_clear_metrics()
 {
+    // No figure before a check: a green 0건 would read as a clean month.
     for (const MetricCard* card : {&controls_.missing, &controls_.attention, &controls_.progress}) {
-        card->value->setText(count_text(0));
-        card->meta->clear();
-        set_metric_tone(card->value, MetricTone::settled);
+        card->value->setText(QStringLiteral("—"));
+        card->meta->setText(QStringLiteral("점검 전"));
+        set_metric_tone(card->value, MetricTone::neutral);
     }
 }
 
 void MonthlyCheckPage::clear_results()
 {
+    checked_month_.reset();
+    empty_state_label(controls_.table)->setText(NOT_RUN_TEXT);
     findings_->set_records({});
     _clear_metrics();
 }

@@ -12,6 +12,9 @@
 #include <QPushButton>
 #include <QTableView>
 
+#include <functional>
+#include <optional>
+
 namespace orvane::ui {
 
 // The month's checklist: how many findings of each severity, and every
@@ -34,14 +37,19 @@ class MonthlyCheckPage : public RepositoryPage {
     const Controls& controls() const { return controls_; }
 
     void run_check();
+    void on_activated() override;
     void on_data_reset() override;
 
   private:
+    // Runs the check of `month` and shows it, or the failure.
+    void check(const std::function<domain::YearMonth()>& month);
     void _clear_metrics();
     void clear_results();
 
     Controls controls_;
     RecordTableModel<workflows::MonthlyCheckFinding>* findings_ = nullptr;
+    // The month whose findings are shown, absent before a check.
+    std::optional<domain::YearMonth> checked_month_;
 };
 
 } // namespace orvane::ui

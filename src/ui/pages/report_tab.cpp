@@ -221,6 +221,8 @@ void ReportTab::generate()
     const WaitCursor busy;
     const workflows::GeneratedMonthlyReport result = workflows::generate_monthly_report_from_storage(
         repository, month, path_from_text(template_path), path_from_text(output));
+    // The report is recorded, and with it the expense rate it used.
+    announce_data_change();
     set_status(status(), QStringLiteral("작업이 완료됐습니다. ") + text_from_path(result.output_path),
                StatusKind::success);
 }

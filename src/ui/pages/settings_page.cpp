@@ -28,6 +28,9 @@ namespace {
 constexpr int ORGANIZATION_NAME_MAX_LENGTH = 100;
 const QString BACKUP_FILTER = QStringLiteral("Kestrine 백업 (*.vrnbak)");
 const QString ERASE_CONFIRMATION_WORD = QStringLiteral("초기화");
+// Which backup the register was last restored from, and when (stored UTC time).
+constexpr const char* RESTORED_BACKUP_SETTING = "restored_backup_file";
+constexpr const char* RESTORED_AT_SETTING = "restored_backup_at";
 
 enum RateColumn { START, END, RATE, NOTE, USED };
 
@@ -179,7 +182,9 @@ void SettingsPage::refresh()
     storage::Connection connection = repository()->connect();
     controls_.organization_name->setText(
         qtext(InsuranceRepository::get_setting(connection, ORGANIZATION_NAME_SETTING).value_or("")));
-    show_backup_status(InsuranceRepository::latest_backup_time(connection));
+    show_backup_status(InsuranceRepository::latest_backup_time(connection),
+                       restored_backup(InsuranceRepository::get_setting(connection, RESTORED_BACKUP_SETTING),
+                                       InsuranceRepository::get_setting(connection, RESTORED_AT_SETTING)));
 
     const std::vector<storage::ExpenseRateRecord> rates = InsuranceRepository::list_expense_rates(connection);
     QTableWidget* table = controls_.rate_table;
@@ -222,6 +227,7 @@ void SettingsPage::show_rate_section(const QString& month)
 void SettingsPage::save_organization_name()
 {
     require_repository().set_setting(ORGANIZATION_NAME_SETTING, trimmed_text(controls_.organization_name));
+    announce_data_change();
     set_status(status(), QStringLiteral("기관명을 저장했습니다."), StatusKind::success);
 }
 
@@ -346,13 +352,36 @@ void SettingsPage::refresh_backup_status()
     if (repository() == nullptr) {
         return;
     }
-    show_backup_status(repository()->latest_backup_time());
+    storage::Connection connection = repository()->connect();
+    using storage::InsuranceRepository;
+    show_backup_status(InsuranceRepository::latest_backup_time(connection),
+                       restored_backup(InsuranceRepository::get_setting(connection, RESTORED_BACKUP_SETTING),
+                                       InsuranceRepository::get_setting(connection, RESTORED_AT_SETTING)));
 }
 
-void SettingsPage::show_backup_status(const std::optional<std::string>& latest)
+std::optional<SettingsPage::RestoredBackup> SettingsPage::restored_backup(const std::optional<std::string>& file,
+                                                                          const std::optional<std::string>& at)
 {
-    controls_.backup_status->setText(latest ? QStringLiteral("암호 백업 완료 · 최근 %1").arg(format_local_time(*latest))
-                                            : QStringLiteral("백업 이력 없음"));
+    if (!file || !at) {
+        return std::nullopt;
+    }
+    return RestoredBackup{*file, *at};
+}
+
+void SettingsPage::show_backup_status(const std::optional<std::string>& latest,
+                                      const std::optional<RestoredBackup>& restored)
+{
+    // A restored register need not hold a backup of its own: the restore is
+    // what the clerk last did with a backup, and it is said first.
+    QStringList lines;
+    if (restored) {
+        lines << QStringLiteral("%1에서 복원 · %2").arg(qtext(restored->file), format_local_time(restored->at));
+    }
+    if (latest) {
+        lines << QStringLiteral("암호 백업 완료 · 최근 %1").arg(format_local_time(*latest));
+    }
+    controls_.backup_status->setText(lines.isEmpty() ? QStringLiteral("백업 이력 없음")
+                                                     : lines.join(QLatin1Char('\n')));
 }
 
 void SettingsPage::create_password_backup()
@@ -373,6 +402,7 @@ void SettingsPage::create_password_backup()
     }
     const WaitCursor busy;
     const backup::BackupResult result = backup::create_backup(repository, path_from_text(*chosen), password->view());
+    announce_data_change();
     refresh_backup_status();
     set_status(status(), QStringLiteral("암호 백업을 만들었습니다. ") + text_from_path(result.output_path.filename()),
                StatusKind::success);
@@ -405,6 +435,16 @@ void SettingsPage::restore_password_backup()
     const WaitCursor busy;
     const backup::RestoreResult result =
         backup::restore_backup(repository, paths_, path_from_text(*chosen), password->view());
+    // The restored register says which backup it came from. The restore
+    // stands if this note cannot be written; the clerk is told so below.
+    bool noted = true;
+    try {
+        repository.set_setting(RESTORED_BACKUP_SETTING,
+                               text_from_path(path_from_text(*chosen).filename()).toStdString());
+        repository.set_setting(RESTORED_AT_SETTING, storage::utc_now_text());
+    } catch (const std::exception&) {
+        noted = false;
+    }
     on_activated();
     // Every page drops what it holds from the former database (a notice
     // preview matched against its instructors, unsaved rows naming its ids)
@@ -413,7 +453,8 @@ void SettingsPage::restore_password_backup()
     set_status(status(),
                QStringLiteral("복원을 완료했습니다. 복원 전 보존본: ") +
                    (result.preserved_database ? text_from_path(result.preserved_database->filename())
-                                              : QStringLiteral("기존 DB 없음")),
+                                              : QStringLiteral("기존 DB 없음")) +
+                   (noted ? QString() : QStringLiteral(" 복원한 백업의 이름은 기록하지 못했습니다.")),
                StatusKind::success);
 }
 

@@ -64,7 +64,13 @@ class SettingsPage : public RepositoryPage {
     void show_rate_section(const QString& month);
 
   private:
-    void show_backup_status(const std::optional<std::string>& latest);
+    struct RestoredBackup {
+        std::string file; // the backup's file name
+        std::string at;   // stored UTC time of the restore
+    };
+    static std::optional<RestoredBackup> restored_backup(const std::optional<std::string>& file,
+                                                         const std::optional<std::string>& at);
+    void show_backup_status(const std::optional<std::string>& latest, const std::optional<RestoredBackup>& restored);
     QWidget* build_rate_form();
     QWidget* build_summary_row(QLabel*& summary, const QString& initial, QPushButton* first, QPushButton* second);
 
