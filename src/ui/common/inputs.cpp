@@ -5,9 +5,11 @@
 #include "ui/theme.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QKeyEvent>
 #include <QLocale>
 #include <QPainter>
+#include <QPointer>
 #include <QSignalBlocker>
 #include <QStyleOptionButton>
 #include <QStyleOptionComboBox>
@@ -76,7 +78,58 @@ class MaskWhileEditing : public QObject {
     QString mask_;
 };
 
+bool takes_enter_for_its_section(const QWidget* focused, const QWidget* section)
+{
+    if (focused == nullptr || !section->isAncestorOf(focused)) {
+        return false;
+    }
+    for (const QWidget* parent = focused->parentWidget(); parent != section; parent = parent->parentWidget()) {
+        if (qobject_cast<const QAbstractItemView*>(parent) != nullptr) {
+            return false;
+        }
+    }
+    if (const auto* line = qobject_cast<const QLineEdit*>(focused)) {
+        return !line->isReadOnly();
+    }
+    return qobject_cast<const QAbstractSpinBox*>(focused) != nullptr ||
+           qobject_cast<const QComboBox*>(focused) != nullptr || qobject_cast<const QCheckBox*>(focused) != nullptr;
+}
+
+// Fields leave Enter to their parents, so the section hears it last.
+class EnterPressesButton : public QObject {
+  public:
+    EnterPressesButton(QWidget* section, QAbstractButton* button) : QObject(section), section_(section), button_(button)
+    {
+        section->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched != section_ || event->type() != QEvent::KeyPress) {
+            return QObject::eventFilter(watched, event);
+        }
+        const auto* key = static_cast<const QKeyEvent*>(event);
+        const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+        const bool plain = (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+        if (!enter || !plain || button_.isNull() || !button_->isEnabled() || !button_->isVisible() ||
+            !takes_enter_for_its_section(QApplication::focusWidget(), section_)) {
+            return QObject::eventFilter(watched, event);
+        }
+        button_->click();
+        return true;
+    }
+
+  private:
+    QWidget* section_;
+    QPointer<QAbstractButton> button_;
+};
+
 } // namespace
+
+void press_on_enter(QWidget* section, QAbstractButton* button)
+{
+    new EnterPressesButton(section, button);
+}
 
 void show_hint_while_empty(QLineEdit* editor)
 {

@@ -93,6 +93,13 @@ QSpinBox* _money_editor(int value = 0);
 // The same editor for signed amounts (opening balances).
 QSpinBox* _signed_money_editor();
 
+// Enter (or the keypad's Enter) in a field of `section` clicks `button`, the
+// section's main one, as it would in a dialog. Fields are line edits that
+// take input, spin boxes, combo boxes and check boxes; Enter on another
+// button, in a table (whose rows and editors use it themselves) or in a
+// read-only field does nothing here.
+void press_on_enter(QWidget* section, QAbstractButton* button);
+
 QPushButton* _primary(const QString& text);
 QPushButton* _secondary(const QString& text);
 

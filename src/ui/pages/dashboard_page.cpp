@@ -286,6 +286,7 @@ QWidget* DashboardPage::build_export_row()
     row->addStretch(1);
     row->addWidget(c.save_selected_statement);
     row->addWidget(c.save_outstanding_statements);
+    press_on_enter(host, c.save_period_summary);
     return host;
 }
 

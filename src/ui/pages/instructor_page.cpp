@@ -103,6 +103,8 @@ QLineEdit* read_only_field(const QString& placeholder)
 {
     auto* field = new QLineEdit;
     field->setReadOnly(true);
+    // Filled in by the program: Tab goes past it, a click still selects its text.
+    field->setFocusPolicy(Qt::ClickFocus);
     field->setPlaceholderText(placeholder);
     return field;
 }
@@ -236,6 +238,7 @@ QWidget* InstructorPage::build_form()
     connect(c.contract_end_used, &QCheckBox::toggled, c.contract_end, &QWidget::setEnabled);
     connect(c.new_instructor, &QPushButton::clicked, this, [this] { reset_form(); });
     connect(c.save, &QPushButton::clicked, this, [this] { save(); });
+    press_on_enter(host, c.save);
     return host;
 }
 
@@ -351,6 +354,7 @@ QWidget* InstructorPage::build_opening_balance()
             [this] { run_action([this] { load_opening_balance(); }); });
     connect(c.opening_save, &QPushButton::clicked, this, [this] { save_opening_balance(); });
     connect(c.opening_delete, &QPushButton::clicked, this, [this] { delete_opening_balance(); });
+    press_on_enter(host, c.opening_save);
     return host;
 }
 

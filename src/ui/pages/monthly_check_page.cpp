@@ -91,6 +91,7 @@ MonthlyCheckPage::MonthlyCheckPage(storage::InsuranceRepository* repository, Dia
     month_row->addWidget(c.month);
     month_row->addStretch(1);
     month_row->addWidget(c.run);
+    press_on_enter(month_host, c.run);
     layout->addWidget(surface(this, QStringLiteral("점검 대상월"), month_host));
 
     auto* cards_host = new QWidget;

@@ -206,6 +206,7 @@ QWidget* NoticeTab::build_upload()
     connect(c.select_file, &QPushButton::clicked, this, [this] { select_file(); });
     connect(c.preview, &QPushButton::clicked, this, [this] { preview_file(); });
     connect(c.cancel_latest, &QPushButton::clicked, this, [this] { cancel_reflection(); });
+    press_on_enter(host, c.preview);
     return host;
 }
 
@@ -307,6 +308,7 @@ QWidget* NoticeTab::build_manual_section()
     connect(c.manual_status, &QComboBox::currentIndexChanged, this,
             [this] { run_action([this] { _refresh_manual_instructors(); }); });
     connect(c.manual_save, &QPushButton::clicked, this, [this] { save_manual_payment(); });
+    press_on_enter(host, c.manual_save);
     return host;
 }
 

@@ -166,6 +166,8 @@ QWidget* ReportTab::build_conditions()
     actions->addWidget(c.preview);
     actions->addWidget(c.generate);
     grid->addLayout(actions, 4, 0, 1, 3);
+    // Enter shows what a month would file; filing stays a click of its own.
+    press_on_enter(host, c.preview);
     return host;
 }
 

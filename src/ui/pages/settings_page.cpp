@@ -68,6 +68,7 @@ SettingsPage::SettingsPage(storage::InsuranceRepository* repository, storage::Ap
     c.save_organization_name = _secondary(QStringLiteral("기관명 저장"));
     name_row->addWidget(c.organization_name, 1);
     name_row->addWidget(c.save_organization_name);
+    press_on_enter(name_host, c.save_organization_name);
     layout->addWidget(surface(this, QStringLiteral("기관명"), name_host));
 
     layout->addWidget(surface(this, QStringLiteral("적용 이력 추가"), build_rate_form()));
@@ -147,6 +148,7 @@ QWidget* SettingsPage::build_rate_form()
     button_row->addStretch(1);
     button_row->addWidget(c.add_rate);
     form->addRow(new QLabel, button_row);
+    press_on_enter(host, c.add_rate);
     return host;
 }
 
