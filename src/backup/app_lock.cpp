@@ -20,6 +20,9 @@ constexpr std::string_view ALGORITHM = "pbkdf2-sha256";
 constexpr std::size_t MIN_PASSWORD_CHARACTERS = 4;
 constexpr std::size_t MAX_PASSWORD_CHARACTERS = 8;
 constexpr std::size_t MAX_VERIFIED_PASSWORD_BYTES = 1024;
+// A lock file holds about two hundred bytes; anything past this bound is not
+// one, and is refused before it is read into memory.
+constexpr std::size_t MAX_LOCK_FILE_BYTES = 64 * 1024;
 
 struct LockRecord {
     std::int64_t iterations = 0;
@@ -117,8 +120,8 @@ bool AppLockStore::verify(std::string_view password) const
 {
     if (password.size() > MAX_VERIFIED_PASSWORD_BYTES || !text::is_valid_utf8(password))
         return false;
-    const Bytes contents =
-        as_coded_error<DomainError>("app_lock_data_invalid", [&] { return platform::read_file(path_); });
+    const Bytes contents = as_coded_error<DomainError>("app_lock_data_invalid",
+                                                       [&] { return platform::read_file(path_, MAX_LOCK_FILE_BYTES); });
     const std::optional<LockRecord> record =
         parse_lock(std::string_view(reinterpret_cast<const char*>(contents.data()), contents.size()));
     if (!record)

@@ -36,11 +36,21 @@ struct ChunkVisitor {
 
 using ChunkReader = std::function<void(const ChunkVisitor&)>;
 
-Bytes read_whole(const ChunkReader& read)
+// The bytes `read` hands on, at most `max_bytes` of them: a file that says
+// it is larger, or grows past that while it is read, is refused.
+Bytes read_whole(const ChunkReader& read, std::size_t max_bytes)
 {
     Bytes data;
-    read(ChunkVisitor{[&](std::uintmax_t size) { data.reserve(static_cast<std::size_t>(size)); },
+    read(ChunkVisitor{[&](std::uintmax_t size) {
+                          if (size > max_bytes) {
+                              throw FileError("file_read_failed");
+                          }
+                          data.reserve(static_cast<std::size_t>(size));
+                      },
                       [&](std::span<const std::uint8_t> piece) {
+                          if (piece.size() > max_bytes - data.size()) {
+                              throw FileError("file_read_failed");
+                          }
                           data.insert(data.end(), piece.begin(), piece.end());
                           return true;
                       }});
@@ -327,10 +337,10 @@ void read_shared(const std::filesystem::path& path, DWORD share, const ChunkVisi
 
 } // namespace
 
-Bytes read_file(const std::filesystem::path& path)
+Bytes read_file(const std::filesystem::path& path, std::size_t max_bytes)
 {
     // Nobody may write the file while it is read.
-    return read_whole([&](const ChunkVisitor& visit) { read_shared(path, FILE_SHARE_READ, visit); });
+    return read_whole([&](const ChunkVisitor& visit) { read_shared(path, FILE_SHARE_READ, visit); }, max_bytes);
 }
 
 void read_file_into(const std::filesystem::path& path,
@@ -349,7 +359,7 @@ constexpr DWORD READ_BACK_SHARE = FILE_SHARE_READ | FILE_SHARE_WRITE;
 
 Bytes StagedFile::read_back() const
 {
-    return read_whole([&](const ChunkVisitor& visit) { read_shared(temporary_, READ_BACK_SHARE, visit); });
+    return read_whole([&](const ChunkVisitor& visit) { read_shared(temporary_, READ_BACK_SHARE, visit); }, SIZE_MAX);
 }
 
 bool StagedFile::holds(std::span<const std::uint8_t> expected) const
@@ -548,9 +558,9 @@ void read_chunks(const std::filesystem::path& path, const ChunkVisitor& visit)
 
 } // namespace
 
-Bytes read_file(const std::filesystem::path& path)
+Bytes read_file(const std::filesystem::path& path, std::size_t max_bytes)
 {
-    return read_whole([&](const ChunkVisitor& visit) { read_chunks(path, visit); });
+    return read_whole([&](const ChunkVisitor& visit) { read_chunks(path, visit); }, max_bytes);
 }
 
 void read_file_into(const std::filesystem::path& path,

@@ -10,6 +10,7 @@
 #include "common/hex.h"
 #include "common/internal_error.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -45,7 +46,9 @@ std::optional<DiskFault> disk_fault_of(const std::error_code& error);
 // the same: the new name is in place, and callers treat the move as done.
 enum class MoveDurability { synced, folder_sync_failed };
 
-Bytes read_file(const std::filesystem::path& path);
+// The file's bytes, read whole. A file larger than `max_bytes` is refused
+// (FileError) before more than that is read, whatever its size says.
+Bytes read_file(const std::filesystem::path& path, std::size_t max_bytes = SIZE_MAX);
 
 // Reads the whole file into the buffer `buffer_for` gives for its size, for
 // a caller that needs the bytes in memory of its own; a file that changes

@@ -139,6 +139,33 @@ TEST_F(AppLockTest, MalformedLockFilesAreRefused)
     EXPECT_EQ(code_of<domain::DomainError>([&] { store.verify("1234"); }), "app_lock_data_invalid");
 }
 
+#ifdef __linux__
+// The bytes this process has read so far, by the kernel's count.
+std::uint64_t bytes_read()
+{
+    std::ifstream io("/proc/self/io");
+    std::string key;
+    std::uint64_t value = 0;
+    while (io >> key >> value)
+        if (key == "rchar:")
+            return value;
+    return 0;
+}
+
+TEST_F(AppLockTest, ALockFileFarLargerThanAnyLockIsRefusedUnread)
+{
+    // A valid lock followed by 300 MiB of zero bytes, sparse on disk.
+    store.set_password("1234", FAST);
+    const Bytes lock = platform::read_file(store.path());
+    std::filesystem::resize_file(store.path(), std::uintmax_t{300} << 20);
+    const std::uint64_t before = bytes_read();
+    EXPECT_EQ(code_of<domain::DomainError>([&] { store.verify("1234"); }), "app_lock_data_invalid");
+    EXPECT_LT(bytes_read() - before, std::uint64_t{1} << 20);
+    std::filesystem::resize_file(store.path(), lock.size());
+    EXPECT_TRUE(store.verify("1234"));
+}
+#endif
+
 TEST_F(AppLockTest, OverlongOrMalformedPasswordsAreFalseWithoutReadingTheFile)
 {
     std::filesystem::create_directories(store.path().parent_path());

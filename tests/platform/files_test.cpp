@@ -75,6 +75,14 @@ TEST(Files, ReadFileOfMissingOrFolderFails)
     EXPECT_THROW(read_file(dir.path()), FileError);
 }
 
+TEST(Files, ReadFileRefusesAFileOverItsBound)
+{
+    testing::TempDir dir;
+    write_plain(dir / "f", "12345");
+    EXPECT_EQ(read_file(dir / "f", 5), bytes_of("12345"));
+    EXPECT_THROW(read_file(dir / "f", 4), FileError);
+}
+
 TEST(Files, ReplaceFileSwapsContentInOneStep)
 {
     testing::TempDir dir;
