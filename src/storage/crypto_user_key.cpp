@@ -170,7 +170,8 @@ std::filesystem::path default_user_key_file(const Environment& environment)
     std::filesystem::path config;
     if (auto xdg = environment("XDG_CONFIG_HOME"); xdg && xdg->is_absolute()) {
         config = *xdg;
-    } else if (auto home = environment("HOME"); home && !home->empty()) {
+    } else if (auto home = environment("HOME"); home && home->is_absolute()) {
+        // A relative HOME would put the key under the working folder.
         config = *home / ".config";
     } else {
         throw DataProtectionError("protected_data_unavailable");

@@ -34,7 +34,8 @@ std::optional<std::filesystem::path> absolute_only(std::optional<std::filesystem
 std::optional<std::filesystem::path> base_folder(const Environment& environment, FolderRule rule)
 {
     // A relative folder would put the data under whatever the working
-    // directory happens to be, so it counts as unset, like a relative XDG one.
+    // directory happens to be, so it counts as unset, like a relative XDG
+    // one; so does a relative HOME.
     if (auto local = absolute_only(non_empty(environment, "LOCALAPPDATA"))) {
         return local;
     }
@@ -44,7 +45,7 @@ std::optional<std::filesystem::path> base_folder(const Environment& environment,
     if (auto xdg = absolute_only(non_empty(environment, "XDG_DATA_HOME"))) {
         return xdg;
     }
-    if (auto home = non_empty(environment, "HOME")) {
+    if (auto home = absolute_only(non_empty(environment, "HOME"))) {
         return *home / ".local" / "share";
     }
     return std::nullopt;

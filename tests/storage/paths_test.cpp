@@ -79,7 +79,8 @@ TEST(AppDataPaths, OtherSystemsFallBackToTheXdgDataFolder)
               ROOT + "/home/u/.local/share/Kestrine/Orvane");
     EXPECT_EQ(root_for({{"XDG_DATA_HOME", "relative/data"}, {"HOME", ROOT + "/home/u"}}, rule),
               ROOT + "/home/u/.local/share/Kestrine/Orvane");
-    EXPECT_EQ(root_for({{"HOME", ""}}, rule), "local_app_data_unavailable");
+    for (const char* unusable : {"", "relative/home", "."})
+        EXPECT_EQ(root_for({{"HOME", unusable}}, rule), "local_app_data_unavailable") << unusable;
     EXPECT_EQ(root_for({}, rule), "local_app_data_unavailable");
 }
 

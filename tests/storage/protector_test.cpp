@@ -229,8 +229,13 @@ TEST(DefaultProtector, KeyFileFollowsTheConfigFolder)
               "/home/u/.config/Kestrine/Orvane/field-protection.key");
     EXPECT_EQ(default_user_key_file(environment({{"XDG_CONFIG_HOME", "relative"}, {"HOME", "/home/u"}})),
               "/home/u/.config/Kestrine/Orvane/field-protection.key");
-    EXPECT_EQ(code_of<DataProtectionError>([&] { default_user_key_file(environment({})); }),
-              "protected_data_unavailable");
+    // Without an absolute folder the key would land under the working folder.
+    for (const auto& unusable : {std::map<std::string, std::string>{},
+                                 {{"HOME", ""}},
+                                 {{"HOME", "relative/home"}},
+                                 {{"XDG_CONFIG_HOME", "cfg"}, {"HOME", "."}}})
+        EXPECT_EQ(code_of<DataProtectionError>([&] { default_user_key_file(environment(unusable)); }),
+                  "protected_data_unavailable");
 }
 
 TEST(DefaultProtector, DpapiIsUnavailableHere)
