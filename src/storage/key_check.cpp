@@ -112,6 +112,12 @@ void KeyCheckedProtector::verify() const
     verified_.store(true, std::memory_order_release);
 }
 
+void KeyCheckedProtector::forget_verification() const
+{
+    const std::lock_guard lock(mutex_);
+    verified_.store(false, std::memory_order_release);
+}
+
 Bytes KeyCheckedProtector::protect(std::string_view plaintext) const
 {
     verify();

@@ -57,6 +57,10 @@ class KeyCheckedProtector final : public DataProtector {
     // The protector itself, for a register that is to replace this one.
     const DataProtector& unchecked() const { return *protector_; }
 
+    // The next protect or unprotect verifies the key again, against a
+    // register that may have been put in place of the one verified.
+    void forget_verification() const;
+
   private:
     void verify() const;
 

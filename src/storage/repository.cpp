@@ -43,6 +43,9 @@ InsuranceRepository::InsuranceRepository(std::filesystem::path database_path,
 
 void InsuranceRepository::initialize() const
 {
+    // A restore, or a return to a restore point, initialises the register
+    // it put in place, whose key is verified afresh.
+    protector_->forget_verification();
     const auto folder = database_path_.parent_path();
     if (!folder.empty()) {
         as_coded_error<StoragePathError>("database_folder_unavailable",

@@ -2,6 +2,7 @@
 
 #include "backup/backup_crypto.h"
 #include "backup/backup_payload.h"
+#include "backup/restore_point_return.h"
 #include "backup_fixture.h"
 #include "platform/crypto.h"
 #include "platform/files.h"
@@ -184,6 +185,36 @@ TEST_F(BackupTest, ARestoreUnderAnotherKeyMakesTheRegisterThatKeysOwn)
     EXPECT_EQ(code_of([&] { former.instructors(); }), "protected_data_unavailable");
     EXPECT_EQ(code_of([&] { former.add_instructor(SAMPLE_INSTRUCTORS[1]); }), "protected_data_unavailable");
     EXPECT_EQ(other.instructors().size(), SAMPLE_INSTRUCTORS.size() + 1);
+}
+
+// A register put in place of another is verified afresh: after going back
+// to a point kept under the former key, the key the session verified on the
+// restored register is refused instead of writing into the older one.
+TEST_F(BackupTest, AReturnToAPointOfTheFormerKeyIsVerifiedAgain)
+{
+    const auto points = std::make_shared<const storage::RestorePoints>(
+        dir / "points", storage::system_time_now,
+        storage::RestorePointLimits{.database_multiple = 1000, .min_free_bytes = 0});
+    const storage::RestorePoint former_key = points->make(home.paths().database, storage::RestorePointCause::daily);
+    create_backup(home.repository(), backup_file, PASSWORD, FAST);
+
+    const storage::InsuranceRepository other(home.paths().database, std::make_shared<testing::UserProtector>(0x5A, 2),
+                                             points);
+    restore_backup(other, home.paths(), backup_file, PASSWORD);
+    ASSERT_EQ(other.list_instructors().size(), SAMPLE_INSTRUCTORS.size());
+
+    return_to_restore_point(other, former_key);
+    EXPECT_EQ(code_of([&] { other.list_instructors(); }), "protected_data_unavailable");
+    EXPECT_EQ(code_of([&] {
+                  other.create_instructor({.name = "박나중",
+                                           .resident_number = "000101-3000000",
+                                           .birth_date = "2000-01-01",
+                                           .course = "Art",
+                                           .occupation_code = 981,
+                                           .contract_start = "2024-03-01"});
+              }),
+              "protected_data_unavailable");
+    EXPECT_EQ(home.instructors().size(), SAMPLE_INSTRUCTORS.size());
 }
 
 TEST_F(BackupTest, RestoreOverADatabaseKeepsACopyOfIt)
