@@ -670,6 +670,22 @@ TEST_P(EarlierReleaseTest, ItsRegisterBacksUpAndRestoresWithItsDataAndSoDoItsBac
 INSTANTIATE_TEST_SUITE_P(Versions, EarlierReleaseTest, ::testing::Range(1, 9),
                          [](const auto& info) { return "version_" + std::to_string(info.param); });
 
+TEST_F(BackupTest, BackupsAlreadyMadeOfAnUpgradedEarlierRegisterRestore)
+{
+    // What such a backup holds: the register brought to this version by the
+    // steps alone, in the earlier spelling.
+    write_earlier_release_database(dir / "upgraded.db", 8, portable_value, 1);
+    {
+        storage::Connection connection = storage::Connection::open(dir / "upgraded.db", 1000);
+        storage::initialize_schema_to(connection, storage::SCHEMA_VERSION);
+    }
+    write_crafted_backup(dir / "upgraded.vrnbak", image_of_file(dir / "upgraded.db"), storage::SCHEMA_VERSION);
+    restore_backup(home.repository(), home.paths(), dir / "upgraded.vrnbak", PASSWORD);
+    const auto restored = home.instructors();
+    ASSERT_EQ(restored.size(), 2u);
+    EXPECT_EQ(restored[0].first, EARLIER_INSTRUCTOR);
+}
+
 TEST_F(BackupTest, AnEarlierReleasesBackupWithAnythingOfItsOwnIsRefused)
 {
     const std::pair<std::string, std::string> cases[] = {
