@@ -615,12 +615,12 @@ Bytes portable_value(const std::string& clear)
     return Bytes(value.begin(), value.end());
 }
 
-// The content of a database without the tables a backup and a restore write
-// to themselves.
+// The content of a database without the tables that a backup, a restore
+// and the first use of the field key write to with times of their own.
 std::string content_but_history(const std::filesystem::path& database)
 {
     std::string content = testing::database_content(database);
-    for (const std::string table : {"[audit_events]", "[backup_history]"}) {
+    for (const std::string table : {"[audit_events]", "[backup_history]", "[settings]"}) {
         const std::size_t start = content.find(table);
         const std::size_t end = content.find("\n[", start + 1);
         content.erase(start, end == std::string::npos ? std::string::npos : end + 1 - start);
@@ -646,6 +646,7 @@ TEST_P(EarlierReleaseTest, ItsRegisterBacksUpAndRestoresWithItsDataAndSoDoItsBac
     const RestoreResult restore = restore_backup(home.repository(), home.paths(), backup_file, PASSWORD);
     EXPECT_EQ(restore.restored_schema_version, storage::SCHEMA_VERSION);
     EXPECT_EQ(content_but_history(home.paths().database), content_but_history(earlier.paths().database));
+    EXPECT_EQ(home.repository().get_setting("organization_name"), "학교");
     const auto restored = home.instructors();
     ASSERT_EQ(restored.size(), 2u);
     EXPECT_EQ(restored[1].first, EARLIER_INSTRUCTOR);
