@@ -136,72 +136,106 @@ std::vector<std::string> comparisons_as_operators(const std::vector<std::string>
     return out;
 }
 
+using Tokens = std::vector<std::string>;
+
 bool opens_table_constraint(std::string_view token)
 {
     return token == "constraint" || token == "primary" || token == "unique" || token == "check" || token == "foreign";
 }
 
-// A column definition (tokens [begin, end) of the column list) that holds
-// PRIMARY KEY outside its parentheses, without its NOT NULL.
-void drop_not_null_of_key_column(std::vector<std::string>& tokens, std::size_t begin, std::size_t end)
+// Whether a clause of a column definition begins at `i`: the clauses are
+// the same whatever their order.
+bool opens_column_clause(const Tokens& column, std::size_t i)
 {
-    if (begin == end || opens_table_constraint(tokens[begin]))
-        return;
-    bool primary_key = false;
-    std::vector<std::size_t> not_nulls;
-    int depth = 0;
-    for (std::size_t i = begin; i < end; ++i) {
-        if (tokens[i] == "(")
-            ++depth;
-        else if (tokens[i] == ")")
-            --depth;
-        else if (depth == 0 && i + 1 < end && tokens[i] == "primary" && tokens[i + 1] == "key")
-            primary_key = true;
-        else if (depth == 0 && i + 1 < end && tokens[i] == "not" && tokens[i + 1] == "null")
-            not_nulls.push_back(i);
-    }
-    if (!primary_key)
-        return;
-    for (auto it = not_nulls.rbegin(); it != not_nulls.rend(); ++it)
-        tokens.erase(tokens.begin() + static_cast<std::ptrdiff_t>(*it),
-                     tokens.begin() + static_cast<std::ptrdiff_t>(*it) + 2);
+    const std::string& token = column[i];
+    if (token == "null")
+        return column[i - 1] != "not" && column[i - 1] != "default";
+    return token == "constraint" || token == "primary" || token == "not" || token == "unique" || token == "check" ||
+           token == "default" || token == "collate" || token == "references" || token == "generated";
 }
 
-// The same for every column of a CREATE TABLE statement.
-void drop_not_null_of_key_columns(std::vector<std::string>& tokens)
+// One column definition with its clauses in one order, and without NOT
+// NULL when it holds PRIMARY KEY.
+Tokens canonical_column(const Tokens& column)
 {
-    if (tokens.size() < 3 || tokens[0] != "create" || tokens[1] != "table")
-        return;
-    const auto open = std::find(tokens.begin(), tokens.end(), "(");
-    if (open == tokens.end())
-        return;
-    // Walked from the last column back, so that erasing leaves the earlier
-    // positions as they were.
-    std::vector<std::pair<std::size_t, std::size_t>> columns;
-    std::size_t start = static_cast<std::size_t>(open - tokens.begin()) + 1;
-    int depth = 1;
-    for (std::size_t i = start; i < tokens.size() && depth > 0; ++i) {
-        if (tokens[i] == "(") {
-            ++depth;
-        } else if (tokens[i] == ")") {
-            if (--depth == 0)
-                columns.emplace_back(start, i);
-        } else if (tokens[i] == "," && depth == 1) {
-            columns.emplace_back(start, i);
-            start = i + 1;
+    std::vector<Tokens> clauses{{}};
+    int depth = 0;
+    std::size_t named_until = 0; // CONSTRAINT name stays with the clause it names
+    for (std::size_t i = 0; i < column.size(); ++i) {
+        if (depth == 0 && i > 0 && i >= named_until && opens_column_clause(column, i)) {
+            clauses.emplace_back();
+            if (column[i] == "constraint")
+                named_until = i + 3;
         }
+        if (column[i] == "(")
+            ++depth;
+        else if (column[i] == ")")
+            --depth;
+        clauses.back().push_back(column[i]);
     }
-    for (auto it = columns.rbegin(); it != columns.rend(); ++it)
-        drop_not_null_of_key_column(tokens, it->first, it->second);
+    // The first part is the name and the type.
+    std::vector<Tokens> rest(clauses.begin() + 1, clauses.end());
+    const bool primary_key = std::any_of(rest.begin(), rest.end(), [](const Tokens& c) { return c[0] == "primary"; });
+    if (primary_key)
+        std::erase(rest, Tokens{"not", "null"});
+    std::sort(rest.begin(), rest.end());
+    Tokens out = clauses.front();
+    for (const Tokens& clause : rest)
+        out.insert(out.end(), clause.begin(), clause.end());
+    return out;
+}
+
+// A CREATE TABLE statement with each column's clauses in one order and its
+// table constraints in one order; the columns keep theirs, which is part of
+// the table's meaning.
+Tokens canonical_table(const Tokens& tokens)
+{
+    const auto open = std::find(tokens.begin(), tokens.end(), "(");
+    if (tokens.size() < 3 || tokens[0] != "create" || tokens[1] != "table" || open == tokens.end())
+        return tokens;
+    Tokens out(tokens.begin(), open + 1);
+    std::vector<Tokens> columns;
+    std::vector<Tokens> constraints;
+    Tokens part;
+    int depth = 1;
+    auto it = open + 1;
+    for (; it != tokens.end(); ++it) {
+        if (*it == "(") {
+            ++depth;
+        } else if (*it == ")" && --depth == 0) {
+            break;
+        } else if (*it == "," && depth == 1) {
+            if (part.empty())
+                return tokens;
+            (opens_table_constraint(part.front()) ? constraints : columns).push_back(std::move(part));
+            part.clear();
+            continue;
+        }
+        part.push_back(*it);
+    }
+    if (it == tokens.end() || part.empty())
+        return tokens;
+    (opens_table_constraint(part.front()) ? constraints : columns).push_back(std::move(part));
+    std::sort(constraints.begin(), constraints.end());
+    for (const Tokens& column : columns) {
+        const Tokens canonical = canonical_column(column);
+        out.insert(out.end(), canonical.begin(), canonical.end());
+        out.emplace_back(",");
+    }
+    for (const Tokens& constraint : constraints) {
+        out.insert(out.end(), constraint.begin(), constraint.end());
+        out.emplace_back(",");
+    }
+    out.back() = ")";
+    out.insert(out.end(), it + 1, tokens.end());
+    return out;
 }
 
 } // namespace
 
 std::vector<std::string> spelling_key(std::string_view definition)
 {
-    std::vector<std::string> tokens = comparisons_as_operators(tokens_of(definition));
-    drop_not_null_of_key_columns(tokens);
-    return tokens;
+    return canonical_table(comparisons_as_operators(tokens_of(definition)));
 }
 
 } // namespace orvane::storage

@@ -14,11 +14,12 @@
 namespace orvane::storage {
 
 // The definition's tokens with white space and comments dropped, names and
-// keywords in lower case and unquoted, and each operator in one form. Beyond
-// those, two forms count as one although their meaning may differ, since the
-// rewrite that follows a match replaces them by this build's text: `IS` and
-// `IS NOT` between two values against `=` and `<>`, and NOT NULL on a
-// primary-key column.
+// keywords in lower case and unquoted, each operator in one form, and in a
+// table the clauses of each column and the table constraints in one order
+// (the columns keep theirs). Beyond those, two forms count as one although
+// their meaning may differ, since the rewrite that follows a match replaces
+// them by this build's text: `IS` and `IS NOT` between two values against
+// `=` and `<>`, and NOT NULL on a primary-key column.
 std::vector<std::string> spelling_key(std::string_view definition);
 
 } // namespace orvane::storage

@@ -177,6 +177,10 @@ TEST(Respelling, SpellingKeysSetTheWayOfWritingAside)
         {"CREATE TRIGGER x BEFORE UPDATE ON t WHEN NEW.a IS NOT OLD.a BEGIN SELECT 1; END",
          "CREATE TRIGGER x BEFORE UPDATE ON t WHEN NEW.a <> OLD.a BEGIN SELECT 1; END"},
         {"CREATE TABLE t (a INTEGER CHECK (a = 1))", "CREATE TABLE t (a INTEGER CHECK (a == 1 /* one */))"},
+        {"CREATE TABLE t (a TEXT NOT NULL UNIQUE CHECK (a <> ''), b INTEGER, UNIQUE (a, b), CHECK (b > 0))",
+         "CREATE TABLE t (a TEXT CHECK (a <> '') UNIQUE NOT NULL, b INTEGER, CHECK (b > 0), UNIQUE (a, b))"},
+        {"CREATE TABLE t (k INTEGER NOT NULL PRIMARY KEY REFERENCES p(id) ON DELETE RESTRICT)",
+         "CREATE TABLE t (k INTEGER REFERENCES p(id) ON DELETE RESTRICT PRIMARY KEY)"},
     };
     for (const auto& [ours, theirs] : same)
         EXPECT_EQ(spelling_key(ours), spelling_key(theirs)) << theirs;
@@ -187,6 +191,9 @@ TEST(Respelling, SpellingKeysSetTheWayOfWritingAside)
         {"CREATE TABLE t (a TEXT CHECK (a IS NOT NULL))", "CREATE TABLE t (a TEXT)"},
         {"CREATE TABLE t (k TEXT PRIMARY KEY CHECK (k IS NOT NULL))", "CREATE TABLE t (k TEXT PRIMARY KEY CHECK (k))"},
         {"CREATE TABLE t (a INTEGER CHECK (a >= 0))", "CREATE TABLE t (a INTEGER CHECK (a > 0))"},
+        {"CREATE TABLE t (a INTEGER, b INTEGER)", "CREATE TABLE t (b INTEGER, a INTEGER)"},
+        {"CREATE TABLE t (a INTEGER DEFAULT 0 NOT NULL)", "CREATE TABLE t (a INTEGER DEFAULT 0)"},
+        {"CREATE TABLE t (a INTEGER CHECK (a > 0), b INTEGER)", "CREATE TABLE t (a INTEGER, b INTEGER CHECK (a > 0))"},
     };
     for (const auto& [ours, theirs] : different)
         EXPECT_NE(spelling_key(ours), spelling_key(theirs)) << theirs;

@@ -188,9 +188,9 @@ std::vector<std::string> step_1()
             ",status TEXT NOT NULL CHECK(status in ('previewed','imported','replaced','failed')),"
             "imported_at TEXT NOT NULL,"
             "replaced_batch_id INTEGER REFERENCES import_batches(id) ON DELETE RESTRICT,"
-            "UNIQUE(insurance_type,year_month,file_fingerprint),"
+            "CHECK(replaced_batch_id is null or replaced_batch_id is not id),"
             "CHECK(matched_count+unmatched_count=row_count),"
-            "CHECK(replaced_batch_id is null or replaced_batch_id is not id)) STRICT",
+            "UNIQUE(insurance_type,year_month,file_fingerprint)) STRICT",
         employment_notices(),
         industrial_notices(),
         "CREATE TABLE match_decisions(id INTEGER PRIMARY KEY,"
@@ -200,7 +200,7 @@ std::vector<std::string> step_1()
         "match_method TEXT NOT NULL CHECK(match_method in ('ledger_exact','manual')),"
         "confirmed_by_user INTEGER NOT NULL CHECK(confirmed_by_user in (0,1)),"
         "confirmed_at TEXT NOT NULL,UNIQUE(import_batch_id,source_row_key)) STRICT",
-        "CREATE TABLE \"monthly_reports\"(id INTEGER PRIMARY KEY,year_month TEXT NOT NULL UNIQUE CHECK" +
+        "CREATE TABLE \"monthly_reports\"(id INTEGER PRIMARY KEY,year_month TEXT UNIQUE NOT NULL CHECK" +
             year_month("year_month") +
             ",generated_at TEXT NOT NULL,"
             "expense_rate_id INTEGER NOT NULL REFERENCES \"expense_rates\"(\"id\") ON DELETE RESTRICT,"
@@ -211,8 +211,8 @@ std::vector<std::string> step_1()
             "output_fingerprint BLOB NOT NULL CHECK" +
             blob_length("output_fingerprint", ">=16") +
             ",CHECK(total_expense_amount+total_report_amount==total_gross_amount)) STRICT",
-        "CREATE TABLE monthly_closings(id INTEGER PRIMARY KEY,year_month TEXT NOT NULL UNIQUE CHECK" +
-            year_month("year_month") + ",closed_at TEXT NOT NULL," + flag("report_generated") + "," +
+        "CREATE TABLE monthly_closings(id INTEGER PRIMARY KEY,year_month TEXT NOT NULL CHECK" +
+            year_month("year_month") + " UNIQUE,closed_at TEXT NOT NULL," + flag("report_generated") + "," +
             flag("employment_notice_imported") + "," + flag("industrial_notice_imported") + "," +
             amount("unmatched_count") + "," + amount("unsettled_count") + "," + flag("backup_completed") +
             ",override_reason TEXT CHECK(override_reason is null or length(override_reason) between 1 and 500)) STRICT",
