@@ -185,6 +185,51 @@ std::optional<RestorePointCause> cause_from_code(std::string_view code)
     return std::nullopt;
 }
 
+std::optional<RestorePointCause> restore_point_cause_of_event(std::string_view event_type, std::string_view detail_code)
+{
+    const bool employment = detail_code.starts_with("employment");
+    const bool industrial = detail_code.starts_with("industrial");
+    if (event_type == "notice_batch_imported" || event_type == "notice_batch_replaced" ||
+        event_type == "instructor_ledger_linked") {
+        if (employment)
+            return RestorePointCause::employment_notice_approval;
+        if (industrial)
+            return RestorePointCause::industrial_notice_approval;
+    }
+    if (event_type == "notice_batch_cancelled") {
+        if (employment)
+            return RestorePointCause::employment_notice_cancellation;
+        if (industrial)
+            return RestorePointCause::industrial_notice_cancellation;
+    }
+    if (event_type == "instructor_created" && detail_code == "monthly_report_import")
+        return RestorePointCause::instructor_import;
+    if ((event_type == "opening_balance_created" || event_type == "opening_balance_updated") && detail_code == "excel")
+        return RestorePointCause::opening_balance_import;
+    if (event_type == "backup_restored")
+        return RestorePointCause::backup_restore;
+    if (event_type == "restore_point_returned")
+        return RestorePointCause::restore_point_return;
+    if (event_type == "app_data_reset")
+        return RestorePointCause::data_reset;
+    return std::nullopt;
+}
+
+const RestorePoint* point_before_event(std::span<const RestorePoint> points, std::string_view event_type,
+                                       std::string_view detail_code, std::string_view occurred_at)
+{
+    const std::optional<RestorePointCause> cause = restore_point_cause_of_event(event_type, detail_code);
+    if (!cause)
+        return nullptr;
+    for (const RestorePoint& point : points) {
+        // Events carry whole seconds; the point was made within the same
+        // second or before.
+        if (point.cause == *cause && point.made_at_text() <= occurred_at)
+            return &point;
+    }
+    return nullptr;
+}
+
 SystemTime system_time_now()
 {
     return time_point_cast<milliseconds>(system_clock::now());

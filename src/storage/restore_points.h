@@ -21,6 +21,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -130,6 +131,17 @@ class RestorePoints {
     Clock clock_;
     RestorePointLimits limits_;
 };
+
+// The cause of the point made before an audited operation, for the events
+// the operations of a cause write; absent for every other event.
+std::optional<RestorePointCause> restore_point_cause_of_event(std::string_view event_type,
+                                                              std::string_view detail_code);
+
+// Of `points` (newest first), the newest of the event's cause made at or
+// before `occurred_at` (the register's timestamp form): the state just
+// before the event. Absent for an event no point is made before.
+const RestorePoint* point_before_event(std::span<const RestorePoint> points, std::string_view event_type,
+                                       std::string_view detail_code, std::string_view occurred_at);
 
 // The point's file name for the parts it records.
 std::string restore_point_file_name(SystemTime made_at, int sequence, RestorePointCause cause, int schema_version);

@@ -1,7 +1,9 @@
 #include "ui/pages/settings_page.h"
 
 #include "backup/backup.h"
+#include "backup/restore_point_return.h"
 #include "storage/repository.h"
+#include "ui/common/activity_labels.h"
 #include "ui/common/data_table.h"
 #include "ui/common/field_error.h"
 #include "ui/common/formatting.h"
@@ -10,6 +12,7 @@
 #include "ui/common/sections.h"
 #include "ui/common/status.h"
 #include "ui/common/wait_cursor.h"
+#include "ui/pages/activity_log_dialog.h"
 #include "ui/pages/page_widgets.h"
 #include "ui/pages/statement_files.h"
 #include "ui/theme.h"
@@ -33,6 +36,7 @@ constexpr const char* RESTORED_BACKUP_SETTING = "restored_backup_file";
 constexpr const char* RESTORED_AT_SETTING = "restored_backup_at";
 
 enum RateColumn { START, END, RATE, NOTE, USED };
+enum PointColumn { POINT_TIME, POINT_CAUSE, POINT_SIZE };
 
 } // namespace
 
@@ -85,6 +89,8 @@ SettingsPage::SettingsPage(storage::InsuranceRepository* repository, storage::Ap
         this, QStringLiteral("데이터 백업·복원"),
         build_summary_row(c.backup_status, QStringLiteral("백업 이력 없음"), c.create_backup, c.restore_backup)));
 
+    layout->addWidget(surface(this, QStringLiteral("복원 지점"), build_restore_points()));
+
     c.set_app_password = _secondary(QStringLiteral("앱 비밀번호 설정·변경"));
     c.disable_app_password = _secondary(QStringLiteral("앱 비밀번호 해제"));
     layout->addWidget(surface(this, QStringLiteral("앱 시작 비밀번호"),
@@ -112,6 +118,38 @@ SettingsPage::SettingsPage(storage::InsuranceRepository* repository, storage::Ap
     connect(c.disable_app_password, &QPushButton::clicked, this,
             [this] { run_action([this] { disable_app_password(); }); });
     connect(c.reset_all_data, &QPushButton::clicked, this, [this] { run_action([this] { reset_all_data(); }); });
+    connect(c.return_to_point, &QPushButton::clicked, this,
+            [this] { run_action([this] { return_to_selected_point(); }); });
+    connect(c.activity_log, &QPushButton::clicked, this, [this] { run_action([this] { open_activity_log(); }); });
+}
+
+QWidget* SettingsPage::build_restore_points()
+{
+    Controls& c = controls_;
+    auto* host = new QWidget;
+    auto* column = new QVBoxLayout(host);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(BUTTON_SPACING);
+    column->addWidget(body_text(QStringLiteral(
+        "고지 반영·취소, 강사·기초잔액 일괄 등록, 백업 복원, 초기화 전과 하루 첫 실행 때 이 PC의 데이터 폴더에 "
+        "자동으로 저장됩니다. 최근 작업 20개와 14일간 하루 1개, 8주간 주 1개, 12개월간 월 1개를 보관하며, "
+        "이 PC 밖으로 나가지 않습니다.")));
+    c.restore_points =
+        data_table({QStringLiteral("시각"), QStringLiteral("직전 작업"), QStringLiteral("크기")},
+                   QStringLiteral("아직 복원 지점이 없습니다.\n큰 작업을 하기 전에 자동으로 만들어집니다."));
+    c.restore_points->setSelectionBehavior(QAbstractItemView::SelectRows);
+    c.restore_points->setSelectionMode(QAbstractItemView::SingleSelection);
+    fit_columns(c.restore_points, {POINT_CAUSE});
+    column->addWidget(c.restore_points);
+    auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(BUTTON_SPACING);
+    buttons->addStretch(1);
+    c.activity_log = _secondary(QStringLiteral("작업 기록 보기"));
+    c.return_to_point = _secondary(QStringLiteral("이 시점으로 되돌리기"));
+    buttons->addWidget(c.activity_log);
+    buttons->addWidget(c.return_to_point);
+    column->addLayout(buttons);
+    return host;
 }
 
 QWidget* SettingsPage::build_rate_form()
@@ -172,6 +210,67 @@ void SettingsPage::on_activated()
 {
     refresh();
     refresh_app_lock_status();
+    refresh_restore_points();
+}
+
+void SettingsPage::refresh_restore_points()
+{
+    if (repository() == nullptr || repository()->restore_points() == nullptr) {
+        return;
+    }
+    points_ = repository()->restore_points()->list();
+    QTableWidget* table = controls_.restore_points;
+    table->setRowCount(0);
+    table->setRowCount(static_cast<int>(points_.size()));
+    int row = 0;
+    for (const storage::RestorePoint& point : points_) {
+        table->setItem(row, POINT_TIME, table_item(format_local_time(point.made_at_text())));
+        table->setItem(row, POINT_CAUSE, table_item(restore_point_cause_label(point.cause)));
+        table->setItem(row, POINT_SIZE, table_item(file_size_text(point.size), true));
+        ++row;
+    }
+}
+
+void SettingsPage::return_to_selected_point()
+{
+    require_repository();
+    const int row = controls_.restore_points->currentRow();
+    if (row < 0 || row >= static_cast<int>(points_.size()) ||
+        !controls_.restore_points->selectionModel()->isRowSelected(row, {})) {
+        throw PageError("restore_point_required");
+    }
+    return_to_point(points_[static_cast<std::size_t>(row)]);
+}
+
+bool SettingsPage::return_to_point(const storage::RestorePoint& point)
+{
+    const storage::InsuranceRepository& repository = require_repository();
+    const QString when = format_local_time(point.made_at_text());
+    if (!dialogs().confirm(this, QStringLiteral("복원 지점으로 되돌리기"),
+                           QStringLiteral("%1 (%2) 시점의 데이터로 되돌립니다. 지금 상태는 새 복원 지점으로 남아 "
+                                          "다시 되돌릴 수 있습니다. 계속하시겠습니까?")
+                               .arg(when, restore_point_cause_label(point.cause)),
+                           ConfirmTone::warning)) {
+        set_status(status(), QStringLiteral("되돌리기를 취소했습니다."));
+        return false;
+    }
+    const WaitCursor busy;
+    const backup::RestorePointReturn result = backup::return_to_restore_point(repository, point);
+    on_activated();
+    // Every page drops what it holds from the state left and reads this one.
+    emit data_reset();
+    set_status(status(),
+               QStringLiteral("%1 시점으로 되돌렸습니다. 되돌리기 전 상태는 %2 복원 지점으로 남았습니다.")
+                   .arg(when, format_local_time(result.point_before.made_at_text())),
+               StatusKind::success);
+    return true;
+}
+
+void SettingsPage::open_activity_log()
+{
+    ActivityLogDialog log(
+        require_repository(), [this](const storage::RestorePoint& point) { return return_to_point(point); }, this);
+    log.exec();
 }
 
 void SettingsPage::refresh()

@@ -5,6 +5,7 @@
 
 #include "backup/app_lock.h"
 #include "storage/paths.h"
+#include "storage/restore_points.h"
 #include "ui/common/repository_page.h"
 #include "ui/pages/typed_password.h"
 
@@ -15,6 +16,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace orvane::ui {
 
@@ -36,6 +38,9 @@ class SettingsPage : public RepositoryPage {
         QLabel* backup_status = nullptr;
         QPushButton* create_backup = nullptr;
         QPushButton* restore_backup = nullptr;
+        QTableWidget* restore_points = nullptr;
+        QPushButton* return_to_point = nullptr;
+        QPushButton* activity_log = nullptr;
         QLabel* app_lock_status = nullptr;
         QPushButton* set_app_password = nullptr;
         QPushButton* disable_app_password = nullptr;
@@ -59,6 +64,12 @@ class SettingsPage : public RepositoryPage {
     void create_password_backup();
     void restore_password_backup();
     void reset_all_data();
+    void refresh_restore_points();
+    // Goes back to the point selected in the list.
+    void return_to_selected_point();
+    // Asks first; true when the register went back to `point`.
+    bool return_to_point(const storage::RestorePoint& point);
+    void open_activity_log();
     // Brings the expense-rate form into view for a rate from `month` on,
     // with the focus in its rate field.
     void show_rate_section(const QString& month);
@@ -72,6 +83,7 @@ class SettingsPage : public RepositoryPage {
                                                          const std::optional<std::string>& at);
     void show_backup_status(const std::optional<std::string>& latest, const std::optional<RestoredBackup>& restored);
     QWidget* build_rate_form();
+    QWidget* build_restore_points();
     QWidget* build_summary_row(QLabel*& summary, const QString& initial, QPushButton* first, QPushButton* second);
 
     backup::AppLockStore _app_lock_store() const;
@@ -81,6 +93,7 @@ class SettingsPage : public RepositoryPage {
 
     Controls controls_;
     storage::AppDataPaths paths_;
+    std::vector<storage::RestorePoint> points_; // as listed, newest first
 };
 
 // "Orvane_<yyyyMMdd>_<HHmmss>_<microseconds>.vrnbak" for the local time now.
