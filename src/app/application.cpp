@@ -5,6 +5,7 @@
 #include "backup/app_lock.h"
 #include "backup/backup_crypto.h"
 #include "backup/backup_error.h"
+#include "common/coded_error.h"
 #include "excel/common/excel_format_error.h"
 #include "excel/common/safe_workbook.h"
 #include "excel/xlsx/new_workbook.h"
@@ -162,9 +163,10 @@ std::unique_ptr<storage::InsuranceRepository> create_default_repository(const st
     repository->initialize();
     try {
         repository->restore_points()->make_daily_if_due(paths.database);
-    } catch (const storage::RestorePointError&) {
-        // The program still starts: the next large change makes a point
-        // before it runs, or says why it cannot.
+    } catch (const CodedError&) {
+        // A point that cannot be made (a full disk, a folder that cannot
+        // be written) does not keep the program from starting: the next
+        // large change makes a point before it runs, or says why it cannot.
     }
     return repository;
 }

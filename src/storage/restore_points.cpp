@@ -1,6 +1,7 @@
 #include "storage/restore_points.h"
 
 #include "common/dates.h"
+#include "common/disk_error.h"
 #include "platform/files.h"
 #include "storage/database_health.h"
 #include "storage/repository.h"
@@ -85,19 +86,10 @@ std::optional<SystemTime> parse_utc_stamp(std::string_view text)
     return SystemTime{sys_days(*date) + hours(hour) + minutes(minute) + seconds(second) + milliseconds(millisecond)};
 }
 
-// SQLite's verdict on a failed copy, as the clerk is told it.
+// SQLite's verdict on a failed copy that is not the disk's.
 const char* code_for(const DatabaseError& error)
 {
-    switch (error.result_code() & 0xFF) {
-    case SQLITE_FULL:
-        return "restore_point_disk_full";
-    case SQLITE_CANTOPEN:
-    case SQLITE_READONLY:
-    case SQLITE_PERM:
-        return "restore_point_folder_not_writable";
-    default:
-        return is_damaged_database_error(error) ? RESTORE_POINT_SOURCE_DAMAGED : "restore_point_failed";
-    }
+    return is_damaged_database_error(error) ? RESTORE_POINT_SOURCE_DAMAGED : "restore_point_failed";
 }
 
 // The database's pages copied into the new file at `target` in one step of
@@ -122,12 +114,15 @@ void copy_database(Connection& source, const std::filesystem::path& target)
     copy.close();
 }
 
-// Failures of making a point, told by what the clerk can do about them.
+// Failures of making a point, told by what the clerk can do about them: a
+// disk that refused passes as it is.
 template <typename Work> auto as_point_error(Work&& work) -> decltype(std::forward<Work>(work)())
 {
     try {
         return std::forward<Work>(work)();
     } catch (const RestorePointError&) {
+        throw;
+    } catch (const DiskError&) {
         throw;
     } catch (const DatabaseError& error) {
         throw RestorePointError(code_for(error));
@@ -294,7 +289,7 @@ RestorePoint RestorePoints::make(const std::filesystem::path& database, RestoreP
         try {
             platform::create_private_folders(folder_);
         } catch (const platform::FileError&) {
-            throw RestorePointError("restore_point_folder_not_writable");
+            throw DiskError(DiskFault::not_writable);
         }
         // A plain connection: it leaves the database's journal mode as it is.
         Connection source = Connection::open(database, BUSY_TIMEOUT_MS);

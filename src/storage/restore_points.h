@@ -29,8 +29,9 @@
 namespace orvane::storage {
 
 // A point could not be made, so the operation it was to precede does not
-// run: "restore_point_disk_full", "restore_point_folder_not_writable",
-// RESTORE_POINT_SOURCE_DAMAGED, "restore_point_failed".
+// run: RESTORE_POINT_SOURCE_DAMAGED, "restore_point_failed". A disk that
+// refuses the copy is a DiskError ("disk_full", "folder_not_writable"),
+// which stops the operation the same way.
 class RestorePointError : public CodedError {
   public:
     using CodedError::CodedError;
@@ -111,7 +112,8 @@ class RestorePoints {
 
     // Copies the database at `database` (a consistent snapshot, taken while
     // other connections may write) into a new point, then rotates. A point
-    // that cannot be made is a RestorePointError and leaves no file.
+    // that cannot be made is a RestorePointError or a DiskError and leaves
+    // no file.
     RestorePoint make(const std::filesystem::path& database, RestorePointCause cause) const;
 
     // The day's first point, when no point was made yet today (local day).

@@ -189,8 +189,7 @@ TEST_F(RestorePointsTest, AnUnfinishedCopyIsNeverListedAndGoesAtTheNextStart)
 TEST_F(RestorePointsTest, APointThatCannotBeWrittenLeavesNothing)
 {
     platform::write_new_file_synced(dir_ / "points", Bytes{1});
-    EXPECT_CODE(points().make(repository_.database_path(), RestorePointCause::daily),
-                "restore_point_folder_not_writable");
+    EXPECT_CODE(points().make(repository_.database_path(), RestorePointCause::daily), "folder_not_writable");
 }
 
 } // namespace

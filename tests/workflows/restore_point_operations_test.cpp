@@ -152,13 +152,12 @@ TEST_F(RestorePointOperationsTest, APointThatCannotBeMadeStopsTheOperation)
     platform::write_new_file_synced(folder, Bytes{1});
     const DatabaseSnapshot before = snapshot();
 
-    EXPECT_CODE(approve_notice_import(repo(), one_row_preview(), {}, {}), "restore_point_folder_not_writable");
-    EXPECT_CODE(cancel_notice_import(repo(), InsuranceType::EMPLOYMENT, month("2025-02")),
-                "restore_point_folder_not_writable");
+    EXPECT_CODE(approve_notice_import(repo(), one_row_preview(), {}, {}), "folder_not_writable");
+    EXPECT_CODE(cancel_notice_import(repo(), InsuranceType::EMPLOYMENT, month("2025-02")), "folder_not_writable");
     OpeningBalanceImportPreview preview;
     preview.values.push_back({without_balance_, month("2024-12"), -3000, 1500});
-    EXPECT_CODE(apply_opening_balance_import(repo(), preview), "restore_point_folder_not_writable");
-    EXPECT_CODE(repo().reset_all_data(), "restore_point_folder_not_writable");
+    EXPECT_CODE(apply_opening_balance_import(repo(), preview), "folder_not_writable");
+    EXPECT_CODE(repo().reset_all_data(), "folder_not_writable");
     EXPECT_EQ(snapshot(), before);
 }
 

@@ -9,7 +9,7 @@
 
 namespace orvane::ui {
 
-constexpr std::array<ErrorMessage, 177> ERROR_MESSAGES = {{
+constexpr std::array<ErrorMessage, 175> ERROR_MESSAGES = {{
     {"already_running", "이미 실행 중입니다. 이 데이터 폴더를 쓰는 Orvane 창이 열려 있으니 그 창을 사용하세요."},
     {"amount_missing",
      "엑셀에 지급액이나 공제액이 빈 행이 있습니다. 모든 행에 지급액과 공제액을 입력하고(없으면 0) 다시 불러오세요."},
@@ -251,12 +251,8 @@ constexpr std::array<ErrorMessage, 177> ERROR_MESSAGES = {{
      "강사의 필수 정보가 비어 있습니다. 성명, 주민등록번호, 강좌 등 빈 칸을 채우세요."},
     {"required_value_missing",
      "엑셀에 반드시 채워야 할 칸이 빈 행이 있습니다. 빈 칸을 채우거나 공단에서 내려받은 파일을 그대로 선택하세요."},
-    {"restore_point_disk_full",
-     "디스크 공간이 부족해 복원 지점을 만들지 못해 작업을 하지 않았습니다. 디스크 공간을 확보한 뒤 다시 시도하세요."},
     {"restore_point_failed",
      "복원 지점을 만들지 못해 작업을 하지 않았습니다. 데이터는 그대로입니다. 잠시 뒤 다시 시도하세요."},
-    {"restore_point_folder_not_writable", "복원 지점 폴더(data\\restore-points)에 쓸 수 없어 작업을 하지 않았습니다. "
-                                          "폴더 권한을 확인한 뒤 다시 시도하세요."},
     {"restore_point_invalid", "선택한 복원 지점을 읽지 못했습니다. 다른 복원 지점을 선택하세요."},
     {"restore_point_required", "되돌릴 복원 지점을 목록에서 선택하세요."},
     {"restore_point_source_damaged", "현재 데이터 파일이 손상되어 복원 지점을 만들지 못해 작업을 하지 않았습니다. 설정 "
