@@ -180,6 +180,8 @@ void rewrite_in_own_text(Connection& connection)
     // done the rewrite since.
     const std::vector<SchemaDefinition> found = read_schema_definitions(connection);
     const Rewrite rewrite = plan_rewrite(found, own);
+    if (rewrite.empty())
+        return;
     for (const SchemaDefinition* table : rewrite.tables)
         rebuild_table(connection, *table);
     for (const SchemaDefinition* object : rewrite.objects)

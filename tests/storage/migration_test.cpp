@@ -5,7 +5,9 @@
 
 #include "database_support.h"
 #include "storage/repository.h"
+#include "storage/schema_definitions.h"
 #include "storage/sqlite.h"
+#include "support/earlier_release_schema.h"
 #include "support/temp_dir.h"
 #include "test_protector.h"
 
@@ -13,6 +15,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <string>
 #include <vector>
 #ifndef _WIN32
@@ -501,6 +504,32 @@ TEST_F(MigrationTest, ConcurrentStartsEachFindTheSchemaReady)
             EXPECT_EQ(query_text(connection, "SELECT value FROM schema_metadata"), std::to_string(SCHEMA_VERSION));
             EXPECT_EQ(query_int(connection, "SELECT count(*) AS value FROM instructors"), version > 0 ? 2 : 0);
         }
+    }
+}
+
+TEST_F(MigrationTest, ConcurrentStartsRewriteAnEarlierSpellingOnce)
+{
+    constexpr int PROCESSES = 6;
+    for (const int version : {5, 8}) {
+        SCOPED_TRACE(::testing::Message() << "version " << version);
+        std::filesystem::remove(path);
+        {
+            auto connection = Connection::open(path, 1000);
+            connection.execute("PRAGMA journal_mode = WAL");
+            for (const auto& sql : orvane::testing::earlier_release_schema(version)) {
+                connection.execute(sql);
+            }
+            for (const auto& sql : orvane::testing::earlier_release_rows(version)) {
+                connection.execute(sql);
+            }
+        }
+        EXPECT_EQ(initialize_concurrently(path, PROCESSES), std::vector<int>(PROCESSES, 0));
+        auto connection = repository.connect();
+        const std::vector<SchemaDefinition> found = read_schema_definitions(connection);
+        const std::vector<SchemaDefinition>& own = own_schema_definitions();
+        EXPECT_EQ(std::set<SchemaDefinition>(found.begin(), found.end()),
+                  std::set<SchemaDefinition>(own.begin(), own.end()));
+        EXPECT_EQ(query_int(connection, "SELECT count(*) AS value FROM monthly_payments"), 2);
     }
 }
 
