@@ -22,7 +22,8 @@ TEST(HelpCard, OneNumberedRowPerStep)
     ASSERT_EQ(numbers.size(), 2);
     ASSERT_EQ(steps.size(), 2);
     EXPECT_EQ(numbers[1]->text(), QStringLiteral("2"));
-    EXPECT_EQ(steps[1]->accessibleName(), QStringLiteral("사용 순서 2단계"));
+    EXPECT_TRUE(steps[1]->accessibleName().isEmpty()) << "a step reads its instruction";
+    EXPECT_EQ(steps[1]->accessibleDescription(), QStringLiteral("사용 순서 2단계"));
     EXPECT_TRUE(steps[0]->wordWrap());
     EXPECT_EQ(card->findChild<QLabel*>(QStringLiteral("sectionTitle"))->text(), QStringLiteral("사용 순서"));
     EXPECT_EQ(card->findChild<QLabel*>(QStringLiteral("sectionHint"))->text(), QStringLiteral("힌트"));
@@ -45,6 +46,10 @@ TEST(MetricCards, InsuranceCardLabelsInOrderWithTheirNames)
     EXPECT_EQ(labels[0]->accessibleName(), QStringLiteral("고용보험 공제"));
     EXPECT_EQ(labels[1]->accessibleName(), QStringLiteral("고용보험 납부"));
     EXPECT_EQ(labels[2]->accessibleName(), QStringLiteral("고용보험 잔액"));
+    // The figure is read with its name, and follows it.
+    set_metric_text(labels[2], QStringLiteral("102,320원"));
+    EXPECT_EQ(labels[2]->text(), QStringLiteral("102,320원"));
+    EXPECT_EQ(labels[2]->accessibleDescription(), QStringLiteral("고용보험 잔액: 102,320원"));
     EXPECT_EQ(labels[2]->objectName(), QStringLiteral("metricValue"));
     EXPECT_EQ(owner->findChild<QLabel*>(QStringLiteral("metricCaptionEmployment"))->text(),
               QStringLiteral("고용보험 잔액"));

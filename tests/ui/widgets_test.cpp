@@ -763,5 +763,17 @@ TEST(Status, KindRestylesAtOnce)
     EXPECT_EQ(image.pixelColor(image.width() - 4, image.height() / 2), colour(AMBER_SOFT));
 }
 
+TEST(Status, AScreenReaderHearsTheLineByItsNameAndWhatItSays)
+{
+    // (The announcement of a change reaches the platform's bridge only; the
+    // offscreen platform has none to observe.)
+    QWidget host;
+    QLabel* label = status_label(&host);
+    EXPECT_EQ(label->accessibleName(), QStringLiteral("작업 상태"));
+    EXPECT_EQ(label->accessibleDescription(), QStringLiteral("준비됨"));
+    set_status(label, QStringLiteral("강사 정보를 저장했습니다."), StatusKind::success);
+    EXPECT_EQ(label->accessibleDescription(), QStringLiteral("강사 정보를 저장했습니다."));
+}
+
 } // namespace
 } // namespace orvane::ui

@@ -73,6 +73,8 @@ class DataTableBehaviour : public QObject {
         if (empty_->isHidden() == empty) {
             empty_->setVisible(empty);
         }
+        // A screen reader reads the table, not the label drawn over it.
+        table_->setAccessibleDescription(empty ? empty_->text() : QString());
     }
 
     void detect_money_columns(const QModelIndex& top_left, const QModelIndex& bottom_right)

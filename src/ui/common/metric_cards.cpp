@@ -20,16 +20,18 @@ QLabel* wrapped_label(const QString& text, const QString& object_name)
 
 QLabel* value_label(const QString& object_name, const QString& accessible_name)
 {
-    QLabel* label = wrapped_label(QStringLiteral("—"), object_name);
+    QLabel* label = wrapped_label(QString(), object_name);
     label->setAccessibleName(accessible_name);
+    set_metric_text(label, QStringLiteral("—"));
     return label;
 }
 
 QLabel* figure_label(const QString& accessible_name)
 {
-    auto* label = new FigureLabel(QStringLiteral("—"));
+    auto* label = new FigureLabel(QString());
     label->setObjectName(QStringLiteral("metricValue"));
     label->setAccessibleName(accessible_name);
+    set_metric_text(label, QStringLiteral("—"));
     return label;
 }
 
@@ -97,6 +99,12 @@ InsuranceSummaryCard insurance_summary_card(const QString& caption, InsuranceKin
     result.paid = add_row(1, QStringLiteral("납부"));
     layout->addLayout(grid);
     return result;
+}
+
+void set_metric_text(QLabel* value, const QString& text)
+{
+    value->setText(text);
+    value->setAccessibleDescription(value->accessibleName() + QStringLiteral(": ") + text);
 }
 
 void set_metric_tone(QLabel* label, MetricTone tone)

@@ -37,6 +37,10 @@ enum class MetricTone { neutral, settled, open };
 MetricCard metric_card(const QString& caption, const QString& meta = {});
 InsuranceSummaryCard insurance_summary_card(const QString& caption, InsuranceKind insurance);
 
+// Shows `text` as a card's figure; a screen reader hears the figure's name
+// with it ("고용보험 잔액: 102,320원").
+void set_metric_text(QLabel* value, const QString& text);
+
 // Neutral navy, settled sage teal or open amber for a metric value.
 void set_metric_tone(QLabel* label, MetricTone tone);
 

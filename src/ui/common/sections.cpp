@@ -77,7 +77,8 @@ QFrame* help_card(QWidget* parent, const QString& title, const QString& hint, co
 
         auto* text_label = new WrappedLabel(steps[i]);
         text_label->setObjectName(QStringLiteral("helpStepText"));
-        text_label->setAccessibleName(QStringLiteral("%1 %2단계").arg(title).arg(number));
+        // The step reads its instruction; which step it is comes with it.
+        text_label->setAccessibleDescription(QStringLiteral("%1 %2단계").arg(title).arg(number));
         grid->addWidget(text_label, i, 1);
     }
     return surface(parent, title, grid_host, hint, QStringLiteral("info"));

@@ -136,7 +136,7 @@ void show_insurance_totals(const InsuranceSummaryCard& card, const InsuranceTota
     const std::array<std::int64_t, 3> amounts = {totals.deducted, totals.paid, totals.balance()};
     const std::array<QLabel*, 3> labels = card.labels();
     for (std::size_t i = 0; i < labels.size(); ++i) {
-        labels[i]->setText(won_text(amounts[i]));
+        set_metric_text(labels[i], won_text(amounts[i]));
     }
     MetricTone tone = MetricTone::neutral;
     if (has_records) {
@@ -234,8 +234,8 @@ QWidget* DashboardPage::build_balance_section()
     c.search->setPlaceholderText(QStringLiteral("강사 또는 강좌 검색"));
     c.search->setAccessibleName(QStringLiteral("강사 또는 강좌 검색"));
     filters->addWidget(c.search, 1);
-    filters->addWidget(new QLabel(QStringLiteral("보기")));
     c.view = new NoWheelComboBox;
+    filters->addWidget(field_label(QStringLiteral("보기"), c.view));
     c.view->setAccessibleName(QStringLiteral("대시보드 보기"));
     c.view->addItem(QStringLiteral("전체"), QStringLiteral("all"));
     c.view->addItem(QStringLiteral("잔액 있는 강사"), QStringLiteral("open"));
@@ -249,6 +249,7 @@ QWidget* DashboardPage::build_balance_section()
         data_view(balance_filter_, QStringLiteral("등록된 강사가 없습니다.\n강사 관리에서 강사를 먼저 등록하세요."));
     // Names and courses are never cut short: at the narrow window the table
     // scrolls sideways instead, and any width to spare goes to the course.
+    c.table->setAccessibleName(QStringLiteral("강사별 보험 현황 표"));
     fit_view_columns(c.table, {COURSE});
     grow_with_page(c.table);
     // Rows keep their load order until the user sorts by a header. A shown
@@ -278,9 +279,9 @@ QWidget* DashboardPage::build_export_row()
     c.save_period_summary = _secondary(QStringLiteral("기간 집계 저장"));
     c.save_selected_statement = _secondary(QStringLiteral("선택 강사 명세서 저장"));
     c.save_outstanding_statements = _secondary(QStringLiteral("잔액 남은 강사 일괄 저장"));
-    row->addWidget(new QLabel(QStringLiteral("시작월")));
+    row->addWidget(field_label(QStringLiteral("시작월"), c.summary_start));
     row->addWidget(c.summary_start);
-    row->addWidget(new QLabel(QStringLiteral("종료월")));
+    row->addWidget(field_label(QStringLiteral("종료월"), c.summary_end));
     row->addWidget(c.summary_end);
     row->addWidget(c.save_period_summary);
     row->addStretch(1);
@@ -358,10 +359,10 @@ void DashboardPage::show_totals()
         open += has_open_balance(balance) ? 1 : 0;
     }
     const auto count = static_cast<std::int64_t>(balances_.size());
-    c.instructors.value->setText(people_text(count));
+    set_metric_text(c.instructors.value, people_text(count));
     c.instructors.meta->setText(QStringLiteral("취득신고 ") + people_text(insured));
 
-    c.settled.value->setText(QStringLiteral("%1 / %2").arg(count - open).arg(count));
+    set_metric_text(c.settled.value, QStringLiteral("%1 / %2").arg(count - open).arg(count));
     MetricTone settled_tone = MetricTone::neutral;
     if (count > 0) {
         settled_tone = open > 0 ? MetricTone::open : MetricTone::settled;
@@ -379,11 +380,11 @@ void DashboardPage::show_failure()
     balances_.clear();
     balance_by_id_.clear();
     for (QLabel* value : {c.instructors.value, c.settled.value}) {
-        value->setText(QStringLiteral("—"));
+        set_metric_text(value, QStringLiteral("—"));
     }
     for (const InsuranceSummaryCard* card : {&c.employment, &c.industrial}) {
         for (QLabel* value : card->labels()) {
-            value->setText(QStringLiteral("—"));
+            set_metric_text(value, QStringLiteral("—"));
         }
     }
     c.instructors.meta->clear();

@@ -120,7 +120,15 @@ QGridLayout* form_grid(QWidget* host)
 
 void add_pair(QGridLayout* grid, int row, int column, const QString& label, QWidget* field)
 {
-    grid->addWidget(new QLabel(label), row, column);
+    // A field in a row of its own (the contract end with its check box) is
+    // named by its own accessible name; the label names the first input.
+    QWidget* named = field;
+    if (field->focusPolicy() == Qt::NoFocus) {
+        if (auto* first = field->findChild<QWidget*>(); first != nullptr) {
+            named = first;
+        }
+    }
+    grid->addWidget(field_label(label, named), row, column);
     grid->addWidget(field, row, column + 1);
 }
 
@@ -263,7 +271,7 @@ QWidget* InstructorPage::build_list()
     auto* filter_row = new QHBoxLayout;
     filter_row->setSpacing(BUTTON_SPACING);
     filter_row->addWidget(c.search, 1);
-    filter_row->addWidget(new QLabel(QStringLiteral("보기 설정")));
+    filter_row->addWidget(field_label(QStringLiteral("보기 설정"), c.view));
     filter_row->addWidget(c.view);
     filter_row->addStretch();
     filter_row->addWidget(c.delete_selected);
@@ -276,6 +284,7 @@ QWidget* InstructorPage::build_list()
     list_model_ = new RecordTableModel<ListedInstructor>(list_columns(), this);
     list_filter_ = new RecordFilterProxy(list_model_, this);
     c.table = data_view(list_filter_, QStringLiteral("등록된 강사가 없습니다.\n위 강사 정보를 채우고 저장하세요."));
+    c.table->setAccessibleName(QStringLiteral("등록 강사 목록"));
     fit_view_columns(c.table, {COURSE});
     grow_with_page(c.table);
     button_column(c.table, MANAGE,
@@ -341,7 +350,8 @@ QWidget* InstructorPage::build_opening_balance()
     c.opening_path = read_only_field(QString());
     c.opening_path->setAccessibleName(QStringLiteral("작성한 기초잔액 양식"));
     c.opening_select = _secondary(QStringLiteral("작성 양식 선택"));
-    grid->addWidget(new QLabel(QStringLiteral("작성한 기초잔액 양식")), 6, 0);
+    c.opening_select->setAccessibleName(QStringLiteral("작성한 기초잔액 양식 선택"));
+    grid->addWidget(field_label(QStringLiteral("작성한 기초잔액 양식"), c.opening_path), 6, 0);
     grid->addWidget(c.opening_path, 6, 1, 1, 2);
     grid->addWidget(c.opening_select, 6, 3);
     c.opening_import = _secondary(QStringLiteral("기초잔액 일괄 반영"));
@@ -374,7 +384,8 @@ QWidget* InstructorPage::build_bulk_registration()
     c.bulk_path = read_only_field(QString());
     c.bulk_path->setAccessibleName(QStringLiteral("작성한 일괄등록 양식"));
     c.bulk_select = _secondary(QStringLiteral("작성 양식 선택"));
-    grid->addWidget(new QLabel(QStringLiteral("작성한 일괄등록 양식")), 2, 0);
+    c.bulk_select->setAccessibleName(QStringLiteral("작성한 일괄등록 양식 선택"));
+    grid->addWidget(field_label(QStringLiteral("작성한 일괄등록 양식"), c.bulk_path), 2, 0);
     grid->addWidget(c.bulk_path, 2, 1);
     grid->addWidget(c.bulk_select, 2, 2);
     c.bulk_import = _secondary(QStringLiteral("강사 일괄등록"));

@@ -29,7 +29,7 @@ QString count_text(std::int64_t count)
 
 void show_count(const MetricCard& card, std::int64_t count)
 {
-    card.value->setText(count_text(count));
+    set_metric_text(card.value, count_text(count));
     card.meta->clear();
     set_metric_tone(card.value, count > 0 ? MetricTone::open : MetricTone::settled);
 }
@@ -87,7 +87,7 @@ MonthlyCheckPage::MonthlyCheckPage(storage::InsuranceRepository* repository, Dia
     month_row->setSpacing(BUTTON_SPACING);
     c.month = month_edit();
     c.run = _primary(QStringLiteral("점검 실행"));
-    month_row->addWidget(new QLabel(QStringLiteral("대상월")));
+    month_row->addWidget(field_label(QStringLiteral("대상월"), c.month));
     month_row->addWidget(c.month);
     month_row->addStretch(1);
     month_row->addWidget(c.run);
@@ -108,6 +108,7 @@ MonthlyCheckPage::MonthlyCheckPage(storage::InsuranceRepository* repository, Dia
 
     findings_ = new RecordTableModel<workflows::MonthlyCheckFinding>(finding_columns(), this);
     c.table = data_view(findings_, NOT_RUN_TEXT);
+    c.table->setAccessibleName(QStringLiteral("점검 결과 표"));
     fit_view_columns(c.table, {DETAIL});
     layout->addWidget(surface(this, QStringLiteral("점검 결과"), c.table), 1);
 
@@ -163,7 +164,7 @@ void MonthlyCheckPage::_clear_metrics()
 {
     // No figure before a check: a green 0건 would read as a clean month.
     for (const MetricCard* card : {&controls_.missing, &controls_.attention, &controls_.progress}) {
-        card->value->setText(QStringLiteral("—"));
+        set_metric_text(card->value, QStringLiteral("—"));
         card->meta->setText(QStringLiteral("점검 전"));
         set_metric_tone(card->value, MetricTone::neutral);
     }

@@ -152,6 +152,7 @@ NoticeTab::NoticeTab(storage::InsuranceRepository* repository, Dialogs& dialogs,
 
     batch_model_ = new RecordTableModel<workflows::ActiveNoticeBatch>(batch_columns(), this);
     controls_.batch_table = data_view(batch_model_, QStringLiteral("현재 반영 중인 고지내역이 없습니다."));
+    controls_.batch_table->setAccessibleName(QStringLiteral("반영된 고지내역 표"));
     fit_view_columns(controls_.batch_table, {1, 2});
     // Two batches a month: after a few years a long list of its own.
     grow_with_page(controls_.batch_table);
@@ -176,11 +177,12 @@ QWidget* NoticeTab::build_upload()
     // The other insurance's notice: the insurance chosen is what to change.
     tie_code_to_field("employment_notice_looks_industrial", c.insurance);
     tie_code_to_field("industrial_notice_looks_employment", c.insurance);
-    grid->addWidget(new QLabel(QStringLiteral("보험")), 0, 0);
+    grid->addWidget(field_label(QStringLiteral("보험"), c.insurance), 0, 0);
     grid->addWidget(c.insurance, 0, 1);
 
     c.month = month_edit();
-    grid->addWidget(new QLabel(QStringLiteral("고지월")), 1, 0);
+    c.month->setAccessibleName(QStringLiteral("고지월"));
+    grid->addWidget(field_label(QStringLiteral("고지월"), c.month), 1, 0);
     grid->addWidget(c.month, 1, 1);
 
     c.path = new QLineEdit;
@@ -190,7 +192,7 @@ QWidget* NoticeTab::build_upload()
         tie_code_to_field(code, c.path);
     }
     c.select_file = _secondary(QStringLiteral("고지 파일 선택"));
-    grid->addWidget(new QLabel(QStringLiteral("고지 파일")), 2, 0);
+    grid->addWidget(field_label(QStringLiteral("고지 파일"), c.path), 2, 0);
     grid->addWidget(c.path, 2, 1);
     grid->addWidget(c.select_file, 2, 2);
 
@@ -221,6 +223,7 @@ QWidget* NoticeTab::build_preview()
     link_choices_ = new InstructorChoiceModel(this);
     c.preview_table = data_view(
         preview_model_, QStringLiteral("미리보기한 고지내역이 없습니다.\n고지 파일을 선택하고 미리보기를 누르세요."));
+    c.preview_table->setAccessibleName(QStringLiteral("고지내역 미리보기 표"));
     auto* editors = new NoticePreviewDelegate(link_choices_, c.preview_table);
     c.preview_table->setItemDelegateForColumn(NoticePreviewModel::PAID, editors);
     c.preview_table->setItemDelegateForColumn(NoticePreviewModel::LINK, editors);
@@ -267,11 +270,12 @@ QWidget* NoticeTab::build_manual_section()
     c.manual_entry_type->addItem(QStringLiteral("납부"), QStringLiteral("payment"));
     c.manual_entry_type->addItem(QStringLiteral("개인반납"), QStringLiteral("personal_return"));
     c.manual_month = month_edit();
-    grid->addWidget(new QLabel(QStringLiteral("보험")), 0, 0);
+    c.manual_month->setAccessibleName(QStringLiteral("수기 입력 대상월"));
+    grid->addWidget(field_label(QStringLiteral("보험"), c.manual_insurance), 0, 0);
     grid->addWidget(c.manual_insurance, 0, 1);
-    grid->addWidget(new QLabel(QStringLiteral("유형")), 0, 2);
+    grid->addWidget(field_label(QStringLiteral("유형"), c.manual_entry_type), 0, 2);
     grid->addWidget(c.manual_entry_type, 0, 3);
-    grid->addWidget(new QLabel(QStringLiteral("대상월")), 0, 4);
+    grid->addWidget(field_label(QStringLiteral("대상월"), c.manual_month), 0, 4);
     grid->addWidget(c.manual_month, 0, 5);
 
     c.manual_status = new NoWheelComboBox;
@@ -283,21 +287,22 @@ QWidget* NoticeTab::build_manual_section()
     manual_choices_ = new InstructorChoiceModel(this);
     c.manual_instructor->setModel(manual_choices_);
     let_shrink(c.manual_instructor, 12);
-    grid->addWidget(new QLabel(QStringLiteral("강사 구분")), 1, 0);
+    grid->addWidget(field_label(QStringLiteral("강사 구분"), c.manual_status), 1, 0);
     grid->addWidget(c.manual_status, 1, 1);
-    grid->addWidget(new QLabel(QStringLiteral("강사")), 1, 2);
+    grid->addWidget(field_label(QStringLiteral("강사"), c.manual_instructor), 1, 2);
     grid->addWidget(c.manual_instructor, 1, 3, 1, 3);
 
     c.manual_amount = _money_editor();
     c.manual_amount->setAccessibleName(QStringLiteral("납부·반납액"));
     c.manual_save = _secondary(QStringLiteral("납부·반납액 저장"));
-    grid->addWidget(new QLabel(QStringLiteral("납부·반납액")), 2, 0);
+    grid->addWidget(field_label(QStringLiteral("납부·반납액"), c.manual_amount), 2, 0);
     grid->addWidget(c.manual_amount, 2, 1, 1, 4);
     grid->addWidget(c.manual_save, 2, 5);
     layout->addLayout(grid);
 
     manual_model_ = new RecordTableModel<ManualEntry>(manual_columns(), this);
     c.manual_table = data_view(manual_model_, QStringLiteral("수기로 입력한 납부·반납내역이 없습니다."));
+    c.manual_table->setAccessibleName(QStringLiteral("수기 납부·반납내역 표"));
     fit_view_columns(c.manual_table, {3});
     grow_with_page(c.manual_table);
     button_column(c.manual_table, MANUAL_CANCEL_COLUMN, [this](const QModelIndex& index) {

@@ -49,6 +49,13 @@ void fit_columns(QTableWidget* table, std::initializer_list<int> stretch_columns
     table->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
 }
 
+QLabel* field_label(const QString& text, QWidget* field)
+{
+    auto* label = new QLabel(text);
+    label->setBuddy(field);
+    return label;
+}
+
 void bring_into_view(QWidget* widget)
 {
     for (QWidget* parent = widget->parentWidget(); parent != nullptr; parent = parent->parentWidget()) {

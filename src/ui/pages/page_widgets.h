@@ -27,6 +27,9 @@ QLabel* body_text(const QString& text);
 // A word-wrapped caption hint ("sectionHint").
 QLabel* section_hint(const QString& text);
 QPushButton* danger_button(const QString& text);
+// The label of a form field, which names the field to a screen reader (and
+// whose mnemonic, if any, moves the focus to it).
+QLabel* field_label(const QString& text, QWidget* field);
 
 // Every column sized to its contents except `stretch_columns`, which share
 // what is left; a table wider than its viewport scrolls instead of clipping.

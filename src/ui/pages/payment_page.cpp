@@ -94,6 +94,7 @@ PaymentPage::PaymentPage(storage::InsuranceRepository* repository, Dialogs& dial
     history_model_ = new RecordTableModel<SavedPayment>(history_columns(), this);
     controls_.history = data_view(history_model_, QStringLiteral("저장된 지급자료가 없습니다.\n위에서 행을 입력하거나 "
                                                                  "작성한 엑셀을 불러오세요."));
+    controls_.history->setAccessibleName(QStringLiteral("저장된 지급·공제 내역 표"));
     fit_view_columns(controls_.history, {COURSE});
     grow_with_page(controls_.history);
     button_column(controls_.history, CANCEL, [this](const QModelIndex& index) {
@@ -127,7 +128,7 @@ QWidget* PaymentPage::build_input_section()
     editor_paste_->watch(c.month);
     auto* control_row = new QHBoxLayout;
     control_row->setSpacing(BUTTON_SPACING);
-    control_row->addWidget(new QLabel(QStringLiteral("지급월")));
+    control_row->addWidget(field_label(QStringLiteral("지급월"), c.month));
     control_row->addWidget(c.month);
     control_row->addStretch(1);
     c.download_template = _secondary(QStringLiteral("엑셀 양식 내려받기"));
@@ -144,6 +145,7 @@ QWidget* PaymentPage::build_input_section()
         input_view_, PaymentInputModel::REMOVE, [this](const QModelIndex& index) { remove_input_row(index.row()); },
         ButtonTone::secondary);
     c.input_table = input_view_;
+    c.input_table->setAccessibleName(QStringLiteral("지급·공제 입력 행"));
     layout->addWidget(c.input_table, 1);
 
     c.add_row = _secondary(QStringLiteral("행 추가"));

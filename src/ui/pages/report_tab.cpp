@@ -82,11 +82,13 @@ ReportTab::ReportTab(storage::InsuranceRepository* repository, Dialogs& dialogs,
                                         "반드시 확인하세요. 981 강사는 취득일 없이 신고합니다."));
     c.warning->setObjectName(QStringLiteral("statusWarning"));
     c.warning->setAccessibleName(QStringLiteral("취득일자 확인 경고"));
+    c.warning->setAccessibleDescription(c.warning->text());
     layout->addWidget(c.warning);
 
     preview_model_ = new RecordTableModel<PreviewRow>(preview_columns(), this);
     c.table =
         data_view(preview_model_, QStringLiteral("신고 대상이 없습니다.\n대상월을 확인하고 월보수를 계산하세요."));
+    c.table->setAccessibleName(QStringLiteral("신고 대상 표"));
     fit_view_columns(c.table, {NAME});
     grow_with_page(c.table);
     layout->addWidget(surface(this, QStringLiteral("신고 대상"), c.table), 1);
@@ -135,14 +137,15 @@ QWidget* ReportTab::build_conditions()
     grid->setColumnStretch(1, 1);
 
     c.month = month_edit();
-    grid->addWidget(new QLabel(QStringLiteral("신고월")), 0, 0);
+    c.month->setAccessibleName(QStringLiteral("신고월"));
+    grid->addWidget(field_label(QStringLiteral("신고월"), c.month), 0, 0);
     grid->addWidget(c.month, 0, 1);
 
     c.template_path = new QLineEdit;
     c.template_path->setPlaceholderText(QStringLiteral("선택하지 않으면 앱 내장 양식을 사용합니다"));
     c.template_path->setAccessibleName(QStringLiteral("신고 양식"));
     c.select_template = _secondary(QStringLiteral("신고 양식 선택"));
-    grid->addWidget(new QLabel(QStringLiteral("신고 양식")), 1, 0);
+    grid->addWidget(field_label(QStringLiteral("신고 양식"), c.template_path), 1, 0);
     grid->addWidget(c.template_path, 1, 1);
     grid->addWidget(c.select_template, 1, 2);
 
@@ -154,7 +157,7 @@ QWidget* ReportTab::build_conditions()
     c.output_path->setAccessibleName(QStringLiteral("저장 위치"));
     tie_code_to_field("monthly_report_output_is_template", c.output_path);
     c.select_output = _secondary(QStringLiteral("저장 위치 선택"));
-    grid->addWidget(new QLabel(QStringLiteral("저장 위치")), 3, 0);
+    grid->addWidget(field_label(QStringLiteral("저장 위치"), c.output_path), 3, 0);
     grid->addWidget(c.output_path, 3, 1);
     grid->addWidget(c.select_output, 3, 2);
 

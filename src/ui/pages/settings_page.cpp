@@ -80,6 +80,7 @@ SettingsPage::SettingsPage(storage::InsuranceRepository* repository, storage::Ap
     c.rate_table = data_table({QStringLiteral("시작월"), QStringLiteral("종료월"), QStringLiteral("필요경비율"),
                                QStringLiteral("메모"), QStringLiteral("신고 사용")},
                               QStringLiteral("등록된 필요경비율이 없습니다.\n위에서 적용 시작월과 비율을 추가하세요."));
+    c.rate_table->setAccessibleName(QStringLiteral("필요경비율 이력 표"));
     fit_columns(c.rate_table, {NOTE});
     layout->addWidget(surface(this, QStringLiteral("필요경비율 이력"), c.rate_table));
 
