@@ -19,6 +19,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QScrollArea>
+#include <QShortcut>
 #include <QVBoxLayout>
 
 #include <array>
@@ -106,6 +107,7 @@ MainWindow::MainWindow(storage::InsuranceRepository* repository, storage::AppDat
     setCentralWidget(root);
 
     build_page_slots();
+    add_page_shortcuts();
     qApp->installEventFilter(this);
     show_page(0);
 }
@@ -145,6 +147,8 @@ QWidget* MainWindow::build_navigation(const QString& brand_image_path)
         button->setAutoExclusive(true);
         button->setIconSize(QSize(18, 18));
         button->setAccessibleName(label + QStringLiteral(" 화면 열기"));
+        button->setToolTip(
+            QStringLiteral("%1 (Ctrl+%2) · 이전·다음 화면 Ctrl+PgUp·Ctrl+PgDn").arg(label).arg(index + 1));
         button->setIcon(app_icon(icon, QString::fromLatin1(NAV_TEXT)));
         connect(button, &QPushButton::toggled, button, [button, icon](bool checked) {
             button->setIcon(app_icon(icon, QString::fromLatin1(checked ? SURFACE : NAV_TEXT)));
@@ -185,6 +189,20 @@ QWidget* MainWindow::build_workspace()
     return workspace;
 }
 
+void MainWindow::add_page_shortcuts()
+{
+    // Window-wide, so they work whichever control has the focus.
+    for (int index = 0; index < PAGE_COUNT; ++index) {
+        auto* shortcut = new QShortcut(QKeySequence(Qt::CTRL | static_cast<Qt::Key>(Qt::Key_1 + index)), this);
+        connect(shortcut, &QShortcut::activated, this, [this, index] { show_page(index); });
+    }
+    const auto step = [this](int by) { show_page((stack_->currentIndex() + by + PAGE_COUNT) % PAGE_COUNT); };
+    connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_PageDown), this), &QShortcut::activated, this,
+            [step] { step(1); });
+    connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_PageUp), this), &QShortcut::activated, this,
+            [step] { step(-1); });
+}
+
 void MainWindow::build_page_slots()
 {
     for (int index = 0; index < PAGE_COUNT; ++index) {
@@ -192,6 +210,9 @@ void MainWindow::build_page_slots()
         scroll->setWidgetResizable(true);
         scroll->setFrameShape(QFrame::NoFrame);
         scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        // It shows nothing of its own when focused: the first Tab into a page
+        // goes to the page's first control.
+        scroll->setFocusPolicy(Qt::NoFocus);
         stack_->addWidget(scroll);
         // Holds the place of the page's status line until the page is built.
         status_bar_->addWidget(new QWidget);

@@ -67,6 +67,8 @@ class MainWindow : public QMainWindow {
     QWidget* build_navigation(const QString& brand_image_path);
     QWidget* build_workspace();
     void build_page_slots();
+    // Ctrl+1 to Ctrl+7 show a page, Ctrl+PgUp and Ctrl+PgDn the one before or after.
+    void add_page_shortcuts();
 
     storage::InsuranceRepository* repository_;
     storage::AppDataPaths paths_;

@@ -188,7 +188,7 @@ TEST_F(DashboardPageTest, AfterSortingTheHistoryAndTheStatementFollowTheRowsInst
     ASSERT_EQ(testing::cell_text(ui().table, 0, 0), QStringLiteral("박서준"));
     EXPECT_EQ(testing::cell_text(ui().table, 1, 0), QStringLiteral("최기초"));
 
-    emit ui().table->doubleClicked(ui().table->model()->index(0, 3));
+    emit ui().table->activated(ui().table->model()->index(0, 3));
     auto* dialog = page().findChild<InstructorHistoryDialog*>();
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->record().instructor_id, park);

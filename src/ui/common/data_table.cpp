@@ -159,6 +159,9 @@ void style_business_table(QTableView* table, const QString& empty_text)
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table->setAlternatingRowColors(true);
     table->setShowGrid(false);
+    // One Tab stop: the arrows move inside, Tab and Shift+Tab go on to the
+    // controls around it instead of walking every cell.
+    table->setTabKeyNavigation(false);
     table->setMinimumHeight(BASE_MIN_HEIGHT);
     table->setAccessibleName(QStringLiteral("업무 데이터 표"));
 

@@ -185,15 +185,20 @@ DashboardPage::DashboardPage(storage::InsuranceRepository* repository, Dialogs& 
 
     layout->addWidget(build_metric_row());
     layout->addWidget(surface(this, QStringLiteral("강사별 정산"), build_balance_section(),
-                              QStringLiteral("행을 더블클릭하면 월별 내역")),
+                              QStringLiteral("행을 더블클릭하거나 Enter를 누르면 월별 내역")),
                       1);
     layout->addWidget(build_export_row());
 
     connect(c.refresh, &QPushButton::clicked, this, [this] { refresh(); });
     connect(c.search, &QLineEdit::textChanged, this, [this] { apply_filters(); });
     connect(c.view, &QComboBox::currentIndexChanged, this, [this] { apply_filters(); });
-    connect(c.table, &QTableView::doubleClicked, this,
+    // Qt activates a row on a double click and on Enter; the context-menu
+    // key (and a right click, which makes its row current) opens it too.
+    connect(c.table, &QTableView::activated, this,
             [this](const QModelIndex& index) { run_action([this, index] { open_instructor_history(index); }); });
+    c.table->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(c.table, &QWidget::customContextMenuRequested, this,
+            [this] { run_action([this] { open_instructor_history(controls_.table->currentIndex()); }); });
     connect(c.save_period_summary, &QPushButton::clicked, this,
             [this] { run_action([this] { save_period_summary(); }); });
     connect(c.save_selected_statement, &QPushButton::clicked, this,
@@ -486,6 +491,18 @@ void DashboardPage::add_reminder_row(const workflows::Reminder& reminder)
         row->addWidget(entry.hint);
     }
     reminder_list_->addWidget(entry.row);
+    if (entry.acknowledge != nullptr) {
+        // Made after the rest of the page, the button would come last in the
+        // Tab order: it goes where it shows, after the buttons above it.
+        QWidget* before = controls_.refresh;
+        for (const ReminderRow& earlier : reminder_rows_) {
+            if (earlier.acknowledge != nullptr) {
+                before = earlier.acknowledge;
+            }
+        }
+        QWidget::setTabOrder(before, entry.acknowledge);
+        QWidget::setTabOrder(entry.acknowledge, controls_.more_reminders);
+    }
     reminder_rows_.push_back(entry);
 }
 

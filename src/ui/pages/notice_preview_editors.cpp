@@ -4,6 +4,8 @@
 #include "ui/pages/page_widgets.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QKeyEvent>
 #include <QSpinBox>
 
 #include <algorithm>
@@ -117,6 +119,25 @@ void NoticePreviewDelegate::setModelData(QWidget* editor, QAbstractItemModel* mo
     } else if (const auto* amount = qobject_cast<const QSpinBox*>(editor)) {
         model->setData(index, QVariant::fromValue<qlonglong>(amount->value()));
     }
+}
+
+bool NoticePreviewDelegate::eventFilter(QObject* object, QEvent* event)
+{
+    auto* editor = qobject_cast<QWidget*>(object);
+    if (editor != nullptr && event->type() == QEvent::KeyPress) {
+        const auto* pressed = static_cast<const QKeyEvent*>(event);
+        const int key = pressed->key();
+        if (key == Qt::Key_Tab || key == Qt::Key_Backtab) {
+            // The editor lives in the table's viewport.
+            QWidget* table = editor->parentWidget()->parentWidget();
+            QKeyEvent leave(QEvent::KeyPress, key, pressed->modifiers());
+            emit commitData(editor);
+            emit closeEditor(editor, QAbstractItemDelegate::NoHint);
+            QCoreApplication::sendEvent(table, &leave);
+            return true;
+        }
+    }
+    return QStyledItemDelegate::eventFilter(object, event);
 }
 
 QSize NoticePreviewDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const

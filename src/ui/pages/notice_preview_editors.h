@@ -44,6 +44,11 @@ class NoticePreviewDelegate : public QStyledItemDelegate {
     // Wide enough for the editor the cell opens, so editing never cuts it.
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
+  protected:
+    // Tab and Shift+Tab in an editor keep what it holds and leave the
+    // table, as they do from the table itself, instead of walking its cells.
+    bool eventFilter(QObject* object, QEvent* event) override;
+
   private:
     const InstructorChoiceModel* instructors_;
     int money_editor_width_;

@@ -111,6 +111,8 @@ PaymentInputView::PaymentInputView(PaymentInputModel* model, InstructorChoiceMod
                                    SpreadsheetPasteFilter* paste, const QString& empty_text)
 {
     data_view(this, model, empty_text);
+    // Its own walk over the cells that take input, which leaves past the last one.
+    setTabKeyNavigation(true);
     auto* delegate = new InputCellDelegate(this, choices, paste);
     for (int column = Column::INSTRUCTOR; column <= Column::INDUSTRIAL; ++column) {
         setItemDelegateForColumn(column, delegate);
