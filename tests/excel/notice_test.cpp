@@ -2,7 +2,10 @@
 #include "excel/employment_notice.h"
 #include "excel/industrial_notice.h"
 #include "excel/notice_sheet.h"
+#include "excel/xlsx/zip_archive.h"
 #include "excel_fixtures/notice_workbooks.h"
+#include "excel_fixtures/raw_workbooks.h"
+#include "platform/files.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -79,6 +82,49 @@ TEST_F(NoticeTest, MapsColumnsByHeaderWhereverTheyStand)
     fixtures::swap_columns(industrial, 9, 14);
     EXPECT_EQ(parse_industrial_notice(write(industrial)).rows,
               parse_industrial_notice(write(fixtures::industrial_notice_sheet(2))).rows);
+}
+
+// Saves the workbook at `path` again as a 1904-date-system workbook saved by
+// Excel 2013 and later: date1904 on the workbook's properties, and the
+// extension's own workbookPr after them.
+void use_1904_dates(const std::filesystem::path& path)
+{
+    const Bytes bytes = platform::read_file(path);
+    const xlsx::ZipArchive archive(std::span<const std::uint8_t>(bytes.data(), bytes.size()));
+    std::vector<fixtures::RawZipEntry> entries;
+    for (std::size_t i = 0; i < archive.entries().size(); ++i) {
+        std::string data = archive.inflate(i);
+        if (archive.entries()[i].name == "xl/workbook.xml") {
+            data.replace(data.find("<workbookPr"), 11, R"(<workbookPr date1904="1")");
+            data.replace(data.rfind("</workbook>"), 0,
+                         R"(<extLst><ext uri="{140A7094-0E35-4892-8432-C4D2E57EDEB5}" xmlns:x15=")"
+                         R"(http://schemas.microsoft.com/office/spreadsheetml/2010/11/main">)"
+                         R"(<x15:workbookPr chartTrackingRefBase="1"/></ext></extLst>)");
+        }
+        entries.push_back({archive.entries()[i].name, std::move(data)});
+    }
+    fixtures::write_bytes(path, fixtures::build_zip(entries));
+}
+
+TEST_F(NoticeTest, ReadsDatesOfA1904DateSystemWorkbook)
+{
+    // 2024-03-01 and 2024-03-31 as a 1904-system workbook stores them.
+    const fixtures::FixtureSerialDate employed{45352 - 1462};
+    const fixtures::FixtureSerialDate ended{45382 - 1462};
+    FixtureSheet employment = fixtures::employment_notice_sheet(1);
+    employment.rows[2][5] = employed;
+    employment.rows[2][6] = ended;
+    const auto employment_path = write(employment);
+    use_1904_dates(employment_path);
+    const EmploymentNoticeRow row = parse_employment_notice(employment_path).rows.at(0);
+    EXPECT_EQ(row.employment_date, "2024-03-01");
+    EXPECT_EQ(row.employment_end_date, "2024-03-31");
+
+    FixtureSheet industrial = fixtures::industrial_notice_sheet(1);
+    industrial.rows[1][5] = employed;
+    const auto industrial_path = write(industrial);
+    use_1904_dates(industrial_path);
+    EXPECT_EQ(parse_industrial_notice(industrial_path).rows.at(0).employment_date, "2024-03-01");
 }
 
 TEST_F(NoticeTest, ReadsABaseHeaderMergedOverBothHeaderRows)

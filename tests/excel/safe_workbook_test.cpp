@@ -1,6 +1,7 @@
 #include "excel/common/excel_format_error.h"
 #include "excel/common/limits.h"
 #include "excel/common/safe_workbook.h"
+#include "excel/xlsx/xml_reader.h"
 #include "excel_fixtures/raw_workbooks.h"
 #include "support/temp_dir.h"
 
@@ -164,6 +165,44 @@ TEST_F(SafeWorkbookTest, ParsesEveryXmlPartOfThePackageHardened)
     auto types_bomb = workbook_entries({{"sheet", worksheet_xml("")}});
     types_bomb.front().data.insert(types_bomb.front().data.find("<Types"), R"(<!DOCTYPE Types [<!ENTITY a "b">]>)");
     EXPECT_EQ(load(types_bomb), "xlsx_open_failed");
+}
+
+// Expat parses a token that is not finished again with every piece fed, so
+// one long token would cost seconds growing with its square.
+TEST_F(SafeWorkbookTest, RefusesOneXmlTokenLongerThanAnyWorkbookHolds)
+{
+    // Twice the bound: the reader finds a token past it within a piece or two.
+    const std::string long_run(2 * xlsx::MAX_XML_TOKEN_BYTES, 'a');
+    const auto with_part = [](std::vector<RawZipEntry> entries, std::string name, std::string data) {
+        entries.push_back({std::move(name), std::move(data)});
+        return entries;
+    };
+    auto long_shared_string_tag = workbook_entries(
+        {{"sheet", worksheet_xml("")}},
+        R"(<sst xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" pad=")" + long_run + R"("/>)");
+    struct Case {
+        const char* name;
+        std::vector<RawZipEntry> entries;
+        const char* code;
+    };
+    const Case cases[] = {
+        {"attribute in a sheet", one_sheet(R"(<row r="1" pad=")" + long_run + R"("/>)"), "xlsx_xml_token_too_long"},
+        {"comment in a sheet", one_sheet("<!--" + long_run + "-->"), "xlsx_xml_token_too_long"},
+        {"attribute in the shared strings", long_shared_string_tag, "xlsx_xml_token_too_long"},
+        {"comment in a part nothing reads",
+         with_part(one_sheet(""), "docProps/custom.xml", "<Properties><!--" + long_run + "--></Properties>"),
+         "xlsx_xml_token_too_long"},
+        {"instruction in the workbook part",
+         with_part(one_sheet(""), "xl/theme/theme1.xml", "<a><?pi " + long_run + "?></a>"), "xlsx_xml_token_too_long"},
+        // Text is reported as it comes, so it is no single token.
+        {"long text", one_sheet(R"(<row r="1"><c r="A1" t="inlineStr"><is><t>)" + long_run + "</t></is></c></row>"),
+         "loaded"},
+        {"long CDATA",
+         one_sheet(R"(<row r="1"><c r="A1" t="inlineStr"><is><t><![CDATA[)" + long_run + "]]></t></is></c></row>"),
+         "loaded"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(load(c.entries), c.code) << c.name;
 }
 
 TEST_F(SafeWorkbookTest, RefusesPackagesThatReadersWouldReadDifferently)

@@ -23,6 +23,9 @@ namespace {
 
 using fixtures::worksheet_xml;
 
+// A worksheet root of the main namespace, for the parts the tests write whole.
+const std::string WORKSHEET = R"(<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">)";
+
 const SheetReadTuning ONE_PASS{.min_parallel_bytes = 0, .chunk_bytes = 1, .workers = 0};
 
 // `path` is the one taken when every row is a chunk of its own; bigger
@@ -96,11 +99,12 @@ TEST(XlsxRowChunks, RowsThatOnlyOnePassPlacesAreReadInOnePass)
                                             R"(--><row r="2"><c r="A2"><v>2</v></c></row>)")},
         {"tags in CDATA", worksheet_xml(R"(<row r="1"><c r="A1" t="inlineStr"><is><t><![CDATA[<row r="7">)"
                                         R"(</sheetData>]]></t></is></c></row><row r="2"/>)")},
-        {"attribute defaults", R"(<?xml version="1.0"?><!DOCTYPE worksheet [<!ATTLIST c t CDATA "b">]>)"
-                               R"(<worksheet><sheetData><row r="1"><c r="A1"><v>1</v></c></row></sheetData>)"
-                               R"(</worksheet>)"},
-        {"other encoding", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><worksheet><sheetData><row r=\"1\">"
-                           "<c r=\"A1\" t=\"inlineStr\"><is><t>caf\xe9</t></is></c></row></sheetData></worksheet>"},
+        {"attribute defaults", R"(<?xml version="1.0"?><!DOCTYPE worksheet [<!ATTLIST c t CDATA "b">]>)" + WORKSHEET +
+                                   R"(<sheetData><row r="1"><c r="A1"><v>1</v></c></row></sheetData>)"
+                                   R"(</worksheet>)"},
+        {"other encoding", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>" + WORKSHEET +
+                               "<sheetData><row r=\"1\">"
+                               "<c r=\"A1\" t=\"inlineStr\"><is><t>caf\xe9</t></is></c></row></sheetData></worksheet>"},
         {"cell outside a row",
          worksheet_xml(R"(<x><c r="A1"><v>1</v></c></x><row r="2"><c r="A2"><v>2</v></c></row>)")},
         {"rows in a nested element", worksheet_xml(R"(<g><row r="1"><c r="A1"><v>1</v></c></row></g>)")},
@@ -119,8 +123,8 @@ TEST(XlsxRowChunks, PartsWithoutRowsAndMalformedPartsReadAsInOnePass)
         SheetReadPath path;
     };
     const Case cases[] = {
-        {"empty sheet data", R"(<worksheet><dimension ref="A1"/><sheetData/></worksheet>)", SheetReadPath::row_chunks},
-        {"no sheet data", R"(<worksheet><sheetPr/></worksheet>)", SheetReadPath::row_chunks},
+        {"empty sheet data", WORKSHEET + R"(<dimension ref="A1"/><sheetData/></worksheet>)", SheetReadPath::row_chunks},
+        {"no sheet data", WORKSHEET + R"(<sheetPr/></worksheet>)", SheetReadPath::row_chunks},
         {"row after the rows", worksheet_xml("", R"(<row r="1"/>)"), SheetReadPath::row_chunks},
         {"number malformed",
          worksheet_xml(R"(<row r="1"><c r="A1"><v>1</v></c></row><row r="2"><c r="A2"><v>1x</v>)"
@@ -128,7 +132,7 @@ TEST(XlsxRowChunks, PartsWithoutRowsAndMalformedPartsReadAsInOnePass)
          SheetReadPath::one_pass},
         {"row left open", worksheet_xml(R"(<row r="1"><c r="A1"><v>1</v></c><row r="2"></row>)"),
          SheetReadPath::one_pass},
-        {"part ends in the rows", R"(<worksheet><sheetData><row r="1"><c r="A1"><v>1</v></c></row>)",
+        {"part ends in the rows", WORKSHEET + R"(<sheetData><row r="1"><c r="A1"><v>1</v></c></row>)",
          SheetReadPath::one_pass},
         {"shared string out of range", worksheet_xml(R"(<row r="1"/><row r="2"><c r="A2" t="s"><v>2</v></c></row>)"),
          SheetReadPath::one_pass},
@@ -154,7 +158,8 @@ TEST(XlsxRowChunks, InflatingStopsWithTheReadAndFailsAsInOnePass)
     for (int r = 1; rows.size() < (3u << 20); ++r)
         rows += "<row r=\"" + std::to_string(r) + "\" pad=\"" + padding + "\"/>";
     const SheetReadTuning chunks{.min_parallel_bytes = 0, .chunk_bytes = 4096, .workers = 2};
-    const std::string with_doctype = "<!DOCTYPE worksheet><worksheet><sheetData>" + rows + "</sheetData></worksheet>";
+    const std::string with_doctype =
+        "<!DOCTYPE worksheet>" + WORKSHEET + "<sheetData>" + rows + "</sheetData></worksheet>";
     const fixtures::SheetReadOutcome read_once = fixtures::read_sheet_part(with_doctype, ONE_PASS);
     const fixtures::SheetReadOutcome read_stopped = fixtures::read_sheet_part(with_doctype, chunks);
     EXPECT_EQ(read_stopped.path, SheetReadPath::one_pass);

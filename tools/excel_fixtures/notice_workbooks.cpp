@@ -72,6 +72,9 @@ void write_fixture_workbook(const std::filesystem::path& path, const std::vector
                     sheet.set_number(row, column, *integer);
                 else if (const auto* real = std::get_if<double>(&value))
                     sheet.cells.push_back({row, column, *real, std::nullopt});
+                else if (const auto* date = std::get_if<FixtureSerialDate>(&value))
+                    sheet.cells.push_back(
+                        {row, column, date->serial, workbook.add_format({.number_format = "yyyy-mm-dd"})});
             }
         }
     }

@@ -13,7 +13,12 @@
 
 namespace orvane::fixtures {
 
-using FixtureValue = std::variant<std::monostate, std::string, std::int64_t, double>;
+// A date as Excel stores it: a serial day number under a date format.
+struct FixtureSerialDate {
+    double serial = 0;
+};
+
+using FixtureValue = std::variant<std::monostate, std::string, std::int64_t, double, FixtureSerialDate>;
 using FixtureRow = std::vector<FixtureValue>;
 
 struct FixtureSheet {
@@ -23,7 +28,8 @@ struct FixtureSheet {
 };
 
 // Writes the sheets through the new-workbook writer (numbers as numbers,
-// texts as texts, merged ranges as given).
+// texts as texts, dates as numbers under "yyyy-mm-dd", merged ranges as
+// given).
 void write_fixture_workbook(const std::filesystem::path& path, const std::vector<FixtureSheet>& sheets);
 
 // Two header rows with the premium groups merged over their four columns in

@@ -76,7 +76,11 @@ xlsx::Workbook load_safe_workbook(const std::filesystem::path& path)
     std::optional<xlsx::Workbook> workbook;
     // std::exception: running out of memory on a workbook also means it cannot be opened.
     as_coded_error<ExcelFormatError, std::exception>("xlsx_open_failed", [&] {
-        workbook.emplace(xlsx::load_workbook(bytes, xlsx::LoadLimits{MAX_ROWS, MAX_COLUMNS}));
+        try {
+            workbook.emplace(xlsx::load_workbook(bytes, xlsx::LoadLimits{MAX_ROWS, MAX_COLUMNS}));
+        } catch (const xlsx::XlsxTokenTooLong&) {
+            throw ExcelFormatError("xlsx_xml_token_too_long");
+        }
     });
     if (workbook->sheets().size() > MAX_WORKSHEETS)
         throw ExcelFormatError("xlsx_too_many_sheets");

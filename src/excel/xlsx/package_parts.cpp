@@ -15,13 +15,27 @@ std::string attribute_or_empty(const XmlAttributes& attributes, std::string_view
     return value ? value : "";
 }
 
+// A part whose root is not the element its vocabulary names there holds
+// something else than it is read for, and refuses the workbook rather than
+// reading as empty.
+void require_root(const XmlName& name, XmlNamespace ns, std::string_view local)
+{
+    if (!name.is(ns, local))
+        throw XmlError("root element foreign");
+}
+
+// Each entry of these parts is a child of the root in the part's own
+// namespace; an extension's element of the same name, or one nested in
+// another element, is none of them.
 class RelationshipsHandler final : public XmlHandler {
   public:
     std::vector<Relationship> relationships;
 
-    void start_element(std::string_view name, const XmlAttributes& attributes, XmlReader&) override
+    void start_element(const XmlName& name, const XmlAttributes& attributes, XmlReader&) override
     {
-        if (name != "Relationship")
+        if (++depth_ == 1)
+            require_root(name, XmlNamespace::package_relationships, "Relationships");
+        if (depth_ != 2 || !name.is(XmlNamespace::package_relationships, "Relationship"))
             return;
         Relationship relationship;
         relationship.id = attribute_or_empty(attributes, "Id");
@@ -30,73 +44,94 @@ class RelationshipsHandler final : public XmlHandler {
         relationship.external = attribute_or_empty(attributes, "TargetMode") == "External";
         relationships.push_back(std::move(relationship));
     }
-    void end_element(std::string_view, XmlReader&) override {}
+    void end_element(const XmlName&, XmlReader&) override { --depth_; }
     void characters(std::string_view) override {}
+
+  private:
+    int depth_ = 0;
 };
 
 class ContentTypesHandler final : public XmlHandler {
   public:
     ContentTypes types;
 
-    void start_element(std::string_view name, const XmlAttributes& attributes, XmlReader&) override
+    void start_element(const XmlName& name, const XmlAttributes& attributes, XmlReader&) override
     {
-        if (name == "Default") {
+        if (++depth_ == 1) {
+            require_root(name, XmlNamespace::content_types, "Types");
+        } else if (depth_ != 2) {
+            return;
+        } else if (name.is(XmlNamespace::content_types, "Default")) {
             std::string extension = part_name_key(attribute_or_empty(attributes, "Extension"));
             types.by_extension.emplace(std::move(extension), attribute_or_empty(attributes, "ContentType"));
-        } else if (name == "Override") {
+        } else if (name.is(XmlNamespace::content_types, "Override")) {
             std::string part = part_name_key(attribute_or_empty(attributes, "PartName"));
             if (part.starts_with('/'))
                 part.erase(0, 1);
             types.by_part.emplace(std::move(part), attribute_or_empty(attributes, "ContentType"));
         }
     }
-    void end_element(std::string_view, XmlReader&) override {}
+    void end_element(const XmlName&, XmlReader&) override { --depth_; }
     void characters(std::string_view) override {}
+
+  private:
+    int depth_ = 0;
 };
 
 class IgnoringHandler final : public XmlHandler {
   public:
     bool root_started = false;
 
-    void start_element(std::string_view, const XmlAttributes&, XmlReader&) override { root_started = true; }
-    void end_element(std::string_view, XmlReader&) override {}
+    void start_element(const XmlName&, const XmlAttributes&, XmlReader&) override { root_started = true; }
+    void end_element(const XmlName&, XmlReader&) override {}
     void characters(std::string_view) override {}
 };
 
+// Excel 2013 and later write an x15:workbookPr into the extensions of
+// nearly every workbook: only the main one, a child of the root, says
+// which date system the workbook uses.
 class WorkbookHandler final : public XmlHandler {
   public:
     WorkbookPart part;
 
-    void start_element(std::string_view name, const XmlAttributes& attributes, XmlReader& reader) override
+    void start_element(const XmlName& name, const XmlAttributes& attributes, XmlReader& reader) override
     {
-        if (!root_seen_) {
-            root_seen_ = true;
+        ++depth_;
+        if (depth_ == 1) {
+            require_root(name, XmlNamespace::spreadsheet, "workbook");
             const std::string_view prefix = reader.element_prefix();
             const std::string declaration = prefix.empty() ? "xmlns" : "xmlns:" + std::string(prefix);
             attributes.for_each([&](std::string_view attribute, std::string_view value) {
                 if (attribute == declaration)
                     part.namespace_uri = value;
             });
-        }
-        if (name == "sheet") {
+        } else if (depth_ == 2) {
+            in_sheets_ = name.is(XmlNamespace::spreadsheet, "sheets");
+            if (name.is(XmlNamespace::spreadsheet, "workbookPr")) {
+                const std::string date1904 = attribute_or_empty(attributes, "date1904");
+                part.date1904 = date1904 == "1" || date1904 == "true";
+            }
+        } else if (depth_ == 3 && in_sheets_ && name.is(XmlNamespace::spreadsheet, "sheet")) {
             const char* sheet_name = attributes.find("name");
-            const char* id = attributes.find("id");
+            const char* id = reader.find_attribute(attributes, XmlNamespace::document_relationships, "id");
             if (!sheet_name)
                 throw XmlError("sheet entry incomplete");
             // An entry that points at no part is left out, as Excel and
             // other readers leave it out.
             if (id && *id)
                 part.sheets.push_back(SheetEntry{sheet_name, id});
-        } else if (name == "workbookPr") {
-            const std::string date1904 = attribute_or_empty(attributes, "date1904");
-            part.date1904 = date1904 == "1" || date1904 == "true";
         }
     }
-    void end_element(std::string_view, XmlReader&) override {}
+    void end_element(const XmlName&, XmlReader&) override
+    {
+        if (depth_-- == 2)
+            in_sheets_ = false;
+    }
     void characters(std::string_view) override {}
 
   private:
-    bool root_seen_ = false;
+    int depth_ = 0;
+    bool in_sheets_ = false;
 };
 
 class SharedStringsHandler final : public XmlHandler {
@@ -105,33 +140,36 @@ class SharedStringsHandler final : public XmlHandler {
 
     RootElement layout;
 
-    void start_element(std::string_view name, const XmlAttributes&, XmlReader& reader) override
+    void start_element(const XmlName& name, const XmlAttributes&, XmlReader& reader) override
     {
         ++depth_;
-        if (depth_ == 1) {
-            note_root_start(layout, name, reader);
-        } else if (depth_ == 2 && name == "si") {
+        if (foreign_depth_) {
+            return;
+        } else if (depth_ == 1) {
+            require_root(name, XmlNamespace::spreadsheet, "sst");
+            note_root_start(layout, name.local, reader);
+        } else if (name.ns != XmlNamespace::spreadsheet) {
+            // What an extension's element holds is the extension's.
+            foreign_depth_ = depth_;
+        } else if (depth_ == 2 && name.local == "si") {
             text_.clear();
-        } else if (name == "rPh" && !phonetic_depth_) {
+        } else if (name.local == "rPh" && !phonetic_depth_) {
             phonetic_depth_ = depth_;
-        } else if (name == "t" && !phonetic_depth_ && depth_ >= 3) {
+        } else if (name.local == "t" && !phonetic_depth_ && depth_ >= 3) {
             collecting_ = true;
             run_start_ = text_.size();
         }
     }
 
-    void end_element(std::string_view name, XmlReader& reader) override
+    void end_element(const XmlName& name, XmlReader& reader) override
     {
-        if (depth_ == 1) {
+        if (foreign_depth_) {
+            if (depth_ == foreign_depth_)
+                foreign_depth_ = 0;
+        } else if (depth_ == 1) {
             note_root_end(layout, reader);
-        } else if (depth_ == 2 && name == "si") {
-            strings_.add(text_);
-            text_.clear();
-        } else if (depth_ == phonetic_depth_) {
-            phonetic_depth_ = 0;
-        } else if (name == "t" && collecting_) {
-            collecting_ = false;
-            decode_spreadsheet_escapes(text_, run_start_);
+        } else {
+            end_string_element(name.local);
         }
         --depth_;
     }
@@ -143,8 +181,22 @@ class SharedStringsHandler final : public XmlHandler {
     }
 
   private:
+    void end_string_element(std::string_view name)
+    {
+        if (depth_ == 2 && name == "si") {
+            strings_.add(text_);
+            text_.clear();
+        } else if (depth_ == phonetic_depth_) {
+            phonetic_depth_ = 0;
+        } else if (name == "t" && collecting_) {
+            collecting_ = false;
+            decode_spreadsheet_escapes(text_, run_start_);
+        }
+    }
+
     SharedStrings& strings_;
     int depth_ = 0;
+    int foreign_depth_ = 0; // of the extension's element being read past
     int phonetic_depth_ = 0;
     bool collecting_ = false;
     std::size_t run_start_ = 0; // where the text of the current <t> begins

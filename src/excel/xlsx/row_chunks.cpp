@@ -28,10 +28,16 @@ struct RowChunk {
     bool done = false;
 };
 
-constexpr std::string_view CHUNK_OPEN = "<worksheet><sheetData>";
-constexpr std::string_view CHUNK_CLOSE = "</sheetData></worksheet>";
+// What a chunk of rows is read inside: the part's sheetData under a root,
+// named as the part names them, with every namespace binding in scope
+// where the rows begin, so that each name in the rows resolves as it does
+// in the part.
+struct ChunkFrame {
+    std::string open;
+    std::string close;
+};
 
-void parse_chunk(RowChunk& chunk, const SheetReadContext& shared) noexcept
+void parse_chunk(RowChunk& chunk, const SheetReadContext& shared, const ChunkFrame& frame) noexcept
 {
     try {
         chunk.strings = std::make_unique<SharedStrings>();
@@ -40,9 +46,9 @@ void parse_chunk(RowChunk& chunk, const SheetReadContext& shared) noexcept
                                        shared.limits};
         SheetHandler handler(context, *chunk.sheet, SheetHandler::Scope::rows_only);
         XmlReader reader(handler);
-        reader.feed(CHUNK_OPEN, false);
+        reader.feed(frame.open, false);
         reader.feed(chunk.xml, false);
-        reader.feed(CHUNK_CLOSE, true);
+        reader.feed(frame.close, true);
         chunk.added_text_cells = handler.added_text_cells();
     } catch (...) {
         chunk.failure = std::current_exception();
@@ -50,10 +56,12 @@ void parse_chunk(RowChunk& chunk, const SheetReadContext& shared) noexcept
 }
 
 // Worker threads that parse the chunks handed to them and give them back in
-// the order they came. The threads are always joined when it goes.
+// the order they came. The threads are always joined when it goes. The
+// frame is settled before the first chunk is submitted.
 class ChunkParsers {
   public:
-    ChunkParsers(unsigned count, const SheetReadContext& context) : context_(context)
+    ChunkParsers(unsigned count, const SheetReadContext& context, const ChunkFrame& frame)
+        : context_(context), frame_(frame)
     {
         try {
             for (unsigned i = 0; i < count; ++i)
@@ -114,7 +122,7 @@ class ChunkParsers {
                     return;
                 chunk = chunks_[started_++].get();
             }
-            parse_chunk(*chunk, context_);
+            parse_chunk(*chunk, context_, frame_);
             {
                 const std::lock_guard lock(mutex_);
                 chunk->done = true;
@@ -137,6 +145,7 @@ class ChunkParsers {
     }
 
     const SheetReadContext& context_;
+    const ChunkFrame& frame_;
     std::mutex mutex_;
     std::condition_variable work_ready_;
     std::condition_variable chunk_done_;
@@ -188,7 +197,8 @@ class RowChunkRead {
           staged_(sheet.name(), sheet.source(), context.added_strings),
           around_context_{added_texts_, context.stored_strings, context.styles, context.date1904, context.limits},
           around_(around_context_, staged_, SheetHandler::Scope::around_rows), reader_(around_),
-          parsers_(workers, context), most_in_flight_(workers + 2), chunk_bytes_(std::max<std::size_t>(chunk_bytes, 1))
+          parsers_(workers, context, frame_), most_in_flight_(workers + 2),
+          chunk_bytes_(std::max<std::size_t>(chunk_bytes, 1))
     {
     }
 
@@ -252,9 +262,9 @@ class RowChunkRead {
             }
             if (start == 0 || text[start - 1] != '<')
                 continue;
-            const std::string qualifier(text.substr(start, at - start)); // "x:" or ""
-            row_tag_ = "<" + qualifier + "row";
-            end_tag_ = "</" + qualifier + "sheetData";
+            qualifier_ = text.substr(start, at - start); // "x:" or ""
+            row_tag_ = "<" + qualifier_ + "row";
+            end_tag_ = "</" + qualifier_ + "sheetData";
             end_searcher_.emplace(end_tag_.cbegin(), end_tag_.cend());
             scan_ = at + NAME.size();
             phase_ = Phase::before_rows;
@@ -287,6 +297,9 @@ class RowChunkRead {
         reader_.feed(ROWS_PLACEHOLDER, false);
         if (!around_.placeholder_seen() || !reader_.is_utf8() || reader_.has_doctype())
             throw Unsplittable{};
+        frame_.open =
+            "<" + qualifier_ + "worksheet" + reader_.declarations_in_scope() + "><" + qualifier_ + "sheetData>";
+        frame_.close = "</" + qualifier_ + "sheetData></" + qualifier_ + "worksheet>";
         scan_ = 0;
         phase_ = Phase::rows;
     }
@@ -298,8 +311,14 @@ class RowChunkRead {
             const std::size_t rows_end = end == std::string_view::npos ? pending_.size() : end;
             if (rows_end <= chunk_bytes_)
                 break;
-            const std::size_t next = find_tag(pending_, row_tag_, chunk_bytes_);
-            if (next == std::string_view::npos || next >= rows_end)
+            const std::size_t next = find_tag(pending_, row_tag_, std::max(chunk_bytes_, row_scan_));
+            if (next == std::string_view::npos) {
+                // Not again over the same bytes: one long row (or token)
+                // would cost its length squared.
+                row_scan_ = pending_.size() > row_tag_.size() ? pending_.size() - row_tag_.size() : 0;
+                break;
+            }
+            if (next >= rows_end)
                 break;
             submit(next);
             if (end != std::string_view::npos)
@@ -362,6 +381,7 @@ class RowChunkRead {
         pending_ = std::move(rest);
         rows_fed_ += count;
         scan_ = scan_ > count ? scan_ - count : 0;
+        row_scan_ = row_scan_ > count ? row_scan_ - count : 0;
     }
 
     void join(RowChunk& chunk)
@@ -391,6 +411,7 @@ class RowChunkRead {
 
     SharedStrings& real_strings_;
     const std::uint32_t text_base_;
+    ChunkFrame frame_;          // before parsers_, whose threads read it
     SharedStrings added_texts_; // texts the rows added, appended to the real table at the end
     Sheet staged_;
     const SheetReadContext around_context_;
@@ -401,11 +422,13 @@ class RowChunkRead {
     const std::size_t chunk_bytes_;
 
     Phase phase_ = Phase::before_sheet_data;
-    std::string pending_;   // bytes not yet fed around the rows or sent in a chunk
-    std::size_t scan_ = 0;  // where in pending_ the search for the next tag goes on
-    std::uint64_t fed_ = 0; // bytes of the part before pending_ (around the rows)
+    std::string pending_;      // bytes not yet fed around the rows or sent in a chunk
+    std::size_t scan_ = 0;     // where in pending_ the search for the next tag goes on
+    std::size_t row_scan_ = 0; // rows: where in pending_ the search for a row past a chunk's size goes on
+    std::uint64_t fed_ = 0;    // bytes of the part before pending_ (around the rows)
     std::uint64_t rows_begin_ = 0;
     std::uint64_t rows_fed_ = 0; // rows: bytes of rows before pending_
+    std::string qualifier_;
     std::string row_tag_;
     std::string end_tag_;
     std::optional<std::boyer_moore_horspool_searcher<std::string::const_iterator>> end_searcher_;

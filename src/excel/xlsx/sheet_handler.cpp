@@ -108,24 +108,35 @@ SheetHandler::SheetHandler(const SheetReadContext& context, Sheet& sheet, Scope 
 {
 }
 
-void SheetHandler::start_element(std::string_view name, const XmlAttributes& attributes, XmlReader& reader)
+void SheetHandler::start_element(const XmlName& name, const XmlAttributes& attributes, XmlReader& reader)
 {
     ++depth_;
+    if (foreign_depth_)
+        return;
     if (depth_ == 1) {
+        if (!name.is(XmlNamespace::spreadsheet, "worksheet"))
+            throw XmlError("root element foreign");
         sheet_.source_for_loading().dimension_name.prefix = reader.element_prefix();
+    } else if (depth_ == 3 && scope_ == Scope::around_rows && in_sheet_data_ &&
+               reader.tag_offset() == placeholder_offset_ &&
+               name.local == ROWS_PLACEHOLDER.substr(1, ROWS_PLACEHOLDER.size() - 3)) {
+        placeholder_seen_ = true;
+    } else if (name.ns != XmlNamespace::spreadsheet) {
+        // What an extension's element holds is the extension's, main
+        // elements included.
+        foreign_depth_ = depth_;
+        if (depth_ == 2)
+            note_top_level(name, reader);
     } else if (depth_ == 2) {
-        start_top_level(name, attributes, reader);
+        start_top_level(name.local, attributes, reader);
     } else if (in_sheet_data_) {
-        if (depth_ == 3 && name == "row")
+        if (depth_ == 3 && name.local == "row")
             start_row(attributes);
-        else if (depth_ == 3 && scope_ == Scope::around_rows && reader.tag_offset() == placeholder_offset_ &&
-                 name == ROWS_PLACEHOLDER.substr(1, ROWS_PLACEHOLDER.size() - 3))
-            placeholder_seen_ = true;
-        else if (depth_ == 4 && name == "c")
+        else if (depth_ == 4 && name.local == "c")
             start_cell(attributes);
         else if (in_cell_)
-            start_in_cell(name, attributes);
-    } else if (in_merge_cells_ && depth_ == 3 && name == "mergeCell") {
+            start_in_cell(name.local, attributes);
+    } else if (in_merge_cells_ && depth_ == 3 && name.local == "mergeCell") {
         const char* ref = attributes.find("ref");
         const auto range = ref ? parse_cell_range(ref) : std::nullopt;
         if (!range)
@@ -134,16 +145,22 @@ void SheetHandler::start_element(std::string_view name, const XmlAttributes& att
     }
 }
 
-void SheetHandler::end_element(std::string_view name, XmlReader& reader)
+void SheetHandler::end_element(const XmlName& name, XmlReader& reader)
 {
+    if (foreign_depth_) {
+        if (depth_ == foreign_depth_)
+            foreign_depth_ = 0;
+        --depth_;
+        return;
+    }
     if (depth_ == 2) {
-        if (name == "sheetData") {
+        if (name.local == "sheetData") {
             in_sheet_data_ = false;
             auto& source = sheet_.source_for_loading();
             source.sheet_data_end = reader.tag_length() == 0 ? pending_end_ : reader.tag_offset() + reader.tag_length();
-        } else if (name == "mergeCells") {
+        } else if (name.local == "mergeCells") {
             in_merge_cells_ = false;
-        } else if (name == "dimension") {
+        } else if (name.local == "dimension") {
             auto& source = sheet_.source_for_loading();
             source.dimension_end = reader.tag_length() == 0 ? pending_end_ : reader.tag_offset() + reader.tag_length();
         }
@@ -174,12 +191,18 @@ void SheetHandler::characters(std::string_view text)
         text_.append(text);
 }
 
-void SheetHandler::start_top_level(std::string_view name, const XmlAttributes& attributes, XmlReader& reader)
+void SheetHandler::note_top_level(const XmlName& name, XmlReader& reader)
 {
     auto& source = sheet_.source_for_loading();
-    if (source.dimension_insert_at < 0 && name != "sheetPr")
+    if (source.dimension_insert_at < 0 && !name.is(XmlNamespace::spreadsheet, "sheetPr"))
         source.dimension_insert_at = reader.tag_offset();
     pending_end_ = reader.tag_offset() + reader.tag_length();
+}
+
+void SheetHandler::start_top_level(std::string_view name, const XmlAttributes& attributes, XmlReader& reader)
+{
+    note_top_level(XmlName{name, XmlNamespace::spreadsheet}, reader);
+    auto& source = sheet_.source_for_loading();
     if (name == "sheetData") {
         in_sheet_data_ = true;
         source.sheet_data_begin = reader.tag_offset();
@@ -262,10 +285,11 @@ void SheetHandler::start_cell(const XmlAttributes& attributes)
     std::uint32_t row = row_counter_ ? row_counter_ : 1;
     std::uint32_t column = column_counter_ + 1;
     // The hot path of every load: the three attributes a cell has are
-    // told apart by their one-letter names.
+    // told apart by their one-letter names; a prefixed one is another
+    // vocabulary's.
     for (const char** p = attributes.pairs(); *p; p += 2) {
-        const std::string_view attribute = local_attribute_name(p[0]);
-        if (attribute.size() != 1)
+        const char* attribute = p[0];
+        if (attribute[0] == '\0' || attribute[1] != '\0')
             continue;
         const std::string_view value(p[1]);
         if (attribute[0] == 'r') {

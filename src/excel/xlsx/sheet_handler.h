@@ -48,8 +48,8 @@ class SheetHandler final : public XmlHandler {
 
     SheetHandler(const SheetReadContext& context, Sheet& sheet, Scope scope = Scope::whole_part);
 
-    void start_element(std::string_view name, const XmlAttributes& attributes, XmlReader& reader) override;
-    void end_element(std::string_view name, XmlReader& reader) override;
+    void start_element(const XmlName& name, const XmlAttributes& attributes, XmlReader& reader) override;
+    void end_element(const XmlName& name, XmlReader& reader) override;
     void characters(std::string_view text) override;
 
     // Around rows: the placeholder fed at byte `offset` was seen where the
@@ -73,6 +73,8 @@ class SheetHandler final : public XmlHandler {
         iso_date
     };
 
+    // Where a child of the root lies, for the dimension the writer may insert.
+    void note_top_level(const XmlName& name, XmlReader& reader);
     void start_top_level(std::string_view name, const XmlAttributes& attributes, XmlReader& reader);
     void start_row(const XmlAttributes& attributes);
     void start_cell(const XmlAttributes& attributes);
@@ -93,6 +95,7 @@ class SheetHandler final : public XmlHandler {
     const Scope scope_;
 
     int depth_ = 0;
+    int foreign_depth_ = 0; // of the extension's element being read past
     bool in_sheet_data_ = false;
     bool in_merge_cells_ = false;
     bool in_cell_ = false;

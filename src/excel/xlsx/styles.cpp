@@ -18,33 +18,47 @@ std::uint32_t to_index(const char* text)
     return value;
 }
 
+// Number formats are read from the style sheet's own table only: a
+// differential format (dxf) and an extension carry numFmt elements too,
+// whose ids may repeat one of the table's with another code.
 class StylesHandler final : public XmlHandler {
   public:
     explicit StylesHandler(StyleTable& table) : table_(table) {}
 
-    void start_element(std::string_view name, const XmlAttributes& attributes, XmlReader&) override
+    void start_element(const XmlName& name, const XmlAttributes& attributes, XmlReader&) override
     {
-        if (name == "numFmt") {
+        ++depth_;
+        if (depth_ == 1) {
+            if (!name.is(XmlNamespace::spreadsheet, "styleSheet"))
+                throw XmlError("root element foreign");
+        } else if (name.ns != XmlNamespace::spreadsheet) {
+            return;
+        } else if (depth_ == 2) {
+            table_kind_ = name.local == "numFmts"   ? Table::number_formats
+                          : name.local == "cellXfs" ? Table::cell_formats
+                                                    : Table::none;
+        } else if (depth_ == 3 && table_kind_ == Table::number_formats && name.local == "numFmt") {
             const char* code = attributes.find("formatCode");
             table_.add_number_format(to_index(attributes.find("numFmtId")), code ? code : "");
-        } else if (name == "cellXfs") {
-            in_cell_formats_ = true;
-        } else if (name == "xf" && in_cell_formats_) {
+        } else if (depth_ == 3 && table_kind_ == Table::cell_formats && name.local == "xf") {
             table_.add_cell_format(to_index(attributes.find("numFmtId")));
         }
     }
 
-    void end_element(std::string_view name, XmlReader&) override
+    void end_element(const XmlName&, XmlReader&) override
     {
-        if (name == "cellXfs")
-            in_cell_formats_ = false;
+        if (depth_-- == 2)
+            table_kind_ = Table::none;
     }
 
     void characters(std::string_view) override {}
 
   private:
+    enum class Table : std::uint8_t { none, number_formats, cell_formats };
+
     StyleTable& table_;
-    bool in_cell_formats_ = false;
+    int depth_ = 0;
+    Table table_kind_ = Table::none;
 };
 
 } // namespace

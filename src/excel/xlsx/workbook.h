@@ -81,6 +81,13 @@ class XlsxError : public InternalError {
     using InternalError::InternalError;
 };
 
+// A part holds one XML token (a start tag, a comment) longer than the
+// reader takes, which no producer writes.
+class XlsxTokenTooLong : public XlsxError {
+  public:
+    using XlsxError::XlsxError;
+};
+
 // Runs the work of one of the engine's entry points, which throw nothing but
 // XlsxError: a ZIP or XML failure inside, or a library's or the allocator's
 // std::exception, leaves as an XlsxError with the same reason. A full disk
@@ -93,6 +100,8 @@ template <typename Work> auto as_xlsx_error(Work&& work) -> decltype(std::forwar
         throw;
     } catch (const DiskError&) {
         throw;
+    } catch (const XmlTokenTooLong& error) {
+        throw XlsxTokenTooLong(error.what());
     } catch (const std::exception& error) {
         throw XlsxError(error.what());
     }

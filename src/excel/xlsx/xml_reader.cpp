@@ -5,9 +5,11 @@
 #include <expat.h>
 
 #include <algorithm>
-#include <climits>
 #include <cstring>
+#include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace orvane::excel::xlsx {
 
@@ -41,17 +43,153 @@ bool starts_as_utf16(std::span<const char> data)
     return (b0 == 0xFF && b1 == 0xFE) || (b0 == 0xFE && b1 == 0xFF) || b0 == 0 || b1 == 0;
 }
 
-} // namespace
+// Expat is handed at most this much at a time, so that a token that does
+// not end is found within a piece of its bound.
+constexpr std::size_t FEED_PIECE = 64 * 1024;
 
-std::string_view local_attribute_name(const char* name)
+constexpr std::string_view XML_NAMESPACE_PREFIX = "xml";
+
+// A document that breaks the rules of namespaces is malformed, as one that
+// breaks the rules of XML is, rather than refused.
+class NamespaceMalformed : public XmlError {
+  public:
+    using XmlError::XmlError;
+};
+
+XmlNamespace classify_namespace(std::string_view uri)
 {
-    return local_name(name);
+    static constexpr std::pair<std::string_view, XmlNamespace> KNOWN[] = {
+        {"http://schemas.openxmlformats.org/spreadsheetml/2006/main", XmlNamespace::spreadsheet},
+        {"http://purl.oclc.org/ooxml/spreadsheetml/main", XmlNamespace::spreadsheet},
+        {"http://schemas.openxmlformats.org/officeDocument/2006/relationships", XmlNamespace::document_relationships},
+        {"http://purl.oclc.org/ooxml/officeDocument/relationships", XmlNamespace::document_relationships},
+        {"http://schemas.openxmlformats.org/package/2006/relationships", XmlNamespace::package_relationships},
+        {"http://schemas.openxmlformats.org/package/2006/content-types", XmlNamespace::content_types},
+    };
+    if (uri.empty())
+        return XmlNamespace::none;
+    for (const auto& [known, ns] : KNOWN)
+        if (uri == known)
+            return ns;
+    return XmlNamespace::other;
 }
+
+// "xmlns" or "xmlns:p": the prefix it declares ("" for the default
+// namespace); nullopt for any other attribute.
+std::optional<std::string_view> declared_prefix(const char* attribute)
+{
+    if (attribute[0] != 'x' || std::strncmp(attribute, "xmlns", 5) != 0)
+        return std::nullopt;
+    if (attribute[5] == '\0')
+        return std::string_view();
+    if (attribute[5] != ':')
+        return std::nullopt;
+    return std::string_view(attribute + 6);
+}
+
+// The prefixes bound where the reader stands. Declarations are few and
+// rare, so they are looked up from the innermost outward; the default
+// namespace and the prefix looked up last are kept at hand, since a part
+// names nearly every element with one of them.
+class NamespaceScope {
+  public:
+    // Binds the declarations among a start tag's attributes at `depth`.
+    void declare(const char** attributes, int depth)
+    {
+        for (const char** p = attributes; *p; p += 2) {
+            const auto prefix = declared_prefix(p[0]);
+            if (!prefix)
+                continue;
+            const std::string_view uri(p[1]);
+            if (!prefix->empty() && uri.empty())
+                throw NamespaceMalformed("xml malformed: prefix undeclared");
+            bindings_.push_back(Binding{std::string(*prefix), std::string(uri), classify_namespace(uri), depth});
+            changed();
+        }
+    }
+
+    // Unbinds what the element at `depth` declared, as it ends.
+    void leave(int depth)
+    {
+        if (bindings_.empty() || bindings_.back().depth != depth)
+            return;
+        while (!bindings_.empty() && bindings_.back().depth == depth)
+            bindings_.pop_back();
+        changed();
+    }
+
+    XmlNamespace of_prefix(std::string_view prefix) const
+    {
+        if (prefix.empty())
+            return default_;
+        if (last_prefix_ && prefix == *last_prefix_)
+            return last_ns_;
+        for (auto binding = bindings_.rbegin(); binding != bindings_.rend(); ++binding) {
+            if (binding->prefix == prefix) {
+                last_prefix_ = binding->prefix;
+                last_ns_ = binding->ns;
+                return binding->ns;
+            }
+        }
+        if (prefix == XML_NAMESPACE_PREFIX)
+            return XmlNamespace::other;
+        throw NamespaceMalformed("xml malformed: prefix unbound");
+    }
+
+    std::string declarations() const
+    {
+        std::string out;
+        std::vector<std::string_view> written;
+        for (auto binding = bindings_.rbegin(); binding != bindings_.rend(); ++binding) {
+            if (std::find(written.begin(), written.end(), binding->prefix) != written.end())
+                continue;
+            written.push_back(binding->prefix);
+            out += binding->prefix.empty() ? " xmlns" : " xmlns:" + binding->prefix;
+            out += "=\"";
+            append_xml_attribute(out, binding->uri);
+            out.push_back('"');
+        }
+        return out;
+    }
+
+  private:
+    struct Binding {
+        std::string prefix; // "" for the default namespace
+        std::string uri;
+        XmlNamespace ns;
+        int depth;
+    };
+
+    void changed()
+    {
+        last_prefix_.reset();
+        default_ = XmlNamespace::none;
+        for (auto binding = bindings_.rbegin(); binding != bindings_.rend(); ++binding) {
+            if (binding->prefix.empty()) {
+                default_ = binding->ns;
+                break;
+            }
+        }
+    }
+
+    std::vector<Binding> bindings_;
+    XmlNamespace default_ = XmlNamespace::none;
+    mutable std::optional<std::string> last_prefix_;
+    mutable XmlNamespace last_ns_ = XmlNamespace::none;
+};
+
+// The prefix of `name`, whose local part `local` points into it.
+std::string_view prefix_of(const char* name, std::string_view local)
+{
+    return local.data() == name ? std::string_view() : std::string_view(name, local.data() - name - 1);
+}
+
+} // namespace
 
 const char* XmlAttributes::find(std::string_view name) const
 {
     for (const char** p = pairs_; *p; p += 2)
-        if (local_name(p[0]) == name)
+        if (name == p[0])
             return p[1];
     return nullptr;
 }
@@ -62,8 +200,13 @@ struct XmlReader::State {
     XML_Parser parser = nullptr;
     const char* refusal = nullptr;
     std::string handler_failure;
+    std::string malformation;
     const XML_Char* element_name = nullptr;
+    NamespaceScope scope;
+    int depth = 0; // of the element being read
     std::int64_t offset_shift = 0;
+    std::size_t unreported = 0; // bytes fed since the last piece that reported anything
+    bool reported = false;
     bool started = false;
     bool doctype = false;
     bool utf8 = true;
@@ -75,55 +218,87 @@ struct XmlReader::State {
         XML_StopParser(parser, XML_FALSE);
     }
 
+    void stop(const std::exception& error)
+    {
+        if (dynamic_cast<const NamespaceMalformed*>(&error)) {
+            malformation = error.what();
+            XML_StopParser(parser, XML_FALSE);
+            return;
+        }
+        handler_failure = error.what();
+        refuse("handler");
+    }
+
+    bool stopped() const { return refusal || !malformation.empty(); }
+
     static State& of(void* data) { return *static_cast<State*>(data); }
 
     static void on_start(void* data, const XML_Char* name, const XML_Char** attributes)
     {
         State& state = of(data);
+        state.reported = true;
+        if (state.stopped())
+            return;
         state.element_name = name;
         try {
-            state.handler.start_element(local_name(name), XmlAttributes(attributes), state.owner);
+            state.scope.declare(attributes, ++state.depth);
+            const std::string_view local = local_name(name);
+            const XmlName qualified{local, state.scope.of_prefix(prefix_of(name, local))};
+            state.handler.start_element(qualified, XmlAttributes(attributes), state.owner);
         } catch (const std::exception& error) {
-            state.handler_failure = error.what();
-            state.refuse("handler");
+            state.stop(error);
         }
     }
 
     static void on_end(void* data, const XML_Char* name)
     {
         State& state = of(data);
+        state.reported = true;
+        // An empty element's end still comes after its start stopped the read.
+        if (state.stopped())
+            return;
         state.element_name = name;
         try {
-            state.handler.end_element(local_name(name), state.owner);
+            // The element's own declarations are still in scope.
+            const std::string_view local = local_name(name);
+            state.handler.end_element(XmlName{local, state.scope.of_prefix(prefix_of(name, local))}, state.owner);
+            state.scope.leave(state.depth--);
         } catch (const std::exception& error) {
-            state.handler_failure = error.what();
-            state.refuse("handler");
+            state.stop(error);
         }
     }
 
     static void on_characters(void* data, const XML_Char* text, int length)
     {
         State& state = of(data);
+        state.reported = true;
         try {
             state.handler.characters(std::string_view(text, static_cast<std::size_t>(length)));
         } catch (const std::exception& error) {
-            state.handler_failure = error.what();
-            state.refuse("handler");
+            state.stop(error);
         }
     }
 
+    static void on_comment(void* data, const XML_Char*) { of(data).reported = true; }
+
+    static void on_instruction(void* data, const XML_Char*, const XML_Char*) { of(data).reported = true; }
+
     static void on_declaration(void* data, const XML_Char*, const XML_Char* encoding, int)
     {
+        of(data).reported = true;
         if (encoding && !equals_ignoring_ascii_case(encoding, "UTF-8"))
             of(data).utf8 = false;
     }
 
     static void on_doctype(void* data, const XML_Char*, const XML_Char* system_id, const XML_Char* public_id, int)
     {
+        of(data).reported = true;
         of(data).doctype = true;
         if (system_id || public_id)
             of(data).refuse("external DTD");
     }
+
+    static void on_doctype_end(void* data) { of(data).reported = true; }
 
     static void on_entity(void* data, const XML_Char*, int, const XML_Char*, int, const XML_Char*, const XML_Char*,
                           const XML_Char*, const XML_Char*)
@@ -154,8 +329,10 @@ XmlReader::XmlReader(XmlHandler& handler) : state_(std::make_unique<State>(State
     XML_SetUserData(parser, state_.get());
     XML_SetElementHandler(parser, &State::on_start, &State::on_end);
     XML_SetCharacterDataHandler(parser, &State::on_characters);
+    XML_SetCommentHandler(parser, &State::on_comment);
+    XML_SetProcessingInstructionHandler(parser, &State::on_instruction);
     XML_SetXmlDeclHandler(parser, &State::on_declaration);
-    XML_SetStartDoctypeDeclHandler(parser, &State::on_doctype);
+    XML_SetDoctypeDeclHandler(parser, &State::on_doctype, &State::on_doctype_end);
     XML_SetEntityDeclHandler(parser, &State::on_entity);
     XML_SetUnparsedEntityDeclHandler(parser, &State::on_unparsed_entity);
     XML_SetSkippedEntityHandler(parser, &State::on_skipped_entity);
@@ -170,24 +347,35 @@ XmlReader::~XmlReader()
 
 void XmlReader::feed(std::span<const char> data, bool last)
 {
-    if (!state_->started && !data.empty()) {
-        state_->started = true;
+    State& state = *state_;
+    if (!state.started && !data.empty()) {
+        state.started = true;
         if (starts_as_utf16(data))
-            state_->utf8 = false;
+            state.utf8 = false;
     }
     std::size_t done = 0;
     do {
-        const std::size_t piece = std::min<std::size_t>(data.size() - done, INT_MAX / 2);
+        const std::size_t piece = std::min(data.size() - done, FEED_PIECE);
         const bool final_piece = last && done + piece == data.size();
+        state.reported = false;
         const auto status =
-            XML_Parse(state_->parser, data.data() + done, static_cast<int>(piece), final_piece ? XML_TRUE : XML_FALSE);
-        if (state_->refusal) {
-            if (!state_->handler_failure.empty())
-                throw XmlError(state_->handler_failure);
-            throw XmlError(std::string("xml refused: ") + state_->refusal);
+            XML_Parse(state.parser, data.data() + done, static_cast<int>(piece), final_piece ? XML_TRUE : XML_FALSE);
+        if (state.refusal) {
+            if (!state.handler_failure.empty())
+                throw XmlError(state.handler_failure);
+            throw XmlError(std::string("xml refused: ") + state.refusal);
         }
+        if (!state.malformation.empty())
+            throw XmlError(state.malformation);
         if (status != XML_STATUS_OK)
-            throw XmlError(std::string("xml malformed: ") + XML_ErrorString(XML_GetErrorCode(state_->parser)));
+            throw XmlError(std::string("xml malformed: ") + XML_ErrorString(XML_GetErrorCode(state.parser)));
+        // A piece that reported nothing went wholly into an unfinished
+        // token; one that reported something leaves less than itself in one.
+        state.unreported = state.reported ? 0 : state.unreported + piece;
+        if (state.unreported > MAX_XML_TOKEN_BYTES) {
+            state.refusal = "token too long";
+            throw XmlTokenTooLong("xml refused: token too long");
+        }
         done += piece;
     } while (done < data.size());
 }
@@ -221,6 +409,23 @@ std::string_view XmlReader::element_prefix() const
     return colon == std::string_view::npos ? std::string_view() : name.substr(0, colon);
 }
 
+const char* XmlReader::find_attribute(const XmlAttributes& attributes, XmlNamespace ns, std::string_view local) const
+{
+    for (const char** p = attributes.pairs(); *p; p += 2) {
+        const std::string_view attribute_local = local_name(p[0]);
+        const std::string_view prefix = prefix_of(p[0], attribute_local);
+        // An unprefixed attribute is in no namespace, whatever the default.
+        if (attribute_local == local && !prefix.empty() && prefix != "xmlns" && state_->scope.of_prefix(prefix) == ns)
+            return p[1];
+    }
+    return nullptr;
+}
+
+std::string XmlReader::declarations_in_scope() const
+{
+    return state_->scope.declarations();
+}
+
 bool XmlReader::refused() const
 {
     return state_->refusal != nullptr;
@@ -244,13 +449,13 @@ class RootHandler final : public XmlHandler {
   public:
     RootElement root;
 
-    void start_element(std::string_view name, const XmlAttributes&, XmlReader& reader) override
+    void start_element(const XmlName& name, const XmlAttributes&, XmlReader& reader) override
     {
         if (++depth_ == 1)
-            note_root_start(root, name, reader);
+            note_root_start(root, name.local, reader);
     }
 
-    void end_element(std::string_view, XmlReader& reader) override
+    void end_element(const XmlName&, XmlReader& reader) override
     {
         if (depth_-- == 1)
             note_root_end(root, reader);

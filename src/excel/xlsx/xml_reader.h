@@ -2,11 +2,13 @@
 
 // A hardened SAX reader over expat. Any entity declaration (internal or
 // external, general or parameter), any reference to an external entity and
-// any external DTD subset refuse the document; a plain DOCTYPE is accepted.
-// Element and attribute names reach the handler without their namespace
-// prefix, since the parts we read use each local name for one thing only;
-// the prefix an element was written with is there for writers that put
-// new elements beside it.
+// any external DTD subset refuse the document; a plain DOCTYPE is accepted,
+// and so is no single token (a start tag with its attributes, a comment)
+// longer than MAX_XML_TOKEN_BYTES. Elements reach the handler by local name
+// and namespace, resolved from the declarations in scope, so that an
+// extension's element of the same local name (x15:workbookPr beside
+// workbookPr) is never taken for the main one. The prefix an element was
+// written with is there for writers that put new elements beside it.
 
 #include "common/internal_error.h"
 
@@ -18,12 +20,40 @@
 
 namespace orvane::excel::xlsx {
 
+// Expat stops on a token that is not finished and parses it again from its
+// start with every piece fed after it, so one long token costs time growing
+// with its square. No token of a real workbook comes near this. A token of
+// at most this length always passes; one longer is refused once this much
+// of it has been fed in pieces that finished nothing (text and CDATA are
+// handed on as they come, so they are no single token).
+inline constexpr std::size_t MAX_XML_TOKEN_BYTES = 1 << 20;
+
+// The namespaces the package readers tell apart. Transitional and Strict
+// name the same vocabulary; any namespace not listed is `other`, and an
+// unprefixed element where no default namespace is declared is `none`.
+enum class XmlNamespace : std::uint8_t {
+    none,
+    other,
+    spreadsheet,            // SpreadsheetML's main namespace
+    document_relationships, // the r: attributes that name relationships
+    package_relationships,  // the elements of a .rels part
+    content_types,          // the elements of [Content_Types].xml
+};
+
+struct XmlName {
+    std::string_view local;
+    XmlNamespace ns = XmlNamespace::none;
+
+    bool is(XmlNamespace space, std::string_view name) const { return ns == space && local == name; }
+};
+
 // The attributes of one start tag: name/value pairs as expat hands them over.
 class XmlAttributes {
   public:
     explicit XmlAttributes(const char** pairs) : pairs_(pairs) {}
 
-    // The value of the attribute whose local name is `name`; nullptr when absent.
+    // The value of the unprefixed attribute `name` (an attribute of the
+    // element's own vocabulary); nullptr when absent.
     const char* find(std::string_view name) const;
 
     // Name, value, name, value, ..., nullptr.
@@ -39,16 +69,13 @@ class XmlAttributes {
     const char** pairs_;
 };
 
-// A name without its namespace prefix.
-std::string_view local_attribute_name(const char* name);
-
 class XmlReader;
 
 class XmlHandler {
   public:
     virtual ~XmlHandler() = default;
-    virtual void start_element(std::string_view name, const XmlAttributes& attributes, XmlReader& reader) = 0;
-    virtual void end_element(std::string_view name, XmlReader& reader) = 0;
+    virtual void start_element(const XmlName& name, const XmlAttributes& attributes, XmlReader& reader) = 0;
+    virtual void end_element(const XmlName& name, XmlReader& reader) = 0;
     virtual void characters(std::string_view text) = 0;
 };
 
@@ -57,6 +84,12 @@ class XmlHandler {
 class XmlError : public InternalError {
   public:
     using InternalError::InternalError;
+};
+
+// The hardening's refusal of a token longer than MAX_XML_TOKEN_BYTES.
+class XmlTokenTooLong : public XmlError {
+  public:
+    using XmlError::XmlError;
 };
 
 class XmlReader {
@@ -76,6 +109,15 @@ class XmlReader {
     // Inside a handler call for an element: the prefix of its name as
     // written ("" for an unprefixed name).
     std::string_view element_prefix() const;
+
+    // Inside a handler call for a start tag: the value of its attribute
+    // `local` in namespace `ns` (r:id); nullptr when absent.
+    const char* find_attribute(const XmlAttributes& attributes, XmlNamespace ns, std::string_view local) const;
+
+    // Every namespace binding in scope where the document has been read
+    // to, written out as ` xmlns:p="uri"` declarations: what a piece of
+    // the document read on its own is wrapped in.
+    std::string declarations_in_scope() const;
 
     // The document goes on `bytes` further than what was fed: a run of it
     // was read elsewhere and something shorter fed in its place. Later

@@ -9,7 +9,7 @@
 
 namespace orvane::ui {
 
-constexpr std::array<ErrorMessage, 175> ERROR_MESSAGES = {{
+constexpr std::array<ErrorMessage, 176> ERROR_MESSAGES = {{
     {"already_running", "이미 실행 중입니다. 이 데이터 폴더를 쓰는 Orvane 창이 열려 있으니 그 창을 사용하세요."},
     {"amount_missing",
      "엑셀에 지급액이나 공제액이 빈 행이 있습니다. 모든 행에 지급액과 공제액을 입력하고(없으면 0) 다시 불러오세요."},
@@ -281,6 +281,8 @@ constexpr std::array<ErrorMessage, 175> ERROR_MESSAGES = {{
     {"xlsx_too_many_entries", "엑셀 파일 구성이 너무 큽니다. 필요한 시트만 남기고 다시 저장하세요."},
     {"xlsx_too_many_sheets", "엑셀 시트가 너무 많습니다. 필요한 시트만 남기고 다시 저장하세요."},
     {"xlsx_uncompressed_size_exceeded", "엑셀 압축 해제 크기가 너무 큽니다. 필요한 내용만 남기고 다시 저장하세요."},
+    {"xlsx_xml_token_too_long",
+     "엑셀 파일 안에 비정상적으로 긴 항목이 있어 열 수 없습니다. 엑셀에서 다시 저장한 파일을 넣으세요."},
     {"year_month_overflow", "대상월이 입력할 수 있는 범위를 넘었습니다. 대상월을 확인하세요."},
     {"year_month_underflow", "대상월이 입력할 수 있는 범위보다 앞섭니다. 대상월을 확인하세요."},
 }};
