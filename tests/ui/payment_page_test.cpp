@@ -34,6 +34,8 @@ class PaymentPageTest : public testing::ShownPageTest<PaymentPage> {
     // Moves to the cell as a click or a key does, which opens its editor.
     QWidget* edit(int row, int column)
     {
+        // Moving onto the cell opens its editor, also when it was current already.
+        ui().input_table->setCurrentIndex({});
         ui().input_table->setCurrentIndex(cell(row, column));
         QApplication::processEvents();
         return ui().input_table->indexWidget(cell(row, column));
@@ -109,7 +111,10 @@ TEST_F(PaymentPageTest, ARowWithoutInstructorStopsTheWholeSave)
     amount(1, Column::GROSS)->setValue(100000);
 
     ui().save_all->click();
-    EXPECT_EQ(status_line(page().status()), error("먼저 강사를 등록하고 선택하세요."));
+    EXPECT_EQ(status_line(page().status()),
+              error("입력 2행에 강사가 없습니다. 강사 칸에서 강사를 고르거나, 필요 없는 행이면 행을 지우세요."));
+    EXPECT_EQ(ui().input_table->currentIndex().row(), 1) << "the row at fault is where the clerk lands";
+    EXPECT_EQ(ui().input_table->currentIndex().column(), static_cast<int>(Column::INSTRUCTOR));
     EXPECT_TRUE(repo().list_all_monthly_payments().empty());
     EXPECT_EQ(page().input_rows().size(), 2u) << "the rows stay as they were";
     EXPECT_EQ(row(0).gross, 300000);
@@ -396,7 +401,8 @@ TEST_F(PaymentPageTest, AnUnmatchedPastedRowStaysEmptyAcrossActivation)
     ui().paste->click();
     ASSERT_EQ(page().input_rows().size(), 2u);
     ui().save_all->click();
-    EXPECT_EQ(status_line(page().status()), error("먼저 강사를 등록하고 선택하세요."));
+    EXPECT_EQ(status_line(page().status()),
+              error("입력 2행에 강사가 없습니다. 강사 칸에서 강사를 고르거나, 필요 없는 행이면 행을 지우세요."));
     EXPECT_TRUE(repo().list_all_monthly_payments().empty());
 
     add_instructor("모르는사람", "미술", "920303-1234567");

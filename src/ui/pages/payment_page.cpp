@@ -246,7 +246,8 @@ void PaymentPage::save_rows()
         payments.reserve(input_rows().size());
         for (const PaymentInputRow& row : input_rows()) {
             if (!row.instructor_id) {
-                throw PageError("instructor_required");
+                show_row_without_instructor(static_cast<int>(payments.size()));
+                return;
             }
             payments.push_back({
                 .instructor_id = *row.instructor_id,
@@ -276,6 +277,20 @@ bool PaymentPage::_input_rows_need_replace_confirm() const
     }
     const PaymentInputRow& row = rows.front();
     return row.gross != 0 || row.employment != 0 || row.industrial != 0;
+}
+
+void PaymentPage::show_row_without_instructor(int row)
+{
+    // The clerk lands in the row's instructor cell, its list at hand.
+    set_status(
+        status(),
+        QStringLiteral("입력 %1행에 강사가 없습니다. 강사 칸에서 강사를 고르거나, 필요 없는 행이면 행을 지우세요.")
+            .arg(row + 1),
+        StatusKind::error);
+    const QModelIndex cell = input_model_->index(row, PaymentInputModel::INSTRUCTOR);
+    input_view_->scrollTo(cell);
+    input_view_->setCurrentIndex(cell);
+    input_view_->setFocus(Qt::OtherFocusReason);
 }
 
 void PaymentPage::paste_from_clipboard()

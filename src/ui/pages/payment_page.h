@@ -76,6 +76,7 @@ class PaymentPage : public RepositoryPage {
     bool _input_rows_need_replace_confirm() const;
 
   private:
+    void show_row_without_instructor(int row);
     QWidget* build_input_section();
     void load_instructors();
     void replace_input_rows(std::vector<PaymentInputRow> rows);
