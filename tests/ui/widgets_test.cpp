@@ -1,4 +1,5 @@
 #include "ui/common/data_table.h"
+#include "ui/common/field_error.h"
 #include "ui/common/formatting.h"
 #include "ui/common/inputs.h"
 #include "ui/common/record_table_model.h"
@@ -773,6 +774,31 @@ TEST(Status, AScreenReaderHearsTheLineByItsNameAndWhatItSays)
     EXPECT_EQ(label->accessibleDescription(), QStringLiteral("준비됨"));
     set_status(label, QStringLiteral("강사 정보를 저장했습니다."), StatusKind::success);
     EXPECT_EQ(label->accessibleDescription(), QStringLiteral("강사 정보를 저장했습니다."));
+}
+
+TEST(FieldMark, AMarkedFieldIsDrawnInTheErrorColoursUntilTheClerkChangesIt)
+{
+    QWidget host;
+    host.setStyleSheet(build_stylesheet(QStringLiteral("Sans")));
+    auto* field = new QLineEdit(&host);
+    field->resize(200, 36);
+    host.show();
+    QApplication::processEvents();
+    const auto inside = [field] {
+        const QImage image = field->grab().toImage();
+        return image.pixelColor(image.width() - 6, image.height() / 2);
+    };
+    EXPECT_EQ(inside(), colour(SURFACE));
+
+    mark_field(field, QStringLiteral("대상월을 YYYY-MM 형식으로 입력하세요."));
+    EXPECT_EQ(inside(), colour(RED_SOFT));
+    const QImage marked = field->grab().toImage();
+    EXPECT_EQ(marked.pixelColor(marked.width() / 2, 0), colour(RED_TEXT)) << "the border";
+    EXPECT_EQ(field->accessibleDescription(), QStringLiteral("대상월을 YYYY-MM 형식으로 입력하세요."));
+
+    QTest::keyClick(field, Qt::Key_2);
+    EXPECT_EQ(inside(), colour(SURFACE)) << "the first change takes the mark away";
+    EXPECT_TRUE(field->accessibleDescription().isEmpty());
 }
 
 } // namespace
