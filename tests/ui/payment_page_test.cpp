@@ -114,6 +114,10 @@ TEST_F(PaymentPageTest, ARowWithoutInstructorStopsTheWholeSave)
     EXPECT_EQ(status_line(page().status()),
               error("입력 2행에 강사가 없습니다. 강사 칸에서 강사를 고르거나, 필요 없는 행이면 행을 지우세요."));
     EXPECT_EQ(ui().input_table->currentIndex().row(), 1) << "the row at fault is where the clerk lands";
+    EXPECT_EQ(cell(1, Column::INSTRUCTOR).data(Qt::AccessibleTextRole).toString(),
+              QStringLiteral("2행 강사 선택 안 됨"))
+        << "named for a screen reader while empty";
+    EXPECT_TRUE(cell(1, Column::INSTRUCTOR).data(Qt::DisplayRole).toString().isEmpty());
     EXPECT_EQ(ui().input_table->currentIndex().column(), static_cast<int>(Column::INSTRUCTOR));
     EXPECT_TRUE(repo().list_all_monthly_payments().empty());
     EXPECT_EQ(page().input_rows().size(), 2u) << "the rows stay as they were";

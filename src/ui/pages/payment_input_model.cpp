@@ -125,7 +125,12 @@ QVariant PaymentInputModel::data(const QModelIndex& index, int role) const
         }
         if (role == Qt::DisplayRole || role == Qt::ToolTipRole || role == Qt::AccessibleTextRole) {
             const int entry = row.instructor_id ? choices_->row_of(*row.instructor_id) : -1;
-            return entry >= 0 ? choices_->text(entry) : QString();
+            if (entry >= 0) {
+                return choices_->text(entry);
+            }
+            // An empty cell is still a cell a screen reader must name.
+            return role == Qt::AccessibleTextRole ? QStringLiteral("%1행 강사 선택 안 됨").arg(index.row() + 1)
+                                                  : QString();
         }
         if (role == Qt::TextAlignmentRole) {
             return QVariant::fromValue(LEFT);
