@@ -2,6 +2,7 @@
 #include "excel/common/limits.h"
 #include "excel/common/safe_workbook.h"
 #include "excel/xlsx/xml_reader.h"
+#include "excel_fixtures/compound_files.h"
 #include "excel_fixtures/raw_workbooks.h"
 #include "support/temp_dir.h"
 
@@ -165,6 +166,46 @@ TEST_F(SafeWorkbookTest, ParsesEveryXmlPartOfThePackageHardened)
     auto types_bomb = workbook_entries({{"sheet", worksheet_xml("")}});
     types_bomb.front().data.insert(types_bomb.front().data.find("<Types"), R"(<!DOCTYPE Types [<!ENTITY a "b">]>)");
     EXPECT_EQ(load(types_bomb), "xlsx_open_failed");
+}
+
+// Excel saves a workbook with a password to open it as an OLE compound file
+// holding the encrypted package, which the user can save again unprotected.
+TEST_F(SafeWorkbookTest, TellsAPasswordProtectedWorkbookFromOneThatIsNone)
+{
+    using fixtures::compound_file;
+    using fixtures::ENCRYPTED_PACKAGE_STREAMS;
+    const auto code_of_bytes = [this](const Bytes& bytes) {
+        const auto path = dir_ / "protected.xlsx";
+        fixtures::write_bytes(path, bytes);
+        return code_of_loading(path);
+    };
+    // Root entry, four fillers, then the two streams in the second directory sector.
+    std::vector<std::string> spread{"a", "b", "c", "d"};
+    spread.insert(spread.end(), ENCRYPTED_PACKAGE_STREAMS.begin(), ENCRYPTED_PACKAGE_STREAMS.end());
+    Bytes truncated = compound_file(spread);
+    truncated.resize(truncated.size() - 512);
+    Bytes looping = compound_file(spread);
+    // The first directory sector's chain points back at itself.
+    looping[512 + 4] = 1;
+    looping[512 + 5] = looping[512 + 6] = looping[512 + 7] = 0;
+
+    struct Case {
+        const char* name;
+        Bytes bytes;
+        const char* code;
+    };
+    const Case cases[] = {
+        {"encrypted package", compound_file(ENCRYPTED_PACKAGE_STREAMS), "workbook_encrypted"},
+        {"its directory over two sectors", compound_file(spread), "workbook_encrypted"},
+        {"its table listed through a DIFAT sector",
+         compound_file(ENCRYPTED_PACKAGE_STREAMS, {.table_through_difat = true}), "workbook_encrypted"},
+        {"a legacy workbook", compound_file({"Workbook", "SummaryInformation"}), "invalid_xlsx_container"},
+        {"only one of the two streams", compound_file({"EncryptionInfo"}), "invalid_xlsx_container"},
+        {"directory cut off", truncated, "invalid_xlsx_container"},
+        {"directory chain looping", looping, "invalid_xlsx_container"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(code_of_bytes(c.bytes), c.code) << c.name;
 }
 
 // Expat parses a token that is not finished again with every piece fed, so

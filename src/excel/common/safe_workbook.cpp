@@ -5,6 +5,7 @@
 
 #include "excel/common/excel_format_error.h"
 #include "excel/common/limits.h"
+#include "excel/xlsx/compound_file.h"
 #include "excel/xlsx/zip_archive.h"
 #include "platform/files.h"
 
@@ -30,6 +31,9 @@ bool has_xlsx_suffix(const std::filesystem::path& path)
 
 void inspect_container(std::span<const std::uint8_t> bytes)
 {
+    // Excel keeps a password-protected workbook in another container altogether.
+    if (xlsx::is_encrypted_package(bytes))
+        throw ExcelFormatError("workbook_encrypted");
     std::optional<xlsx::ZipArchive> archive;
     as_coded_error<ExcelFormatError>("invalid_xlsx_container", [&] { archive.emplace(bytes); });
     const auto& entries = archive->entries();

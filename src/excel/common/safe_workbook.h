@@ -11,7 +11,8 @@ namespace orvane::excel {
 
 // Checks, in this order, and raises ExcelFormatError with the first failing
 // code: the file can be examined ("input_file_unavailable"), its name ends in
-// .xlsx ("xlsx_extension_required"), its size ("input_file_size_invalid"), the
+// .xlsx ("xlsx_extension_required"), its size ("input_file_size_invalid"),
+// that it is not a password-protected workbook ("workbook_encrypted"), the
 // ZIP central directory (readable, entry count, encryption flags, declared
 // sizes, compression ratio, "[Content_Types].xml"), the whole load
 // ("xlsx_open_failed"), the sheet count, then per sheet in order its used

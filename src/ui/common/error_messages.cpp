@@ -9,7 +9,7 @@
 
 namespace orvane::ui {
 
-constexpr std::array<ErrorMessage, 176> ERROR_MESSAGES = {{
+constexpr std::array<ErrorMessage, 177> ERROR_MESSAGES = {{
     {"already_running", "이미 실행 중입니다. 이 데이터 폴더를 쓰는 Orvane 창이 열려 있으니 그 창을 사용하세요."},
     {"amount_missing",
      "엑셀에 지급액이나 공제액이 빈 행이 있습니다. 모든 행에 지급액과 공제액을 입력하고(없으면 0) 다시 불러오세요."},
@@ -267,6 +267,8 @@ constexpr std::array<ErrorMessage, 176> ERROR_MESSAGES = {{
     {"unsafe_output_filename", "파일 이름에 쓸 수 없는 문자가 있습니다. 다른 파일 이름을 정하세요."},
     {"unsupported_protection_version",
      "이 버전에서 열 수 없는 방식으로 암호화된 강사 정보가 있습니다. 데이터를 만든 버전의 Orvane을 사용하세요."},
+    {"workbook_encrypted",
+     "암호로 보호된 엑셀 파일은 열 수 없습니다. 엑셀에서 암호를 해제하고 다른 이름으로 저장한 사본을 넣으세요."},
     {"worker_ledger_already_linked",
      "해당 근로자원부번호는 다른 강사에 이미 연결되어 있습니다. 연결 강사를 확인하세요."},
     {"worksheet_signature_changed", "엑셀의 시트 구성이 양식과 다릅니다. 시트를 추가하거나 이름을 바꾸지 말고, "
