@@ -88,6 +88,7 @@ QDialogButtonBox QPushButton:default:focus { border-color: @INK_NAVY@; }
 QDialogButtonBox QPushButton:disabled { color: @DISABLED_TEXT@; background: @DISABLED_BG@; border-color: @DISABLED_BORDER@; }
 QTableView QLineEdit, QTableView QComboBox, QTableView QSpinBox, QTableView QPushButton { min-height: 22px; padding: 0 6px; }
 QTableView { color: @INK_NAVY@; background: @SURFACE@; alternate-background-color: @ALT_ROW@; border: 1px solid @BORDER@; border-radius: 6px; selection-background-color: @SOFT_TEAL@; selection-color: @INK_NAVY@; }
+QTableView:focus { border-color: @SAGE_TEAL@; }
 QTableView::item { border-bottom: 1px solid @ROW_LINE@; padding: 0 6px; }
 QTableView::item:selected { background: @SOFT_TEAL@; }
 QHeaderView::section { color: @CHARCOAL@; background: @SOFT_NEUTRAL@; border: 0; border-bottom: 1px solid @BORDER@; min-height: 32px; padding: 0 6px; font-size: @FONT_CAPTION@; font-weight: 600; }

@@ -4,6 +4,7 @@
 #include "ui/common/inputs.h"
 #include "ui/common/record_table_model.h"
 #include "ui/common/status.h"
+#include "ui/common/table_item_delegate.h"
 #include "ui/common/wrapped_label.h"
 #include "ui/theme.h"
 
@@ -405,6 +406,17 @@ TEST(DataTable, ASelectedRowKeepsTheColoursOfItsBalances)
         << "on the selection's background";
 }
 
+// Qt's own delegate with the marks every business cell carries.
+class QtCellWithMarks : public QStyledItemDelegate {
+  public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QStyledItemDelegate::paint(painter, option, index);
+        draw_cell_marks(painter, option, index);
+    }
+};
+
 // Cells are drawn faster than Qt's own delegate draws them, never otherwise:
 // text that fits, right-aligned amounts, a selected row and text too wide
 // for its column (which Qt elides) come out pixel for pixel as Qt draws them.
@@ -435,7 +447,7 @@ TEST(DataTable, CellsLookAsQtDrawsThem)
     QApplication::processEvents();
     const QImage ours = table->viewport()->grab().toImage();
 
-    table->setItemDelegate(new QStyledItemDelegate(table));
+    table->setItemDelegate(new QtCellWithMarks(table));
     QApplication::processEvents();
     const QImage qt = table->viewport()->grab().toImage();
     EXPECT_EQ(ours, qt);
@@ -745,6 +757,49 @@ TEST(Inputs, AComboArrowLiesFlatOnTheFieldAndACheckedBoxShowsATick)
     const QImage unchecked = checked->grab().toImage();
     EXPECT_EQ(count_pixels(unchecked, indicator, white), indicator.width() * indicator.height())
         << "an unchecked box is empty";
+}
+
+TEST(DataTable, TheFocusedCellAndTheSelectedRowAreMarked)
+{
+    QWidget host;
+    host.setStyleSheet(build_stylesheet(QStringLiteral("Sans")));
+    auto* layout = new QVBoxLayout(&host);
+    QTableWidget* table = data_table({QStringLiteral("성명"), QStringLiteral("강좌")});
+    table->setRowCount(3);
+    for (int row = 0; row < 3; ++row) {
+        table->setItem(row, 0, table_item(QStringLiteral("강사%1").arg(row)));
+        table->setItem(row, 1, table_item(QStringLiteral("영어")));
+    }
+    layout->addWidget(table);
+    host.resize(400, 300);
+    host.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+    QApplication::setActiveWindow(&host);
+    table->setFocus();
+    table->setCurrentCell(1, 1);
+    QApplication::processEvents();
+
+    const QImage shown = table->viewport()->grab().toImage();
+    const QRect current = table->visualItemRect(table->item(1, 1));
+    const QRect start = table->visualItemRect(table->item(1, 0));
+    EXPECT_EQ(shown.pixelColor(current.left() + 1, current.center().y()), colour(INK_NAVY)) << "the focused cell";
+    EXPECT_EQ(shown.pixelColor(current.center().x(), current.top() + 1), colour(INK_NAVY));
+    EXPECT_EQ(shown.pixelColor(start.left() + 1, start.center().y()), colour(SAGE_TEAL)) << "the selected row";
+    const QRect other = table->visualItemRect(table->item(2, 0));
+    EXPECT_NE(shown.pixelColor(other.left() + 1, other.center().y()), colour(SAGE_TEAL)) << "a row not selected";
+
+    auto* box = new TickCheckBox(QStringLiteral("계약 종료일 사용"));
+    layout->addWidget(box);
+    box->show();
+    box->setFocus();
+    QApplication::processEvents();
+    ASSERT_TRUE(box->hasFocus());
+    QStyleOptionButton option;
+    option.initFrom(box);
+    option.text = box->text();
+    const QRect label = box->style()->subElementRect(QStyle::SE_CheckBoxFocusRect, &option, box);
+    EXPECT_EQ(box->grab().toImage().pixelColor(label.center().x(), label.top() + 1), colour(SAGE_TEAL))
+        << "the focused check box";
 }
 
 TEST(Status, KindRestylesAtOnce)

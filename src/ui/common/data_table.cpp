@@ -400,6 +400,7 @@ class ButtonDelegate : public QStyledItemDelegate {
     {
         if (!index.data(BUTTON_ROLE).toBool()) {
             QStyledItemDelegate::paint(painter, option, index);
+            draw_cell_marks(painter, option, index);
             return;
         }
         const QString text = index.data(Qt::DisplayRole).toString();
@@ -421,6 +422,7 @@ class ButtonDelegate : public QStyledItemDelegate {
         painter->setPen(QColor(QString::fromLatin1(danger ? SURFACE : INK_NAVY)));
         painter->drawText(button, Qt::AlignCenter, text);
         painter->restore();
+        draw_cell_marks(painter, option, index);
     }
 
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override

@@ -194,18 +194,26 @@ TickCheckBox::TickCheckBox(const QString& text, QWidget* parent) : QCheckBox(tex
 void TickCheckBox::paintEvent(QPaintEvent* event)
 {
     QCheckBox::paintEvent(event);
+    QStyleOptionButton option;
+    initStyleOption(&option);
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    if (hasFocus()) {
+        // Qt's focus frame here is a pale dotted line: the label is ringed in
+        // the accent colour instead.
+        const QRectF label = style()->subElementRect(QStyle::SE_CheckBoxFocusRect, &option, this);
+        painter.setPen(QPen(QColor(QString::fromLatin1(SAGE_TEAL)), FOCUS_WIDTH));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(label.adjusted(1, 1, -1, -1), 4, 4);
+    }
     if (!isChecked()) {
         return;
     }
-    QStyleOptionButton option;
-    initStyleOption(&option);
     const QRectF box = style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, this);
     const auto at = [&box](double x, double y) {
         return QPointF(box.left() + x * box.width(), box.top() + y * box.height());
     };
     const QPointF tick[] = {at(0.27, 0.52), at(0.44, 0.69), at(0.75, 0.34)};
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(QPen(QColor(QString::fromLatin1(isEnabled() ? SURFACE : DISABLED_TEXT)), 2.0, Qt::SolidLine,
                         Qt::RoundCap, Qt::RoundJoin));
     painter.drawPolyline(tick, 3);

@@ -39,6 +39,7 @@ class NoWheelComboBox : public QComboBox {
 // A check box that shows a tick when checked. The style sheet fills a
 // checked box with the accent colour, and a tick there would need an image
 // (the Windows build has no SVG plug-in): it is drawn over the fill instead.
+// With the focus its label is ringed in the accent colour.
 class TickCheckBox : public QCheckBox {
     Q_OBJECT
   public:

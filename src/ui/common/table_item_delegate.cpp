@@ -1,7 +1,12 @@
 #include "ui/common/table_item_delegate.h"
 
+#include "ui/theme.h"
+
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QHeaderView>
 #include <QPainter>
+#include <QTableView>
 #include <QTextLayout>
 
 #include <utility>
@@ -17,12 +22,51 @@ void TableItemDelegate::initStyleOption(QStyleOptionViewItem* option, const QMod
     }
 }
 
+void draw_cell_marks(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index)
+{
+    constexpr int SELECTION_BAR = 3;
+    const auto* view = qobject_cast<const QAbstractItemView*>(option.widget);
+    bool row_start = index.column() == 0;
+    if (const auto* table = qobject_cast<const QTableView*>(view)) {
+        const QHeaderView* header = table->horizontalHeader();
+        int first = 0;
+        while (first < header->count() - 1 && header->isSectionHidden(header->logicalIndex(first))) {
+            ++first;
+        }
+        row_start = index.column() == header->logicalIndex(first);
+    }
+    const bool selected = (option.state & QStyle::State_Selected) != 0;
+    const bool focused = (option.state & QStyle::State_HasFocus) != 0 && view != nullptr && view->hasFocus();
+    if (!(selected && row_start) && !focused) {
+        return;
+    }
+    painter->save();
+    if (selected && row_start) {
+        painter->fillRect(QRect(option.rect.left(), option.rect.top(), SELECTION_BAR, option.rect.height()),
+                          QColor(QString::fromLatin1(SAGE_TEAL)));
+    }
+    if (focused) {
+        painter->setPen(QPen(QColor(QString::fromLatin1(INK_NAVY)), FOCUS_WIDTH));
+        painter->setBrush(Qt::NoBrush);
+        // A pen of two pixels centred on the rectangle's edge falls inside it.
+        painter->drawRect(QRectF(option.rect).adjusted(1, 1, -1, -1));
+    }
+    painter->restore();
+}
+
 void TableItemDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    paint_content(painter, option, index);
+    draw_cell_marks(painter, option, index);
+}
+
+void TableItemDelegate::paint_content(QPainter* painter, const QStyleOptionViewItem& option,
+                                      const QModelIndex& index) const
 {
     QStyleOptionViewItem item = option;
     initStyleOption(&item, index);
     constexpr auto parts = QStyleOptionViewItem::HasDecoration | QStyleOptionViewItem::HasCheckIndicator;
-    // Icons, check boxes, an open editor and the focus frame are left to Qt.
+    // Icons, check boxes, an open editor and Qt's focus frame are left to Qt.
     if (item.text.isEmpty() || (item.features & parts) != 0 ||
         (item.state & (QStyle::State_Editing | QStyle::State_HasFocus)) != 0) {
         QStyledItemDelegate::paint(painter, option, index);
