@@ -19,9 +19,11 @@
 #include "support/register_builder.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -121,6 +123,24 @@ int main()
             ours_back();
         }
     }
+
+    // Where going back spends its time, step by step (from one hook to the next).
+    std::map<int, std::vector<double>> steps;
+    for (int round = 0; round < ROUNDS; ++round) {
+        auto last = std::chrono::steady_clock::now();
+        int running = -1;
+        const auto mark = [&](int next) {
+            const auto now = std::chrono::steady_clock::now();
+            steps[running].push_back(std::chrono::duration<double>(now - last).count());
+            running = next;
+            last = now;
+        };
+        backup::return_to_restore_point(repository, start,
+                                        [&](backup::RestoreStep step) { mark(static_cast<int>(step)); });
+        mark(100);
+    }
+    for (const auto& [step, times] : steps)
+        std::printf("  from step %d: %.0f ms\n", step, median(times) * 1e3);
 
     reset_peak();
     const double before = bench::process_status_bytes("VmRSS");

@@ -4,6 +4,8 @@
 #include "backup/database_image.h"
 #include "platform/files.h"
 
+#include <future>
+
 namespace orvane::backup {
 
 namespace {
@@ -48,13 +50,23 @@ RestorePointReturn return_to_restore_point(const storage::InsuranceRepository& r
     // may remove the one returned to.
     const ReturnImage image = build_return_image(point.path);
 
-    RestorePointReturn result{
-        points->make(repository.database_path(), storage::RestorePointCause::restore_point_return), 0};
+    // The point of the current state needs nothing of the image, so it is
+    // made while the image is written and checked; nothing is moved before
+    // it is there. Joined on every way out: a future of std::async waits.
+    std::future<storage::RestorePoint> making = std::async(std::launch::async, [&repository, points] {
+        return points->make(repository.database_path(), storage::RestorePointCause::restore_point_return);
+    });
+    platform::StagedFile staged = staging_beside(repository.database_path());
+    try {
+        write_checked(staged, image.bytes, before_step);
+    } catch (...) {
+        // A point that could not be made is told first: it comes first.
+        making.get();
+        throw;
+    }
+    RestorePointReturn result{making.get(), 0};
     // The state just left is read back only when the replacement fails.
     const KeptRegister former = [&]() -> std::optional<Bytes> { return read_kept_point(result.point_before.path); };
-
-    platform::StagedFile staged = staging_beside(repository.database_path());
-    write_checked(staged, image.bytes, before_step);
     put_in_place(repository, staged, former, before_step, [&] { repository.record_restore_point_return(); });
     result.schema_version = repository.schema_version();
     return result;

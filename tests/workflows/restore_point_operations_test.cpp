@@ -146,6 +146,13 @@ TEST_F(RestorePointOperationsTest, RestoringABackupIsUndoneByItsPoint)
 
 TEST_F(RestorePointOperationsTest, APointThatCannotBeMadeStopsTheOperation)
 {
+    // A point to go back to, kept outside the folder.
+    storage::RestorePoint elsewhere = repo().make_restore_point(RestorePointCause::daily).value();
+    const auto kept = dir_ / "kept.db";
+    std::filesystem::copy_file(elsewhere.path, kept);
+    elsewhere.path = kept;
+    add_instructor("나중");
+
     // A file where the folder should be: the folder cannot be written.
     const auto folder = dir_ / "data" / "restore-points";
     std::filesystem::remove_all(folder);
@@ -158,6 +165,7 @@ TEST_F(RestorePointOperationsTest, APointThatCannotBeMadeStopsTheOperation)
     preview.values.push_back({without_balance_, month("2024-12"), -3000, 1500});
     EXPECT_CODE(apply_opening_balance_import(repo(), preview), "folder_not_writable");
     EXPECT_CODE(repo().reset_all_data(), "folder_not_writable");
+    EXPECT_CODE(backup::return_to_restore_point(repo(), elsewhere), "folder_not_writable");
     EXPECT_EQ(snapshot(), before);
 }
 
