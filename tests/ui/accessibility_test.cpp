@@ -5,6 +5,8 @@
 #include "support/page_fixture.h"
 #include "ui/common/data_table.h"
 #include "ui/main_window.h"
+#include "ui/pages/dashboard_page.h"
+#include "ui/pages/instructor_history_dialog.h"
 
 #include <QAbstractItemView>
 #include <QAccessible>
@@ -104,6 +106,22 @@ void walk(QAccessibleInterface* node, Findings& findings, std::map<QString, std:
 
 class AccessibilityTest : public testing::PageTest {};
 
+void report(const std::string& title, const Findings& findings)
+{
+    for (const std::string& line : findings.unnamed) {
+        ADD_FAILURE() << title << ": focusable without a name: " << line;
+    }
+    for (const std::string& line : findings.duplicated) {
+        ADD_FAILURE() << title << ": one name for two controls: " << line;
+    }
+    for (const std::string& line : findings.hidden_text) {
+        ADD_FAILURE() << title << ": label's name hides its text: " << line;
+    }
+    for (const std::string& line : findings.silent_empty_tables) {
+        ADD_FAILURE() << title << ": an empty table does not say so: " << line;
+    }
+}
+
 TEST_F(AccessibilityTest, EveryPageNamesItsControlsOnceAndLetsItsLabelsBeRead)
 {
     add_payment(add_instructor("김하늘"), "2025-03", 300'000, 2'700, 1'000);
@@ -118,20 +136,25 @@ TEST_F(AccessibilityTest, EveryPageNamesItsControlsOnceAndLetsItsLabelsBeRead)
         std::map<QString, std::string> names;
         walk(QAccessible::queryAccessibleInterface(page), findings, names);
         walk(QAccessible::queryAccessibleInterface(page->status()), findings, names);
-        const std::string title = page->metaObject()->className();
-        for (const std::string& line : findings.unnamed) {
-            ADD_FAILURE() << title << ": focusable without a name: " << line;
-        }
-        for (const std::string& line : findings.duplicated) {
-            ADD_FAILURE() << title << ": one name for two controls: " << line;
-        }
-        for (const std::string& line : findings.hidden_text) {
-            ADD_FAILURE() << title << ": label's name hides its text: " << line;
-        }
-        for (const std::string& line : findings.silent_empty_tables) {
-            ADD_FAILURE() << title << ": an empty table does not say so: " << line;
-        }
+        report(page->metaObject()->className(), findings);
     }
+}
+
+TEST_F(AccessibilityTest, TheHistoryDialogNamesItsControlsAndSaysItsTableIsEmpty)
+{
+    add_instructor("김하늘");
+    MainWindow window(&repo(), paths_, dialogs_);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const auto& dashboard = *static_cast<DashboardPage*>(window.pages()[0]);
+    InstructorHistoryDialog dialog(repo(), dashboard.balances().front(), dialogs_);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    Findings findings;
+    std::map<QString, std::string> names;
+    walk(QAccessible::queryAccessibleInterface(&dialog), findings, names);
+    report("InstructorHistoryDialog", findings);
+    EXPECT_EQ(dialog.table()->accessibleDescription(), QStringLiteral("공제 또는 납부 내역이 없습니다."));
 }
 
 } // namespace

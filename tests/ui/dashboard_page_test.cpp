@@ -336,6 +336,7 @@ TEST_F(DashboardPageTest, APeriodSummaryRunsBackwardsFailsBeforeAnyDialog)
     ui().summary_end->setText(QStringLiteral("2025-05"));
     ui().save_period_summary->click();
     EXPECT_EQ(status_line(page().status()), error("시작월이 종료월보다 뒤일 수 없습니다."));
+    EXPECT_TRUE(ui().summary_start->property("fieldError").toBool()) << "the start month is the one to change";
     EXPECT_TRUE(dialogs_.asked.empty());
 
     add_with_balance("김하늘", "영어", "900101-1234567", 100);

@@ -277,6 +277,7 @@ QWidget* DashboardPage::build_export_row()
     row->setSpacing(BUTTON_SPACING);
     c.summary_start = month_edit();
     c.summary_start->setAccessibleName(QStringLiteral("집계 시작월"));
+    tie_code_to_field("invalid_period_range", c.summary_start);
     c.summary_start->setText(
         QStringLiteral("%1-01").arg(static_cast<int>(today_local().year()), 4, 10, QLatin1Char('0')));
     c.summary_end = month_edit();
