@@ -260,13 +260,11 @@ class BesideTheRestore {
     BesideTheRestore(std::future<std::optional<CurrentImage>> current, const std::filesystem::path& backups_dir,
                      std::span<const std::uint8_t> image, int metadata_version)
         : metadata_version_(metadata_version),
-          image_check_(std::async(std::launch::async,
-                                  [image] {
-                                      return as_backup_error("backup_restore_failed",
-                                                             [image] { return validate_image(image, true); });
-                                  })
-                           .share()),
-          kept_copy_(std::async(std::launch::async, [current = std::move(current), backups_dir]() mutable {
+          image_check_(start_beside([image] {
+                           return as_backup_error("backup_restore_failed",
+                                                  [image] { return validate_image(image, true); });
+                       }).share()),
+          kept_copy_(start_beside([current = std::move(current), backups_dir]() mutable {
               return keep_current_database(current.get(), backups_dir);
           }))
     {
@@ -357,7 +355,7 @@ BackupResult create_backup(const storage::InsuranceRepository& repository, const
     // The key needs nothing of the database, so it is derived while the
     // database is copied; each takes about as long as the other.
     std::future<std::unique_ptr<const SealingKey>> deriving = as_backup_error("backup_creation_failed", [&] {
-        return std::async(std::launch::async, [password, rounds = iterations.value_or(PBKDF2_ITERATIONS)] {
+        return start_beside([password, rounds = iterations.value_or(PBKDF2_ITERATIONS)] {
             return derive_sealing_key(password, rounds);
         });
     });
@@ -371,9 +369,8 @@ BackupResult create_backup(const storage::InsuranceRepository& repository, const
     payload = Bytes();
 
     // The digest is taken while the file is written; both only read the container.
-    std::future<platform::Sha256Digest> digesting = as_backup_error("backup_creation_failed", [&] {
-        return std::async(std::launch::async, [&container] { return platform::sha256(container); });
-    });
+    std::future<platform::Sha256Digest> digesting = as_backup_error(
+        "backup_creation_failed", [&] { return start_beside([&container] { return platform::sha256(container); }); });
     write_new_file(output_path, container);
     try {
         const platform::Sha256Digest digest =
@@ -409,7 +406,7 @@ RestoreResult restore_backup(const storage::InsuranceRepository& repository, con
         const Bytes container =
             as_backup_error<InternalError>("invalid_backup", [&] { return platform::read_file(backup_path); });
         current = as_backup_error("backup_restore_failed", [&] {
-            return std::async(std::launch::async, [&repository] { return copy_current_database(repository); });
+            return start_beside([&repository] { return copy_current_database(repository); });
         });
         payload = open_backup(container, password);
     }

@@ -1,5 +1,7 @@
 #include "backup/database_check.h"
 
+#include "common/parallel.h"
+
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -7,16 +9,11 @@
 #include <exception>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace orvane::backup {
 
 namespace {
-
-// More threads than this gain little: the largest table's part is then the
-// whole wait.
-constexpr unsigned MAX_CHECK_THREADS = 8;
 
 // The parts, each one job of SQLite's own checks. A CHECK constraint is
 // evaluated in the rows part of its table and left out of the other two
@@ -82,12 +79,6 @@ bool passes(storage::Connection& reader, const CheckPart& part)
     }
     }
     return false;
-}
-
-unsigned thread_count(std::size_t parts)
-{
-    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-    return static_cast<unsigned>(std::min<std::size_t>({cores, MAX_CHECK_THREADS, parts}));
 }
 
 // Hands out the parts one at a time to whichever reader is free and
@@ -162,16 +153,15 @@ bool is_whole_database(storage::Connection& first, const ReaderOpener& open_read
         return false;
     }
     PartQueue queue(std::move(parts));
-    {
-        // Declared before anything can throw below, so every helper is
-        // joined on every way out.
-        std::vector<std::jthread> helpers;
-        const unsigned threads = thread_count(queue.size());
-        helpers.reserve(threads - 1);
-        for (unsigned i = 1; i < threads; ++i)
-            helpers.emplace_back([&queue, &open_reader] { queue.work(open_reader); });
-        queue.work(first);
-    }
+    // The calling thread checks on `first`, every other on a reader of its
+    // own. More threads than the cap gain little: the largest table's part
+    // is then the whole wait.
+    run_workers(std::min(worker_limit(), queue.size()), [&](std::size_t worker) {
+        if (worker == 0)
+            queue.work(first);
+        else
+            queue.work(open_reader);
+    });
     return queue.passed();
 }
 

@@ -2,6 +2,7 @@
 
 #include "backup/backup_error.h"
 #include "backup/database_image.h"
+#include "common/parallel.h"
 #include "platform/files.h"
 #include "storage/schema.h"
 
@@ -102,12 +103,12 @@ platform::StagedFile staging_beside(const std::filesystem::path& target)
 void write_checked(platform::StagedFile& staged, std::span<const std::uint8_t> image, const StepHook& before_step)
 {
     as_backup_error("backup_restore_failed", [&] {
-        // Joined on every way out: a future of std::async waits for its thread.
-        std::future<int> checking = std::async(std::launch::async, [image] { return validate_image(image, false); });
+        // Joined on every way out: the futures wait for their threads.
+        std::future<int> checking = start_beside([image] { return validate_image(image, false); });
         run_step(before_step, RestoreStep::write_temporary);
         staged.write_unsynced(image);
         run_step(before_step, RestoreStep::validate_temporary);
-        std::future<void> syncing = std::async(std::launch::async, [&staged] { staged.seal_written(); });
+        std::future<void> syncing = start_beside([&staged] { staged.seal_written(); });
         try {
             const bool same = holds_image(staged, image);
             checking.get();

@@ -2,77 +2,99 @@
 
 #include <algorithm>
 #include <atomic>
-#include <exception>
-#include <mutex>
-#include <thread>
-#include <vector>
+#include <system_error>
 
 namespace orvane {
 
 namespace {
 
-// Items a thread takes at a time, and the fewest worth a thread of their own:
-// starting one costs about as much as a few hundred short items.
-constexpr std::size_t SLICE = 256;
-constexpr std::size_t MAX_THREADS = 4;
-
-class Slices {
-  public:
-    Slices(std::size_t count, const std::function<void(std::size_t)>& work) : count_(count), work_(work) {}
-
-    void run() noexcept
-    {
-        while (!failed_.load(std::memory_order_relaxed)) {
-            const std::size_t begin = next_.fetch_add(SLICE, std::memory_order_relaxed);
-            if (begin >= count_) {
-                return;
-            }
-            try {
-                for (std::size_t i = begin; i < std::min(count_, begin + SLICE); ++i) {
-                    work_(i);
-                }
-            } catch (...) {
-                const std::lock_guard lock(mutex_);
-                if (!error_) {
-                    error_ = std::current_exception();
-                }
-                failed_.store(true, std::memory_order_relaxed);
-            }
-        }
-    }
-
-    void rethrow() const
-    {
-        if (error_) {
-            std::rethrow_exception(error_);
-        }
-    }
-
-  private:
-    const std::size_t count_;
-    const std::function<void(std::size_t)>& work_;
-    std::atomic<std::size_t> next_{0};
-    std::atomic<bool> failed_{false};
-    std::mutex mutex_;
-    std::exception_ptr error_;
-};
+constexpr std::size_t MOST_WORKERS = 8;
 
 } // namespace
 
-void for_each_index(std::size_t count, const std::function<void(std::size_t)>& work)
+std::size_t worker_limit()
 {
-    const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
-    const std::size_t threads = std::min({MAX_THREADS, cores, (count + SLICE - 1) / SLICE});
-    Slices slices(count, work);
-    {
-        // Joined on every way out, before `slices` goes.
-        std::vector<std::jthread> helpers;
-        for (std::size_t i = 1; i < threads; ++i) {
-            helpers.emplace_back([&slices] { slices.run(); });
-        }
-        slices.run();
+    return std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, MOST_WORKERS);
+}
+
+std::thread start_thread(std::function<void()> body)
+{
+    return std::thread(std::move(body));
+}
+
+WorkerThreads::WorkerThreads(std::size_t count, std::function<void(std::size_t)> work, const ThreadStarter& start)
+    : work_(std::move(work))
+{
+    try {
+        threads_.reserve(count);
+        for (std::size_t worker = 1; worker <= count; ++worker)
+            threads_.push_back(start([this, worker] { run(worker); }));
+    } catch (const std::system_error&) {
+        // The threads that started do the work of those that did not.
+    } catch (...) {
+        wait();
+        throw;
     }
-    slices.rethrow();
+}
+
+WorkerThreads::~WorkerThreads()
+{
+    wait();
+}
+
+void WorkerThreads::run(std::size_t worker) noexcept
+{
+    try {
+        work_(worker);
+    } catch (...) {
+        const std::lock_guard lock(mutex_);
+        if (!failure_)
+            failure_ = std::current_exception();
+    }
+}
+
+void WorkerThreads::join()
+{
+    wait();
+    if (failure_)
+        std::rethrow_exception(failure_);
+}
+
+void WorkerThreads::wait() noexcept
+{
+    for (std::thread& thread : threads_)
+        thread.join();
+    threads_.clear();
+}
+
+void run_workers(std::size_t count, const std::function<void(std::size_t)>& work, const ThreadStarter& start)
+{
+    WorkerThreads helpers(count > 0 ? count - 1 : 0, work, start);
+    helpers.run(0);
+    helpers.join();
+}
+
+void for_each_index(std::size_t count, const std::function<void(std::size_t)>& work, std::size_t batch,
+                    const ThreadStarter& start)
+{
+    batch = std::max<std::size_t>(batch, 1);
+    std::atomic<std::size_t> next{0};
+    std::atomic<bool> failed{false};
+    const auto take_batches = [&](std::size_t) {
+        while (!failed.load(std::memory_order_relaxed)) {
+            const std::size_t begin = next.fetch_add(batch, std::memory_order_relaxed);
+            if (begin >= count)
+                return;
+            try {
+                for (std::size_t i = begin; i < std::min(count, begin + batch); ++i)
+                    work(i);
+            } catch (...) {
+                failed.store(true, std::memory_order_relaxed);
+                throw;
+            }
+        }
+    };
+    run_workers(std::min(worker_limit(), (count + batch - 1) / batch), take_batches, start);
 }
 
 } // namespace orvane

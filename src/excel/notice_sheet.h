@@ -4,6 +4,7 @@
 // fields with the cell parser of each, and the scan of the data rows with
 // its blank-row, total-row and declared-total rules.
 
+#include "common/parallel.h"
 #include "excel/common/cell_parsers.h"
 #include "excel/common/declared_totals.h"
 #include "excel/common/excel_format_error.h"
@@ -17,8 +18,6 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 namespace orvane::excel {
@@ -165,31 +164,20 @@ NoticeRows<Row> scan_notice_rows(const xlsx::Sheet& sheet, std::uint32_t first_r
                                  std::span<const AmountField<Row>> amount_fields, MakeParseRow&& make_parse_row)
 {
     const std::size_t stored = sheet.rows().size();
-    const std::size_t threads =
-        stored < PARALLEL_NOTICE_ROWS ? 1 : std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 8);
-    std::vector<NoticeRowRun<Row>> runs(threads);
-    std::vector<std::exception_ptr> escaped(threads);
+    const std::size_t run_count = stored < PARALLEL_NOTICE_ROWS ? 1 : worker_limit();
+    std::vector<NoticeRowRun<Row>> runs(run_count);
+    std::vector<std::exception_ptr> escaped(run_count);
     const auto read_run = [&](std::size_t k) {
         try {
             auto parse_row = make_parse_row();
-            read_notice_row_run(sheet, stored * k / threads, stored * (k + 1) / threads, first_row, parse_row, runs[k]);
+            read_notice_row_run(sheet, stored * k / run_count, stored * (k + 1) / run_count, first_row, parse_row,
+                                runs[k]);
         } catch (...) {
             escaped[k] = std::current_exception();
         }
     };
-    {
-        std::vector<std::jthread> helpers;
-        std::size_t started = 1;
-        try {
-            for (; started < threads; ++started)
-                helpers.emplace_back(read_run, started);
-        } catch (const std::system_error&) {
-            // The runs no thread could take are read on this one.
-        }
-        for (std::size_t k = started; k < threads; ++k)
-            read_run(k);
-        read_run(0);
-    }
+    // A run each: every run is thousands of rows.
+    for_each_index(run_count, read_run, 1);
     for (const std::exception_ptr& failure : escaped)
         if (failure)
             std::rethrow_exception(failure);

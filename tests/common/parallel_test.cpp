@@ -3,7 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <memory>
+#include <mutex>
+#include <set>
 #include <stdexcept>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -36,6 +41,77 @@ TEST(ForEachIndex, AFailureIsRethrownOnceEveryThreadHasStopped)
                                 }),
                  std::runtime_error);
     EXPECT_EQ(running.load(), 0) << "no call outlives the rethrow";
+}
+
+// A system that starts `allowed` threads and then refuses every other.
+ThreadStarter refusing_after(std::size_t allowed)
+{
+    auto started = std::make_shared<std::atomic<std::size_t>>(0);
+    return [started, allowed](std::function<void()> body) {
+        if (started->fetch_add(1) >= allowed)
+            throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+        return start_thread(std::move(body));
+    };
+}
+
+TEST(Workers, ThreadsThatCannotStartLeaveTheirShareToTheOthers)
+{
+    for (const std::size_t allowed : {std::size_t{0}, std::size_t{1}}) {
+        std::vector<std::atomic<int>> calls(10'000);
+        for_each_index(
+            calls.size(), [&](std::size_t i) { calls[i].fetch_add(1); }, 16, refusing_after(allowed));
+        for (std::size_t i = 0; i < calls.size(); ++i)
+            ASSERT_EQ(calls[i].load(), 1) << "index " << i << " with " << allowed << " threads";
+
+        std::atomic<std::size_t> next{0};
+        std::atomic<std::size_t> done{0};
+        std::mutex mutex;
+        std::set<std::thread::id> threads;
+        run_workers(
+            4,
+            [&](std::size_t) {
+                {
+                    const std::lock_guard lock(mutex);
+                    threads.insert(std::this_thread::get_id());
+                }
+                while (next.fetch_add(1) < 1'000)
+                    done.fetch_add(1);
+            },
+            refusing_after(allowed));
+        EXPECT_EQ(done.load(), 1'000U);
+        EXPECT_EQ(threads.size(), allowed + 1) << "the calling thread and those that started";
+        EXPECT_TRUE(threads.contains(std::this_thread::get_id()));
+    }
+}
+
+TEST(Workers, TheFirstFailureIsKeptAndEveryThreadJoined)
+{
+    std::atomic<bool> first_thrown{false};
+    std::atomic<int> running{0};
+    try {
+        run_workers(4, [&](std::size_t worker) {
+            if (worker == 2) {
+                first_thrown = true;
+                throw std::runtime_error("first");
+            }
+            running.fetch_add(1);
+            while (!first_thrown)
+                std::this_thread::yield();
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            running.fetch_sub(1);
+            throw std::runtime_error("later");
+        });
+        FAIL() << "no failure";
+    } catch (const std::runtime_error& error) {
+        EXPECT_STREQ(error.what(), "first");
+    }
+    EXPECT_EQ(running.load(), 0);
+}
+
+TEST(Workers, OneCapDerivedFromTheCores)
+{
+    const std::size_t cores = std::max(1U, std::thread::hardware_concurrency());
+    EXPECT_EQ(worker_limit(), std::min<std::size_t>(cores, 8));
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "excel/xlsx/row_chunks.h"
 
+#include "common/parallel.h"
 #include "excel/xlsx/inflate_thread.h"
 #include "excel/xlsx/xml_reader.h"
 
@@ -11,7 +12,6 @@
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace orvane::excel::xlsx {
@@ -56,22 +56,26 @@ void parse_chunk(RowChunk& chunk, const SheetReadContext& shared, const ChunkFra
 }
 
 // Worker threads that parse the chunks handed to them and give them back in
-// the order they came. The threads are always joined when it goes. The
-// frame is settled before the first chunk is submitted.
+// the order they came; a chunk no worker has taken when it is wanted, for
+// want of threads that started, is parsed by the thread that wants it. The
+// threads are always joined when it goes. The frame is settled before the
+// first chunk is submitted.
 class ChunkParsers {
   public:
     ChunkParsers(unsigned count, const SheetReadContext& context, const ChunkFrame& frame)
-        : context_(context), frame_(frame)
+        : context_(context), frame_(frame), workers_(count, [this](std::size_t) { work(); })
     {
-        try {
-            for (unsigned i = 0; i < count; ++i)
-                threads_.emplace_back([this] { work(); });
-        } catch (...) {
-            stop();
-            throw;
-        }
     }
-    ~ChunkParsers() { stop(); }
+    // The threads are told to stop here and joined by workers_, the member
+    // that goes first.
+    ~ChunkParsers()
+    {
+        {
+            const std::lock_guard lock(mutex_);
+            stopping_ = true;
+        }
+        work_ready_.notify_all();
+    }
     ChunkParsers(const ChunkParsers&) = delete;
     ChunkParsers& operator=(const ChunkParsers&) = delete;
 
@@ -103,6 +107,13 @@ class ChunkParsers {
     std::unique_ptr<RowChunk> take_oldest()
     {
         std::unique_lock lock(mutex_);
+        if (started_ == 0) {
+            ++started_;
+            RowChunk& oldest = *chunks_.front();
+            lock.unlock();
+            parse(oldest);
+            lock.lock();
+        }
         chunk_done_.wait(lock, [this] { return chunks_.front()->done; });
         std::unique_ptr<RowChunk> chunk = std::move(chunks_.front());
         chunks_.pop_front();
@@ -122,26 +133,19 @@ class ChunkParsers {
                     return;
                 chunk = chunks_[started_++].get();
             }
-            parse_chunk(*chunk, context_, frame_);
-            {
-                const std::lock_guard lock(mutex_);
-                chunk->done = true;
-                any_failed_ = any_failed_ || chunk->failure;
-            }
-            chunk_done_.notify_all();
+            parse(*chunk);
         }
     }
 
-    void stop()
+    void parse(RowChunk& chunk)
     {
+        parse_chunk(chunk, context_, frame_);
         {
             const std::lock_guard lock(mutex_);
-            stopping_ = true;
+            chunk.done = true;
+            any_failed_ = any_failed_ || chunk.failure;
         }
-        work_ready_.notify_all();
-        for (std::thread& thread : threads_)
-            thread.join();
-        threads_.clear();
+        chunk_done_.notify_all();
     }
 
     const SheetReadContext& context_;
@@ -153,7 +157,7 @@ class ChunkParsers {
     std::size_t started_ = 0;
     bool any_failed_ = false;
     bool stopping_ = false;
-    std::vector<std::thread> threads_;
+    WorkerThreads workers_; // last: its threads use everything above
 };
 
 // The part cannot be read apart exactly: the caller reads it in one pass.

@@ -1,5 +1,6 @@
 #include "excel/xlsx/sheet_reader.h"
 
+#include "common/parallel.h"
 #include "excel/xlsx/row_chunks.h"
 #include "excel/xlsx/sheet_handler.h"
 #include "excel/xlsx/xml_reader.h"
@@ -12,10 +13,9 @@ namespace orvane::excel::xlsx {
 unsigned SheetReadTuning::default_sheet_workers()
 {
     // This thread inflates and joins, and a single parser would only take
-    // turns with it; past eight, the inflating thread cannot feed them.
-    constexpr unsigned MOST = 8;
+    // turns with it; past the cap, the inflating thread cannot feed them.
     const unsigned cores = std::thread::hardware_concurrency();
-    return cores < 3 ? 0 : std::min(MOST, cores - 1);
+    return cores < 3 ? 0 : std::min(static_cast<unsigned>(worker_limit()), cores - 1);
 }
 
 SheetReadPath read_sheet(const ZipArchive& archive, std::size_t entry, Workbook& workbook, Sheet& sheet,
