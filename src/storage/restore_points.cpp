@@ -2,6 +2,7 @@
 
 #include "common/dates.h"
 #include "common/disk_error.h"
+#include "common/utf8_path.h"
 #include "platform/files.h"
 #include "storage/database_health.h"
 #include "storage/repository.h"
@@ -254,7 +255,9 @@ std::string restore_point_file_name(SystemTime made_at, int sequence, RestorePoi
 
 std::optional<RestorePoint> parse_restore_point_name(const std::filesystem::path& file_name)
 {
-    const std::string name = file_name.string();
+    // Never the native narrow form: on Windows a stray file whose name the
+    // code page cannot hold would make that conversion throw.
+    const std::string name = utf8_of(file_name);
     if (name.size() < 20 + POINT_EXTENSION.size() || !name.ends_with(POINT_EXTENSION))
         return std::nullopt;
     const std::string_view text = std::string_view(name).substr(0, name.size() - POINT_EXTENSION.size());

@@ -86,6 +86,8 @@ TEST_F(RestorePointsTest, APointIsAConsistentCopyListedNewestFirst)
     repository_.set_setting("organization_name", "한빛초");
     const RestorePoint second = store.make(repository_.database_path(), RestorePointCause::data_reset);
 
+    // Anything else in the folder is not a point.
+    platform::write_new_file_synced(dir_ / "points" / "메모.txt", Bytes{1});
     const std::vector<RestorePoint> listed = store.list();
     ASSERT_EQ(listed.size(), 2u);
     // Made in the same millisecond: the sequence orders them.
