@@ -1,3 +1,4 @@
+#include "excel/xlsx/package_parts.h"
 #include "excel/xlsx/workbook.h"
 #include "excel/xlsx/zip_archive.h"
 #include "excel_fixtures/raw_workbooks.h"
@@ -204,6 +205,54 @@ TEST(XlsxEngine, CreatesTheSharedStringTableWhenTheWorkbookHasNone)
     EXPECT_EQ(reloaded.package().shared_strings_part, "xl/sharedStrings.xml");
     const ZipArchive after(*saved);
     EXPECT_NE(after.inflate(*after.find("[Content_Types].xml")).find("/xl/sharedStrings.xml"), std::string::npos);
+}
+
+// Other readers find the shared-string table by its content type and take
+// the first part declared with it, whatever the relationships say.
+TEST(XlsxEngine, PutsNewStringsIntoTheTableTheContentTypesDeclare)
+{
+    constexpr std::string_view TABLE_TYPE =
+        "application/vnd.openxmlformats-officedocument.spreadsheetml.sharedStrings+xml";
+    struct Case {
+        const char* name;
+        std::string declared;               // declared with the table's type, related from nowhere
+        std::optional<std::string> content; // the part, when the package holds it
+        std::string table;                  // where the texts must go
+    };
+    const Case cases[] = {
+        {"an empty table", "xl/strings.xml",
+         R"(<sst xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" count="0" uniqueCount="0"/>)",
+         "xl/strings.xml"},
+        {"a table the package lacks", "xl/strings.xml", std::nullopt, "xl/strings.xml"},
+        {"a part of another kind", "docProps/app.xml", "<Properties/>", "xl/sharedStrings.xml"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto entries = workbook_entries({{"sheet", worksheet_xml(R"(<row r="1"><c r="A1"><v>1</v></c></row>)")}});
+        std::string& types = entries.front().data;
+        types.insert(types.rfind("</Types>"),
+                     "<Override PartName=\"/" + c.declared + "\" ContentType=\"" + std::string(TABLE_TYPE) + "\"/>");
+        if (c.content)
+            entries.push_back({c.declared, *c.content});
+        Workbook workbook = load_workbook(container(entries));
+        workbook.sheets()[0].set_value(2, 1, CellValue::of_text("새 문자열"));
+        const auto saved = std::make_shared<const Bytes>(save_workbook(workbook));
+
+        const Workbook reloaded = load_workbook(saved);
+        EXPECT_EQ(reloaded.sheets()[0].value(2, 1), CellValue::of_text("새 문자열"));
+        EXPECT_EQ(reloaded.package().shared_strings_part, c.table);
+        const ZipArchive after(*saved);
+        const ContentTypes saved_types = read_content_types(after.inflate(*after.find("[Content_Types].xml")));
+        EXPECT_EQ(first_part_of_type(saved_types, TABLE_TYPE), c.declared) << "what other readers take";
+        EXPECT_NE(after.inflate(*after.find(c.table)).find("새 문자열"), std::string::npos);
+        if (c.content && c.table != c.declared) {
+            EXPECT_EQ(after.inflate(*after.find(c.declared)), *c.content) << "left as it was";
+        }
+        std::size_t tables = 0;
+        for (const std::string& part : saved_types.overridden_parts)
+            tables += saved_types.by_part.at(part_name_key(part)) == TABLE_TYPE;
+        EXPECT_EQ(tables, c.table == c.declared ? 1u : 2u);
+    }
 }
 
 } // namespace

@@ -151,12 +151,21 @@ TEST(ExcelInterop, OpenpyxlReadsOurSavesOfOtherProducersWorkbooksWhole)
         R"(<x:worksheet xmlns:x=")" + m +
         R"("><x:sheetData><x:row><x:c t="inlineStr"><x:is><x:t>성명</x:t></x:is></x:c></x:row></x:sheetData>)"
         R"(</x:worksheet>)";
+    // A string table the content types declare and nothing relates to:
+    // openpyxl takes the first table declared.
+    auto orphan_table = orvane::testing::prefixed_package(inline_sheet, {});
+    std::string& types = orphan_table.front().data;
+    types.insert(types.rfind("</ct:Types>"),
+                 R"(<ct:Override PartName="/xl/strings.xml" )"
+                 R"(ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.sharedStrings+xml"/>)");
+    orphan_table.push_back({"xl/strings.xml", R"(<sst xmlns=")" + m + R"(" count="0" uniqueCount="0"/>)"});
     struct Case {
         const char* label;
         std::vector<orvane::fixtures::RawZipEntry> package;
     };
     for (const Case& c : {Case{"prefixed", orvane::testing::prefixed_package(prefixed_sheet, prefixed_strings)},
                           Case{"prefixed without strings", orvane::testing::prefixed_package(inline_sheet, {})},
+                          Case{"string table nothing relates to", orphan_table},
                           Case{"producer shortcuts", orvane::testing::shortcut_package()}}) {
         SCOPED_TRACE(c.label);
         orvane::testing::TempDir dir;

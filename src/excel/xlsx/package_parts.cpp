@@ -65,10 +65,11 @@ class ContentTypesHandler final : public XmlHandler {
             std::string extension = part_name_key(attribute_or_empty(attributes, "Extension"));
             types.by_extension.emplace(std::move(extension), attribute_or_empty(attributes, "ContentType"));
         } else if (name.is(XmlNamespace::content_types, "Override")) {
-            std::string part = part_name_key(attribute_or_empty(attributes, "PartName"));
-            if (part.starts_with('/'))
-                part.erase(0, 1);
-            types.by_part.emplace(std::move(part), attribute_or_empty(attributes, "ContentType"));
+            std::string written = attribute_or_empty(attributes, "PartName");
+            if (written.starts_with('/'))
+                written.erase(0, 1);
+            types.by_part.emplace(part_name_key(written), attribute_or_empty(attributes, "ContentType"));
+            types.overridden_parts.push_back(std::move(written));
         }
     }
     void end_element(const XmlName&, XmlReader&) override { --depth_; }
@@ -217,6 +218,15 @@ ContentTypes read_content_types(std::string_view document)
     ContentTypesHandler handler;
     handler.types.utf8 = parse_xml(document, handler);
     return std::move(handler.types);
+}
+
+std::optional<std::string> first_part_of_type(const ContentTypes& types, std::string_view type)
+{
+    const std::string wanted = part_name_key(type);
+    for (const std::string& part : types.overridden_parts)
+        if (part_name_key(types.by_part.at(part_name_key(part))) == wanted)
+            return part;
+    return std::nullopt;
 }
 
 bool is_xml_part(const ContentTypes& types, std::string_view part_name)

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -58,8 +59,15 @@ inline constexpr std::string_view STRICT_SPREADSHEET_NAMESPACE = "http://purl.oc
 struct ContentTypes {
     std::map<std::string, std::string> by_extension; // by part_name_key of the extension
     std::map<std::string, std::string> by_part;      // by part_name_key, without the leading "/"
+    // The parts given a type of their own, as written (without the leading
+    // "/"), in document order: other readers take the first part of a type.
+    std::vector<std::string> overridden_parts;
     bool utf8 = true;
 };
+
+// The first part declared with content type `type` (compared without regard
+// to ASCII case), as written; nullopt when none is.
+std::optional<std::string> first_part_of_type(const ContentTypes& types, std::string_view type);
 
 ContentTypes read_content_types(std::string_view document);
 

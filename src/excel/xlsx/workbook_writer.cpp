@@ -457,6 +457,26 @@ std::string relative_target(std::string_view from_part, std::string_view to_part
     return "/" + std::string(to_part);
 }
 
+// The part declared as the shared-string table, when it may become the
+// table: it is missing, or it is one (a part of another kind under that
+// type stays as it is).
+std::optional<std::string> reusable_string_table(const ZipArchive& source, const std::optional<std::string>& declared)
+{
+    if (!declared)
+        return std::nullopt;
+    const auto index = source.find(*declared);
+    if (!index)
+        return declared;
+    try {
+        const RootElement root = locate_root(source.inflate(*index));
+        const std::string_view local =
+            std::string_view(root.name).substr(root.prefix.empty() ? 0 : root.prefix.size() + 1);
+        return local == "sst" ? declared : std::nullopt;
+    } catch (const XmlError&) {
+        return std::nullopt;
+    }
+}
+
 // An in-memory ZIP archive being written.
 class ArchiveWriter {
   public:
@@ -572,13 +592,20 @@ Bytes save_workbook(const Workbook& workbook)
                 replaced[*index] = append_shared_strings(source.inflate(*index), package.shared_strings_root,
                                                          strings.added(), shared_string_cells, unique_count);
             } else {
-                std::string part_name = "xl/sharedStrings.xml";
-                for (int n = 2; source.find(part_name); ++n)
-                    part_name = "xl/sharedStrings" + std::to_string(n) + ".xml";
                 const auto rels_index = source.find(package.workbook_relationships_part);
                 const auto types_index = source.find("[Content_Types].xml");
                 if (!rels_index || !types_index)
                     throw XlsxError("package parts missing");
+                const std::string types = source.inflate(*types_index);
+                // A shared-string part the content types declare but nothing
+                // relates to is the one other readers take: the table goes
+                // there, or they would read its (empty) texts in ours' place.
+                const auto declared = reusable_string_table(
+                    source, first_part_of_type(read_content_types(types), SHARED_STRINGS_CONTENT_TYPE));
+                std::string part_name = declared.value_or("xl/sharedStrings.xml");
+                if (!declared)
+                    for (int n = 2; source.find(part_name); ++n)
+                        part_name = "xl/sharedStrings" + std::to_string(n) + ".xml";
                 const std::string rels = source.inflate(*rels_index);
                 const std::string id = unused_relationship_id(read_relationships(rels).relationships);
                 replaced[*rels_index] = append_element(rels, [&](std::string_view p) {
@@ -588,13 +615,19 @@ Bytes save_workbook(const Workbook& workbook)
                     append_xml_attribute(relationship, relative_target(package.workbook_part, part_name));
                     return relationship + "\"/>";
                 });
-                replaced[*types_index] = append_element(source.inflate(*types_index), [&](std::string_view p) {
-                    std::string override_element = "<" + std::string(p) + "Override PartName=\"/";
-                    append_xml_attribute(override_element, part_name);
-                    return override_element + "\" ContentType=\"" + std::string(SHARED_STRINGS_CONTENT_TYPE) + "\"/>";
-                });
-                created.emplace_back(part_name,
-                                     new_shared_strings_part(strings.added(), shared_string_cells, package.strict));
+                if (!declared) {
+                    replaced[*types_index] = append_element(types, [&](std::string_view p) {
+                        std::string override_element = "<" + std::string(p) + "Override PartName=\"/";
+                        append_xml_attribute(override_element, part_name);
+                        return override_element + "\" ContentType=\"" + std::string(SHARED_STRINGS_CONTENT_TYPE) +
+                               "\"/>";
+                    });
+                }
+                std::string part = new_shared_strings_part(strings.added(), shared_string_cells, package.strict);
+                if (const auto orphan = source.find(part_name))
+                    replaced[*orphan] = std::move(part);
+                else
+                    created.emplace_back(part_name, std::move(part));
             }
         }
 
