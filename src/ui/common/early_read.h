@@ -2,6 +2,7 @@
 
 // A page's first read, done on a thread while the page is still being built.
 
+#include "common/parallel.h"
 #include "storage/repository.h"
 #include "storage/sqlite.h"
 
@@ -29,7 +30,7 @@ template <typename Rows> class EarlyRead {
         if (repository == nullptr) {
             return;
         }
-        future_ = std::async(std::launch::async, [repository, read = std::move(read)] {
+        future_ = start_beside([repository, read = std::move(read)] {
             Read done{repository->connect(), 0, {}};
             done.version = done.connection.data_version();
             done.rows = read(done.connection);

@@ -537,8 +537,8 @@ void NoticeTab::refresh_manual_section()
     // The entries are read on a connection of their own while the names are
     // unprotected: the two reads cost about the same. The future waits for
     // its thread on every way out.
-    std::future<std::vector<storage::ManualInsurancePaymentRecord>> entries_read = std::async(
-        std::launch::async, [repository = repository()] { return repository->list_manual_insurance_payments(); });
+    std::future<std::vector<storage::ManualInsurancePaymentRecord>> entries_read =
+        start_beside([repository = repository()] { return repository->list_manual_insurance_payments(); });
     const std::vector<NamedInstructor> instructors = named_instructors(*repository());
     offer_manual_instructors(instructors);
     // One name text per instructor, shared by all of its entries.

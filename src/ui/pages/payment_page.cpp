@@ -1,5 +1,6 @@
 #include "ui/pages/payment_page.h"
 
+#include "common/parallel.h"
 #include "domain/entities.h"
 #include "excel/monthly_payment.h"
 #include "storage/repository.h"
@@ -455,10 +456,9 @@ void PaymentPage::reload_ledger(const std::function<void()>& meanwhile)
     // while `meanwhile` (the instructors' read, on a first show) runs here:
     // the reads cost about the same. Each future waits for its thread on every
     // way out.
-    std::future<BalanceCache> balances =
-        std::async(std::launch::async, [repository] { return read_balance_cache(*repository); });
+    std::future<BalanceCache> balances = start_beside([repository] { return read_balance_cache(*repository); });
     std::future<std::vector<storage::MonthlyPaymentRecord>> lines =
-        std::async(std::launch::async, [repository] { return repository->list_all_monthly_payments(); });
+        start_beside([repository] { return repository->list_all_monthly_payments(); });
     if (meanwhile) {
         meanwhile();
     }
