@@ -187,6 +187,9 @@ class InsuranceRepository {
     // A payment line, a manual entry, or a notice row of an imported batch.
     bool has_insurance_history(std::int64_t instructor_id) const;
     static bool has_insurance_history(Connection& connection, std::int64_t instructor_id);
+    // Whether each of `instructor_ids` has insurance history, in input order,
+    // read on one connection with one statement.
+    std::vector<bool> have_insurance_history(std::span<const std::int64_t> instructor_ids) const;
 
     // Connection-level guards: "month_is_closed"; "transaction_not_after_opening_balance".
     static void ensure_month_open(Connection& connection, const domain::YearMonth& target);

@@ -140,6 +140,16 @@ constexpr std::string_view SELECT_OPENING_BALANCES =
     "SELECT id, instructor_id, as_of_month, employment_balance, industrial_balance, source, created_at, updated_at"
     " FROM opening_balances ";
 
+// Notice rows count only while their batch is the imported one; rows of a
+// replaced batch are history of nothing.
+constexpr std::string_view INSURANCE_HISTORY_SQL =
+    "SELECT EXISTS (SELECT 1 FROM monthly_payments WHERE instructor_id = ?1)"
+    " OR EXISTS (SELECT 1 FROM manual_insurance_payments WHERE instructor_id = ?1)"
+    " OR EXISTS (SELECT 1 FROM employment_notices n JOIN import_batches b ON b.id = n.import_batch_id"
+    "            WHERE n.instructor_id = ?1 AND b.status = 'imported')"
+    " OR EXISTS (SELECT 1 FROM industrial_notices n JOIN import_batches b ON b.id = n.import_batch_id"
+    "            WHERE n.instructor_id = ?1 AND b.status = 'imported') AS has_history";
+
 } // namespace
 
 // ---- Guards ----------------------------------------------------------------
@@ -162,15 +172,7 @@ void InsuranceRepository::ensure_after_opening_balance(Connection& connection, s
 
 bool InsuranceRepository::has_insurance_history(Connection& connection, std::int64_t instructor_id)
 {
-    // Notice rows count only while their batch is the imported one; rows of
-    // a replaced batch are history of nothing.
-    auto statement = connection.prepare(
-        "SELECT EXISTS (SELECT 1 FROM monthly_payments WHERE instructor_id = ?1)"
-        " OR EXISTS (SELECT 1 FROM manual_insurance_payments WHERE instructor_id = ?1)"
-        " OR EXISTS (SELECT 1 FROM employment_notices n JOIN import_batches b ON b.id = n.import_batch_id"
-        "            WHERE n.instructor_id = ?1 AND b.status = 'imported')"
-        " OR EXISTS (SELECT 1 FROM industrial_notices n JOIN import_batches b ON b.id = n.import_batch_id"
-        "            WHERE n.instructor_id = ?1 AND b.status = 'imported') AS has_history");
+    auto statement = connection.prepare(INSURANCE_HISTORY_SQL);
     statement.bind(1, instructor_id);
     statement.step();
     return statement.column_int("has_history") != 0;
@@ -180,6 +182,21 @@ bool InsuranceRepository::has_insurance_history(std::int64_t instructor_id) cons
 {
     Connection connection = connect();
     return has_insurance_history(connection, instructor_id);
+}
+
+std::vector<bool> InsuranceRepository::have_insurance_history(std::span<const std::int64_t> instructor_ids) const
+{
+    Connection connection = connect();
+    auto statement = connection.prepare(INSURANCE_HISTORY_SQL);
+    std::vector<bool> found;
+    found.reserve(instructor_ids.size());
+    for (const std::int64_t instructor_id : instructor_ids) {
+        statement.bind(1, instructor_id);
+        statement.step();
+        found.push_back(statement.column_int("has_history") != 0);
+        statement.reset();
+    }
+    return found;
 }
 
 // ---- Payment lines ---------------------------------------------------------

@@ -23,9 +23,16 @@ OpeningBalanceImportPreview preview_opening_balance_import(const storage::Insura
     for (const auto& balance : repository.list_opening_balances())
         with_opening.insert(balance.instructor_id);
 
+    std::vector<std::int64_t> row_ids;
+    row_ids.reserve(rows.size());
+    for (const auto& row : rows)
+        row_ids.push_back(row.instructor_id);
+    const std::vector<bool> with_history = repository.have_insurance_history(row_ids);
+
     OpeningBalanceImportPreview preview;
     preview.values.reserve(rows.size());
-    for (const auto& row : rows) {
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const excel::OpeningBalanceExcelRow& row = rows[i];
         const auto found = by_id.find(row.instructor_id);
         if (found == by_id.end())
             throw domain::DomainError("opening_balance_instructor_not_found");
@@ -36,7 +43,7 @@ OpeningBalanceImportPreview preview_opening_balance_import(const storage::Insura
             row.status != domain::status_label(instructor.status))
             throw domain::DomainError("opening_balance_instructor_mismatch");
         const bool replaces = with_opening.contains(row.instructor_id);
-        if (repository.has_insurance_history(row.instructor_id))
+        if (with_history[i])
             throw domain::DomainError(replaces ? "opening_balance_locked" : "opening_balance_requires_clean_history");
 
         preview.values.push_back(storage::OpeningBalanceEntry{

@@ -255,6 +255,9 @@ TEST_F(LedgerStoreTest, InsuranceHistoryCountsOnlyNoticesOfImportedBatches)
     EXPECT_FALSE(repo().has_insurance_history(replaced_only));
     EXPECT_TRUE(repo().has_insurance_history(imported));
     EXPECT_TRUE(repo().has_insurance_history(manual_only));
+    // Read for many at once, in the order asked, an unknown id having none.
+    EXPECT_EQ(repo().have_insurance_history(std::vector<std::int64_t>{manual_only, 999, replaced_only, imported}),
+              (std::vector<bool>{true, false, false, true}));
     repo().save_opening_balance(replaced_only, month("2025-02"), 1, 0);
     EXPECT_CODE(repo().save_opening_balance(imported, month("2025-02"), 1, 0),
                 "opening_balance_requires_clean_history");

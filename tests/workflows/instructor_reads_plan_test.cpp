@@ -128,6 +128,7 @@ TEST_F(InstructorReadsPlan, EveryPerInstructorReadSearchesAnIndex)
              ledger_figures_by_month(connection, instructor_);
          }},
         {"insurance history check", [&] { repo().has_insurance_history(instructor_); }},
+        {"insurance history checks", [&] { repo().have_insurance_history(one); }},
         {"delete impact", [&] { repo().instructor_delete_impact(instructor_); }},
         {"one month's payment", [&] { repo().get_monthly_payment(instructor_, testing::month("2024-03")); }},
     };
