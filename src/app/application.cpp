@@ -200,6 +200,7 @@ void apply_application_look()
     const QString family = configure_application_font();
     QApplication::setPalette(ui::build_palette());
     qApp->setStyleSheet(ui::build_stylesheet(family));
+    new ui::ReadablePlaceholders(qApp);
 }
 
 Application create_application(const std::vector<std::string>& argv, storage::InsuranceRepository* repository,

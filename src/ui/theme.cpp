@@ -1,6 +1,11 @@
 #include "ui/theme.h"
 
+#include <QApplication>
 #include <QColor>
+#include <QComboBox>
+#include <QEvent>
+#include <QLineEdit>
+#include <QTextEdit>
 
 #include <utility>
 
@@ -135,7 +140,33 @@ QPalette build_palette()
     for (const auto role : {QPalette::Text, QPalette::ButtonText, QPalette::WindowText}) {
         palette.setColor(QPalette::Disabled, role, QColor(QString::fromLatin1(DISABLED_TEXT)));
     }
+    palette.setColor(QPalette::All, QPalette::PlaceholderText, QColor(QString::fromLatin1(MUTED_TEXT)));
     return palette;
+}
+
+ReadablePlaceholders::ReadablePlaceholders(QObject* parent) : QObject(parent)
+{
+    qApp->installEventFilter(this);
+}
+
+bool ReadablePlaceholders::eventFilter(QObject* watched, QEvent* event)
+{
+    // The style sheet sets the palette whenever it styles a widget: the
+    // first time, and again when a sheet above it changes.
+    const bool styled = event->type() == QEvent::Polish || event->type() == QEvent::StyleChange ||
+                        event->type() == QEvent::PaletteChange;
+    const bool field = qobject_cast<QLineEdit*>(watched) != nullptr || qobject_cast<QComboBox*>(watched) != nullptr ||
+                       qobject_cast<QTextEdit*>(watched) != nullptr;
+    if (styled && field) {
+        auto* widget = static_cast<QWidget*>(watched);
+        const QColor readable(QString::fromLatin1(MUTED_TEXT));
+        if (widget->palette().color(QPalette::PlaceholderText) != readable) {
+            QPalette palette = widget->palette();
+            palette.setColor(QPalette::All, QPalette::PlaceholderText, readable);
+            widget->setPalette(palette);
+        }
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 QString build_stylesheet(const QString& font_family)

@@ -4,6 +4,7 @@
 // metrics every widget uses, the palette, and the application style sheet
 // that widgets pick their rules from by class and object name.
 
+#include <QObject>
 #include <QPalette>
 #include <QString>
 
@@ -21,7 +22,8 @@ inline constexpr const char* SURFACE = "#FFFFFF";
 inline constexpr const char* BORDER = "#DDDCD6";
 inline constexpr const char* SOFT_TEAL = "#E5EFEC";
 inline constexpr const char* SOFT_NEUTRAL = "#EEF1EF";
-inline constexpr const char* BORDER_STRONG = "#C9C8C1";
+// Dark enough for a field's or check box's edge to stand out 3:1 from white.
+inline constexpr const char* BORDER_STRONG = "#8E8D85";
 inline constexpr const char* ROW_LINE = "#EDECE7";
 inline constexpr const char* ALT_ROW = "#FAFAF8";
 inline constexpr const char* NAV_TEXT = "#E2E6E9";
@@ -34,7 +36,8 @@ inline constexpr const char* AMBER_TEXT = "#7B5514";
 // Error text is darker than MUTED_RED: that one falls below the AA contrast
 // level on the light error background, so it only draws the border.
 inline constexpr const char* RED_TEXT = "#B33C3C";
-inline constexpr const char* MUTED_TEXT = "#6F6F67";
+// Readable at 4.5:1 on the selection's light teal as well as on white.
+inline constexpr const char* MUTED_TEXT = "#696961";
 inline constexpr const char* AMBER_SOFT = "#FBF2E2";
 inline constexpr const char* RED_SOFT = "#FBEAEA";
 inline constexpr const char* RED_HOVER = "#AD3F3F";
@@ -71,5 +74,16 @@ QPalette build_palette();
 // The one application-wide style sheet; widgets pick their rules by class
 // and object name.
 QString build_stylesheet(const QString& font_family);
+
+// The style sheet draws a field's placeholder at half the alpha of its text
+// colour (3:1 on white): while this object lives, every field's placeholder
+// is drawn in MUTED_TEXT (5.5:1) instead. It watches the application's
+// events for fields being styled.
+class ReadablePlaceholders : public QObject {
+  public:
+    explicit ReadablePlaceholders(QObject* parent = nullptr);
+
+    bool eventFilter(QObject* watched, QEvent* event) override;
+};
 
 } // namespace orvane::ui

@@ -4,10 +4,14 @@
 #include <QDialogButtonBox>
 #include <QImage>
 #include <QInputDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
 
 namespace orvane::ui {
 namespace {
@@ -129,6 +133,94 @@ TEST(Theme, DialogButtonsAreOutlinedTheDefaultFilledAndEachWideEnough)
         EXPECT_EQ(defaults, 1);
         dialog->hide();
     }
+}
+
+// The contrast ratio of two colours as WCAG 2 defines it, from 1 to 21.
+double contrast(const char* first, const char* second)
+{
+    const auto luminance = [](const char* hex) {
+        const QColor colour_of(QString::fromLatin1(hex));
+        const auto linear = [](double channel) {
+            return channel <= 0.04045 ? channel / 12.92 : std::pow((channel + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * linear(colour_of.redF()) + 0.7152 * linear(colour_of.greenF()) +
+               0.0722 * linear(colour_of.blueF());
+    };
+    const double a = luminance(first);
+    const double b = luminance(second);
+    return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
+}
+
+// Text at least 4.5:1 where it is drawn; what marks a control, its state or
+// the focus at least 3:1 against what it lies on. Disabled controls and the
+// frames of surfaces (decoration, not controls) are not held to a ratio.
+TEST(Theme, ColourPairsMeetTheContrastRatios)
+{
+    struct Pair {
+        const char* foreground;
+        const char* background;
+        const char* where;
+    };
+    const Pair text[] = {
+        {INK_NAVY, SURFACE, "body text"},
+        {INK_NAVY, IVORY, "window text"},
+        {INK_NAVY, SOFT_TEAL, "a selected row"},
+        {INK_NAVY, ALT_ROW, "an alternate row"},
+        {CHARCOAL, SOFT_NEUTRAL, "table headers, neutral status"},
+        {CHARCOAL, SURFACE, "hints"},
+        {MUTED_TEXT, SURFACE, "placeholders, empty states, zero balances"},
+        {MUTED_TEXT, ALT_ROW, "zero balances on an alternate row"},
+        {MUTED_TEXT, SOFT_TEAL, "zero balances on a selected row"},
+        {AMBER_TEXT, SURFACE, "owed balances"},
+        {AMBER_TEXT, SOFT_TEAL, "owed balances on a selected row"},
+        {AMBER_TEXT, AMBER_SOFT, "warning status"},
+        {RED_TEXT, SURFACE, "overpaid balances"},
+        {RED_TEXT, SOFT_TEAL, "overpaid balances on a selected row"},
+        {RED_TEXT, RED_SOFT, "error status"},
+        {SAGE_TEAL, SURFACE, "settled values"},
+        {SAGE_TEAL, SOFT_TEAL, "success status"},
+        {SURFACE, SAGE_TEAL, "primary buttons, a checked navigation button"},
+        {SURFACE, TEAL_HOVER, "a primary button under the pointer"},
+        {SURFACE, MUTED_RED, "danger buttons"},
+        {NAV_TEXT, INK_NAVY, "navigation"},
+        {NAV_TEXT, NAV_HOVER, "navigation under the pointer"},
+        {NAV_TEXT_MUTED, INK_NAVY, "navigation captions"},
+    };
+    for (const Pair& pair : text) {
+        EXPECT_GE(contrast(pair.foreground, pair.background), 4.5) << pair.where;
+    }
+    const Pair marks[] = {
+        {BORDER_STRONG, SURFACE, "the edge of a field, a check box or a secondary button"},
+        {BORDER_STRONG, IVORY, "the same on the window background"},
+        {SAGE_TEAL, SURFACE, "a focused field's edge, a checked box, a focused table"},
+        {SAGE_TEAL, SOFT_TEAL, "the bar of a selected row"},
+        {SAGE_TEAL, ALT_ROW, "the bar of a selected alternate row"},
+        {INK_NAVY, SOFT_TEAL, "the focused cell of a selected row"},
+        {INK_NAVY, SURFACE, "the focused cell, a focused primary button"},
+        {SOFT_TEAL, INK_NAVY, "a focused navigation button"},
+    };
+    for (const Pair& pair : marks) {
+        EXPECT_GE(contrast(pair.foreground, pair.background), 3.0) << pair.where;
+    }
+}
+
+TEST(Theme, PlaceholdersAreDrawnReadably)
+{
+    const ReadablePlaceholders readable;
+    QWidget host;
+    host.setStyleSheet(build_stylesheet(QStringLiteral("Sans")));
+    QLineEdit field(&host);
+    field.setPlaceholderText(QStringLiteral("강사 또는 강좌 검색"));
+    field.resize(240, 36);
+    host.resize(260, 60);
+    host.show();
+    QApplication::processEvents();
+    EXPECT_EQ(field.palette().color(QPalette::PlaceholderText), colour(MUTED_TEXT));
+    // Styled again, as when a sheet above it changes.
+    host.setStyleSheet(build_stylesheet(QStringLiteral("Serif")));
+    QApplication::processEvents();
+    EXPECT_EQ(field.palette().color(QPalette::PlaceholderText), colour(MUTED_TEXT));
+    EXPECT_EQ(build_palette().color(QPalette::PlaceholderText), colour(MUTED_TEXT));
 }
 
 } // namespace
