@@ -3,9 +3,12 @@
 #include "domain/expense_rate.h"
 #include "support/page_fixture.h"
 #include "ui/common/data_table.h"
+#include "ui/theme.h"
 #include "workflows/monthly_check.h"
 
+#include <QScrollBar>
 #include <QStringList>
+#include <QTableView>
 
 #include <gtest/gtest.h>
 
@@ -135,6 +138,37 @@ TEST_F(MonthlyCheckPageTest, AnUnreadableMonthOrADataResetClearsTheEarlierResult
     EXPECT_EQ(testing::row_count(ui().table), 0);
     EXPECT_EQ(cards(), CLEARED);
     EXPECT_EQ(empty_state_label(ui().table)->text(), NOT_RUN);
+}
+
+TEST_F(MonthlyCheckPageTest, ExplanationsWrapInsteadOfScrollingSideways)
+{
+    add_instructor("김하늘", "방과후 영어");
+    add_payment(add_instructor("이서준", "방과후 축구"), "2025-04", 300000, 2700, 1000);
+    page_.show();
+    run("2025-04");
+    QTableView* table = ui().table;
+    ASSERT_GE(testing::row_count(table), 3);
+    const QString longest = QString::fromUtf8(workflows::finding_detail("C1").data());
+    // The page's width in a window of 1180, then one too narrow for the
+    // longest explanation on one line.
+    for (const int width : {924, 520}) {
+        SCOPED_TRACE(width);
+        page_.resize(width, 900);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(table->horizontalScrollBar()->maximum(), 0) << "nothing lies past the table's right edge";
+        const int detail_width = table->columnWidth(5);
+        for (int row = 0; row < testing::row_count(table); ++row) {
+            SCOPED_TRACE(row);
+            const QString text = testing::cell_text(table, row, 5);
+            const QRect lines =
+                table->fontMetrics().boundingRect(QRect(0, 0, detail_width - 18, 1 << 20), Qt::TextWordWrap, text);
+            EXPECT_GE(table->rowHeight(row), lines.height()) << "every line of the explanation shows";
+        }
+        if (width == 520) {
+            EXPECT_GT(table->fontMetrics().horizontalAdvance(longest), detail_width) << "the fixture wraps";
+            EXPECT_GT(table->rowHeight(0), TABLE_ROW_HEIGHT);
+        }
+    }
 }
 
 TEST_F(MonthlyCheckPageTest, WithoutStorageTheRunReportsIt)

@@ -159,6 +159,36 @@ TEST_F(NoticeTabTest, DifferenceHighlightsFromTenThousandWon)
     }
 }
 
+TEST_F(NoticeTabTest, TheDifferenceShowsWholeOnceLinkedAndTheLinkStaysInSightWhenNarrow)
+{
+    const std::int64_t kim = add_instructor("김하늘", "방과후 로봇과학 심화반");
+    add_payment(kim, "2025-03", 1000000, 1234567, 0);
+    preview(fixtures::employment_notice_sheet(2));
+    QTableView* table = ui().preview_table;
+    const auto fits = [table](int row, int column) {
+        return table->columnWidth(column) >= table->sizeHintForIndex(table->model()->index(row, column)).width();
+    };
+    ASSERT_EQ(cell(0, 7), QStringLiteral("—"));
+
+    choose(link(0), kim);
+    table->setCurrentIndex(table->model()->index(1, 0)); // the editor closes
+    QCoreApplication::processEvents();
+    ASSERT_EQ(cell(0, 7), QStringLiteral("1,225,567"));
+    EXPECT_TRUE(fits(0, 7)) << "measured again when the row was linked";
+    EXPECT_TRUE(fits(0, 5));
+
+    // About the table's width in a window of 960 by 680.
+    page().resize(std::max(page().minimumSizeHint().width(), 700), 1800);
+    QCoreApplication::processEvents();
+    ASSERT_LT(table->viewport()->width(), 760);
+    const int link_end = table->columnViewportPosition(8) + table->columnWidth(8);
+    EXPECT_LE(link_end, table->viewport()->width()) << "the column the clerk links in is wholly in sight";
+    for (const int column : {5, 6, 7, 8}) {
+        EXPECT_TRUE(fits(0, column)) << "amounts and the link never give way: column " << column;
+    }
+    EXPECT_EQ(table->model()->index(0, 1).data(Qt::ToolTipRole).toString(), cell(0, 1));
+}
+
 TEST_F(NoticeTabTest, NoPaymentDataShowsAmberAndAPaidAmountTurnsTheNameRed)
 {
     const std::int64_t kim = add_instructor("김하늘");

@@ -19,6 +19,7 @@
 #include <QLineEdit>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStandardItemModel>
 #include <QStyleOptionButton>
 #include <QStyleOptionComboBox>
 #include <QStyledItemDelegate>
@@ -179,13 +180,14 @@ struct CourseTable {
     }
 };
 
-TEST(DataView, AGrowColumnTakesTheSpareWidthButNeverLessThanItsContent)
+TEST(DataView, AGrowColumnTakesTheSpareWidthAndTextColumnsGiveWayWhenNarrow)
 {
     CourseTable table;
     QHeaderView* header = table.header;
     const std::vector<int>& content = table.content;
     const int content_width = content[0] + content[1] + content[2];
     ASSERT_GT(content[1], content[0] + content[2]) << "the fixture's course is its widest column";
+    const int floors = header->sectionSizeHint(0) + header->sectionSizeHint(1) + content[2];
     table.show_at(content_width + 400);
     const int measured = table.sizing->calls;
 
@@ -196,13 +198,101 @@ TEST(DataView, AGrowColumnTakesTheSpareWidthButNeverLessThanItsContent)
         table.view.resize(width, 240);
         QCoreApplication::processEvents();
         const int viewport = table.view.viewport()->width();
-        const bool narrow = viewport < content_width;
-        EXPECT_EQ(table.view.horizontalScrollBar()->isVisible(), narrow);
-        EXPECT_EQ(header->sectionSize(0), content[0]);
+        ASSERT_GT(viewport, floors);
+        EXPECT_FALSE(table.view.horizontalScrollBar()->isVisible());
+        EXPECT_EQ(header->sectionSize(0) + header->sectionSize(1) + header->sectionSize(2), viewport);
         EXPECT_EQ(header->sectionSize(2), content[2]) << "the money column keeps its content width";
-        EXPECT_EQ(header->sectionSize(1), narrow ? content[1] : viewport - content[0] - content[2]);
+        if (viewport >= content_width) {
+            EXPECT_EQ(header->sectionSize(0), content[0]);
+            EXPECT_EQ(header->sectionSize(1), viewport - content[0] - content[2]);
+        } else {
+            // The text columns give way, never below their headers.
+            EXPECT_LE(header->sectionSize(0), content[0]);
+            EXPECT_GE(header->sectionSize(0), header->sectionSizeHint(0));
+            EXPECT_LT(header->sectionSize(1), content[1]);
+            EXPECT_GE(header->sectionSize(1), header->sectionSizeHint(1));
+        }
     }
     EXPECT_EQ(table.sizing->calls, measured) << "a resize measures no cell";
+    EXPECT_EQ(table.model->index(0, 1).data(Qt::ToolTipRole).toString(), QString(30, QChar(u'강')))
+        << "a text cut short stays at hand";
+
+    // Narrower than the headers and the amounts: the table scrolls sideways.
+    table.view.resize(floors / 2, 240);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(table.view.horizontalScrollBar()->isVisible());
+    EXPECT_EQ(header->sectionSize(0), header->sectionSizeHint(0));
+    EXPECT_EQ(header->sectionSize(1), header->sectionSizeHint(1));
+    EXPECT_EQ(header->sectionSize(2), content[2]);
+}
+
+// A register of `count` names, with `long_name` at `long_row`.
+std::vector<QString> names_with(int count, int long_row, const QString& long_name)
+{
+    std::vector<QString> names;
+    for (int row = 0; row < count; ++row) {
+        names.push_back(row == long_row ? long_name : QStringLiteral("강사%1").arg(row));
+    }
+    return names;
+}
+
+struct NameTable {
+    QTableView view;
+    RecordTableModel<QString>* model = nullptr;
+
+    NameTable()
+    {
+        model = new RecordTableModel<QString>(
+            {{QStringLiteral("성명"), [](const QString& row) { return row; }},
+             {QStringLiteral("금액"), [](const QString&) { return QStringLiteral("1,000"); }, ColumnKind::number}},
+            &view);
+        data_view(&view, model, QStringLiteral("없음"));
+        fit_view_columns(&view, {});
+        view.resize(900, 240);
+        view.show();
+        QCoreApplication::processEvents();
+    }
+
+    int width_of(int row) const { return view.sizeHintForIndex(model->index(row, 0)).width(); }
+};
+
+TEST(DataView, RowsScrolledIntoSightWidenTheirColumns)
+{
+    NameTable table;
+    const QString long_name = QStringLiteral("제니퍼 앤더슨 크리스토퍼");
+    table.model->set_records(names_with(3000, 2500, long_name));
+    QCoreApplication::processEvents();
+    ASSERT_LT(table.view.rowAt(table.view.viewport()->height() - 1), 100) << "the long name is out of sight";
+    ASSERT_GT(table.width_of(2500), table.width_of(0) + 40);
+    EXPECT_LT(table.view.columnWidth(0), table.width_of(2500)) << "only what is shown is measured";
+
+    table.view.scrollTo(table.model->index(2500, 0));
+    QCoreApplication::processEvents();
+    EXPECT_GE(table.view.columnWidth(0), table.width_of(2500));
+    table.view.scrollToTop();
+    QCoreApplication::processEvents();
+    EXPECT_GE(table.view.columnWidth(0), table.width_of(2500)) << "scrolling back keeps the width";
+}
+
+TEST(DataView, ACellThatChangesIsMeasuredAgain)
+{
+    QTableView view;
+    auto* model = new QStandardItemModel(2, 2, &view);
+    for (int row = 0; row < 2; ++row) {
+        model->setItem(row, 0, new QStandardItem(QStringLiteral("김")));
+        model->setItem(row, 1, new QStandardItem(QStringLiteral("—")));
+    }
+    data_view(&view, model, QStringLiteral("없음"));
+    fit_view_columns(&view, {0});
+    view.resize(600, 240);
+    view.show();
+    QCoreApplication::processEvents();
+    const int dash = view.columnWidth(1);
+
+    model->item(1, 1)->setText(QStringLiteral("정산 완료 -1,234,567"));
+    QCoreApplication::processEvents();
+    EXPECT_GE(view.columnWidth(1), view.sizeHintForIndex(model->index(1, 1)).width());
+    EXPECT_GT(view.columnWidth(1), dash);
 }
 
 TEST(DataView, AColumnTheUserDragsKeepsItsWidth)
@@ -244,10 +334,13 @@ TEST(DataView, AGrowingTableTakesWhatItsRowsNeedUpToMostOfThePage)
     scroll.resize(600, 800);
     auto* page = new QWidget;
     auto* layout = new QVBoxLayout(page);
-    auto* model =
-        new RecordTableModel<QString>({{QStringLiteral("성명"), [](const QString& row) { return row; }},
-                                       {QStringLiteral("강좌"), [](const QString&) { return QStringLiteral("영어"); }}},
-                                      page);
+    // The name is also shown as a figure, which never gives way: long names
+    // make the table wider than the page.
+    auto* model = new RecordTableModel<QString>(
+        {{QStringLiteral("성명"), [](const QString& row) { return row; }},
+         {QStringLiteral("강좌"), [](const QString&) { return QStringLiteral("영어"); }},
+         {QStringLiteral("표시"), [](const QString& row) { return row; }, ColumnKind::number}},
+        page);
     auto* rows = new RecordFilterProxy(model, page);
     QTableView* view = data_view(rows, QStringLiteral("없음"));
     fit_view_columns(view, {0});

@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QResizeEvent>
 #include <QScopedValueRollback>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -27,9 +28,6 @@ namespace orvane::ui {
 namespace {
 
 constexpr const char* EMPTY_STATE_NAME = "emptyState";
-// Rows a column's width is measured on: enough to be representative, few
-// enough that 100,000 rows cost what 40 do.
-constexpr int WIDTH_SAMPLE_ROWS = 40;
 constexpr int BASE_MIN_HEIGHT = 220;
 
 // Keeps the empty-state label over the viewport and the money columns of one
@@ -149,7 +147,6 @@ void style_business_table(QTableView* table, const QString& empty_text)
     new SameLookWhenInactive(table->horizontalHeader());
     table->setItemDelegate(new TableItemDelegate(table));
     QHeaderView* header = table->horizontalHeader();
-    header->setResizeContentsPrecision(WIDTH_SAMPLE_ROWS);
     header->setSectionResizeMode(QHeaderView::Stretch);
     header->setHighlightSections(false);
     table->verticalHeader()->setVisible(false);
@@ -172,26 +169,41 @@ void style_business_table(QTableView* table, const QString& empty_text)
     new DataTableBehaviour(table, empty_state);
 }
 
-// Sizes a view's columns to their header and sampled rows when the rows
-// change, and shares the width the viewport has to spare among its grow
-// columns, which never get less than their content. Qt's resize-to-contents
+// Sizes a view's columns to their header and to the rows in sight: rows
+// scrolled into sight are measured as they come and widen their columns, so
+// what is on screen is never cut for want of measuring, and a long table
+// costs what a screenful does (its cells are formatted, and names
+// unprotected, only when shown). When the viewport is too narrow for every
+// column, the widest plain text columns give way first, down to their
+// header's width, and show the rest as a tooltip, so that the amounts and
+// the columns a clerk acts in (buttons, editors) stay whole and in sight;
+// only when that is not enough does the table scroll sideways. When there is
+// width to spare, the grow columns share it. Qt's resize-to-contents
 // measures again on every layout pass, which while a page is first laid out
 // is half a dozen times for the same rows: here a resize only shares out the
-// remembered widths. Row changes are measured once the event loop runs, so a
-// filter that removes rows in many runs measures once. A column the user
-// drags keeps the width given to it and takes no share.
+// remembered widths. Row and cell changes are measured once the event loop
+// runs, so a filter that removes rows in many runs measures once. A column
+// the user drags keeps the width given to it, takes no share and gives none.
 class ContentWidths : public QObject {
   public:
-    ContentWidths(QTableView* view, std::vector<int> grow_columns)
+    ContentWidths(QTableView* view, std::vector<int> grow_columns, int wrapped_column)
         : QObject(view->horizontalHeader()), view_(view), viewport_(view->viewport()),
-          header_viewport_(view->horizontalHeader()->viewport()), grow_columns_(std::move(grow_columns))
+          header_viewport_(view->horizontalHeader()->viewport()), grow_columns_(std::move(grow_columns)),
+          wrapped_(wrapped_column)
     {
+        if (wrapped_ >= 0 && !grows(wrapped_)) {
+            grow_columns_.push_back(wrapped_);
+        }
         QAbstractItemModel* model = view->model();
         connect(model, &QAbstractItemModel::modelReset, this, [this] { measure(); });
         for (const auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved}) {
             connect(model, signal, this, [this] { measure_later(); });
         }
         connect(model, &QAbstractItemModel::layoutChanged, this, [this] { measure_later(); });
+        // A cell that changes may now be the widest of its column (a
+        // difference shown once a row is linked).
+        connect(model, &QAbstractItemModel::dataChanged, this, [this] { measure_later(); });
+        connect(view->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { measure_in_sight_later(); });
         QHeaderView* header = view->horizontalHeader();
         connect(header, &QHeaderView::sectionResized, this, [this](int column) {
             if (dragging_) {
@@ -218,7 +230,12 @@ class ContentWidths : public QObject {
             view_->removeEventFilter(this);
             measure();
         } else if (watched == viewport_ && event->type() == QEvent::Resize) {
-            share_spare_width();
+            // A taller viewport brings rows into sight.
+            const auto* resize = static_cast<QResizeEvent*>(event);
+            if (resize->size().height() > resize->oldSize().height()) {
+                measure_in_sight_later();
+            }
+            share_width();
         } else if (watched == header_viewport_) {
             // Only a drag on the header is the user's choice of a width: Qt
             // itself resizes sections too, as when the style sets their default.
@@ -232,15 +249,31 @@ class ContentWidths : public QObject {
     }
 
   private:
+    // The least width of a wrapped column, in Hangul letters.
+    static constexpr int WRAPPED_LETTERS = 14;
+    static constexpr int CELL_PADDING = 6;
+
     bool grows(int column) const
     {
         return std::find(grow_columns_.begin(), grow_columns_.end(), column) != grow_columns_.end();
     }
 
+    // A left-aligned column drawn by the view's own delegate: plain text,
+    // which may be cut short with its whole text as a tooltip. Amounts,
+    // buttons and cells with an editor of their own never give way.
+    bool yields(int column) const
+    {
+        const QVariant alignment = view_->model()->headerData(column, Qt::Horizontal, Qt::TextAlignmentRole);
+        const Qt::Alignment flags = alignment.metaType() == QMetaType::fromType<Qt::Alignment>()
+                                        ? alignment.value<Qt::Alignment>()
+                                        : Qt::Alignment::fromInt(alignment.toInt());
+        return !(flags & Qt::AlignRight) && view_->itemDelegateForColumn(column) == nullptr;
+    }
+
     void keep_width_of(int column)
     {
         kept_.insert(column);
-        share_spare_width();
+        share_width();
     }
 
     bool kept(int column) const { return kept_.count(column) != 0; }
@@ -254,57 +287,239 @@ class ContentWidths : public QObject {
         }
     }
 
+    void measure_in_sight_later()
+    {
+        if (!pending_ && !pending_in_sight_) {
+            pending_in_sight_ = true;
+            QMetaObject::invokeMethod(
+                this, [this] { measure_in_sight(); }, Qt::QueuedConnection);
+        }
+    }
+
+    // The logical rows from the first in sight down to one past the
+    // viewport's height.
+    std::vector<int> rows_in_sight() const
+    {
+        const QHeaderView* rows = view_->verticalHeader();
+        const int count = rows->count();
+        std::vector<int> shown;
+        if (count == 0) {
+            return shown;
+        }
+        const int first = std::max(0, rows->visualIndexAt(0));
+        const int height = std::max(1, rows->defaultSectionSize());
+        const int last = std::min(count - 1, first + viewport_->height() / height + 1);
+        for (int visual = first; visual <= last; ++visual) {
+            const int row = rows->logicalIndex(visual);
+            if (!rows->isSectionHidden(row)) {
+                shown.push_back(row);
+            }
+        }
+        return shown;
+    }
+
+    int cell_width(int row, int column) const
+    {
+        const QModelIndex index = view_->model()->index(row, column);
+        // An open editor is what the cell shows.
+        if (const QWidget* editor = view_->indexWidget(index)) {
+            return std::max(editor->sizeHint().width(), view_->sizeHintForIndex(index).width());
+        }
+        return view_->sizeHintForIndex(index).width();
+    }
+
     void measure()
     {
         pending_ = false;
+        pending_in_sight_ = false;
         QHeaderView* header = view_->horizontalHeader();
-        // QTableView's override is protected; it is the one the base calls.
-        const QAbstractItemView* view = view_;
-        content_.assign(header->count(), 0);
-        const QScopedValueRollback not_dragged(dragging_, false);
-        for (int column = 0; column < header->count(); ++column) {
+        const int columns = header->count();
+        content_.assign(static_cast<std::size_t>(columns), 0);
+        floor_.assign(static_cast<std::size_t>(columns), 0);
+        // Polished here, not by the first cell's size: its style decides every width.
+        view_->ensurePolished();
+        const std::vector<int> shown = rows_in_sight();
+        for (int column = 0; column < columns; ++column) {
             if (kept(column) || header->isSectionHidden(column)) {
                 continue;
             }
-            content_[column] = std::max(view->sizeHintForColumn(column), header->sectionSizeHint(column));
-            if (!grows(column)) {
-                header->resizeSection(column, content_[column]);
+            const int heading = header->sectionSizeHint(column);
+            int width = heading;
+            for (const int row : shown) {
+                width = std::max(width, cell_width(row, column));
             }
+            if (column == wrapped_) {
+                wrapped_texts_.clear();
+                for (const int row : shown) {
+                    wrapped_texts_.insert(view_->model()->index(row, column).data().toString());
+                }
+                const int least =
+                    std::max(heading, view_->fontMetrics().horizontalAdvance(QChar(u'가')) * WRAPPED_LETTERS);
+                width = std::min(width, least);
+            }
+            content_[static_cast<std::size_t>(column)] = width;
+            floor_[static_cast<std::size_t>(column)] = yields(column) && column != wrapped_ ? heading : width;
         }
-        share_spare_width();
+        share_width();
     }
 
-    void share_spare_width()
+    // Rows scrolled into sight widen their columns; nothing narrows until
+    // the rows themselves change.
+    void measure_in_sight()
     {
+        pending_in_sight_ = false;
         QHeaderView* header = view_->horizontalHeader();
         if (content_.size() != static_cast<std::size_t>(header->count())) {
             return; // not measured yet
         }
-        std::vector<int> growing;
-        int used = 0;
+        bool wider = false;
+        const std::vector<int> shown = rows_in_sight();
         for (int column = 0; column < header->count(); ++column) {
+            if (kept(column) || header->isSectionHidden(column)) {
+                continue;
+            }
+            if (column == wrapped_) {
+                for (const int row : shown) {
+                    wrapped_texts_.insert(view_->model()->index(row, column).data().toString());
+                }
+                wider = true;
+                continue;
+            }
+            int& width = content_[static_cast<std::size_t>(column)];
+            for (const int row : shown) {
+                const int cell = cell_width(row, column);
+                if (cell > width) {
+                    if (!yields(column)) {
+                        floor_[static_cast<std::size_t>(column)] = cell;
+                    }
+                    width = cell;
+                    wider = true;
+                }
+            }
+        }
+        if (wider) {
+            share_width();
+        }
+    }
+
+    void share_width()
+    {
+        QHeaderView* header = view_->horizontalHeader();
+        const int columns = header->count();
+        if (content_.size() != static_cast<std::size_t>(columns)) {
+            return; // not measured yet
+        }
+        std::vector<int> widths(static_cast<std::size_t>(columns), 0);
+        int used = 0;
+        int excess = 0; // how far the text columns may give way
+        std::vector<int> growing;
+        for (int column = 0; column < columns; ++column) {
+            const auto at = static_cast<std::size_t>(column);
             if (header->isSectionHidden(column)) {
                 continue;
             }
-            if (grows(column) && !kept(column)) {
-                growing.push_back(column);
-                used += content_[column];
-            } else {
-                used += header->sectionSize(column);
+            widths[at] = kept(column) ? header->sectionSize(column) : content_[at];
+            used += widths[at];
+            if (!kept(column)) {
+                excess += content_[at] - floor_[at];
+                if (grows(column)) {
+                    growing.push_back(column);
+                }
             }
         }
-        if (growing.empty()) {
+        const int spare = view_->viewport()->width() - used;
+        if (spare < 0 && excess > 0) {
+            give_way(widths, std::min(-spare, excess));
+        } else if (spare > 0 && !growing.empty()) {
+            const int count = static_cast<int>(growing.size());
+            for (int i = 0; i < count; ++i) {
+                // The first columns take the pixels an even split leaves over.
+                widths[static_cast<std::size_t>(growing[static_cast<std::size_t>(i)])] +=
+                    spare / count + (i < spare % count ? 1 : 0);
+            }
+        }
+        // Sharing out while the user drags another column keeps the table as
+        // wide as its viewport; the other columns are not the user's choice.
+        const QScopedValueRollback not_dragged(dragging_, false);
+        for (int column = 0; column < columns; ++column) {
+            if (!kept(column) && !header->isSectionHidden(column)) {
+                header->resizeSection(column, widths[static_cast<std::size_t>(column)]);
+            }
+        }
+        fit_rows_to_wrapped_text();
+    }
+
+    // Narrows the widest text columns first, each down to no less than its
+    // floor: the texts are cut at one common width, found by halving, so a
+    // short name stays whole while a long course gives way. `given` is at
+    // most what the columns may give.
+    void give_way(std::vector<int>& widths, int given) const
+    {
+        const QHeaderView* header = view_->horizontalHeader();
+        std::vector<int> yielding;
+        for (int column = 0; column < header->count(); ++column) {
+            const auto at = static_cast<std::size_t>(column);
+            if (!kept(column) && !header->isSectionHidden(column) && content_[at] > floor_[at]) {
+                yielding.push_back(column);
+            }
+        }
+        const auto total_at = [&](int cut) {
+            int total = 0;
+            for (const int column : yielding) {
+                const auto at = static_cast<std::size_t>(column);
+                total += std::min(content_[at], std::max(floor_[at], cut));
+            }
+            return total;
+        };
+        int before = 0;
+        int widest = 0;
+        for (const int column : yielding) {
+            before += content_[static_cast<std::size_t>(column)];
+            widest = std::max(widest, content_[static_cast<std::size_t>(column)]);
+        }
+        // The widest cut at which the columns give at least `given`.
+        int low = 0;
+        int high = widest;
+        while (low < high) {
+            const int middle = (low + high + 1) / 2;
+            if (before - total_at(middle) >= given) {
+                low = middle;
+            } else {
+                high = middle - 1;
+            }
+        }
+        int left = before - total_at(low) - given; // pixels given beyond need
+        for (const int column : yielding) {
+            const auto at = static_cast<std::size_t>(column);
+            widths[at] = std::min(content_[at], std::max(floor_[at], low));
+            // The columns cut at the common width take back what was given beyond need.
+            if (left > 0 && widths[at] == low && low < content_[at]) {
+                ++widths[at];
+                --left;
+            }
+        }
+    }
+
+    // Every row takes the height the tallest wrapped text measured needs at
+    // its column's width: one height for all rows keeps a long table as
+    // cheap to lay out as one of single lines.
+    void fit_rows_to_wrapped_text()
+    {
+        if (wrapped_ < 0 || wrapped_ >= view_->horizontalHeader()->count()) {
             return;
         }
-        const int spare = std::max(0, view_->viewport()->width() - used);
-        const int count = static_cast<int>(growing.size());
-        // Sharing out while the user drags another column keeps the table as
-        // wide as its viewport; the grow columns are not the user's choice.
-        const QScopedValueRollback not_dragged(dragging_, false);
-        for (int i = 0; i < count; ++i) {
-            // The first columns take the pixels an even split leaves over.
-            const int share = spare / count + (i < spare % count ? 1 : 0);
-            header->resizeSection(growing[i], content_[growing[i]] + share);
+        const QStyle* style = view_->style();
+        const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view_) + 1;
+        const int text_width =
+            std::max(1, view_->horizontalHeader()->sectionSize(wrapped_) - 2 * (CELL_PADDING + margin));
+        const QFontMetrics metrics = view_->fontMetrics();
+        int height = TABLE_ROW_HEIGHT;
+        for (const QString& text : wrapped_texts_) {
+            const QRect lines = metrics.boundingRect(QRect(0, 0, text_width, 1 << 20), Qt::TextWordWrap, text);
+            height = std::max(height, lines.height() + 2 * CELL_PADDING);
+        }
+        if (view_->verticalHeader()->defaultSectionSize() != height) {
+            view_->verticalHeader()->setDefaultSectionSize(height);
         }
     }
 
@@ -312,11 +527,19 @@ class ContentWidths : public QObject {
     QWidget* viewport_;
     QWidget* header_viewport_;
     std::vector<int> grow_columns_;
+    // The column whose text wraps (-1 when none), and the texts of it that
+    // decide the rows' height.
+    int wrapped_;
+    std::set<QString> wrapped_texts_;
     // Each column's content width as last measured; empty until then.
     std::vector<int> content_;
+    // The least each column may be given: its header's width for a text
+    // column, its content for any other.
+    std::vector<int> floor_;
     // The columns the user sized.
     std::set<int> kept_;
     bool pending_ = false;
+    bool pending_in_sight_ = false;
     bool dragging_ = false;
 };
 
@@ -468,6 +691,9 @@ QTableWidget* data_table(const QStringList& headers, const QString& empty_text)
     for (int column = 0; column < headers.size(); ++column) {
         table->horizontalHeaderItem(column)->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     }
+    // Money columns size to every row's figure: these tables hold a few
+    // rows each (the expense rates).
+    table->horizontalHeader()->setResizeContentsPrecision(-1);
     style_business_table(table, empty_text);
     return table;
 }
@@ -490,12 +716,13 @@ QTableView* data_view(QTableView* view, QAbstractItemModel* model, const QString
     return view;
 }
 
-void fit_view_columns(QTableView* view, std::initializer_list<int> grow_columns)
+void fit_view_columns(QTableView* view, std::initializer_list<int> grow_columns, int wrapped_column)
 {
     // Every column may be dragged wider; the widths themselves are set by
     // ContentWidths.
     view->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
-    new ContentWidths(view, std::vector<int>(grow_columns));
+    new ContentWidths(view, std::vector<int>(grow_columns), wrapped_column);
+    view->setWordWrap(wrapped_column >= 0);
     view->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
 }
 

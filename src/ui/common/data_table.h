@@ -29,12 +29,16 @@ QTableView* data_view(QAbstractItemModel* model, const QString& empty_text = QSt
 // The same look on a view of a kind of its own (such as an input table's); returns `view`.
 QTableView* data_view(QTableView* view, QAbstractItemModel* model, const QString& empty_text);
 
-// Column widths from the header and the first rows only, so a long table is
-// sized at the cost of a short one. `grow_columns` share the width left over
-// but never get less than their content: a table wider than its viewport
-// scrolls instead of clipping. The user may drag any column to a width of
-// their own, which it then keeps.
-void fit_view_columns(QTableView* view, std::initializer_list<int> grow_columns);
+// Column widths from the header and the rows in sight, measured again when
+// rows or cells change and widened as rows scroll into sight. `grow_columns` share the width left over.
+// In a viewport too narrow for every column the widest plain text columns
+// give way first, down to their header's width, with the whole text as the cell's tooltip:
+// amounts, buttons and edited cells stay whole, and the table scrolls
+// sideways only when that is not enough. The user may drag any column to a
+// width of their own, which it then keeps. A `wrapped_column` also takes
+// spare width, from about fourteen letters up, and wraps its text instead:
+// every row is as tall as its longest text needs.
+void fit_view_columns(QTableView* view, std::initializer_list<int> grow_columns, int wrapped_column = -1);
 
 // Lets a table take as much of the visible page as its rows need (at least
 // its usual height, at most most of the page) instead of a small box

@@ -109,7 +109,8 @@ MonthlyCheckPage::MonthlyCheckPage(storage::InsuranceRepository* repository, Dia
     findings_ = new RecordTableModel<workflows::MonthlyCheckFinding>(finding_columns(), this);
     c.table = data_view(findings_, NOT_RUN_TEXT);
     c.table->setAccessibleName(QStringLiteral("점검 결과 표"));
-    fit_view_columns(c.table, {DETAIL});
+    // The explanations are sentences: they wrap rather than scroll sideways.
+    fit_view_columns(c.table, {}, DETAIL);
     layout->addWidget(surface(this, QStringLiteral("점검 결과"), c.table), 1);
 
     connect(c.run, &QPushButton::clicked, this, [this] { run_check(); });

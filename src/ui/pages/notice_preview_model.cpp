@@ -295,7 +295,8 @@ QVariant NoticePreviewModel::data(const QModelIndex& index, int role) const
         if (shares_instructor(row) && column == LINK) {
             return QStringLiteral("다른 고지 행도 이 강사에 연결되어 있습니다. 한 강사는 한 행에만 연결하세요.");
         }
-        return {};
+        // A narrow window cuts text columns short; their whole text stays at hand.
+        return is_number_column(column) ? QVariant() : display(row, column);
     case Qt::TextAlignmentRole:
         return QVariant::fromValue((is_number_column(column) ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
     default:
