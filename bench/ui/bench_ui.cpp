@@ -49,6 +49,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
@@ -211,7 +212,11 @@ void alarm_fired(int)
 
 int run_child(const fs::path& database, const fs::path& key_file, int instructors, int skip, int cap_seconds)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    // An office PC's screen: the offscreen platform's own, 800 pixels
+    // square, would fit the window to less than its usual size.
+    const fs::path screen = database.parent_path() / "screen.json";
+    std::ofstream(screen) << R"({"screens":[{"name":"screen","x":0,"y":0,"width":1920,"height":1080}]})";
+    qputenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + screen.string()).c_str());
     int argc = 1;
     char name[] = "bench_ui";
     char* argv[] = {name, nullptr};

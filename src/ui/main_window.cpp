@@ -18,9 +18,11 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QScreen>
 #include <QScrollArea>
 #include <QShortcut>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <array>
 
@@ -75,6 +77,12 @@ RepositoryPage* make_page(int index, storage::InsuranceRepository* repository, c
 
 } // namespace
 
+WindowSizes fitted_window_sizes(QSize available, QMargins frame)
+{
+    const QSize room = available.shrunkBy(frame).expandedTo(QSize(1, 1));
+    return {USUAL_MINIMUM_SIZE.boundedTo(room), room};
+}
+
 QPixmap brand_symbol_pixmap(const QString& image_path, double ratio)
 {
     const QPixmap image(image_path);
@@ -94,15 +102,26 @@ MainWindow::MainWindow(storage::InsuranceRepository* repository, storage::AppDat
 {
     keep_painting_on_one_pool_thread();
     setWindowTitle(QString::fromLatin1(APP_DISPLAY_NAME));
-    resize(1180, 760);
-    setMinimumSize(960, 680);
+    resize(USUAL_FIRST_SIZE);
+    setMinimumSize(USUAL_MINIMUM_SIZE);
 
     auto* root = new QWidget;
     root->setObjectName(QStringLiteral("appRoot"));
     auto* layout = new QHBoxLayout(root);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    layout->addWidget(build_navigation(brand_image_path));
+    // On a short screen the navigation scrolls as the pages do.
+    auto* navigation_scroll = new QScrollArea;
+    navigation_scroll->setObjectName(QStringLiteral("navigationScroll"));
+    navigation_scroll->setWidgetResizable(true);
+    navigation_scroll->setFrameShape(QFrame::NoFrame);
+    navigation_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    navigation_scroll->setFocusPolicy(Qt::NoFocus); // its buttons take the focus
+    QWidget* navigation = build_navigation(brand_image_path);
+    navigation_scroll->setWidget(navigation);
+    navigation_scroll->setMinimumWidth(navigation->minimumWidth());
+    navigation_scroll->setMaximumWidth(navigation->maximumWidth());
+    layout->addWidget(navigation_scroll);
     layout->addWidget(build_workspace(), 1);
     setCentralWidget(root);
 
@@ -287,6 +306,37 @@ void MainWindow::reset_pages()
             page->on_data_reset();
         }
     }
+}
+
+void MainWindow::fit_to_screen(QSize available, QMargins frame)
+{
+    const WindowSizes sizes = fitted_window_sizes(available, frame);
+    setMinimumSize(sizes.minimum);
+    resize(size().boundedTo(sizes.largest));
+}
+
+void MainWindow::fit_to_own_screen()
+{
+    const QScreen* own = screen();
+    if (own == nullptr) {
+        return;
+    }
+    // The frame is known once the native window exists; before the window
+    // manager says, none is assumed.
+    const QMargins frame = windowHandle() != nullptr ? windowHandle()->frameMargins() : QMargins();
+    fit_to_screen(own->availableSize(), frame);
+}
+
+void MainWindow::showEvent(QShowEvent* event)
+{
+    if (!shown_before_) {
+        fit_to_own_screen();
+        shown_before_ = true;
+        if (QWindow* native = windowHandle()) {
+            connect(native, &QWindow::screenChanged, this, [this] { fit_to_own_screen(); });
+        }
+    }
+    QMainWindow::showEvent(event);
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event)

@@ -11,8 +11,10 @@
 
 #include <QLabel>
 #include <QMainWindow>
+#include <QMargins>
 #include <QPixmap>
 #include <QPushButton>
+#include <QSize>
 #include <QStackedWidget>
 
 #include <vector>
@@ -22,6 +24,23 @@ namespace orvane::ui {
 inline constexpr const char* APP_DISPLAY_NAME = "Orvane";
 inline constexpr int PAGE_COUNT = 7;
 inline constexpr int BRAND_SYMBOL_EDGE = 48;
+
+// The usual least and first size of the window's client area.
+inline constexpr QSize USUAL_MINIMUM_SIZE{960, 680};
+inline constexpr QSize USUAL_FIRST_SIZE{1180, 760};
+
+struct WindowSizes {
+    QSize minimum;
+    // The most the window may take: the free area less the frame.
+    QSize largest;
+};
+
+// The window's least and largest client size on a screen whose free area
+// (without its taskbars) is `available`, for a window frame of `frame`: the
+// usual minimum, made smaller where the screen is smaller, so that a
+// maximized window never reaches behind a taskbar. Below the usual minimum
+// the pages scroll.
+WindowSizes fitted_window_sizes(QSize available, QMargins frame);
 
 // The brand image scaled for a display of `ratio` so that it covers 48
 // logical pixels sharply; null when the image cannot be read.
@@ -60,8 +79,15 @@ class MainWindow : public QMainWindow {
     // Lets every page drop its state after all business data was erased.
     void reset_pages();
 
+    // Sizes the window for a screen of `available` free area and a frame of
+    // `frame` (fitted_window_sizes): its minimum, and its size where it is
+    // larger than the screen allows. Done for the window's own screen when
+    // it is first shown and when it moves to another.
+    void fit_to_screen(QSize available, QMargins frame);
+
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
   private:
     QWidget* build_navigation(const QString& brand_image_path);
@@ -69,6 +95,7 @@ class MainWindow : public QMainWindow {
     void build_page_slots();
     // Ctrl+1 to Ctrl+7 show a page, Ctrl+PgUp and Ctrl+PgDn the one before or after.
     void add_page_shortcuts();
+    void fit_to_own_screen();
 
     storage::InsuranceRepository* repository_;
     storage::AppDataPaths paths_;
@@ -80,6 +107,7 @@ class MainWindow : public QMainWindow {
     QLabel* connection_status_ = nullptr;
     QStackedWidget* stack_ = nullptr;
     QStackedWidget* status_bar_ = nullptr;
+    bool shown_before_ = false;
 };
 
 } // namespace orvane::ui

@@ -99,6 +99,7 @@ QTableView::item:selected { background: @SOFT_TEAL@; }
 QHeaderView::section { color: @CHARCOAL@; background: @SOFT_NEUTRAL@; border: 0; border-bottom: 1px solid @BORDER@; min-height: 32px; padding: 0 6px; font-size: @FONT_CAPTION@; font-weight: 600; }
 QTableCornerButton::section { background: @SOFT_NEUTRAL@; border: 0; }
 QScrollArea { background: transparent; border: 0; }
+QScrollArea#navigationScroll { background: @INK_NAVY@; }
 QScrollBar:vertical { background: transparent; width: 12px; margin: 0; }
 QScrollBar::handle:vertical { background: @SCROLL_HANDLE@; border: 3px solid transparent; border-radius: 6px; min-height: 32px; }
 QScrollBar::handle:vertical:hover { background: @SCROLL_HANDLE_HOVER@; }

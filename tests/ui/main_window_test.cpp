@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -178,6 +179,67 @@ TEST_F(MainWindowTest, CardFiguresShowWholeAtTheMinimumWidth)
         << "the long figure is wider than its card in the metric size";
     EXPECT_EQ(static_cast<FigureLabel*>(ui.instructors.value)->shown_font().pointSizeF(), FONT_METRIC)
         << "a figure that fits keeps the theme's size";
+}
+
+TEST(WindowSizes, NeverLargerThanTheScreenLessItsFrame)
+{
+    const QMargins frame(8, 31, 8, 8);
+    struct Case {
+        const char* screen;
+        QSize available;
+        QSize minimum;
+        QSize largest;
+    };
+    const Case cases[] = {
+        {"1920x1080 at 100%", {1920, 1040}, {960, 680}, {1904, 1001}},
+        // 1366x768 at 125 %: a work area of 1366x708 pixels.
+        {"1366x768 at 125%", {1093, 566}, {960, 527}, {1077, 527}},
+        // 1920x1080 at 150 %: 1920x1040 pixels.
+        {"1920x1080 at 150%", {1280, 693}, {960, 654}, {1264, 654}},
+        // Text doubled on 1400x900.
+        {"1400x900 at 200%", {700, 450}, {684, 411}, {684, 411}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.screen);
+        const WindowSizes sizes = fitted_window_sizes(c.available, frame);
+        EXPECT_EQ(sizes.minimum, c.minimum);
+        EXPECT_EQ(sizes.largest, c.largest);
+    }
+}
+
+TEST_F(MainWindowTest, OnASmallScreenTheWindowFitsAndEveryControlStaysReachable)
+{
+    const QSize room(684, 411);
+    ASSERT_EQ(window.size(), USUAL_FIRST_SIZE);
+    window.fit_to_screen(QSize(700, 450), QMargins(8, 31, 8, 8));
+    EXPECT_EQ(window.minimumSize(), room);
+    EXPECT_EQ(window.size(), room) << "the first size is cut to the screen";
+    window.show();
+    window.fit_to_screen(QSize(700, 450), QMargins(8, 31, 8, 8)); // as when it moved to this screen
+    QApplication::processEvents();
+    ASSERT_EQ(window.size(), room);
+
+    const auto bottom_in_window = [this](const QWidget* widget) {
+        return widget->mapTo(&window, QPoint(0, widget->height())).y();
+    };
+    for (int index = 0; index < PAGE_COUNT; ++index) {
+        SCOPED_TRACE(index);
+        window.show_page(index);
+        QApplication::processEvents();
+        EXPECT_LE(bottom_in_window(window.status_bar()), window.height()) << "the status line stays in the window";
+        const auto* scroll = qobject_cast<QScrollArea*>(window.stack()->currentWidget());
+        EXPECT_GE(scroll->viewport()->height(), 100) << "room is left for the page";
+        EXPECT_GT(scroll->verticalScrollBar()->maximum(), 0) << "the page scrolls instead of being cut";
+        EXPECT_LE(bottom_in_window(scroll), bottom_in_window(window.status_bar()));
+    }
+    // The navigation scrolls too: its last button can be brought into view.
+    auto* navigation = window.findChild<QScrollArea*>(QStringLiteral("navigationScroll"));
+    ASSERT_NE(navigation, nullptr);
+    QPushButton* last = window.nav_buttons().back();
+    navigation->ensureWidgetVisible(last, 0, 0);
+    QApplication::processEvents();
+    EXPECT_LE(bottom_in_window(last), bottom_in_window(navigation));
+    EXPECT_LE(bottom_in_window(navigation), window.height());
 }
 
 TEST(BrandSymbol, ScaledToTheDisplayRatio)

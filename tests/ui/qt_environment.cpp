@@ -1,4 +1,7 @@
 #include <QApplication>
+#include <QByteArray>
+#include <QDir>
+#include <QTemporaryFile>
 
 #include <gtest/gtest.h>
 
@@ -12,15 +15,42 @@ class QtEnvironment : public ::testing::Environment {
   public:
     void SetUp() override
     {
+        use_desktop_screen();
         static int argc = 1;
         static char name[] = "orvane-ui-test";
         static char* argv[] = {name, nullptr};
         application_ = std::make_unique<QApplication>(argc, argv);
     }
 
-    void TearDown() override { application_.reset(); }
+    void TearDown() override
+    {
+        application_.reset();
+        screen_.reset();
+    }
 
   private:
+    // The offscreen platform's own screen is 800 pixels square, less than
+    // the sizes the tests give their windows, which a window fits itself to:
+    // the tests' windows open on a desktop's screen instead.
+    void use_desktop_screen()
+    {
+        if (qgetenv("QT_QPA_PLATFORM") != "offscreen") {
+            return;
+        }
+        screen_ = std::make_unique<QTemporaryFile>();
+        const QByteArray json = R"({"screens":[{"name":"screen","x":0,"y":0,"width":1920,"height":1080}]})";
+        ASSERT_TRUE(screen_->open());
+        ASSERT_EQ(screen_->write(json), json.size());
+        screen_->flush();
+        // Named from the current folder: Qt reads a colon as the end of the
+        // platform's argument, and a Windows path has one after its drive.
+        const QString path = QDir::current().relativeFilePath(screen_->fileName());
+        if (!path.contains(QLatin1Char(':'))) {
+            qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + path.toLocal8Bit());
+        }
+    }
+
+    std::unique_ptr<QTemporaryFile> screen_;
     std::unique_ptr<QApplication> application_;
 };
 

@@ -3,11 +3,16 @@
 // works on a fresh data folder that disappears afterwards; --data points it
 // at a prepared one (the LOCALAPPDATA folder that holds Kestrine/Orvane) and
 // --sample fills the fresh one with a few fictional instructors first.
+// --screen gives the screen the window opens on (by default 1920x1080, in
+// pixels; QT_SCALE_FACTOR scales it as a display setting would); with it and
+// no --size the window keeps the size it takes on that screen, without
+// either the sizes are 1180x760 and 960x680.
 
 #include "app/application.h"
 #include "sample_register.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QMessageBox>
@@ -46,6 +51,7 @@ struct Options {
     QString out;
     QString data;
     bool sample = false;
+    std::optional<QSize> screen;
     std::vector<QSize> sizes;
 };
 
@@ -86,6 +92,12 @@ std::optional<Options> parse_options(int argc, char** argv)
             options.out = value;
         } else if (flag == "--data") {
             options.data = value;
+        } else if (flag == "--screen") {
+            const auto size = parse_size(value);
+            if (!size) {
+                return std::nullopt;
+            }
+            options.screen = *size;
         } else if (flag == "--size") {
             const auto size = parse_size(value);
             if (!size) {
@@ -99,7 +111,7 @@ std::optional<Options> parse_options(int argc, char** argv)
     if (options.out.isEmpty() || (options.sample && !options.data.isEmpty())) {
         return std::nullopt;
     }
-    if (options.sizes.empty()) {
+    if (options.sizes.empty() && !options.screen) {
         options.sizes = {QSize(1180, 760), QSize(960, 680)};
     }
     return options;
@@ -162,15 +174,34 @@ int main(int argc, char** argv)
     if (!options) {
         std::fprintf(
             stderr,
-            "usage: screenshot --out <folder> [--data <LOCALAPPDATA folder> | --sample] [--size WIDTHxHEIGHT ...]\n");
+            "usage: screenshot --out <folder> [--data <LOCALAPPDATA folder> | --sample] [--screen WIDTHxHEIGHT] "
+            "[--size WIDTHxHEIGHT ...]\n");
         return 2;
     }
-    qputenv("QT_QPA_PLATFORM", "offscreen");
     QTemporaryDir scratch;
     if (!scratch.isValid()) {
         std::fprintf(stderr, "screenshot: no temporary folder\n");
         return 1;
     }
+    // The offscreen platform's screen, from a description of it.
+    const QString screen_file = QDir(scratch.path()).filePath(QStringLiteral("screen.json"));
+    {
+        QFile description(screen_file);
+        const QByteArray json = QStringLiteral(R"({"screens":[{"name":"screen","x":0,"y":0,"width":%1,"height":%2}]})")
+                                    .arg(options->screen.value_or(QSize(1920, 1080)).width())
+                                    .arg(options->screen.value_or(QSize(1920, 1080)).height())
+                                    .toUtf8();
+        if (!description.open(QIODevice::WriteOnly) || description.write(json) != json.size()) {
+            std::fprintf(stderr, "screenshot: cannot describe the screen\n");
+            return 1;
+        }
+    }
+    // Named from the current folder: Qt reads a colon as the end of the
+    // platform's argument, and a Windows path has one after its drive.
+    const QString screen_path = QDir::current().relativeFilePath(screen_file);
+    qputenv("QT_QPA_PLATFORM", screen_path.contains(QLatin1Char(':'))
+                                   ? QByteArray("offscreen")
+                                   : "offscreen:configfile=" + screen_path.toLocal8Bit());
     if (options->data.isEmpty()) {
         // A fresh data folder and a key of its own, so nothing of the user's
         // is read or created.
@@ -192,7 +223,9 @@ int main(int argc, char** argv)
         orvane::ui::MainWindow& window = *application.window;
         window.show();
         QDir().mkpath(options->out);
-        for (const QSize& size : options->sizes) {
+        QCoreApplication::processEvents();
+        const std::vector<QSize> sizes = options->sizes.empty() ? std::vector<QSize>{window.size()} : options->sizes;
+        for (const QSize& size : sizes) {
             window.resize(size);
             for (int index = 0; index < orvane::ui::PAGE_COUNT; ++index) {
                 window.show_page(index);
