@@ -5,7 +5,9 @@
 #include "support/page_fixture.h"
 #include "ui/common/activity_labels.h"
 #include "ui/pages/activity_log_dialog.h"
+#include "ui/pages/notice_tab.h"
 #include "ui/pages/settings_page.h"
+#include "workflows/notice_import.h"
 
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -88,6 +90,54 @@ TEST_F(RestorePointsPageTest, GoesBackInOneConfirmedClickAndForwardAgain)
     dialogs_.confirm_answers = {true};
     ui().return_to_point->click();
     EXPECT_EQ(repository_->get_setting("organization_name"), std::nullopt);
+}
+
+TEST_F(RestorePointsPageTest, ANoticeApprovalIsUndoneFromTheSettingsPageAndRedone)
+{
+    storage::InstructorCreate instructor;
+    instructor.name = "다른이름";
+    instructor.resident_number = "850307-1234567";
+    instructor.birth_date = "1985-03-07";
+    instructor.course = "코딩";
+    instructor.qualification_date = "2025-03-01";
+    instructor.contract_start = "2025-03-01";
+    instructor.employment_worker_ledger_no = "12345678901";
+    repository_->create_instructor(instructor);
+    {
+        NoticeTab notices(&*repository_, dialogs_);
+        notices.show();
+        const auto file = dir_ / "notice.xlsx";
+        fixtures::write_fixture_workbook(file, {fixtures::employment_notice_sheet(1)});
+        notices.controls().insurance->setCurrentIndex(
+            notices.controls().insurance->findText(QStringLiteral("고용보험")));
+        notices.controls().month->setText(QStringLiteral("2025-03"));
+        dialogs_.path_answers.push_back(QString::fromStdString(file.string()));
+        notices.controls().select_file->click();
+        notices.controls().preview->click();
+        notices.controls().approve->click();
+    }
+    ASSERT_EQ(workflows::list_active_notice_batches(*repository_).size(), 1u);
+
+    // The log shows the approval, with the point made before it.
+    {
+        ActivityLogDialog log(*repository_, [](const storage::RestorePoint&) { return false; });
+        ASSERT_GE(log.model().rowCount(), 1);
+        EXPECT_EQ(log.model().index(0, ActivityLogModel::EVENT).data().toString(),
+                  QStringLiteral("고용보험 고지 반영"));
+        EXPECT_FALSE(log.model().index(0, ActivityLogModel::POINT).data().toString().isEmpty());
+    }
+
+    ASSERT_GE(ui().restore_points->rowCount(), 1);
+    EXPECT_EQ(ui().restore_points->item(0, 1)->text(), QStringLiteral("고용보험 고지 반영 전"));
+    select_point(0);
+    dialogs_.confirm_answers = {true};
+    ui().return_to_point->click();
+    EXPECT_TRUE(workflows::list_active_notice_batches(*repository_).empty());
+
+    select_point(0); // the state just left
+    dialogs_.confirm_answers = {true};
+    ui().return_to_point->click();
+    EXPECT_EQ(workflows::list_active_notice_batches(*repository_).size(), 1u);
 }
 
 TEST_F(RestorePointsPageTest, GoingBackAsksForAPointFirst)
