@@ -7,6 +7,7 @@
 #include "ui/pages/page_widgets.h"
 #include "workbook_text.h"
 
+#include <QApplication>
 #include <QHeaderView>
 #include <QStringList>
 #include <QTest>
@@ -350,8 +351,10 @@ TEST_F(DashboardPageTest, APeriodSummaryRunsBackwardsFailsBeforeAnyDialog)
     EXPECT_TRUE(std::filesystem::exists(output));
 
     dialogs_.path_answers.clear();
+    QApplication::setActiveWindow(&page());
     ui().save_selected_statement->click();
     EXPECT_EQ(status_line(page().status()), error("명세서를 저장할 강사를 표에서 선택하세요."));
+    EXPECT_EQ(QApplication::focusWidget(), ui().table) << "the table to choose from takes the focus";
     // Nor is a selected row that the search has hidden.
     ui().refresh->click();
     ASSERT_EQ(testing::row_count(ui().table), 1);

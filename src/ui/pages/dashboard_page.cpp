@@ -6,6 +6,7 @@
 #include "storage/repository.h"
 #include "ui/common/data_table.h"
 #include "ui/common/error_messages.h"
+#include "ui/common/field_error.h"
 #include "ui/common/formatting.h"
 #include "ui/common/inputs.h"
 #include "ui/common/path_text.h"
@@ -534,7 +535,7 @@ void DashboardPage::save_selected_statement()
     // A row the filters hide is no longer selected.
     const int row = selected_source_row(controls_.table);
     if (row < 0) {
-        throw PageError("statement_instructor_required");
+        throw FieldError("statement_instructor_required", controls_.table);
     }
     const storage::InsuranceRepository& repository = require_repository();
     const Date issue_date = today_local();

@@ -8,6 +8,7 @@
 #include "storage/instructor_listing.h"
 #include "storage/repository.h"
 #include "ui/common/data_table.h"
+#include "ui/common/field_error.h"
 #include "ui/common/formatting.h"
 #include "ui/common/inputs.h"
 #include "ui/common/path_text.h"
@@ -160,7 +161,6 @@ InstructorPage::InstructorPage(storage::InsuranceRepository* repository, Dialogs
         {"invalid_contract_end", c.contract_end},
         {"contract_end_before_start", c.contract_end},
         {"ended_instructor_requires_contract_end", c.contract_end},
-        {"opening_balance_zero", c.opening_employment},
         {"transaction_not_after_opening_balance", c.opening_month},
     };
     for (const auto& [code, field] : fields) {
@@ -638,12 +638,12 @@ void InstructorPage::save_opening_balance()
         const storage::InsuranceRepository& repository = require_repository();
         const std::optional<std::int64_t> instructor_id = chosen_instructor_id(controls_.opening_instructor);
         if (!instructor_id) {
-            throw PageError("instructor_required");
+            throw FieldError("instructor_required", controls_.opening_instructor);
         }
         const std::int64_t employment = controls_.opening_employment->value();
         const std::int64_t industrial = controls_.opening_industrial->value();
         if (employment == 0 && industrial == 0) {
-            throw PageError("opening_balance_zero");
+            throw FieldError("opening_balance_zero", controls_.opening_employment);
         }
         const domain::YearMonth as_of = selected_month(controls_.opening_month);
         const QString question = QStringLiteral("%1월 말 기준으로 기초잔액을 저장하시겠습니까?\n고용 %2원 · 산재 %3원\n"
@@ -666,7 +666,7 @@ void InstructorPage::delete_opening_balance()
         const storage::InsuranceRepository& repository = require_repository();
         const std::optional<std::int64_t> instructor_id = chosen_instructor_id(controls_.opening_instructor);
         if (!instructor_id) {
-            throw PageError("instructor_required");
+            throw FieldError("instructor_required", controls_.opening_instructor);
         }
         if (!dialogs().confirm(this, QStringLiteral("기초잔액 삭제 확인"),
                                QStringLiteral("선택한 강사의 기초잔액을 삭제하시겠습니까?"))) {
@@ -872,12 +872,16 @@ void InstructorPage::delete_selected_instructor()
         const int row = selected_source_row(controls_.table);
         if (row < 0) {
             set_status(status(), QStringLiteral("삭제할 강사를 목록에서 선택하세요."), StatusKind::error);
+            controls_.table->setFocus(Qt::OtherFocusReason);
             return;
         }
         const std::optional<domain::InstructorRecord> instructor =
             repository.get_instructor(list_model_->record(row).id());
         if (!instructor) {
-            set_status(status(), QStringLiteral("삭제할 강사를 찾을 수 없습니다."), StatusKind::error);
+            set_status(status(),
+                       QStringLiteral(
+                           "삭제할 강사를 찾을 수 없습니다. 다른 곳에서 이미 삭제되었을 수 있으니 목록을 확인하세요."),
+                       StatusKind::error);
             return;
         }
         const storage::InstructorDeleteImpact impact = repository.instructor_delete_impact(instructor->id);
