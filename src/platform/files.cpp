@@ -289,6 +289,9 @@ class FirstError {
 // WriteFile takes at most a DWORD per call.
 constexpr std::size_t MAX_CHUNK = 1U << 30;
 
+// ERROR_DISK_QUOTA_EXCEEDED, which mingw-w64's headers do not define.
+constexpr long DISK_QUOTA_EXCEEDED = 1295;
+
 } // namespace
 
 std::optional<DiskFault> disk_fault_of(long system_error)
@@ -296,7 +299,7 @@ std::optional<DiskFault> disk_fault_of(long system_error)
     switch (system_error) {
     case ERROR_DISK_FULL:
     case ERROR_HANDLE_DISK_FULL:
-    case ERROR_DISK_QUOTA_EXCEEDED:
+    case DISK_QUOTA_EXCEEDED:
     case ERROR_FILE_TOO_LARGE:
         return DiskFault::full;
     case ERROR_ACCESS_DENIED:
