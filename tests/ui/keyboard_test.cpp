@@ -13,9 +13,13 @@
 #include "ui/pages/payment_input_view.h"
 #include "ui/pages/report_tab.h"
 #include "ui/pages/settings_page.h"
+#include "ui/theme.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QImage>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QSignalSpy>
 #include <QTableView>
@@ -23,6 +27,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
@@ -295,6 +301,76 @@ TEST_F(KeyboardTest, TabGoesDownEachPage)
     ASSERT_GE(chain.size(), 2u);
     EXPECT_EQ(chain[0], c.refresh);
     EXPECT_EQ(chain[1]->property("text").toString(), QStringLiteral("신고 완료"));
+}
+
+// WCAG 2's contrast ratio of two colours, from 1 to 21.
+double contrast(const QColor& first, const QColor& second)
+{
+    const auto luminance = [](const QColor& colour) {
+        const auto linear = [](double channel) {
+            return channel <= 0.04045 ? channel / 12.92 : std::pow((channel + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * linear(colour.redF()) + 0.7152 * linear(colour.greenF()) + 0.0722 * linear(colour.blueF());
+    };
+    const double a = luminance(first);
+    const double b = luminance(second);
+    return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
+}
+
+// Pixels that the focus changes into a colour standing out 3:1 from both
+// light backgrounds a control can sit on (or, on the navigation, from its navy).
+int focus_pixels(QWidget* control, QWidget* elsewhere)
+{
+    elsewhere->setFocus(Qt::TabFocusReason);
+    QApplication::processEvents();
+    const QImage before = control->grab().toImage();
+    control->setFocus(Qt::TabFocusReason);
+    QApplication::processEvents();
+    const QImage after = control->grab().toImage();
+    const bool on_navy = control->objectName() == QStringLiteral("navButton");
+    int marked = 0;
+    for (int y = 0; y < after.height(); ++y) {
+        for (int x = 0; x < after.width(); ++x) {
+            const QColor shown = after.pixelColor(x, y);
+            if (shown == before.pixelColor(x, y)) {
+                continue;
+            }
+            const bool stands_out = on_navy ? contrast(shown, QColor(QString::fromLatin1(INK_NAVY))) >= 3.0
+                                            : contrast(shown, QColor(QString::fromLatin1(SURFACE))) >= 3.0 &&
+                                                  contrast(shown, QColor(QString::fromLatin1(IVORY))) >= 3.0;
+            marked += stands_out ? 1 : 0;
+        }
+    }
+    return marked;
+}
+
+TEST_F(KeyboardTest, EveryControlShowsItsFocusAtThreeToOne)
+{
+    add_register();
+    QApplication::setCursorFlashTime(0); // a caret that blinks would come and go between the two pictures
+    open_window();
+    window_->setStyleSheet(build_stylesheet(QStringLiteral("Sans")));
+    int controls_checked = 0;
+    for (int index = 0; index < PAGE_COUNT; ++index) {
+        window_->show_page(index);
+        RepositoryPage* page = window_->page(index);
+        QApplication::processEvents();
+        auto* scroll = qobject_cast<QScrollArea*>(window_->stack()->currentWidget());
+        for (QWidget* control : tab_chain(page)) {
+            scroll->ensureWidgetVisible(control);
+            // The caret alone is no focus mark: at least a side's length of the outline.
+            EXPECT_GE(focus_pixels(control, window_->nav_buttons()[static_cast<std::size_t>(index)]),
+                      std::min(control->width(), control->height()) * 2)
+                << "page " << index << ": " << control->metaObject()->className() << " "
+                << control->accessibleName().toStdString() << " " << control->property("text").toString().toStdString();
+            ++controls_checked;
+        }
+    }
+    for (QPushButton* button : window_->nav_buttons()) {
+        EXPECT_GE(focus_pixels(button, window_->page(0)->findChild<QLineEdit*>()), button->height() * 2)
+            << button->text().toStdString();
+    }
+    EXPECT_GT(controls_checked, 50);
 }
 
 } // namespace
