@@ -336,7 +336,8 @@ TEST_F(DashboardPageTest, APeriodSummaryRunsBackwardsFailsBeforeAnyDialog)
     ui().summary_start->setText(QStringLiteral("2025-06"));
     ui().summary_end->setText(QStringLiteral("2025-05"));
     ui().save_period_summary->click();
-    EXPECT_EQ(status_line(page().status()), error("시작월이 종료월보다 뒤일 수 없습니다."));
+    EXPECT_EQ(status_line(page().status()),
+              error("시작월이 종료월보다 뒤일 수 없습니다. 시작월을 종료월과 같거나 앞선 달로 고치세요."));
     EXPECT_TRUE(ui().summary_start->property("fieldError").toBool()) << "the start month is the one to change";
     EXPECT_TRUE(dialogs_.asked.empty());
 

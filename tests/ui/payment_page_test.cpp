@@ -294,8 +294,9 @@ TEST_F(PaymentPageTest, BadClipboardLeavesTheRowsUntouchedWithoutAQuestion)
         const char* message;
     };
     const Case cases[] = {
-        {"", "클립보드에서 불러올 지급·공제 행이 없습니다."},
-        {"김하늘\t-5000\t0\t0", "음수 금액은 입력할 수 없습니다."},
+        {"",
+         "클립보드에서 불러올 지급·공제 행이 없습니다. 엑셀에서 성명부터 산재공제까지 행을 복사한 뒤 다시 누르세요."},
+        {"김하늘\t-5000\t0\t0", "음수 금액은 입력할 수 없습니다. 0원 이상으로 고쳐 입력하세요."},
         {"김하늘\t1.5\t0\t0", "금액은 0 이상의 원 단위 정수로 입력하세요."},
         // More than the money editors hold would be cut silently: refused instead.
         {"김하늘\t2000000001\t0\t0", "금액은 0 이상의 원 단위 정수로 입력하세요."},
