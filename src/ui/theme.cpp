@@ -156,9 +156,9 @@ bool ReadablePlaceholders::eventFilter(QObject* watched, QEvent* event)
     // first time, and again when a sheet above it changes.
     const bool styled = event->type() == QEvent::Polish || event->type() == QEvent::StyleChange ||
                         event->type() == QEvent::PaletteChange;
-    const bool field = qobject_cast<QLineEdit*>(watched) != nullptr || qobject_cast<QComboBox*>(watched) != nullptr ||
-                       qobject_cast<QTextEdit*>(watched) != nullptr;
-    if (styled && field) {
+    // Every event of the program passes here: the type is asked first.
+    if (styled && (qobject_cast<QLineEdit*>(watched) != nullptr || qobject_cast<QComboBox*>(watched) != nullptr ||
+                   qobject_cast<QTextEdit*>(watched) != nullptr)) {
         auto* widget = static_cast<QWidget*>(watched);
         const QColor readable(QString::fromLatin1(MUTED_TEXT));
         if (widget->palette().color(QPalette::PlaceholderText) != readable) {
