@@ -2,6 +2,7 @@
 
 #include "backup/backup_error.h"
 #include "backup/database_image.h"
+#include "common/parallel.h"
 #include "platform/files.h"
 
 #include <future>
@@ -52,8 +53,8 @@ RestorePointReturn return_to_restore_point(const storage::InsuranceRepository& r
 
     // The point of the current state needs nothing of the image, so it is
     // made while the image is written and checked; nothing is moved before
-    // it is there. Joined on every way out: a future of std::async waits.
-    std::future<storage::RestorePoint> making = std::async(std::launch::async, [&repository, points] {
+    // it is there. Joined on every way out, as the future waits.
+    std::future<storage::RestorePoint> making = start_beside([&repository, points] {
         return points->make(repository.database_path(), storage::RestorePointCause::restore_point_return);
     });
     platform::StagedFile staged = staging_beside(repository.database_path());
