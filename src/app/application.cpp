@@ -2,6 +2,7 @@
 
 #include "app/qt_translation.h"
 #include "app/resources.h"
+#include "app/start_check.h"
 #include "backup/app_lock.h"
 #include "backup/backup_crypto.h"
 #include "backup/backup_error.h"
@@ -19,6 +20,7 @@
 #include "ui/common/error_messages.h"
 #include "ui/common/path_text.h"
 #include "ui/common/wait_cursor.h"
+#include "ui/pages/dashboard_page.h"
 #include "ui/theme.h"
 
 #include <QFont>
@@ -98,16 +100,6 @@ void report_start_up_failure(const std::vector<std::string>& argv, const std::st
     start_up_failure_box(code)->exec();
 }
 
-void report_damaged_database(ui::MainWindow& window)
-{
-    constexpr const char* CODE = "database_damaged";
-    std::fprintf(stderr, "orvane: %s\n", CODE);
-    const std::string_view message = ui::error_message(CODE).value_or("");
-    window.dialogs().critical(&window, QStringLiteral("데이터 손상"),
-                              QString::fromUtf8(message.data(), static_cast<qsizetype>(message.size())) +
-                                  QStringLiteral("\n오류 코드: %1").arg(QString::fromLatin1(CODE)));
-}
-
 int run_self_test(Application& application)
 {
     _verify_excel_runtime();
@@ -154,6 +146,80 @@ std::unique_ptr<storage::InsuranceRepository> repository_on(const storage::AppDa
         std::make_shared<const storage::RestorePoints>(paths.restore_points_dir()));
 }
 
+// The repository on the data folder's register. A register that a
+// migration is about to write is checked whole first; any other is checked
+// after the window is shown (StartCheck). A damaged one gets a repository
+// that refuses writes: the window still opens, on the file as it is, so
+// that a backup can be restored over it from the settings page.
+std::unique_ptr<storage::InsuranceRepository> open_register(const storage::AppDataPaths& paths)
+{
+    try {
+        if (!storage::has_earlier_schema(paths.database) || storage::is_sound_database(paths.database)) {
+            return create_default_repository(paths);
+        }
+    } catch (const storage::DatabaseError& error) {
+        if (!storage::is_damaged_database_error(error)) {
+            throw;
+        }
+    }
+    storage::ensure_directories(paths);
+    auto repository = repository_on(paths);
+    repository->write_gate().refuse();
+    return repository;
+}
+
+// With EXIT_AFTER_START_ARGUMENT: ends the loop once the window is painted
+// and the dashboard shows its figures, saying when each came on the output.
+class StartEnd : public QObject {
+  public:
+    explicit StartEnd(ui::MainWindow& window) : window_(window)
+    {
+        window.installEventFilter(this);
+        auto* dashboard = qobject_cast<ui::DashboardPage*>(window.page(0));
+        if (dashboard != nullptr && dashboard->is_reading()) {
+            connect(dashboard, &ui::DashboardPage::figures_shown, this, [this] { figures_shown(); });
+        } else {
+            figures_ = true;
+        }
+    }
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == &window_ && event->type() == QEvent::Paint && !painted_) {
+            painted_ = true;
+            say("window painted");
+            // Queued: the loop quits once the paint is done.
+            QMetaObject::invokeMethod(
+                this, [this] { end_if_done(); }, Qt::QueuedConnection);
+        }
+        return false;
+    }
+
+  private:
+    void figures_shown()
+    {
+        figures_ = true;
+        say("dashboard figures shown");
+        end_if_done();
+    }
+    void end_if_done()
+    {
+        if (painted_ && figures_) {
+            QCoreApplication::quit();
+        }
+    }
+    static void say(const char* what)
+    {
+        std::printf("orvane: %s\n", what);
+        std::fflush(stdout);
+    }
+
+    ui::MainWindow& window_;
+    bool painted_ = false;
+    bool figures_ = false;
+};
+
 } // namespace
 
 std::unique_ptr<storage::InsuranceRepository> create_default_repository(const storage::AppDataPaths& paths)
@@ -161,13 +227,6 @@ std::unique_ptr<storage::InsuranceRepository> create_default_repository(const st
     storage::ensure_directories(paths);
     auto repository = repository_on(paths);
     repository->initialize();
-    try {
-        repository->restore_points()->make_daily_if_due(paths.database);
-    } catch (const CodedError&) {
-        // A point that cannot be made (a full disk, a folder that cannot
-        // be written) does not keep the program from starting: the next
-        // large change makes a point before it runs, or says why it cannot.
-    }
     return repository;
 }
 
@@ -333,14 +392,8 @@ int run(const std::vector<std::string>& argv, ui::Dialogs& dialogs)
                 report_start_up_failure(argv, "already_running");
                 return 1;
             }
-            if (storage::is_sound_database(paths.database)) {
-                repository = create_default_repository(paths);
-            } else {
-                // The window still opens, on the file as it is, so that a
-                // backup can be restored over it from the settings page.
-                damaged_database = true;
-                repository = repository_on(paths);
-            }
+            repository = open_register(paths);
+            damaged_database = repository->write_gate().state() == storage::WriteGate::State::damaged;
         } catch (const std::exception& error) {
             report_start_up_failure(argv, failure_code(error));
             return 1;
@@ -363,10 +416,16 @@ int run(const std::vector<std::string>& argv, ui::Dialogs& dialogs)
         application.window->close();
         return 0;
     }
-    application.window->show();
+    std::optional<StartEnd> start_end;
     if (has_argument(argv, EXIT_AFTER_START_ARGUMENT)) {
-        // Queued, so the loop is running and has shown the window when it comes.
-        QMetaObject::invokeMethod(application.qt, &QCoreApplication::quit, Qt::QueuedConnection);
+        start_end.emplace(*application.window);
+    }
+    application.window->show();
+    // Declared after the window's show and destroyed before the window: a
+    // check still running at the end is stopped.
+    std::optional<StartCheck> check;
+    if (!damaged_database) {
+        check.emplace(*repository, *application.window);
     }
     return application.qt->exec();
 }

@@ -128,9 +128,14 @@ void put_in_place(const storage::InsuranceRepository& repository, platform::Stag
     const std::filesystem::path& database = repository.database_path();
     // Until the move, the former database is untouched and needs no rollback.
     bool replaced = false;
+    // The image in place was checked whole: a damaged register it replaces,
+    // or one whose check had not finished, no longer holds writes back.
+    storage::WriteGate& gate = repository.write_gate();
+    const storage::WriteGate::State former_gate = gate.state();
     try {
         move_into_place(database, staged, before_step);
         replaced = true;
+        gate.open();
         run_step(before_step, RestoreStep::initialize);
         repository.initialize();
         run_step(before_step, RestoreStep::audit);
@@ -143,6 +148,11 @@ void put_in_place(const storage::InsuranceRepository& repository, platform::Stag
                     replace_database(database, *former);
                 else
                     remove_database_files(database, {"", "-wal", "-shm", "-journal"});
+                // The former register is back as it was, and so are its writes.
+                if (former_gate == storage::WriteGate::State::damaged)
+                    gate.refuse();
+                else if (former_gate == storage::WriteGate::State::checking)
+                    gate.begin_check();
             }
         } catch (...) {
             throw BackupError("backup_restore_rollback_failed");

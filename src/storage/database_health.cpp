@@ -1,12 +1,32 @@
 #include "storage/database_health.h"
 
 #include "storage/repository.h"
+#include "storage/schema.h"
 
 #include <sqlite3.h>
 
 #include <system_error>
 
 namespace orvane::storage {
+
+namespace {
+
+bool is_missing_or_empty(const std::filesystem::path& path)
+{
+    std::error_code error;
+    const auto size = std::filesystem::file_size(path, error);
+    return error || size == 0;
+}
+
+// The quick check reads every page but skips matching indexes to their
+// tables, which keeps it fit for every start.
+bool quick_check_passes(Connection& connection)
+{
+    auto check = connection.prepare("PRAGMA quick_check(1)");
+    return check.step() && check.column_text("quick_check") == "ok";
+}
+
+} // namespace
 
 bool is_damaged_database_error(const DatabaseError& error)
 {
@@ -16,22 +36,73 @@ bool is_damaged_database_error(const DatabaseError& error)
 
 bool is_sound_database(const std::filesystem::path& path)
 {
-    std::error_code error;
-    const auto size = std::filesystem::file_size(path, error);
-    if (error || size == 0) {
+    if (is_missing_or_empty(path)) {
         return true;
     }
     try {
         Connection connection = Connection::open(path, BUSY_TIMEOUT_MS);
-        // The quick check reads every page but skips matching indexes to
-        // their tables, which keeps it fit for every start.
-        auto check = connection.prepare("PRAGMA quick_check(1)");
-        return check.step() && check.column_text("quick_check") == "ok";
+        return quick_check_passes(connection);
     } catch (const DatabaseError& failure) {
         if (is_damaged_database_error(failure)) {
             return false;
         }
         throw;
+    }
+}
+
+bool has_earlier_schema(const std::filesystem::path& path)
+{
+    if (is_missing_or_empty(path)) {
+        return false;
+    }
+    Connection connection = Connection::open(path, BUSY_TIMEOUT_MS);
+    return read_user_version(connection) < SCHEMA_VERSION;
+}
+
+BackgroundQuickCheck::BackgroundQuickCheck(std::filesystem::path path, std::function<void(bool sound)> verdict)
+    : thread_([this, path = std::move(path), verdict = std::move(verdict)] { run(path, verdict); })
+{
+}
+
+BackgroundQuickCheck::~BackgroundQuickCheck()
+{
+    {
+        const std::lock_guard lock(mutex_);
+        stopped_ = true;
+        if (running_ != nullptr) {
+            sqlite3_interrupt(running_);
+        }
+    }
+    thread_.join();
+}
+
+void BackgroundQuickCheck::run(const std::filesystem::path& path, const std::function<void(bool)>& verdict)
+{
+    // The destructor interrupts the connection it finds published here.
+    const auto publish = [this](sqlite3* handle) {
+        const std::lock_guard lock(mutex_);
+        running_ = handle;
+        return !stopped_;
+    };
+    bool sound = true;
+    if (!is_missing_or_empty(path)) {
+        try {
+            Connection connection = Connection::open_read_only(path, BUSY_TIMEOUT_MS);
+            if (!publish(connection.handle())) {
+                return;
+            }
+            try {
+                sound = quick_check_passes(connection);
+            } catch (const std::exception&) {
+                sound = false;
+            }
+            publish(nullptr);
+        } catch (const std::exception&) {
+            sound = false;
+        }
+    }
+    if (publish(nullptr)) {
+        verdict(sound);
     }
 }
 

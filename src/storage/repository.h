@@ -18,6 +18,7 @@
 #include "storage/models.h"
 #include "storage/restore_points.h"
 #include "storage/sqlite.h"
+#include "storage/write_gate.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -54,6 +55,9 @@ class InsuranceRepository {
     const DataProtector& unchecked_protector() const { return protector_->unchecked(); }
     // Absent when the register keeps no restore points.
     const RestorePoints* restore_points() const { return restore_points_.get(); }
+    // Whether writes may reach the file now; open unless the start's check of
+    // the file is still running or found it damaged.
+    WriteGate& write_gate() const { return *write_gate_; }
 
     // The restore point before an operation of `cause`, when the register
     // keeps them. A point that cannot be made is a RestorePointError, and
@@ -75,8 +79,10 @@ class InsuranceRepository {
     // Runs `body(connection)` inside BEGIN IMMEDIATE on a fresh connection,
     // commits when it returns normally and rolls back on every other exit
     // (including a failing COMMIT). Returns what `body` returns.
+    // Refused (WriteRefusedError) while the write gate is not open.
     template <typename Body> auto transaction(Body&& body) const -> std::invoke_result_t<Body&, Connection&>
     {
+        write_gate_->require_open();
         Connection connection = connect();
         TransactionScope scope(connection);
         if constexpr (std::is_void_v<std::invoke_result_t<Body&, Connection&>>) {
@@ -225,6 +231,8 @@ class InsuranceRepository {
     std::filesystem::path database_path_;
     std::shared_ptr<const KeyCheckedProtector> protector_;
     std::shared_ptr<const RestorePoints> restore_points_;
+    // Shared by copies: they write the same file.
+    std::shared_ptr<WriteGate> write_gate_ = std::make_shared<WriteGate>();
 };
 
 } // namespace orvane::storage

@@ -112,6 +112,11 @@ Connection Connection::open(const std::filesystem::path& path, int busy_timeout_
     return open_with(utf8_of(path).c_str(), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, busy_timeout_ms);
 }
 
+Connection Connection::open_read_only(const std::filesystem::path& path, int busy_timeout_ms)
+{
+    return open_with(utf8_of(path).c_str(), SQLITE_OPEN_READONLY, busy_timeout_ms);
+}
+
 Connection Connection::open_in_memory()
 {
     return open_with(":memory:", SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_MEMORY, 0);

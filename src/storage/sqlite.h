@@ -44,6 +44,8 @@ class Connection {
     // Opens (creating when missing) the database file, in autocommit mode,
     // with extended result codes and the given busy wait.
     static Connection open(const std::filesystem::path& path, int busy_timeout_ms);
+    // Opens an existing database file that this connection will only read.
+    static Connection open_read_only(const std::filesystem::path& path, int busy_timeout_ms);
     static Connection open_in_memory();
 
     Connection(Connection&& other) noexcept;

@@ -1,9 +1,12 @@
 #include "app/application.h"
 
+#include "app/start_check.h"
+
 #include "backup/app_lock.h"
 #include "storage/data_folder.h"
 #include "storage/schema.h"
 #include "storage/sqlite.h"
+#include "support/coded_errors.h"
 #include "support/recording_dialogs.h"
 #include "support/temp_dir.h"
 
@@ -14,6 +17,8 @@
 #include <QMessageBox>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -187,6 +192,77 @@ TEST_F(StartUpTest, ADamagedDatabaseIsNamedAndTheWindowStillOpensForARestore)
     EXPECT_TRUE(dialogs.asked[0].text.contains(QStringLiteral("database_damaged")));
     EXPECT_EQ(counter.shown, 1);
     EXPECT_EQ(fs::file_size(data_dir() / "data.db"), 8192U) << "the damaged file is left as it was";
+}
+
+// A current register whose header and schema read well but one of whose
+// later pages is torn: only a check of the whole file finds it.
+void tear_a_late_page(const storage::AppDataPaths& paths)
+{
+    {
+        const auto repository = create_default_repository(paths);
+        for (int i = 0; i < 60; ++i) {
+            repository->set_setting("filler " + std::to_string(i), std::string(1500, 'x'));
+        }
+    }
+    std::fstream file(paths.database, std::ios::in | std::ios::out | std::ios::binary);
+    file.seekp(static_cast<std::streamoff>(fs::file_size(paths.database) - 4096 * 3));
+    file << std::string(200, '\xEE');
+}
+
+// Ends the event loop once it is told of a failure.
+class QuittingDialogs : public ui::testing::RecordingDialogs {
+  public:
+    void critical(QWidget* parent, const QString& title, const QString& text) override
+    {
+        RecordingDialogs::critical(parent, title, text);
+        QCoreApplication::quit();
+    }
+};
+
+TEST_F(StartUpTest, ADamagedPageFoundAfterTheWindowIsShownIsNamedAsAtEveryStart)
+{
+    tear_a_late_page(paths());
+    QuittingDialogs quitting;
+    QTimer::singleShot(60000, qApp, &QCoreApplication::quit);
+    ShowCounter counter;
+    EXPECT_EQ(run({"orvane"}, quitting), 0);
+    ASSERT_EQ(quitting.asked.size(), 1u);
+    EXPECT_EQ(quitting.asked[0].kind, QStringLiteral("critical"));
+    EXPECT_TRUE(quitting.asked[0].text.contains(QStringLiteral("database_damaged")));
+    EXPECT_TRUE(quitting.asked[0].parent_visible) << "the window did not wait for the check";
+    EXPECT_EQ(counter.shown, 1);
+}
+
+TEST_F(StartUpTest, WritesWaitForTheChecksVerdictAndTheDaysRestorePointFollowsASoundOne)
+{
+    for (const bool torn : {false, true}) {
+        SCOPED_TRACE(torn ? "torn" : "sound");
+        fs::remove_all(scratch / "local" / "Kestrine");
+        if (torn) {
+            tear_a_late_page(paths());
+        }
+        dialogs.asked.clear();
+        const auto repository = create_default_repository(paths());
+        ui::MainWindow window(repository.get(), paths(), dialogs);
+        window.show();
+        const StartCheck check(*repository, window);
+        // The verdict reaches the gate on this thread, so none has yet.
+        EXPECT_CODE(repository->set_setting("organization_name", "한빛초"), "database_check_pending");
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return repository->write_gate().state() != storage::WriteGate::State::checking; }, 30000));
+        if (torn) {
+            EXPECT_CODE(repository->set_setting("organization_name", "한빛초"), "database_damaged");
+            ASSERT_EQ(dialogs.asked.size(), 1u);
+            EXPECT_TRUE(dialogs.asked[0].text.contains(QStringLiteral("database_damaged")));
+            EXPECT_TRUE(repository->restore_points()->list().empty()) << "no point of a damaged file";
+        } else {
+            repository->set_setting("organization_name", "한빛초");
+            EXPECT_EQ(repository->get_setting("organization_name"), "한빛초");
+            EXPECT_TRUE(dialogs.asked.empty());
+            ASSERT_EQ(repository->restore_points()->list().size(), 1u);
+            EXPECT_EQ(repository->restore_points()->list().front().cause, storage::RestorePointCause::daily);
+        }
+    }
 }
 
 TEST_F(StartUpTest, QtsOwnTextsReadKoreanOnceTheApplicationIsPrepared)

@@ -2,12 +2,14 @@
 
 #include "platform/files.h"
 #include "storage/repository.h"
+#include "support/coded_errors.h"
 #include "support/temp_dir.h"
 #include "test_protector.h"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <future>
 
 namespace orvane::storage {
 namespace {
@@ -35,12 +37,48 @@ TEST(DatabaseHealth, DamagedOrForeignFilesAreToldFromSoundOnes)
     std::fill(torn_page.begin() + 4096 * 3, torn_page.begin() + 4096 * 3 + 200, 0xEE);
     Bytes truncated(image.begin(), image.begin() + static_cast<std::ptrdiff_t>(image.size() / 2));
 
-    EXPECT_TRUE(is_sound_database(dir / "missing.db"));
-    EXPECT_TRUE(is_sound_database(file_with("empty.db", {})));
-    EXPECT_TRUE(is_sound_database(sound));
-    EXPECT_FALSE(is_sound_database(file_with("foreign.db", foreign)));
-    EXPECT_FALSE(is_sound_database(file_with("torn.db", torn_page)));
-    EXPECT_FALSE(is_sound_database(file_with("truncated.db", truncated)));
+    const std::pair<fs::path, bool> cases[] = {
+        {dir / "missing.db", true},
+        {file_with("empty.db", {}), true},
+        {sound, true},
+        {file_with("foreign.db", foreign), false},
+        {file_with("torn.db", torn_page), false},
+        {file_with("truncated.db", truncated), false},
+    };
+    for (const auto& [path, expected] : cases) {
+        SCOPED_TRACE(path.filename().string());
+        EXPECT_EQ(is_sound_database(path), expected);
+        // The check beside the window finds the same, on a connection that
+        // only reads, and never creates a missing file.
+        std::promise<bool> verdict;
+        {
+            const BackgroundQuickCheck check(path, [&verdict](bool found) { verdict.set_value(found); });
+            EXPECT_EQ(verdict.get_future().get(), expected);
+        }
+        EXPECT_EQ(fs::exists(path), path.filename() != "missing.db");
+    }
+}
+
+TEST(WriteGate, WritesAreRefusedUntilTheCheckFindsTheFileSound)
+{
+    orvane::testing::TempDir dir;
+    const InsuranceRepository repository(dir / "register.db", testing::reversible_protector());
+    repository.initialize();
+    WriteGate& gate = repository.write_gate();
+
+    gate.begin_check();
+    EXPECT_CODE(repository.set_setting("organization_name", "한빛초"), "database_check_pending");
+    gate.settle_check(false);
+    EXPECT_CODE(repository.set_setting("organization_name", "한빛초"), "database_damaged");
+    EXPECT_EQ(repository.get_setting("organization_name"), std::nullopt) << "reads go on";
+
+    // A sound register put in place outlasts the verdict of a check of the former file.
+    gate.begin_check();
+    gate.open();
+    gate.settle_check(false);
+    EXPECT_EQ(gate.state(), WriteGate::State::open);
+    repository.set_setting("organization_name", "한빛초");
+    EXPECT_EQ(repository.get_setting("organization_name"), "한빛초");
 }
 
 } // namespace

@@ -62,6 +62,8 @@ template <typename Page> class ShownPageTest : public PageTest {
                 page_->resize(size_);
             page_->show();
             EXPECT_TRUE(QTest::qWaitForWindowExposed(&*page_));
+            // A page that shows its first read from a thread shows it soon after.
+            EXPECT_TRUE(QTest::qWaitFor([this] { return !page_->is_reading(); }));
         }
         return *page_;
     }

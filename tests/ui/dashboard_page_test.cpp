@@ -367,6 +367,28 @@ TEST_F(DashboardPageTest, APeriodSummaryRunsBackwardsFailsBeforeAnyDialog)
     EXPECT_TRUE(dialogs_.asked.empty());
 }
 
+TEST_F(DashboardPageTest, TheFirstShowWaitsForItsReadWithoutAHalfFigure)
+{
+    add_with_balance("김하늘", "영어", "900101-1234567", 2700);
+    DashboardPage early(&repo(), dialogs_);
+    early.show();
+    // The read's figures come through the event loop, which has not run yet.
+    ASSERT_TRUE(early.is_reading());
+    EXPECT_EQ(status_line(early.status()), neutral("현황을 불러오는 중입니다."));
+    for (const QLabel* value :
+         {early.controls().instructors.value, early.controls().settled.value, early.controls().employment.deducted,
+          early.controls().employment.balance, early.controls().industrial.balance}) {
+        EXPECT_EQ(value->text(), QStringLiteral("—"));
+    }
+    EXPECT_EQ(testing::row_count(early.controls().table), 0);
+
+    ASSERT_TRUE(QTest::qWaitFor([&early] { return !early.is_reading(); }));
+    EXPECT_EQ(early.controls().instructors.value->text(), QStringLiteral("1명"));
+    EXPECT_EQ(early.controls().employment.balance->text(), QStringLiteral("2,700원"));
+    EXPECT_EQ(testing::row_count(early.controls().table), 1);
+    EXPECT_EQ(status_line(early.status()), warning("현황을 불러왔습니다 · 잔액이 남은 강사 1명"));
+}
+
 TEST_F(DashboardPageTest, AFailedReloadBlanksTheCardsAndReportsIt)
 {
     DashboardPage detached(nullptr, dialogs_);

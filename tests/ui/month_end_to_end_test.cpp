@@ -82,6 +82,7 @@ class MonthEndToEnd : public ::testing::Test {
                         text_from_path(resource("monthly-report-template-v1.xlsx")));
         window_->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(&*window_));
+        EXPECT_TRUE(QTest::qWaitFor([this] { return !window_->page(0)->is_reading(); }));
     }
 
     template <typename Page> Page& open(int index)

@@ -70,6 +70,7 @@ TEST_F(StalePagesTest, APageReloadsItsListsWhenShownAfterAnotherPageWroteAndKeep
     }
     window_->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&*window_));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !dashboard().is_reading(); }));
     EXPECT_FALSE(dashboard().is_stale());
     EXPECT_TRUE(payments().is_stale());
     ASSERT_EQ(dashboard().balances().size(), 1u);
@@ -125,6 +126,7 @@ TEST_F(StalePagesTest, AReportMonthWithoutAnExpenseRateOffersTheSettingsRateForm
     window_.emplace(&repo(), paths_, dialogs_);
     window_->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&*window_));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !dashboard().is_reading(); }));
     QApplication::setActiveWindow(&*window_);
     window_->show_page(4);
     auto& report = page<ReportTab>(4);
@@ -165,6 +167,7 @@ TEST_F(StalePagesTest, EveryWritingActionLeavesEveryOtherPageToReload)
     window_->resize(1400, 1600);
     window_->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&*window_));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !dashboard().is_reading(); }));
 
     const auto rows_in = [this](const char* table) {
         storage::Connection connection = repo().connect();

@@ -6,6 +6,10 @@
 #include "storage/repository.h"
 #include "storage/sqlite.h"
 
+#include <QMetaObject>
+#include <QObject>
+
+#include <chrono>
 #include <functional>
 #include <future>
 #include <optional>
@@ -24,18 +28,28 @@ template <typename Rows> class EarlyRead {
   public:
     using Reader = std::function<Rows(storage::Connection&)>;
 
-    // Nothing is read without a repository.
-    EarlyRead(const storage::InsuranceRepository* repository, Reader read)
+    // Nothing is read without a repository. With `context`, `ready` is
+    // called on the context's thread once the read has ended, so that the
+    // rows can be taken without waiting; it is not called when the context
+    // is gone by then.
+    EarlyRead(const storage::InsuranceRepository* repository, Reader read, QObject* context = nullptr,
+              std::function<void()> ready = {})
     {
         if (repository == nullptr) {
             return;
         }
-        future_ = start_beside([repository, read = std::move(read)] {
+        future_ = start_beside([repository, read = std::move(read), context, ready = std::move(ready)] {
+            // Told on every way out, a failed read included.
+            const ReadyNotice notice{context, ready};
             Read done{repository->connect(), 0, {}};
             done.version = done.connection.data_version();
             done.rows = read(done.connection);
             return done;
         });
+        // Without a thread the read runs when its rows are taken.
+        if (context != nullptr && ready && future_.wait_for(std::chrono::seconds(0)) == std::future_status::deferred) {
+            QMetaObject::invokeMethod(context, ready, Qt::QueuedConnection);
+        }
     }
 
     // The rows, once, while nothing was committed since they were read. A
@@ -57,6 +71,16 @@ template <typename Rows> class EarlyRead {
     }
 
   private:
+    struct ReadyNotice {
+        QObject* context;
+        const std::function<void()>& ready;
+        ~ReadyNotice()
+        {
+            if (context != nullptr && ready) {
+                QMetaObject::invokeMethod(context, ready, Qt::QueuedConnection);
+            }
+        }
+    };
     struct Read {
         storage::Connection connection;
         std::int64_t version;

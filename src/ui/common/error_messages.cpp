@@ -55,6 +55,8 @@ constexpr std::array<ErrorMessage, 177> ERROR_MESSAGES = {{
     {"contract_end_before_start", "계약 종료일이 계약 시작일보다 앞섭니다. 두 날짜를 확인해 고치세요."},
     {"data_after_total_row",
      "엑셀의 합계 행 아래에 다른 행이 있습니다. 공단에서 내려받은 파일을 고치지 말고 그대로 선택하세요."},
+    {"database_check_pending",
+     "시작할 때 하는 데이터 파일 점검이 아직 끝나지 않아 저장하지 않았습니다. 잠시 뒤 다시 저장하세요."},
     {"database_damaged", "현재 데이터 파일(data.db)이 손상되었거나 Orvane 데이터가 아닙니다. 설정 화면에서 암호 백업을 "
                          "복원하세요. 복원하면 지금 파일은 백업 폴더에 복원 전 보존본으로 남습니다."},
     {"date_missing", "필수 날짜를 입력하세요. 981 직종의 취득일만 비울 수 있습니다."},

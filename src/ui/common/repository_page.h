@@ -54,6 +54,10 @@ class RepositoryPage : public QWidget {
     // by a restore): the page shown reloads now, the others when shown.
     virtual void on_data_reset();
 
+    // While a read the page shows the outcome of is still under way on a
+    // thread of its own.
+    virtual bool is_reading() const { return false; }
+
     // What the page shows is out of date: it reloads the next time it is shown.
     void mark_stale() { stale_ = true; }
     bool is_stale() const { return stale_; }

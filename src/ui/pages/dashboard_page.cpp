@@ -206,6 +206,14 @@ DashboardPage::DashboardPage(storage::InsuranceRepository* repository, Dialogs& 
             [this] { run_action([this] { save_selected_statement(); }); });
     connect(c.save_outstanding_statements, &QPushButton::clicked, this,
             [this] { run_action([this] { save_outstanding_statements(); }); });
+
+    // A large register takes longer to read than the window to build and
+    // show: the window does not wait for the figures.
+    if (repository != nullptr) {
+        first_read_.emplace(
+            repository, [repository](storage::Connection&) { return read_figures(*repository); }, this,
+            [this] { take_first_read(); });
+    }
 }
 
 QWidget* DashboardPage::build_metric_row()
@@ -304,21 +312,76 @@ void DashboardPage::on_activated()
         const QSignalBlocker quiet(controls_.search);
         controls_.search->clear();
     }
+    if (first_read_) {
+        show_reading();
+        return;
+    }
     refresh();
+}
+
+DashboardPage::Figures DashboardPage::read_figures(const storage::InsuranceRepository& repository)
+{
+    return {workflows::summarize_instructor_balances(repository),
+            workflows::collect_reminders(repository, today_local())};
 }
 
 void DashboardPage::refresh()
 {
+    // A first read still under way is of no use any more.
+    first_read_.reset();
     try {
-        load_balances();
-        fill_table();
-        show_totals();
-        _refresh_reminders();
+        show_figures(read_figures(require_repository()));
     } catch (...) {
         show_failure();
         set_status(status(), friendly_error(std::current_exception()), StatusKind::error);
+    }
+    emit figures_shown();
+}
+
+void DashboardPage::take_first_read()
+{
+    if (!first_read_) {
         return;
     }
+    std::optional<Figures> figures = first_read_->take();
+    first_read_.reset();
+    if (!figures) {
+        // The register changed since, or the read failed: reading again
+        // shows the figures as they are, or the failure.
+        refresh();
+        return;
+    }
+    try {
+        show_figures(std::move(*figures));
+    } catch (...) {
+        show_failure();
+        set_status(status(), friendly_error(std::current_exception()), StatusKind::error);
+    }
+    emit figures_shown();
+}
+
+void DashboardPage::show_reading()
+{
+    blank_figures();
+    _clear_reminders();
+    set_status(status(), QStringLiteral("현황을 불러오는 중입니다."));
+}
+
+void DashboardPage::show_figures(Figures figures)
+{
+    std::vector<workflows::InstructorBalance> shown;
+    std::copy_if(std::make_move_iterator(figures.balances.begin()), std::make_move_iterator(figures.balances.end()),
+                 std::back_inserter(shown), shown_on_dashboard);
+    std::map<std::int64_t, workflows::InstructorBalance> by_id;
+    for (const workflows::InstructorBalance& balance : shown) {
+        by_id.emplace(balance.instructor_id, balance);
+    }
+    balances_ = std::move(shown);
+    balance_by_id_ = std::move(by_id);
+    fill_table();
+    show_totals();
+    _refresh_reminders(std::move(figures.reminders));
+
     const auto open = std::count_if(balances_.begin(), balances_.end(), has_open_balance);
     if (balances_.empty()) {
         set_status(status(), QStringLiteral("표시할 정산 내역이 없습니다."));
@@ -329,19 +392,6 @@ void DashboardPage::refresh()
         set_status(status(), QStringLiteral("현황을 불러왔습니다 · 모든 강사의 정산이 끝났습니다."),
                    StatusKind::success);
     }
-}
-
-void DashboardPage::load_balances()
-{
-    std::vector<workflows::InstructorBalance> all = workflows::summarize_instructor_balances(require_repository());
-    std::vector<workflows::InstructorBalance> shown;
-    std::copy_if(all.begin(), all.end(), std::back_inserter(shown), shown_on_dashboard);
-    std::map<std::int64_t, workflows::InstructorBalance> by_id;
-    for (const workflows::InstructorBalance& balance : shown) {
-        by_id.emplace(balance.instructor_id, balance);
-    }
-    balances_ = std::move(shown);
-    balance_by_id_ = std::move(by_id);
 }
 
 void DashboardPage::fill_table()
@@ -383,9 +433,15 @@ void DashboardPage::show_totals()
 
 void DashboardPage::show_failure()
 {
-    const Controls& c = controls_;
     balances_.clear();
     balance_by_id_.clear();
+    blank_figures();
+    _clear_reminders();
+}
+
+void DashboardPage::blank_figures()
+{
+    const Controls& c = controls_;
     for (QLabel* value : {c.instructors.value, c.settled.value}) {
         set_metric_text(value, QStringLiteral("—"));
     }
@@ -399,7 +455,6 @@ void DashboardPage::show_failure()
     for (QLabel* value : {c.settled.value, c.employment.balance, c.industrial.balance}) {
         set_metric_tone(value, MetricTone::neutral);
     }
-    _clear_reminders();
 }
 
 void DashboardPage::apply_filters()
@@ -441,10 +496,10 @@ void DashboardPage::_clear_reminders()
     controls_.reminder_card->hide();
 }
 
-void DashboardPage::_refresh_reminders()
+void DashboardPage::_refresh_reminders(std::vector<workflows::Reminder> reminders)
 {
     _clear_reminders();
-    reminders_ = workflows::collect_reminders(require_repository(), today_local());
+    reminders_ = std::move(reminders);
     if (reminders_.empty()) {
         return;
     }

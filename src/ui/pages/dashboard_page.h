@@ -4,6 +4,7 @@
 // the reminders of filings that are due, and saving statements and period
 // summaries.
 
+#include "ui/common/early_read.h"
 #include "ui/common/metric_cards.h"
 #include "ui/common/record_table_model.h"
 #include "ui/common/repository_page.h"
@@ -19,6 +20,7 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -66,24 +68,43 @@ class DashboardPage : public RepositoryPage {
     const std::vector<ReminderRow>& reminder_rows() const { return reminder_rows_; }
     const std::vector<workflows::InstructorBalance>& balances() const { return balances_; }
 
+    // Reads the figures anew and shows them.
     void refresh();
     void apply_filters();
+    // The first show takes the figures its page began to read as it was
+    // built, and shows none until they are there.
     void on_activated() override;
+    // While the first read is still under way.
+    bool is_reading() const override { return first_read_.has_value(); }
     void open_instructor_history(const QModelIndex& index);
     void save_selected_statement();
     void save_outstanding_statements();
     void save_period_summary();
 
+  signals:
+    // The figures of a read (or its failure) are on screen.
+    void figures_shown();
+
   private:
+    // What one reload reads.
+    struct Figures {
+        std::vector<workflows::InstructorBalance> balances;
+        std::vector<workflows::Reminder> reminders;
+    };
+    static Figures read_figures(const storage::InsuranceRepository& repository);
+    void show_figures(Figures figures);
+    void take_first_read();
+    void show_reading();
+    void blank_figures();
+
     QWidget* build_metric_row();
     QWidget* build_balance_section();
     QWidget* build_export_row();
 
-    void load_balances();
     void fill_table();
     void show_totals();
     void show_failure();
-    void _refresh_reminders();
+    void _refresh_reminders(std::vector<workflows::Reminder> reminders);
     void _clear_reminders();
     void add_reminder_row(const workflows::Reminder& reminder);
     void show_reminder_rows();
@@ -98,6 +119,8 @@ class DashboardPage : public RepositoryPage {
     bool reminders_unfolded_ = false;
     std::vector<workflows::InstructorBalance> balances_;
     std::map<std::int64_t, workflows::InstructorBalance> balance_by_id_;
+    // The read begun while the page was built, until its figures are shown.
+    std::optional<EarlyRead<Figures>> first_read_;
 };
 
 } // namespace orvane::ui
