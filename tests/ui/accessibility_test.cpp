@@ -147,6 +147,7 @@ TEST_F(AccessibilityTest, TheHistoryDialogNamesItsControlsAndSaysItsTableIsEmpty
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     const auto& dashboard = *static_cast<DashboardPage*>(window.pages()[0]);
+    ASSERT_TRUE(QTest::qWaitFor([&dashboard] { return !dashboard.is_reading(); }));
     InstructorHistoryDialog dialog(repo(), dashboard.balances().front(), dialogs_);
     dialog.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
