@@ -2,6 +2,8 @@
 // page changed it; what the user typed survives the reload.
 
 #include "domain/expense_rate.h"
+#include "excel/instructor_bulk.h"
+#include "excel/opening_balance.h"
 #include "excel_fixtures/notice_workbooks.h"
 #include "support/page_fixture.h"
 #include "support/source_tree.h"
@@ -279,6 +281,52 @@ TEST_F(StalePagesTest, EveryWritingActionLeavesEveryOtherPageToReload)
              dialogs_.text_answers = {QStringLiteral("backup-pass-1"), QStringLiteral("backup-pass-1")};
              dialogs_.path_answers = {text_from_path(dir_ / "made.vrnbak")};
              settings.controls().create_backup->click();
+         }},
+        {"강사 일괄등록", 1,
+         [&] {
+             namespace form = excel::instructor_bulk;
+             const auto filled =
+                 testing::write_form(dir_ / "bulk.xlsx", form::SHEET_NAME,
+                                     {{std::string(form::TITLE)},
+                                      {},
+                                      testing::text_row(form::HEADERS),
+                                      {std::string("이수민"), std::string("950505-2234567"), std::string("유아 체육"),
+                                       std::int64_t{981}, std::monostate{}, std::string("2025-03-01")}});
+             dialogs_.path_answers.push_back(text_from_path(filled));
+             instructors.controls().bulk_select->click();
+             instructors.controls().bulk_import->click();
+         }},
+        {"기초잔액 일괄 반영", 1,
+         [&] {
+             namespace form = excel::opening_balance;
+             std::int64_t lee = 0;
+             for (const domain::InstructorRecord& instructor : repo().list_instructors()) {
+                 if (instructor.name == "이수민") {
+                     lee = instructor.id;
+                 }
+             }
+             const auto filled = testing::write_form(
+                 dir_ / "opening.xlsx", form::SHEET_NAME,
+                 {{std::string(form::TITLE)},
+                  {},
+                  testing::text_row(form::HEADERS),
+                  {lee, std::string("이수민"), std::string("1995-05-05"), std::string("유아 체육"), std::string("재직"),
+                   std::string("2025-02"), std::int64_t{700}, std::int64_t{0}}});
+             dialogs_.path_answers.push_back(text_from_path(filled));
+             instructors.controls().opening_select->click();
+             dialogs_.confirm_answers.push_back(true);
+             instructors.controls().opening_import->click();
+         }},
+        {"퇴직 처리", 1,
+         [&] {
+             auto* list = instructors.controls().table;
+             for (int row = 0; row < testing::row_count(list); ++row) {
+                 if (testing::cell_text(list, row, 1) == QStringLiteral("이수민")) {
+                     dialogs_.confirm_answers.push_back(true);
+                     testing::click_cell_button(list, row, 9);
+                     return;
+                 }
+             }
          }},
         {"강사 삭제", 1,
          [&] {
