@@ -87,14 +87,18 @@ void turn_wheel(QWidget* field, int delta)
     qApp->notify(under, &event);
 }
 
-// One notch down with the pointer on the middle of a table's rows.
-void wheel_down_over(QTableView* table)
+// One notch down with the pointer on the middle of a table's rows. A mouse
+// wheel's notches come one by one; a touchpad's come in a sequence that
+// starts (ScrollBegin), updates and ends, which Qt keeps to the widget the
+// sequence started on.
+void wheel_down_over(QTableView* table, Qt::ScrollPhase phase = Qt::NoScrollPhase)
 {
     QWidget* viewport = table->viewport();
     QWidget* window = table->window();
     const QPoint at = viewport->mapTo(window, viewport->rect().center());
-    QWheelEvent event(QPointF(viewport->rect().center()), window->mapToGlobal(at), QPoint(), QPoint(0, -NOTCH),
-                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    const bool moving = phase == Qt::NoScrollPhase || phase == Qt::ScrollUpdate;
+    QWheelEvent event(QPointF(viewport->rect().center()), window->mapToGlobal(at), QPoint(0, moving ? -40 : 0),
+                      QPoint(0, moving ? -NOTCH : 0), Qt::NoButton, Qt::NoModifier, phase, false);
     QSpontaneKeyEvent::setSpontaneous(&event);
     qApp->notify(viewport, &event);
     QApplication::processEvents();
@@ -230,19 +234,29 @@ TEST_F(WheelTest, OverALongTableTheWheelScrollsTheTableAndThenThePage)
     window_->show_page(1);
     auto* page = qobject_cast<QScrollArea*>(window_->stack()->currentWidget());
     QTableView* table = static_cast<InstructorPage*>(window_->page(1))->controls().table;
-    bring_into_view(page, table);
     QScrollBar* rows = table->verticalScrollBar();
     QScrollBar* page_bar = page->verticalScrollBar();
-    ASSERT_GT(rows->maximum(), 0) << "the table holds more rows than it shows";
-    ASSERT_LT(page_bar->value(), page_bar->maximum());
-    const int page_before = page_bar->value();
-    for (int notch = 0; notch < 100 && rows->value() < rows->maximum(); ++notch) {
-        wheel_down_over(table);
-        EXPECT_EQ(page_bar->value(), page_before) << "the table scrolls first";
+    for (const Qt::ScrollPhase phase : {Qt::NoScrollPhase, Qt::ScrollUpdate}) {
+        rows->setValue(0);
+        bring_into_view(page, table);
+        ASSERT_GT(rows->maximum(), 0) << "the table holds more rows than it shows";
+        ASSERT_LT(page_bar->value(), page_bar->maximum());
+        const int page_before = page_bar->value();
+        if (phase == Qt::ScrollUpdate) {
+            wheel_down_over(table, Qt::ScrollBegin);
+        }
+        for (int notch = 0; notch < 100 && rows->value() < rows->maximum(); ++notch) {
+            wheel_down_over(table, phase);
+            EXPECT_EQ(page_bar->value(), page_before) << "the table scrolls first, phase " << phase;
+        }
+        ASSERT_EQ(rows->value(), rows->maximum());
+        wheel_down_over(table, phase);
+        EXPECT_GT(page_bar->value(), page_before)
+            << "at its end the table leaves the wheel to the page, phase " << phase;
+        if (phase == Qt::ScrollUpdate) {
+            wheel_down_over(table, Qt::ScrollEnd);
+        }
     }
-    ASSERT_EQ(rows->value(), rows->maximum());
-    wheel_down_over(table);
-    EXPECT_GT(page_bar->value(), page_before) << "at its end the table leaves the wheel to the page";
 }
 
 TEST_F(WheelTest, AWheelOverAnyFieldScrollsAndChangesNothing)
