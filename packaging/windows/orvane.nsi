@@ -4,6 +4,8 @@
 ;   FILE_LIST    install-files.nsh: the File commands for the staged package
 ;   REMOVE_LIST  remove-files.nsh: the matching Delete and RMDir commands
 ;   ICON         the program icon
+;   SIDEBAR      the finish page's side picture, 164x314 (tools/installer_images)
+;   HEADER       the other pages' header picture, 150x57 (tools/installer_images)
 ;   OUTFILE      the setup program to write
 ;
 ; Installs without administrator rights under %LOCALAPPDATA%\Programs\Orvane.
@@ -37,6 +39,12 @@ VIAddVersionKey /LANG=0 "ProductVersion" "${VERSION}"
 
 !define MUI_ICON "${ICON}"
 !define MUI_UNICON "${ICON}"
+!define MUI_WELCOMEFINISHPAGE_BITMAP "${SIDEBAR}"
+!define MUI_UNWELCOMEFINISHPAGE_BITMAP "${SIDEBAR}"
+!define MUI_HEADERIMAGE
+!define MUI_HEADERIMAGE_RIGHT
+!define MUI_HEADERIMAGE_BITMAP "${HEADER}"
+!define MUI_HEADERIMAGE_UNBITMAP "${HEADER}"
 !define MUI_ABORTWARNING
 !define MUI_FINISHPAGE_RUN "$INSTDIR\orvane.exe"
 
