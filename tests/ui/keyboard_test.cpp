@@ -276,6 +276,16 @@ TEST_F(KeyboardTest, CtrlAndANumberOrPageKeysSwitchPagesFromAnywhere)
               QStringLiteral("월 지급·공제 (Ctrl+3) · 이전·다음 화면 Ctrl+PgUp·Ctrl+PgDn"));
 }
 
+TEST_F(KeyboardTest, TabFromTheNavigationGoesToThePagesFirstControl)
+{
+    open_window();
+    window_->show_page(1);
+    QPushButton* last = window_->nav_buttons().back();
+    last->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(last, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), instructors().name) << "not the scroll area around the page";
+}
+
 TEST_F(KeyboardTest, TabGoesDownEachPage)
 {
     add_register();
