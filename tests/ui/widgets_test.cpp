@@ -13,6 +13,7 @@
 #include "support/scoped_time_zone.h"
 
 #include <QAbstractItemView>
+#include <QAccessible>
 #include <QApplication>
 #include <QHeaderView>
 #include <QLabel>
@@ -922,6 +923,34 @@ TEST(Status, AScreenReaderHearsTheLineByItsNameAndWhatItSays)
     EXPECT_EQ(label->accessibleDescription(), QStringLiteral("준비됨"));
     set_status(label, QStringLiteral("강사 정보를 저장했습니다."), StatusKind::success);
     EXPECT_EQ(label->accessibleDescription(), QStringLiteral("강사 정보를 저장했습니다."));
+}
+
+TEST(ComboAccessible, AComboIsNamedByItsNameOrLabelAndValuedByItsEntry)
+{
+    QWidget host;
+    auto* layout = new QVBoxLayout(&host);
+    auto* named = new NoWheelComboBox;
+    named->addItems({QStringLiteral("재직"), QStringLiteral("퇴직")});
+    named->setAccessibleName(QStringLiteral("강사 보기 설정"));
+    auto* labelled = new NoWheelComboBox;
+    labelled->addItem(QStringLiteral("고용보험"));
+    auto* label = new QLabel(QStringLiteral("보험"));
+    label->setBuddy(labelled);
+    layout->addWidget(named);
+    layout->addWidget(label);
+    layout->addWidget(labelled);
+    host.show();
+
+    // Qt's own interface would name both by their entry on Linux.
+    QAccessibleInterface* first = QAccessible::queryAccessibleInterface(named);
+    EXPECT_EQ(first->role(), QAccessible::ComboBox);
+    EXPECT_EQ(first->text(QAccessible::Name), QStringLiteral("강사 보기 설정"));
+    EXPECT_EQ(first->text(QAccessible::Value), QStringLiteral("재직"));
+    named->setCurrentIndex(1);
+    EXPECT_EQ(first->text(QAccessible::Value), QStringLiteral("퇴직"));
+    ASSERT_EQ(first->childCount(), 1);
+    EXPECT_EQ(first->child(0)->object(), named->view()) << "its list is still reachable";
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(labelled)->text(QAccessible::Name), QStringLiteral("보험"));
 }
 
 TEST(FieldMark, AMarkedFieldIsDrawnInTheErrorColoursUntilTheClerkChangesIt)

@@ -1,6 +1,7 @@
 #include "ui/common/inputs.h"
 
 #include "common/text.h"
+#include "ui/common/combo_accessible.h"
 #include "ui/common/field_error.h"
 #include "ui/theme.h"
 
@@ -139,6 +140,7 @@ void show_hint_while_empty(QLineEdit* editor)
 NoWheelComboBox::NoWheelComboBox(QWidget* parent) : QComboBox(parent)
 {
     setFocusPolicy(Qt::StrongFocus);
+    use_combo_accessible();
 }
 
 void NoWheelComboBox::showPopup()
