@@ -129,6 +129,7 @@ TEST_F(AccessibilityTest, EveryPageNamesItsControlsOnceAndLetsItsLabelsBeRead)
     window.resize(1400, 900);
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(QTest::qWaitFor([&window] { return !window.page(0)->is_reading(); }));
     for (int index = 0; index < PAGE_COUNT; ++index) {
         window.show_page(index);
         RepositoryPage* page = window.pages()[static_cast<std::size_t>(index)];

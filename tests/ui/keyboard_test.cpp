@@ -74,6 +74,7 @@ class KeyboardTest : public testing::PageTest {
         window_->show();
         QApplication::setActiveWindow(&*window_);
         ASSERT_TRUE(QTest::qWaitForWindowActive(&*window_));
+        ASSERT_TRUE(QTest::qWaitFor([this] { return !window_->page(0)->is_reading(); }));
     }
 
     template <typename Page> const typename Page::Controls& controls(int index)
