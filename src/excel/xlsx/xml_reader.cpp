@@ -118,22 +118,15 @@ class NamespaceScope {
         changed();
     }
 
+    // Inline: nearly every element of a part is unprefixed or uses the
+    // prefix named last.
     XmlNamespace of_prefix(std::string_view prefix) const
     {
         if (prefix.empty())
             return default_;
         if (last_prefix_ && prefix == *last_prefix_)
             return last_ns_;
-        for (auto binding = bindings_.rbegin(); binding != bindings_.rend(); ++binding) {
-            if (binding->prefix == prefix) {
-                last_prefix_ = binding->prefix;
-                last_ns_ = binding->ns;
-                return binding->ns;
-            }
-        }
-        if (prefix == XML_NAMESPACE_PREFIX)
-            return XmlNamespace::other;
-        throw NamespaceMalformed("xml malformed: prefix unbound");
+        return look_up(prefix);
     }
 
     std::string declarations() const
@@ -153,6 +146,8 @@ class NamespaceScope {
     }
 
   private:
+    XmlNamespace look_up(std::string_view prefix) const;
+
     struct Binding {
         std::string prefix; // "" for the default namespace
         std::string uri;
@@ -177,6 +172,20 @@ class NamespaceScope {
     mutable std::optional<std::string> last_prefix_;
     mutable XmlNamespace last_ns_ = XmlNamespace::none;
 };
+
+XmlNamespace NamespaceScope::look_up(std::string_view prefix) const
+{
+    for (auto binding = bindings_.rbegin(); binding != bindings_.rend(); ++binding) {
+        if (binding->prefix == prefix) {
+            last_prefix_ = binding->prefix;
+            last_ns_ = binding->ns;
+            return binding->ns;
+        }
+    }
+    if (prefix == XML_NAMESPACE_PREFIX)
+        return XmlNamespace::other;
+    throw NamespaceMalformed("xml malformed: prefix unbound");
+}
 
 // The prefix of `name`, whose local part `local` points into it.
 std::string_view prefix_of(const char* name, std::string_view local)
