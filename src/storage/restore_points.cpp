@@ -112,9 +112,6 @@ void copy_database(Connection& source, const std::filesystem::path& target)
         throw_database_error(copy.handle(), stepped == SQLITE_OK ? SQLITE_ERROR : stepped);
     if (finished != SQLITE_OK)
         throw_database_error(copy.handle(), finished);
-    // The pages came with the register's WAL mark in their header; a point
-    // is a plain database file of its own, which opens without a WAL beside it.
-    copy.execute("PRAGMA journal_mode = DELETE");
     copy.close();
 }
 

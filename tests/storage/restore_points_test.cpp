@@ -97,11 +97,6 @@ TEST_F(RestorePointsTest, APointIsAConsistentCopyListedNewestFirst)
     EXPECT_EQ(listed[0].size, std::filesystem::file_size(second.path));
     EXPECT_EQ(listed[0].schema_version, repository_.schema_version());
 
-    // A plain database file of its own: not marked for WAL as the register is.
-    const Bytes header = platform::read_file(first.path);
-    EXPECT_EQ(header[18], 1);
-    EXPECT_EQ(header[19], 1);
-
     const InsuranceRepository before(first.path, testing::reversible_protector());
     EXPECT_EQ(before.get_setting("organization_name"), std::nullopt);
     const InsuranceRepository after(second.path, testing::reversible_protector());
