@@ -4,6 +4,10 @@
 #include <atomic>
 #include <system_error>
 
+#ifdef __linux__
+#include <sched.h>
+#endif
+
 namespace orvane {
 
 namespace {
@@ -12,9 +16,20 @@ constexpr std::size_t MOST_WORKERS = 8;
 
 } // namespace
 
+std::size_t usable_cores()
+{
+#ifdef __linux__
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (::sched_getaffinity(0, sizeof allowed, &allowed) == 0)
+        return std::max(1, CPU_COUNT(&allowed));
+#endif
+    return std::max(1u, std::thread::hardware_concurrency());
+}
+
 std::size_t worker_limit()
 {
-    return std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, MOST_WORKERS);
+    return std::min(usable_cores(), MOST_WORKERS);
 }
 
 std::thread start_thread(std::function<void()> body)

@@ -18,8 +18,12 @@
 
 namespace orvane {
 
+// The cores this process may run on: fewer than the machine has when it is
+// bound to some of them (a virtual machine's share, `taskset`), at least one.
+std::size_t usable_cores();
+
 // The most threads one piece of work spreads over, the calling one among
-// them: the machine's cores, at most eight. Past that the share of the
+// them: the usable cores, at most eight. Past that the share of the
 // largest item is the whole wait, and a school PC has other work to do.
 std::size_t worker_limit();
 

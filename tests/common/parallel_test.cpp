@@ -12,6 +12,10 @@
 #include <thread>
 #include <vector>
 
+#ifdef __linux__
+#include <sched.h>
+#endif
+
 namespace orvane {
 namespace {
 
@@ -110,9 +114,36 @@ TEST(Workers, TheFirstFailureIsKeptAndEveryThreadJoined)
 
 TEST(Workers, OneCapDerivedFromTheCores)
 {
-    const std::size_t cores = std::max(1U, std::thread::hardware_concurrency());
-    EXPECT_EQ(worker_limit(), std::min<std::size_t>(cores, 8));
+    EXPECT_GE(usable_cores(), 1U);
+    EXPECT_LE(usable_cores(), std::max(1U, std::thread::hardware_concurrency()));
+    EXPECT_EQ(worker_limit(), std::min<std::size_t>(usable_cores(), 8));
 }
+
+#ifdef __linux__
+TEST(Workers, AProcessBoundToOneCoreSpreadsOverOne)
+{
+    // Bound the way `taskset` binds a program: the machine still reports
+    // all its cores, but only one may run this thread.
+    std::size_t cores = 0;
+    std::size_t limit = 0;
+    std::thread bound([&] {
+        cpu_set_t allowed;
+        CPU_ZERO(&allowed);
+        ASSERT_EQ(::sched_getaffinity(0, sizeof allowed, &allowed), 0);
+        int first = 0;
+        while (!CPU_ISSET(first, &allowed))
+            ++first;
+        CPU_ZERO(&allowed);
+        CPU_SET(first, &allowed);
+        ASSERT_EQ(::sched_setaffinity(0, sizeof allowed, &allowed), 0);
+        cores = usable_cores();
+        limit = worker_limit();
+    });
+    bound.join();
+    EXPECT_EQ(cores, 1U);
+    EXPECT_EQ(limit, 1U);
+}
+#endif
 
 } // namespace
 } // namespace orvane

@@ -6,16 +6,17 @@
 #include "excel/xlsx/xml_reader.h"
 
 #include <algorithm>
-#include <thread>
 
 namespace orvane::excel::xlsx {
 
 unsigned SheetReadTuning::default_sheet_workers()
 {
-    // This thread inflates and joins, and a single parser would only take
-    // turns with it; past the cap, the inflating thread cannot feed them.
-    const unsigned cores = std::thread::hardware_concurrency();
-    return cores < 3 ? 0 : std::min(static_cast<unsigned>(worker_limit()), cores - 1);
+    // A thread inflates while this one cuts the rows and joins them. The
+    // inflating is a fifth of the parsing, so even on two cores two parsers
+    // keep both busy where one pass would leave one idle; past the cap, the
+    // inflating thread cannot feed them.
+    const auto cores = static_cast<unsigned>(usable_cores());
+    return cores < 2 ? 0 : std::min(static_cast<unsigned>(worker_limit()), std::max(cores - 1, 2U));
 }
 
 SheetReadPath read_sheet(const ZipArchive& archive, std::size_t entry, Workbook& workbook, Sheet& sheet,
