@@ -197,8 +197,10 @@ std::string_view prefix_of(const char* name, std::string_view local)
 
 const char* XmlAttributes::find(std::string_view name) const
 {
+    // Compared in place: measuring each attribute's name first costs a
+    // notice's cells more than the compare.
     for (const char** p = pairs_; *p; p += 2)
-        if (name == p[0])
+        if (std::strncmp(p[0], name.data(), name.size()) == 0 && p[0][name.size()] == '\0')
             return p[1];
     return nullptr;
 }
