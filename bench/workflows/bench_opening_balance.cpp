@@ -74,8 +74,8 @@ int main()
     }
     const double preview_s = bench::median(preview);
     const double read_s = bench::median(read);
-    std::printf("opening-balance preview of %d rows: %.3f s (reading the form alone %.3f s)\n", INSTRUCTORS,
-                preview_s, read_s);
+    std::printf("opening-balance preview of %d rows: %.3f s (reading the form alone %.3f s)\n", INSTRUCTORS, preview_s,
+                read_s);
     std::printf("RESULT opening_balance preview_ms=%.0f form_read_ratio=%.2f\n", preview_s * 1e3, preview_s / read_s);
     return 0;
 }
