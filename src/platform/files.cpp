@@ -292,6 +292,17 @@ constexpr std::size_t MAX_CHUNK = 1U << 30;
 // ERROR_DISK_QUOTA_EXCEEDED, which mingw-w64's headers do not define.
 constexpr long DISK_QUOTA_EXCEEDED = 1295;
 
+// A move that failed. Windows refuses with "access denied" a target that is
+// a folder or a file another program holds open, which says nothing of the
+// folder: the file moved was just written there. Only a full disk is told.
+[[noreturn]] void fail_move(DWORD error, const char* reason)
+{
+    if (disk_fault_of(static_cast<long>(error)) == DiskFault::full) {
+        throw DiskError(DiskFault::full);
+    }
+    throw FileError(reason);
+}
+
 } // namespace
 
 std::optional<DiskFault> disk_fault_of(long system_error)
@@ -436,7 +447,7 @@ MoveDurability replace_file(const std::filesystem::path& from, const std::filesy
     // Write-through returns only once the move is on disk: there is no
     // separate folder sync that could fail afterwards.
     if (!MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-        fail_write(static_cast<long>(GetLastError()), "file_replace_failed");
+        fail_move(GetLastError(), "file_replace_failed");
     }
     return MoveDurability::synced;
 }
@@ -448,7 +459,7 @@ MoveDurability move_file_no_replace(const std::filesystem::path& from, const std
         if (is_exists_error(error)) {
             throw FileExistsError();
         }
-        fail_write(static_cast<long>(error), "file_move_failed");
+        fail_move(error, "file_move_failed");
     }
     return MoveDurability::synced;
 }
