@@ -7,6 +7,8 @@
 //   empty_strings  a shared-string table of 18 million empty entries
 //   shared_sheets  ten sheets that all point at one 60,000-row part
 //   empty_cells    100,000 rows of 200 empty cells each (within the limits)
+//   long_attribute one row carrying a 40 MiB attribute
+//   long_comment   a sheet holding one 99 MiB comment
 
 #include "excel/common/excel_format_error.h"
 #include "excel/common/safe_workbook.h"
@@ -36,6 +38,8 @@ constexpr int SHARED_SHEETS = 10;
 constexpr int SHARED_SHEET_ROWS = 60'000;
 constexpr int EMPTY_CELL_ROWS = 100'000;
 constexpr int EMPTY_CELL_COLUMNS = 200;
+constexpr std::size_t LONG_ATTRIBUTE_BYTES = std::size_t{40} << 20;
+constexpr std::size_t LONG_COMMENT_BYTES = std::size_t{99} << 20;
 
 struct Part {
     std::string name;
@@ -130,6 +134,23 @@ void write_empty_cells(const std::filesystem::path& path)
     }
     write_package(path,
                   parts_of(orvane::fixtures::workbook_entries({{"sheet", orvane::fixtures::worksheet_xml(data)}})));
+}
+
+// One token that never seems to end: expat parses it again with every piece.
+void write_long_token(const std::filesystem::path& path, const std::string& sheet_data)
+{
+    write_package(
+        path, parts_of(orvane::fixtures::workbook_entries({{"sheet", orvane::fixtures::worksheet_xml(sheet_data)}})));
+}
+
+void write_long_attribute(const std::filesystem::path& path)
+{
+    write_long_token(path, R"(<row r="1" pad=")" + std::string(LONG_ATTRIBUTE_BYTES, 'a') + R"("/>)");
+}
+
+void write_long_comment(const std::filesystem::path& path)
+{
+    write_long_token(path, "<!--" + std::string(LONG_COMMENT_BYTES, 'a') + "-->");
 }
 
 // "loaded" or the refusal's code.
@@ -228,9 +249,9 @@ int main(int argc, char** argv)
         std::filesystem::temp_directory_path() / ("orvane-bench-hostile-" + std::to_string(getpid()));
     std::filesystem::create_directories(folder);
     const std::vector<std::pair<std::string, std::function<void(const std::filesystem::path&)>>> shapes{
-        {"empty_strings", write_empty_strings},
-        {"shared_sheets", write_shared_sheets},
-        {"empty_cells", write_empty_cells},
+        {"empty_strings", write_empty_strings}, {"shared_sheets", write_shared_sheets},
+        {"empty_cells", write_empty_cells},     {"long_attribute", write_long_attribute},
+        {"long_comment", write_long_comment},
     };
     std::string result = "RESULT notice_load_hostile";
     for (const auto& [name, write] : shapes) {

@@ -318,7 +318,11 @@ class RowChunkRead {
             const std::size_t next = find_tag(pending_, row_tag_, std::max(chunk_bytes_, row_scan_));
             if (next == std::string_view::npos) {
                 // Not again over the same bytes: one long row (or token)
-                // would cost its length squared.
+                // would cost its length squared. A row longer than any
+                // token may be is no row of a real sheet: one pass reads
+                // (or refuses) it without holding it whole.
+                if (pending_.size() > chunk_bytes_ + MAX_XML_TOKEN_BYTES)
+                    throw Unsplittable{};
                 row_scan_ = pending_.size() > row_tag_.size() ? pending_.size() - row_tag_.size() : 0;
                 break;
             }
