@@ -272,6 +272,9 @@ TEST_F(WheelTest, AWheelOverAnyFieldScrollsAndChangesNothing)
     window_->show();
     QApplication::setActiveWindow(&*window_);
     ASSERT_TRUE(QTest::qWaitForWindowActive(&*window_));
+    // The dashboard's figures arrive from a thread and move its fields as
+    // they fill it: the wheel goes over each field once they are in place.
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !window_->page(0)->is_reading(); }));
 
     for (int index = 0; index < PAGE_COUNT; ++index) {
         window_->show_page(index);
