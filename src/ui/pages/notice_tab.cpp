@@ -428,18 +428,23 @@ void NoticeTab::show_shared_links(const std::vector<int>& rows)
 {
     // The rows are marked in the table already; the message names those of
     // the first instructor linked twice, and the first of them takes the focus.
-    const QString instructor = preview_model_->linked_name(rows.front());
+    const auto linked_id = [this](int row) {
+        return preview_model_->index(row, NoticePreviewModel::LINK).data(Qt::EditRole);
+    };
+    const QVariant instructor = linked_id(rows.front());
     QStringList numbers;
     for (const int row : rows) {
-        if (preview_model_->linked_name(row) == instructor) {
+        if (linked_id(row) == instructor) {
             numbers << preview_model_->row_number(row) + QStringLiteral("행");
         }
     }
-    set_status(status(),
-               QStringLiteral("고지 %1이 같은 강사(%2)에 연결되어 있습니다. 한 강사는 한 행에만 연결하고, 나머지 행의 "
-                              "연결 강사를 바꾸거나 '연결하지 않음'으로 두세요.")
-                   .arg(numbers.join(QStringLiteral("·")), instructor),
-               StatusKind::error);
+    const QString name = preview_model_->linked_name(rows.front());
+    set_status(
+        status(),
+        QStringLiteral("고지 %1이 같은 강사%2에 연결되어 있습니다. 한 강사는 한 행에만 연결하고, 나머지 행의 "
+                       "연결 강사를 바꾸거나 '연결하지 않음'으로 두세요.")
+            .arg(numbers.join(QStringLiteral("·")), name.isEmpty() ? QString() : QStringLiteral("(%1)").arg(name)),
+        StatusKind::error);
     const QModelIndex first = preview_model_->index(rows.front(), NoticePreviewModel::LINK);
     controls_.preview_table->scrollTo(first);
     controls_.preview_table->setCurrentIndex(first);
