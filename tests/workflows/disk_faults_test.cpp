@@ -6,8 +6,10 @@
 #include "backup/backup_crypto.h"
 #include "backup_fixture.h"
 #include "common/coded_error.h"
+#include "excel_fixtures/notice_workbooks.h"
 #include "platform/files.h"
 #include "support/source_tree.h"
+#include "workflows/notice_import.h"
 #include "workflows/reporting.h"
 
 #include <gtest/gtest.h>
@@ -157,6 +159,21 @@ TEST_F(DiskFaults, AReportSaveIntoAFullFolderKeepsTheEarlierReport)
     }
     EXPECT_EQ(files_in(work), std::vector<fs::path>{"report.xlsx"});
     EXPECT_EQ(platform::read_file(output), earlier);
+}
+
+TEST_F(DiskFaults, ANoticeApprovalOnAFullDataFolderStoresNothing)
+{
+    const fs::path notice = work / "notice.xlsx";
+    fixtures::write_fixture_workbook(notice, {fixtures::employment_notice_sheet(20)});
+    const NoticeImportPreview preview = preview_notice_import(home.repository(), InsuranceType::EMPLOYMENT,
+                                                              domain::YearMonth::parse("2025-03"), notice);
+    {
+        const DiskFault fault(FULL, home.paths().data_dir);
+        EXPECT_EQ(code_of([&] { approve_notice_import(home.repository(), preview, {}, {}); }), "disk_full");
+    }
+    EXPECT_TRUE(list_active_notice_batches(home.repository()).empty());
+    approve_notice_import(home.repository(), preview, {}, {});
+    EXPECT_EQ(list_active_notice_batches(home.repository()).size(), 1U);
 }
 
 } // namespace
