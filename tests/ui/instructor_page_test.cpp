@@ -91,6 +91,17 @@ TEST_F(InstructorPageTest, UnderivableResidentNumberEmptiesBirthDateAndRefusesTh
               error("주민등록번호를 확인하세요. 생년월일은 주민등록번호에서 자동으로 계산합니다."));
     EXPECT_TRUE(repo().list_instructors().empty());
     EXPECT_EQ(ui().name->text(), QStringLiteral("김하늘")) << "a failed save leaves the form as it was";
+    EXPECT_TRUE(ui().resident_number->property("fieldError").toBool()) << "the field to correct is marked";
+
+    // A blank required field is the one marked, not the first of the form.
+    ui().resident_number->setText(QStringLiteral("9001011234567"));
+    ui().course->clear();
+    ui().save->click();
+    EXPECT_EQ(status_line(page().status()).kind, QStringLiteral("statusError"));
+    EXPECT_TRUE(ui().course->property("fieldError").toBool());
+    EXPECT_FALSE(ui().name->property("fieldError").toBool());
+    EXPECT_FALSE(ui().resident_number->property("fieldError").toBool()) << "the earlier mark is gone";
+    EXPECT_TRUE(repo().list_instructors().empty());
 }
 
 TEST_F(InstructorPageTest, OccupationSwitchAndWhatA981InstructorStores)

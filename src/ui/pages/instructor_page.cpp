@@ -430,6 +430,13 @@ void InstructorPage::sync_occupation_fields()
 domain::InstructorProfile InstructorPage::_profile() const
 {
     const Controls& c = controls_;
+    // The required fields, in the order the clerk fills them: the first
+    // one left blank is the one marked.
+    for (QLineEdit* required : {c.name, c.resident_number, c.course}) {
+        if (trimmed_text(required).empty()) {
+            throw FieldError("required_instructor_field_missing", required);
+        }
+    }
     domain::InstructorProfile profile;
     profile.name = trimmed_text(c.name);
     profile.course = trimmed_text(c.course);
