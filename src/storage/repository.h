@@ -164,6 +164,11 @@ class InsuranceRepository {
     void delete_monthly_payment(std::int64_t payment_id) const;
     // Newest month first, then by instructor.
     std::vector<MonthlyPaymentRecord> list_all_monthly_payments() const;
+    // The lines of `first` and every later month, in the same order: a page
+    // shows the recent months of a long history and reads no others.
+    std::vector<MonthlyPaymentRecord> list_monthly_payments_from(const domain::YearMonth& first) const;
+    // The first and the last month that hold lines; absent without lines.
+    std::optional<std::pair<domain::YearMonth, domain::YearMonth>> monthly_payment_span() const;
     // The sum of the month's lines under the highest line id; absent without lines.
     std::optional<MonthlyPaymentRecord> get_monthly_payment(std::int64_t instructor_id,
                                                             const domain::YearMonth& year_month) const;

@@ -282,6 +282,30 @@ std::vector<MonthlyPaymentRecord> InsuranceRepository::list_all_monthly_payments
     return records;
 }
 
+std::vector<MonthlyPaymentRecord> InsuranceRepository::list_monthly_payments_from(const YearMonth& first) const
+{
+    Connection connection = connect();
+    auto statement = connection.prepare(
+        "SELECT id, instructor_id, year_month, gross_payment_amount, employment_deduction, industrial_deduction"
+        " FROM monthly_payments WHERE year_month >= ?1 ORDER BY year_month DESC, instructor_id ASC, id ASC");
+    statement.bind(1, first.text());
+    std::vector<MonthlyPaymentRecord> records;
+    while (statement.step())
+        records.push_back(read_payment(statement));
+    return records;
+}
+
+std::optional<std::pair<YearMonth, YearMonth>> InsuranceRepository::monthly_payment_span() const
+{
+    Connection connection = connect();
+    // Each end on its own, so that each is one step down the month index.
+    auto statement = connection.prepare("SELECT (SELECT min(year_month) FROM monthly_payments) AS first,"
+                                        " (SELECT max(year_month) FROM monthly_payments) AS last");
+    if (!statement.step() || statement.is_null("first"))
+        return std::nullopt;
+    return std::pair{YearMonth::parse(statement.column_text("first")), YearMonth::parse(statement.column_text("last"))};
+}
+
 std::optional<MonthlyPaymentRecord> InsuranceRepository::get_monthly_payment(std::int64_t instructor_id,
                                                                              const YearMonth& year_month) const
 {

@@ -341,6 +341,48 @@ TEST_F(PaymentPageTest, BalanceHintsFollowTheCacheAndACancelledRow)
     EXPECT_EQ(testing::row_count(ui().history), 1);
 }
 
+TEST_F(PaymentPageTest, TheHistoryShowsTheNewestYearAndOlderMonthsOnRequestWhileBalancesCountThemAll)
+{
+    const std::int64_t id = add_instructor("김하늘", "영어", "900101-1234567");
+    // Thirty months, 2023-01 to 2025-06, each with 100 deducted.
+    for (domain::YearMonth month(2023, 1); month <= domain::YearMonth(2025, 6); month = month.next()) {
+        add_payment(id, month.text(), 100000, 100, 0);
+    }
+    page().on_activated();
+    const auto months_shown = [this] {
+        QStringList months;
+        for (int row = 0; row < testing::row_count(ui().history); ++row) {
+            months << testing::cell_text(ui().history, row, 0);
+        }
+        return months;
+    };
+    QStringList shown = months_shown();
+    ASSERT_EQ(shown.size(), 12);
+    EXPECT_EQ(shown.front(), QStringLiteral("2025-06"));
+    EXPECT_EQ(shown.back(), QStringLiteral("2024-07"));
+    EXPECT_EQ(ui().history_range->text(),
+              QStringLiteral("2024-07부터 2025-06까지 보여줍니다. 그 전 달은 더 불러올 수 있습니다."));
+    EXPECT_FALSE(ui().older_history->isHidden());
+    choose(0, id);
+    EXPECT_EQ(hint(0).first, QStringLiteral("고용 3,000 / 산재 정산완료")) << "every month counts";
+
+    ui().older_history->click();
+    EXPECT_EQ(months_shown().size(), 24);
+    ui().older_history->click();
+    shown = months_shown();
+    ASSERT_EQ(shown.size(), 30);
+    EXPECT_EQ(shown.back(), QStringLiteral("2023-01"));
+    EXPECT_EQ(ui().history_range->text(), QStringLiteral("2023-01부터 2025-06까지 모든 달을 보여줍니다."));
+    EXPECT_TRUE(ui().older_history->isHidden());
+
+    // An older line stays within reach for its cancel.
+    dialogs_.confirm_answers.push_back(true);
+    testing::click_cell_button(ui().history, 29, 6);
+    EXPECT_EQ(repo().list_all_monthly_payments().size(), 29u);
+    EXPECT_EQ(months_shown().size(), 29);
+    EXPECT_EQ(hint(0).first, QStringLiteral("고용 2,900 / 산재 정산완료"));
+}
+
 TEST_F(PaymentPageTest, UpAndDownMoveBetweenRowsWithoutChangingAmounts)
 {
     page().on_activated();

@@ -41,6 +41,9 @@ BalanceCache read_balance_cache(const storage::InsuranceRepository& repository)
     return balances;
 }
 
+// A long history shows its newest months; earlier ones come a year at a time.
+constexpr int HISTORY_MONTHS_STEP = 12;
+
 enum HistoryColumn { MONTH, NAME, COURSE, GROSS_PAID, EMPLOYMENT_DEDUCTED, INDUSTRIAL_DEDUCTED, CANCEL };
 
 using SavedPaymentColumn = RecordColumn<PaymentPage::SavedPayment>;
@@ -74,7 +77,7 @@ std::vector<SavedPaymentColumn> history_columns()
 } // namespace
 
 PaymentPage::PaymentPage(storage::InsuranceRepository* repository, Dialogs& dialogs, QWidget* parent)
-    : RepositoryPage(repository, dialogs, parent)
+    : RepositoryPage(repository, dialogs, parent), history_months_(HISTORY_MONTHS_STEP)
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -101,7 +104,22 @@ PaymentPage::PaymentPage(storage::InsuranceRepository* repository, Dialogs& dial
     button_column(controls_.history, CANCEL, [this](const QModelIndex& index) {
         cancel_saved_payment(history_model_->record(index.row()).line.id);
     });
-    layout->addWidget(surface(this, QStringLiteral("저장된 지급자료 전체 이력"), controls_.history), 1);
+    auto* history_host = new QWidget;
+    auto* history_layout = new QVBoxLayout(history_host);
+    history_layout->setContentsMargins(0, 0, 0, 0);
+    history_layout->setSpacing(8);
+    history_layout->addWidget(controls_.history, 1);
+    auto* range_row = new QHBoxLayout;
+    range_row->setSpacing(BUTTON_SPACING);
+    controls_.history_range = section_hint(QString());
+    controls_.older_history = _secondary(QStringLiteral("이전 12개월 더 보기"));
+    controls_.older_history->hide();
+    range_row->addWidget(controls_.history_range, 1);
+    range_row->addWidget(controls_.older_history);
+    history_layout->addLayout(range_row);
+    connect(controls_.older_history, &QPushButton::clicked, this,
+            [this] { run_action([this] { show_older_history(); }); });
+    layout->addWidget(surface(this, QStringLiteral("저장된 지급자료 전체 이력"), history_host), 1);
 
     auto* paste = new QShortcut(QKeySequence::Paste, this);
     paste->setContext(Qt::WidgetWithChildrenShortcut);
@@ -393,11 +411,30 @@ void PaymentPage::upload_workbook()
 void PaymentPage::refresh()
 {
     if (repository() != nullptr) {
-        show_saved_lines(repository()->list_all_monthly_payments());
+        show_saved_lines(read_saved_history(*repository(), history_months_));
     }
 }
 
-void PaymentPage::show_saved_lines(std::vector<storage::MonthlyPaymentRecord> lines)
+void PaymentPage::show_older_history()
+{
+    history_months_ += HISTORY_MONTHS_STEP;
+    refresh();
+}
+
+PaymentPage::SavedHistory PaymentPage::read_saved_history(const storage::InsuranceRepository& repository, int months)
+{
+    const auto span = repository.monthly_payment_span();
+    if (!span) {
+        return {};
+    }
+    domain::YearMonth first = span->second;
+    for (int month = 1; month < months && span->first < first; ++month) {
+        first = first.previous();
+    }
+    return {repository.list_monthly_payments_from(first), first, span->second, span->first < first};
+}
+
+void PaymentPage::show_saved_lines(SavedHistory history)
 {
     // One name and course text per instructor, shared by all of its lines.
     std::unordered_map<std::int64_t, std::pair<QString, QString>> by_id;
@@ -405,8 +442,8 @@ void PaymentPage::show_saved_lines(std::vector<storage::MonthlyPaymentRecord> li
         by_id.emplace(instructor.id, std::pair{qtext(instructor.name), qtext(instructor.course)});
     }
     std::vector<SavedPayment> rows;
-    rows.reserve(lines.size());
-    for (storage::MonthlyPaymentRecord& line : lines) {
+    rows.reserve(history.lines.size());
+    for (storage::MonthlyPaymentRecord& line : history.lines) {
         const auto instructor = by_id.find(line.instructor_id);
         SavedPayment row{.line = std::move(line)};
         if (instructor != by_id.end()) {
@@ -419,6 +456,16 @@ void PaymentPage::show_saved_lines(std::vector<storage::MonthlyPaymentRecord> li
         rows.push_back(std::move(row));
     }
     history_model_->set_records(std::move(rows));
+    if (!history.first || !history.last) {
+        controls_.history_range->clear();
+    } else if (history.older) {
+        controls_.history_range->setText(QStringLiteral("%1부터 %2까지 보여줍니다. 그 전 달은 더 불러올 수 있습니다.")
+                                             .arg(qtext(history.first->text()), qtext(history.last->text())));
+    } else {
+        controls_.history_range->setText(QStringLiteral("%1부터 %2까지 모든 달을 보여줍니다.")
+                                             .arg(qtext(history.first->text()), qtext(history.last->text())));
+    }
+    controls_.older_history->setVisible(history.older);
 }
 
 void PaymentPage::cancel_saved_payment(std::int64_t payment_id)
@@ -457,8 +504,8 @@ void PaymentPage::reload_ledger(const std::function<void()>& meanwhile)
     // the reads cost about the same. Each future waits for its thread on every
     // way out.
     std::future<BalanceCache> balances = start_beside([repository] { return read_balance_cache(*repository); });
-    std::future<std::vector<storage::MonthlyPaymentRecord>> lines =
-        start_beside([repository] { return repository->list_all_monthly_payments(); });
+    std::future<SavedHistory> lines =
+        start_beside([repository, months = history_months_] { return read_saved_history(*repository, months); });
     if (meanwhile) {
         meanwhile();
     }

@@ -41,6 +41,8 @@ class PaymentPage : public RepositoryPage {
         QPushButton* clear_rows = nullptr;
         QPushButton* save_all = nullptr;
         QTableView* history = nullptr;
+        QLabel* history_range = nullptr;      // the months the history shows
+        QPushButton* older_history = nullptr; // "이전 12개월 더 보기", while older months hold lines
     };
 
     // A saved line of the history with the instructor it was saved for.
@@ -69,7 +71,10 @@ class PaymentPage : public RepositoryPage {
     void paste_from_clipboard();
     void download_template();
     void upload_workbook();
+    // The saved lines of the newest months that hold any, 12 at first.
     void refresh();
+    // Twelve months more of the saved history, before those shown.
+    void show_older_history();
     void cancel_saved_payment(std::int64_t payment_id);
     void on_activated() override;
 
@@ -83,7 +88,15 @@ class PaymentPage : public RepositoryPage {
     void _refresh_balance_cache();
     // The balances of the input rows and the saved lines, read anew.
     void reload_ledger(const std::function<void()>& meanwhile = {});
-    void show_saved_lines(std::vector<storage::MonthlyPaymentRecord> lines);
+    // The lines of a stretch of months, and whether earlier months hold any.
+    struct SavedHistory {
+        std::vector<storage::MonthlyPaymentRecord> lines;
+        std::optional<domain::YearMonth> first;
+        std::optional<domain::YearMonth> last;
+        bool older = false;
+    };
+    static SavedHistory read_saved_history(const storage::InsuranceRepository& repository, int months);
+    void show_saved_lines(SavedHistory history);
 
     Controls controls_;
     SpreadsheetPasteFilter* editor_paste_ = nullptr;
@@ -95,6 +108,8 @@ class PaymentPage : public RepositoryPage {
     // another page changed it, before it is shown again.
     std::vector<domain::InstructorRecord> instructors_;
     workflows::PastedRowMatcher paste_matcher_;
+    // How many months back from the newest saved one the history shows.
+    int history_months_;
 };
 
 } // namespace orvane::ui
