@@ -1,5 +1,7 @@
 #include "excel/xlsx/inflate_thread.h"
 
+#include "excel/xlsx/workbook.h"
+
 namespace orvane::excel::xlsx {
 
 namespace {
@@ -15,8 +17,10 @@ struct Stopped {};
 } // namespace
 
 InflateThread::InflateThread(const ZipArchive& archive, std::size_t entry)
-    : thread_([this, &archive, entry] { run(archive, entry); })
+    : thread_(1, [this, &archive, entry](std::size_t) { run(archive, entry); })
 {
+    if (thread_.started() == 0)
+        throw XlsxError("inflate thread not started");
 }
 
 InflateThread::~InflateThread()
@@ -26,7 +30,7 @@ InflateThread::~InflateThread()
         stopping_ = true;
     }
     changed_.notify_all();
-    thread_.join();
+    // thread_ joins the thread as the members go.
 }
 
 std::span<const char> InflateThread::next()

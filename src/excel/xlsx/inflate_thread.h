@@ -5,6 +5,7 @@
 // the inflating. The thread is always stopped and joined when the reader
 // goes, also when reading stopped half-way.
 
+#include "common/parallel.h"
 #include "excel/xlsx/zip_archive.h"
 
 #include <condition_variable>
@@ -13,14 +14,15 @@
 #include <mutex>
 #include <span>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace orvane::excel::xlsx {
 
 class InflateThread {
   public:
-    // The archive is only used by the thread until it is joined.
+    // The archive is only used by the thread until it is joined. Throws
+    // XlsxError when the thread does not start: the caller then inflates
+    // the entry itself.
     InflateThread(const ZipArchive& archive, std::size_t entry);
     ~InflateThread();
     InflateThread(const InflateThread&) = delete;
@@ -44,7 +46,7 @@ class InflateThread {
     std::exception_ptr failure_;
     bool finished_ = false;
     bool stopping_ = false;
-    std::thread thread_;
+    WorkerThreads thread_; // last: it joins first, and its thread uses everything above
 };
 
 } // namespace orvane::excel::xlsx
