@@ -289,6 +289,10 @@ RestorePoints::RestorePoints(std::filesystem::path folder, Clock clock, RestoreP
 RestorePoint RestorePoints::make(const std::filesystem::path& database, RestorePointCause cause) const
 {
     RestorePoint point = as_point_error([&] {
+        // Opening a missing database would create an empty one.
+        std::error_code missing;
+        if (!std::filesystem::is_regular_file(database, missing))
+            throw RestorePointError("restore_point_failed");
         try {
             platform::create_private_folders(folder_);
         } catch (const platform::FileError&) {

@@ -190,6 +190,10 @@ TEST_F(RestorePointsTest, AnUnfinishedCopyIsNeverListedAndGoesAtTheNextStart)
 
 TEST_F(RestorePointsTest, APointThatCannotBeWrittenLeavesNothing)
 {
+    const std::filesystem::path missing = dir_ / "missing.db";
+    EXPECT_CODE(points().make(missing, RestorePointCause::daily), "restore_point_failed");
+    EXPECT_FALSE(std::filesystem::exists(missing));
+
     platform::write_new_file_synced(dir_ / "points", Bytes{1});
     EXPECT_CODE(points().make(repository_.database_path(), RestorePointCause::daily), "folder_not_writable");
 }
