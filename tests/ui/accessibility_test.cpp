@@ -104,8 +104,6 @@ void walk(QAccessibleInterface* node, Findings& findings, std::map<QString, std:
     }
 }
 
-class AccessibilityTest : public testing::PageTest {};
-
 void report(const std::string& title, const Findings& findings)
 {
     for (const std::string& line : findings.unnamed) {
@@ -122,26 +120,40 @@ void report(const std::string& title, const Findings& findings)
     }
 }
 
-TEST_F(AccessibilityTest, EveryPageNamesItsControlsOnceAndLetsItsLabelsBeRead)
+class AccessibilityWalk : public testing::PageTest {
+  protected:
+    void walk_every_page()
+    {
+        MainWindow window(&repo(), paths_, dialogs_);
+        window.resize(1400, 900);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        ASSERT_TRUE(QTest::qWaitFor([&window] { return !window.page(0)->is_reading(); }));
+        for (int index = 0; index < PAGE_COUNT; ++index) {
+            window.show_page(index);
+            RepositoryPage* page = window.pages()[static_cast<std::size_t>(index)];
+            Findings findings;
+            std::map<QString, std::string> names;
+            walk(QAccessible::queryAccessibleInterface(page), findings, names);
+            walk(QAccessible::queryAccessibleInterface(page->status()), findings, names);
+            report(page->metaObject()->className(), findings);
+        }
+    }
+};
+
+TEST_F(AccessibilityWalk, EveryPageNamesItsControlsOnceAndLetsItsLabelsBeRead)
 {
     add_payment(add_instructor("김하늘"), "2025-03", 300'000, 2'700, 1'000);
-    MainWindow window(&repo(), paths_, dialogs_);
-    window.resize(1400, 900);
-    window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    ASSERT_TRUE(QTest::qWaitFor([&window] { return !window.page(0)->is_reading(); }));
-    for (int index = 0; index < PAGE_COUNT; ++index) {
-        window.show_page(index);
-        RepositoryPage* page = window.pages()[static_cast<std::size_t>(index)];
-        Findings findings;
-        std::map<QString, std::string> names;
-        walk(QAccessible::queryAccessibleInterface(page), findings, names);
-        walk(QAccessible::queryAccessibleInterface(page->status()), findings, names);
-        report(page->metaObject()->className(), findings);
-    }
+    walk_every_page();
 }
 
-TEST_F(AccessibilityTest, TheHistoryDialogNamesItsControlsAndSaysItsTableIsEmpty)
+// Empty tables and the pages' first state show widgets of their own.
+TEST_F(AccessibilityWalk, AnEmptyRegisterReadsAsWell)
+{
+    walk_every_page();
+}
+
+TEST_F(AccessibilityWalk, TheHistoryDialogNamesItsControlsAndSaysItsTableIsEmpty)
 {
     add_instructor("김하늘");
     MainWindow window(&repo(), paths_, dialogs_);
