@@ -10,6 +10,11 @@
 // beside the build; the restored image is checked whole beside the writing
 // and reading back of the temporary file. Work beside shows only where the
 // restore waits for it.
+//
+// Peak memory is measured on a register of 20,000 x 36: a backup of it and
+// a restore of that backup in place of it, each in a fresh process that
+// does nothing else, as the most resident memory it reached over what it
+// had before, against the database file's size.
 
 #include "backup/backup.h"
 #include "backup/backup_crypto.h"
@@ -22,9 +27,11 @@
 #include "support/measure.h"
 #include "support/register_builder.h"
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -118,18 +125,90 @@ const char* step_name(backup::RestoreStep step)
     return "";
 }
 
-} // namespace
+storage::AppDataPaths paths_in(const std::filesystem::path& folder)
+{
+    return {.root = folder,
+            .data_dir = folder / "data",
+            .database = folder / "data" / "data.db",
+            .backups_dir = folder / "backups"};
+}
 
-int main()
+std::filesystem::path key_file_in(const std::filesystem::path& folder)
+{
+    return folder / "key" / "field.key";
+}
+
+// The child's part: one backup (to `container`) or one restore (from it) of
+// the register in `folder`; prints the bytes of resident memory it added.
+int measure_peak(const std::string& kind, const std::filesystem::path& folder, const std::filesystem::path& container)
+{
+    const storage::AppDataPaths paths = paths_in(folder);
+    const storage::InsuranceRepository repository(paths.database,
+                                                  std::make_shared<storage::UserKeyFileProtector>(key_file_in(folder)));
+    const double before = bench::process_status_bytes("VmRSS");
+    if (kind == "backup") {
+        backup::create_backup(repository, container, PASSWORD);
+    } else {
+        const backup::RestoreResult result = backup::restore_backup(repository, paths, container, PASSWORD);
+        if (result.preserved_database)
+            std::filesystem::remove(*result.preserved_database);
+    }
+    std::printf("%.0f\n", bench::process_status_bytes("VmHWM") - before);
+    return 0;
+}
+
+// The bytes a fresh process running measure_peak added.
+double peak_in_child(const std::string& kind, const std::filesystem::path& folder,
+                     const std::filesystem::path& container)
+{
+    const std::string command = "'" + std::filesystem::read_symlink("/proc/self/exe").string() + "' --peak " + kind +
+                                " '" + folder.string() + "' '" + container.string() + "'";
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe)
+        throw std::runtime_error("bench_child_failed");
+    char line[64] = {};
+    const bool read = std::fgets(line, sizeof line, pipe) != nullptr;
+    if (pclose(pipe) != 0 || !read)
+        throw std::runtime_error("bench_child_failed");
+    return std::strtod(line, nullptr);
+}
+
+struct Peaks {
+    double database = 0;
+    double backup = 0;
+    double restore = 0;
+};
+
+Peaks peaks_at(const bench::RegisterSize& size)
 {
     const bench::ScratchFolder folder;
-    const storage::AppDataPaths paths{.root = folder.path(),
-                                      .data_dir = folder.path() / "data",
-                                      .database = folder.path() / "data" / "data.db",
-                                      .backups_dir = folder.path() / "backups"};
+    const storage::AppDataPaths paths = paths_in(folder.path());
+    storage::ensure_directories(paths);
+    {
+        const storage::InsuranceRepository repository(
+            paths.database, std::make_shared<storage::UserKeyFileProtector>(key_file_in(folder.path())));
+        repository.initialize();
+        bench::fill_register(repository, size);
+    }
+    Peaks peaks{.database = static_cast<double>(std::filesystem::file_size(paths.database))};
+    const std::filesystem::path container = folder.path() / "peak.vrnbak";
+    peaks.backup = peak_in_child("backup", folder.path(), container);
+    peaks.restore = peak_in_child("restore", folder.path(), container);
+    return peaks;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc == 5 && std::string(argv[1]) == "--peak")
+        return measure_peak(argv[2], argv[3], argv[4]);
+
+    const bench::ScratchFolder folder;
+    const storage::AppDataPaths paths = paths_in(folder.path());
     storage::ensure_directories(paths);
     const storage::InsuranceRepository repository(
-        paths.database, std::make_shared<storage::UserKeyFileProtector>(folder.path() / "key" / "field.key"));
+        paths.database, std::make_shared<storage::UserKeyFileProtector>(key_file_in(folder.path())));
     repository.initialize();
     const bench::RegisterSize size;
     std::printf("generating %d instructors x %d months...\n", size.instructors, size.months);
@@ -224,7 +303,12 @@ int main()
                     median(times) * 1e3);
     std::printf("whole check of the image: %.0f ms split, %.0f ms on one connection (medians of %d)\n",
                 median(split_check) * 1e3, median(single_check) * 1e3, ROUNDS);
-    std::printf("RESULT backup_restore backup_floor_ratio=%.2f restore_floor_ratio=%.2f\n", backup_ratio,
-                restore_ratio);
+    const bench::RegisterSize peak_size{.instructors = 20000, .months = 36};
+    const Peaks peaks = peaks_at(peak_size);
+    constexpr double MIB = 1048576.0;
+    std::printf("%d x %d: database %.0f MiB, backup peak %.0f MiB, restore peak %.0f MiB\n", peak_size.instructors,
+                peak_size.months, peaks.database / MIB, peaks.backup / MIB, peaks.restore / MIB);
+    std::printf("RESULT backup_restore backup_floor_ratio=%.2f restore_floor_ratio=%.2f peak_over_db=%.2f\n",
+                backup_ratio, restore_ratio, std::max(peaks.backup, peaks.restore) / peaks.database);
     return 0;
 }

@@ -4,8 +4,11 @@
 // statements for everyone, the history dialog, a 500-row paste and the
 // monthly check. Each action is set against a floor measured in the same
 // run: the bare SQL read of the rows it shows plus filling a minimal table
-// model with the same cells. Floors under one frame (5 ms) count as 5 ms, as
-// a ratio between two sub-frame times says nothing.
+// model with the same cells (everyone's balances summed in C from plain
+// scans, as a GROUP BY's sort costs more than the code it bounds). What
+// reads less than a frame's worth (5 ms) is bounded by what it shows: its
+// floor adds the same number of plain widgets built and shown as the page
+// or dialog on screen holds. The worst ratio is over every register.
 //
 // Every register runs in a child process so that its peak memory is its own
 // and an action that takes longer than the cap (today's code has some that
@@ -22,6 +25,7 @@
 #include "app/application.h"
 #include "storage/crypto.h"
 #include "storage/repository.h"
+#include "support/balances_floor.h"
 #include "support/measure.h"
 #include "support/register_builder.h"
 #include "ui/main_window.h"
@@ -41,8 +45,10 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QVBoxLayout>
 
 #include <algorithm>
 #include <csignal>
@@ -96,9 +102,23 @@ class CellModel : public QAbstractTableModel {
     std::vector<QString> cells_;
 };
 
-// Reads every row of each query as text cells into one model; returns ms.
+// Every instructor's balances and lines, summed in C from plain scans, as
+// four text cells an instructor.
+void add_balance_cells(storage::Connection& connection, std::vector<QString>& cells)
+{
+    const std::vector<bench::BalanceSums> sums = bench::balance_sums(connection);
+    for (std::size_t id = 1; id < sums.size(); ++id) {
+        cells.push_back(QString::number(id));
+        cells.push_back(QString::number(sums[id].employment));
+        cells.push_back(QString::number(sums[id].industrial));
+        cells.push_back(QString::number(sums[id].lines));
+    }
+}
+
+// Reads every row of each query as text cells into one model (with
+// `balances`, every instructor's summed balances too); returns ms.
 double floor_ms(const storage::InsuranceRepository& repository, const std::vector<std::string>& queries,
-                const std::string& bound_month = {})
+                const std::string& bound_month = {}, bool balances = false)
 {
     std::vector<double> rounds;
     for (int round = 0; round < FLOOR_ROUNDS; ++round) {
@@ -126,11 +146,42 @@ double floor_ms(const storage::InsuranceRepository& repository, const std::vecto
                     }
                     sqlite3_finalize(statement);
                 }
+                if (balances) {
+                    add_balance_cells(connection, cells);
+                    columns = 4;
+                }
                 model.fill(columns, std::move(cells));
             }) *
             1e3);
     }
-    return std::max(FRAME_MS, bench::median(rounds));
+    return bench::median(rounds);
+}
+
+// The floor of a page or dialog that reads almost nothing: `count` plain
+// labels laid out in a window of their own and shown; returns ms.
+double widgets_floor_ms(int count)
+{
+    std::vector<double> rounds;
+    for (int round = 0; round < FLOOR_ROUNDS; ++round) {
+        rounds.push_back(bench::seconds_of([&] {
+                             QWidget window;
+                             auto* layout = new QVBoxLayout(&window);
+                             for (int i = 0; i < count; ++i) {
+                                 layout->addWidget(new QLabel(QStringLiteral("항목 %1").arg(i)));
+                             }
+                             window.show();
+                             QApplication::processEvents();
+                             QApplication::processEvents();
+                         }) *
+                         1e3);
+    }
+    return bench::median(rounds);
+}
+
+// The widgets `widget` holds, itself among them.
+int widget_count(const QWidget& widget)
+{
+    return static_cast<int>(widget.findChildren<QWidget*>().size()) + 1;
 }
 
 const std::string INSTRUCTORS_SQL =
@@ -138,9 +189,6 @@ const std::string INSTRUCTORS_SQL =
     "qualification_date, contract_start, contract_end, status FROM instructors ORDER BY id";
 const std::string PAYMENTS_SQL = "SELECT id, instructor_id, year_month, gross_payment_amount, employment_deduction, "
                                  "industrial_deduction FROM monthly_payments ORDER BY year_month DESC, instructor_id";
-const std::string BALANCES_SQL =
-    "SELECT instructor_id, sum(employment_deduction), sum(industrial_deduction), count(*) FROM monthly_payments "
-    "GROUP BY instructor_id";
 const std::string MONTH_SQL =
     "SELECT i.id, i.name_encrypted, i.birth_date_encrypted, i.occupation_code, i.qualification_date, "
     "p.gross_payment_amount, p.employment_deduction, p.industrial_deduction FROM monthly_payments p JOIN instructors "
@@ -242,7 +290,12 @@ int run_child(const fs::path& database, const fs::path& key_file, int instructor
     const auto floor_of = [&](std::vector<std::string> queries, std::string month = {}) {
         return [&repository, queries, month] { return floor_ms(repository, queries, month); };
     };
+    const auto with_balances = [&](std::vector<std::string> queries) {
+        return [&repository, queries] { return floor_ms(repository, queries, {}, true); };
+    };
     const auto none = floor_of({RATES_SQL});
+    // The widgets a dialog showed, counted before it went; 0 for a page.
+    int dialog_widgets = 0;
 
     std::vector<Action> actions = {
         {"window",
@@ -252,26 +305,27 @@ int run_child(const fs::path& database, const fs::path& key_file, int instructor
              window->show();
              settle();
          },
-         floor_of({INSTRUCTORS_SQL, BALANCES_SQL})},
+         with_balances({INSTRUCTORS_SQL})},
         {"show_instructors", show(1), floor_of({INSTRUCTORS_SQL})},
         {"show_payments", show(2), floor_of({INSTRUCTORS_SQL, PAYMENTS_SQL})},
         {"show_notices", show(3), floor_of({PASTED_SQL, MANUAL_SQL, BATCHES_SQL})},
         {"show_report", show(4), none},
         {"show_check", show(5), none},
         {"show_settings", show(6), none},
-        {"show_dashboard", show(0), floor_of({INSTRUCTORS_SQL, BALANCES_SQL})},
+        {"show_dashboard", show(0), with_balances({INSTRUCTORS_SQL})},
         {"refresh_dashboard",
          [&] {
              page_of<ui::DashboardPage>(*window, 0).controls().refresh->click();
              settle();
          },
-         floor_of({INSTRUCTORS_SQL, BALANCES_SQL})},
+         with_balances({INSTRUCTORS_SQL})},
         {"history_dialog",
          [&] {
              ui::DashboardPage& page = page_of<ui::DashboardPage>(*window, 0);
              ui::InstructorHistoryDialog dialog(repository, page.balances().front(), dialogs, window.get());
              dialog.show();
              settle();
+             dialog_widgets = widget_count(dialog);
          },
          floor_of({ONE_HISTORY_SQL})},
         {"statements_all",
@@ -353,7 +407,13 @@ int run_child(const fs::path& database, const fs::path& key_file, int instructor
         ::alarm(static_cast<unsigned>(cap_seconds));
         const double ms = bench::seconds_of(action.run) * 1e3;
         ::alarm(0);
-        const double floor = action.floor();
+        double floor = action.floor();
+        if (floor < FRAME_MS) {
+            // What reads almost nothing is bounded by the widgets it shows.
+            const QWidget& shown = index == 0 ? *window : *window->stack()->currentWidget();
+            floor += widgets_floor_ms(dialog_widgets > 0 ? dialog_widgets : widget_count(shown));
+        }
+        dialog_widgets = 0;
         if (index == 0 && skip > 0) {
             continue;
         }
@@ -553,25 +613,48 @@ int main(int argc, char** argv)
         worst_500 = std::max(*worst_500, *figure.ms);
     }
     std::optional<double> window_ms;
-    std::optional<double> worst_ratio = 0.0;
     for (const Figure& figure : large.figures) {
         if (figure.name == "window") {
             window_ms = figure.ms;
         }
-        if (!figure.ms) {
-            worst_ratio.reset();
-            break;
-        }
-        worst_ratio = std::max(*worst_ratio, *figure.ms / figure.floor);
     }
+    // Over every register built (a ratio kept at 5,000 alone hid the small
+    // one's), and at 5,000 alone, where the goal of 3x is set.
+    struct Worst {
+        std::optional<double> ratio = 0.0;
+        std::string action;
+    };
+    const auto worst_of = [](std::initializer_list<const RegisterRun*> runs) {
+        Worst worst;
+        for (const RegisterRun* run : runs) {
+            for (const Figure& figure : run->figures) {
+                if (!figure.ms) {
+                    return Worst{std::nullopt, figure.name};
+                }
+                if (*figure.ms / figure.floor > *worst.ratio) {
+                    worst = {*figure.ms / figure.floor, figure.name + " at " + std::to_string(run->instructors)};
+                }
+            }
+        }
+        return worst;
+    };
+    const Worst worst = worst_of({&small, &large});
+    Worst worst_5000 = worst_of({&large});
     if (small_only || large.figures.empty()) {
-        worst_ratio.reset();
+        worst_5000.ratio.reset();
+    }
+    if (worst.ratio) {
+        std::printf("worst against its floor: %s (x%.2f)\n", worst.action.c_str(), *worst.ratio);
+    }
+    char ratio_5000[32] = ">cap";
+    if (worst_5000.ratio) {
+        std::snprintf(ratio_5000, sizeof ratio_5000, "%.2f", *worst_5000.ratio);
     }
     char ratio[32] = ">cap";
-    if (worst_ratio) {
-        std::snprintf(ratio, sizeof ratio, "%.2f", *worst_ratio);
+    if (worst.ratio) {
+        std::snprintf(ratio, sizeof ratio, "%.2f", *worst.ratio);
     }
-    std::printf("RESULT ui window_ms=%s worst_ms_500=%s worst_floor_ratio=%s peak_mib=%.0f\n",
-                ms_text(window_ms).c_str(), ms_text(worst_500).c_str(), ratio, large.peak_mib);
+    std::printf("RESULT ui window_ms=%s worst_ms_500=%s worst_floor_ratio=%s worst_floor_ratio_5000=%s peak_mib=%.0f\n",
+                ms_text(window_ms).c_str(), ms_text(worst_500).c_str(), ratio, ratio_5000, large.peak_mib);
     return 0;
 }

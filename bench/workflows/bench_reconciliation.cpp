@@ -14,6 +14,7 @@
 
 #include "storage/crypto.h"
 #include "storage/repository.h"
+#include "support/balances_floor.h"
 #include "support/measure.h"
 #include "support/register_builder.h"
 #include "workflows/balances.h"
@@ -21,8 +22,6 @@
 
 #include <sqlite3.h>
 
-#include <algorithm>
-#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -73,71 +72,12 @@ const char* const WORKER_EMPLOYMENT = "COALESCE(n.adjusted_worker_paid_amount, n
 const char* const WORKER_INDUSTRIAL = "COALESCE(n.adjusted_worker_paid_amount, n.insurance_total / 2)";
 const char* const ACTIVE = " JOIN import_batches b ON b.id = n.import_batch_id AND b.status = 'imported'";
 
-// Calls `row(statement)` for every row of `sql`.
-template <typename Row> void each_row(storage::Connection& connection, const std::string& sql, Row&& row)
-{
-    sqlite3_stmt* statement = nullptr;
-    if (sqlite3_prepare_v2(connection.handle(), sql.c_str(), -1, &statement, nullptr) != SQLITE_OK)
-        storage::throw_database_error(connection.handle(), sqlite3_errcode(connection.handle()));
-    int result = 0;
-    while ((result = sqlite3_step(statement)) == SQLITE_ROW)
-        row(statement);
-    sqlite3_finalize(statement);
-    if (result != SQLITE_DONE)
-        storage::throw_database_error(connection.handle(), result);
-}
-
-// Every instructor's balances: deductions less what was paid, plus the
-// carried-in balance. Each table is scanned once, without an index or a
-// join, and every instructor's two balances added up in C as the rows come,
-// by id: a GROUP BY's sort costs more than the code it bounds.
+// Every instructor's balances, from plain scans summed in C.
 std::int64_t balances_floor(storage::Connection& connection)
 {
-    drain(connection, "SELECT id, name_encrypted, encryption_version, course, status, employment_insured,"
-                      " industrial_insured FROM instructors");
-    std::vector<std::array<std::int64_t, 2>> sums; // employment, industrial
-    const auto of = [&](sqlite3_stmt* statement) -> std::array<std::int64_t, 2>& {
-        const auto id = static_cast<std::size_t>(sqlite3_column_int64(statement, 0));
-        if (id >= sums.size())
-            sums.resize(id + 1);
-        return sums[id];
-    };
-    const auto column = sqlite3_column_int64;
-    each_row(connection, "SELECT instructor_id, employment_deduction, industrial_deduction FROM monthly_payments",
-             [&](sqlite3_stmt* row) {
-                 auto& sum = of(row);
-                 sum[0] += column(row, 1);
-                 sum[1] += column(row, 2);
-             });
-    // The few counting batches first: a join looks one up per notice row.
-    std::vector<std::int64_t> counting;
-    each_row(connection, "SELECT id FROM import_batches WHERE status = 'imported'",
-             [&](sqlite3_stmt* row) { counting.push_back(column(row, 0)); });
-    std::sort(counting.begin(), counting.end());
-    for (const bool employment : {true, false}) {
-        each_row(connection,
-                 std::string("SELECT n.instructor_id, n.import_batch_id, ") +
-                     (employment ? WORKER_EMPLOYMENT : WORKER_INDUSTRIAL) + " FROM " +
-                     (employment ? "employment_notices" : "industrial_notices") + " n",
-                 [&](sqlite3_stmt* row) {
-                     if (sqlite3_column_type(row, 0) == SQLITE_NULL ||
-                         !std::binary_search(counting.begin(), counting.end(), column(row, 1)))
-                         return;
-                     of(row)[employment ? 0 : 1] -= column(row, 2);
-                 });
-    }
-    each_row(connection,
-             "SELECT instructor_id, insurance_type = 'employment', paid_amount FROM manual_insurance_payments",
-             [&](sqlite3_stmt* row) { of(row)[column(row, 1) != 0 ? 0 : 1] -= column(row, 2); });
-    each_row(connection, "SELECT instructor_id, employment_balance, industrial_balance FROM opening_balances",
-             [&](sqlite3_stmt* row) {
-                 auto& sum = of(row);
-                 sum[0] += column(row, 1);
-                 sum[1] += column(row, 2);
-             });
     std::int64_t total = 0;
-    for (const auto& [employment, industrial] : sums)
-        total += employment + industrial;
+    for (const bench::BalanceSums& sums : bench::balance_sums(connection))
+        total += sums.employment + sums.industrial;
     return total;
 }
 
