@@ -144,6 +144,29 @@ TEST_F(RestorePointOperationsTest, RestoringABackupIsUndoneByItsPoint)
                   [&] { backup::restore_backup(repo(), paths(), backup_file, PASSWORD); });
 }
 
+TEST_F(RestorePointOperationsTest, ADamagedOrMissingPointIsRefusedBeforeAnythingChanges)
+{
+    storage::RestorePoint point = repo().make_restore_point(RestorePointCause::daily).value();
+    add_instructor("나중");
+    const DatabaseSnapshot before = snapshot();
+    const std::size_t points = repo().restore_points()->list().size();
+
+    // Half of the point's pages, under another point's name.
+    Bytes bytes = platform::read_file(point.path);
+    bytes.resize(bytes.size() / 2);
+    storage::RestorePoint damaged = point;
+    damaged.path = dir_ / "damaged.db";
+    platform::write_new_file_synced(damaged.path, bytes);
+    EXPECT_CODE(backup::return_to_restore_point(repo(), damaged), "backup_database_invalid");
+
+    storage::RestorePoint missing = point;
+    missing.path = dir_ / "missing.db";
+    EXPECT_CODE(backup::return_to_restore_point(repo(), missing), "restore_point_invalid");
+
+    EXPECT_EQ(snapshot(), before);
+    EXPECT_EQ(repo().restore_points()->list().size(), points);
+}
+
 TEST_F(RestorePointOperationsTest, APointThatCannotBeMadeStopsTheOperation)
 {
     // A point to go back to, kept outside the folder.
