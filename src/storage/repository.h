@@ -147,6 +147,8 @@ class InsuranceRepository {
     std::int64_t insert_instructor(Connection& connection, const InstructorCreate& value) const;
 
     std::optional<domain::InstructorRecord> get_instructor(std::int64_t instructor_id) const;
+    // The same on the caller's connection, inside its transaction.
+    std::optional<domain::InstructorRecord> get_instructor(Connection& connection, std::int64_t instructor_id) const;
     // Ordered by id (registration order).
     std::vector<domain::InstructorRecord> list_instructors() const;
     InstructorDeleteImpact instructor_delete_impact(std::int64_t instructor_id) const;

@@ -205,6 +205,12 @@ void InsuranceRepository::update_instructor_profile(std::int64_t instructor_id,
 std::optional<domain::InstructorRecord> InsuranceRepository::get_instructor(std::int64_t instructor_id) const
 {
     Connection connection = connect();
+    return get_instructor(connection, instructor_id);
+}
+
+std::optional<domain::InstructorRecord> InsuranceRepository::get_instructor(Connection& connection,
+                                                                            std::int64_t instructor_id) const
+{
     auto statement = connection.prepare(select_instructors("WHERE id = ?1"));
     statement.bind(1, instructor_id);
     if (!statement.step())

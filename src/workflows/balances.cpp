@@ -3,8 +3,9 @@
 #include "domain/errors.h"
 #include "domain/won_sum.h"
 #include "storage/instructor_listing.h"
+#include "storage/ledger_queries.h"
 #include "storage/repository.h"
-#include "workflows/ledger_figures.h"
+#include "workflows/insurance_type.h"
 
 #include <algorithm>
 #include <unordered_map>
@@ -48,7 +49,7 @@ std::unordered_map<std::int64_t, OpeningBalance> read_opening_balances(storage::
     return balances;
 }
 
-InstructorInsuranceHistoryRow month_row(const std::string& month, const LedgerFigures& money)
+InstructorInsuranceHistoryRow month_row(const std::string& month, const storage::LedgerFigures& money)
 {
     return {
         .year_month = domain::YearMonth::parse(month),
@@ -77,15 +78,15 @@ std::vector<InstructorBalance> summarize_instructor_balances(const storage::Insu
 {
     storage::Connection connection = repository.connect();
     const std::vector<storage::InstructorListing> instructors = storage::list_instructor_listings(connection);
-    const auto figures = ledger_figures_by_instructor(connection);
+    const auto figures = storage::ledger_figures_by_instructor(connection);
     const auto openings = read_opening_balances(connection);
 
     std::vector<InstructorBalance> balances;
     balances.reserve(instructors.size());
-    const LedgerFigures none;
+    const storage::LedgerFigures none;
     for (const storage::InstructorListing& instructor : instructors) {
         const auto found = figures.find(instructor.id);
-        const LedgerFigures& money = found == figures.end() ? none : found->second;
+        const storage::LedgerFigures& money = found == figures.end() ? none : found->second;
         InstructorBalance balance{
             .instructor_id = instructor.id,
             .name = storage::listed_name(repository.protector(), instructor),
@@ -122,7 +123,7 @@ list_instructor_insurance_history(const storage::InsuranceRepository& repository
     }
 
     std::vector<InstructorInsuranceHistoryRow> history;
-    const auto months = ledger_figures_by_month(connection, instructor_id);
+    const auto months = storage::ledger_figures_by_month(connection, instructor_id);
     history.reserve(months.size() + 1);
     for (auto month = months.rbegin(); month != months.rend(); ++month) {
         history.push_back(month_row(month->first, month->second));
@@ -160,7 +161,7 @@ list_instructor_insurance_histories(const storage::InsuranceRepository& reposito
     }
 
     // Every month of every instructor in one pass, newest month first.
-    const auto months = ledger_figures_by_month_and_instructor(connection);
+    const auto months = storage::ledger_figures_by_month_and_instructor(connection);
     for (auto month = months.rbegin(); month != months.rend(); ++month) {
         const auto history = histories.find(month->first.second);
         if (history != histories.end()) {

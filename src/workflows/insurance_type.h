@@ -1,21 +1,15 @@
 #pragma once
 
-// The two insurances the school withholds, as stored in every table that
-// distinguishes them.
+// The workflows speak of the two insurances by the domain's names.
 
-#include <array>
-#include <string_view>
+#include "domain/insurance_type.h"
 
 namespace orvane::workflows {
 
-enum class InsuranceType { EMPLOYMENT, INDUSTRIAL };
-
-// Employment first: every list and every check runs in this order.
-inline constexpr std::array<InsuranceType, 2> INSURANCE_TYPES = {InsuranceType::EMPLOYMENT, InsuranceType::INDUSTRIAL};
-
-// "employment", "industrial".
-std::string_view insurance_type_text(InsuranceType type);
-// "invalid_insurance_type" for any other text.
-InsuranceType insurance_type_from_text(std::string_view text);
+using domain::insurance_index;
+using domain::insurance_type_from_text;
+using domain::insurance_type_text;
+using domain::INSURANCE_TYPES;
+using domain::InsuranceType;
 
 } // namespace orvane::workflows

@@ -24,7 +24,7 @@ std::string_view text_of(std::span<const LabelledCode> table, std::string_view c
 void read_month_facts(storage::Connection& connection, MonthlyCheckFacts& facts)
 {
     const std::string month = facts.target.text();
-    facts.figures = ledger_figures_by_instructor(connection, facts.target);
+    facts.figures = storage::ledger_figures_by_instructor(connection, facts.target);
 
     auto openings = connection.prepare("SELECT instructor_id FROM opening_balances WHERE as_of_month >= ?1");
     openings.bind(1, month);

@@ -4,7 +4,8 @@
 // for the month, kept apart from the reading so the rules stand on their own.
 
 #include "storage/instructor_listing.h"
-#include "workflows/ledger_figures.h"
+#include "storage/ledger_queries.h"
+#include "workflows/insurance_type.h"
 #include "workflows/monthly_check.h"
 
 #include <array>
@@ -32,7 +33,7 @@ struct MonthlyCheckFacts {
     domain::YearMonth target;
     std::vector<storage::InstructorListing> instructors; // ascending id
     // The month's money per instructor who has any of it.
-    std::map<std::int64_t, LedgerFigures> figures;
+    std::map<std::int64_t, storage::LedgerFigures> figures;
     // Instructors whose opening balance is as of the month or later.
     std::set<std::int64_t> opened_at_or_after_target;
     bool report_recorded = false;

@@ -2,11 +2,11 @@
 
 #include "domain/errors.h"
 #include "storage/instructor_protection.h"
+#include "storage/notice_store.h"
 #include "storage/repository.h"
-#include "workflows/notice_batches.h"
 #include "workflows/notice_keys.h"
-#include "workflows/notice_tables.h"
 
+#include <array>
 #include <set>
 #include <span>
 #include <unordered_map>
@@ -17,8 +17,7 @@ namespace {
 
 using domain::DomainError;
 
-// The notice amounts that are stored, by column name; the parser's other
-// fields (names, dates, ledger numbers, averages) stay out of the database.
+// Where each stored amount column takes its value from in a parsed row.
 template <typename Row> struct StoredAmount {
     std::string_view column;
     std::optional<std::int64_t> Row::*field;
@@ -54,6 +53,19 @@ constexpr StoredAmount<IndustrialNoticeRow> INDUSTRIAL_AMOUNTS[] = {
     {"settlement_premium", &IndustrialNoticeRow::settlement_premium},
     {"insurance_total", &IndustrialNoticeRow::insurance_total},
 };
+
+template <typename Row, std::size_t N>
+constexpr bool follows_columns(const StoredAmount<Row> (&amounts)[N], const std::array<std::string_view, N>& columns)
+{
+    for (std::size_t i = 0; i < N; ++i) {
+        if (amounts[i].column != columns[i]) {
+            return false;
+        }
+    }
+    return true;
+}
+static_assert(follows_columns(EMPLOYMENT_AMOUNTS, storage::EMPLOYMENT_NOTICE_AMOUNT_COLUMNS));
+static_assert(follows_columns(INDUSTRIAL_AMOUNTS, storage::INDUSTRIAL_NOTICE_AMOUNT_COLUMNS));
 
 // A preview row with the instructor it is to be stored under.
 struct ResolvedRow {
@@ -190,8 +202,8 @@ void validate_current_matches(const Resolution& resolution, const CurrentLedgerN
 // A manual link names the person the preview showed: an id deleted since and
 // given to someone newly registered is refused. An id registered after the
 // preview is the user's own later choice.
-void validate_manual_identities(const storage::InsuranceRepository& repository, const NoticeImportPreview& preview,
-                                const Resolution& resolution)
+void validate_manual_identities(const storage::InsuranceRepository& repository, storage::Connection& connection,
+                                const NoticeImportPreview& preview, const Resolution& resolution)
 {
     for (const ResolvedRow& resolved : resolution.rows) {
         if (!resolved.manual) {
@@ -201,7 +213,8 @@ void validate_manual_identities(const storage::InsuranceRepository& repository, 
         if (previewed == preview.instructor_identities.end()) {
             continue;
         }
-        const std::optional<domain::InstructorRecord> current = repository.get_instructor(*resolved.instructor_id);
+        const std::optional<domain::InstructorRecord> current =
+            repository.get_instructor(connection, *resolved.instructor_id);
         if (!current || instructor_identity(*current) != previewed->second) {
             throw DomainError("manual_match_instructor_not_found");
         }
@@ -233,29 +246,14 @@ void save_linked_ledger_numbers(storage::Connection& connection, const storage::
     }
 }
 
-template <typename Row>
-void insert_notice_rows(storage::Connection& connection, std::span<const StoredAmount<Row>> amounts,
-                        std::string_view table, const NoticeImportPreview& preview, const Resolution& resolution,
+template <typename Row, std::size_t N>
+void insert_notice_rows(storage::Connection& connection, const StoredAmount<Row> (&amounts)[N],
+                        const NoticeImportPreview& preview, const Resolution& resolution,
                         const std::map<std::string, std::int64_t>& adjusted_paid_amounts, std::int64_t batch_id,
                         const std::string& now)
 {
-    std::string columns = "import_batch_id, instructor_id, year_month";
-    std::string values = "?1, ?2, ?3";
-    int position = 3;
-    for (const auto& amount : amounts) {
-        columns += ", " + std::string(amount.column);
-        values += ", ?" + std::to_string(++position);
-    }
-    columns += ", adjusted_worker_paid_amount, worker_ledger_no_fingerprint, created_at";
-    values += ", ?" + std::to_string(position + 1) + ", ?" + std::to_string(position + 2) + ", ?" +
-              std::to_string(position + 3);
-    auto insert_row =
-        connection.prepare("INSERT INTO " + std::string(table) + " (" + columns + ") VALUES (" + values + ")");
-    auto insert_decision =
-        connection.prepare("INSERT INTO match_decisions (import_batch_id, source_row_key, instructor_id, match_method, "
-                           "confirmed_by_user, confirmed_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6)");
-
-    const std::string month = preview.year_month.text();
+    storage::NoticeRowWriter writer(connection, preview.insurance_type, batch_id, preview.year_month, now);
+    std::array<std::int64_t, N> values{};
     for (const ResolvedRow& resolved : resolution.rows) {
         const Row* row = std::get_if<Row>(&resolved.row->notice_row);
         if (row == nullptr) {
@@ -263,66 +261,51 @@ void insert_notice_rows(storage::Connection& connection, std::span<const StoredA
         }
         const auto fingerprint = notice_ledger_fingerprint(preview.file_fingerprint, resolved.row->worker_ledger_no);
         const auto adjusted = adjusted_paid_amounts.find(resolved.row->source_row_key);
-
-        insert_row.reset();
-        insert_row.bind(1, batch_id).bind(2, resolved.instructor_id).bind(3, month);
-        int index = 3;
-        for (const auto& amount : amounts) {
-            insert_row.bind(++index, (row->*amount.field).value_or(0));
+        for (std::size_t i = 0; i < N; ++i) {
+            values[i] = (row->*amounts[i].field).value_or(0);
         }
-        insert_row.bind(index + 1, adjusted == adjusted_paid_amounts.end()
-                                       ? std::nullopt
-                                       : std::optional<std::int64_t>(adjusted->second));
-        insert_row.bind(index + 2, std::span<const std::uint8_t>(fingerprint)).bind(index + 3, now).run();
-
+        writer.insert_row({
+            .instructor_id = resolved.instructor_id,
+            .amounts = values,
+            .adjusted_worker_paid_amount =
+                adjusted == adjusted_paid_amounts.end() ? std::nullopt : std::optional<std::int64_t>(adjusted->second),
+            .worker_ledger_no_fingerprint = fingerprint,
+        });
         if (resolved.instructor_id) {
-            insert_decision.reset();
-            insert_decision.bind(1, batch_id)
-                .bind(2, resolved.row->source_row_key)
-                .bind(3, *resolved.instructor_id)
-                .bind(4, resolved.manual ? "manual" : "ledger_exact")
-                .bind(5, resolved.manual)
-                .bind(6, now)
-                .run();
+            writer.insert_decision({.source_row_key = resolved.row->source_row_key,
+                                    .instructor_id = *resolved.instructor_id,
+                                    .manual = resolved.manual});
         }
     }
 }
 
 // The stored rows must add up to the totals the file declares, so nothing
 // was lost or altered between the parser and the database.
-template <typename Row>
-void verify_stored_totals(storage::Connection& connection, std::span<const StoredAmount<Row>> amounts,
-                          std::string_view table, const NoticeImportPreview& preview, std::int64_t batch_id)
+template <typename Row, std::size_t N>
+void verify_stored_totals(storage::Connection& connection, const StoredAmount<Row> (&amounts)[N],
+                          const NoticeImportPreview& preview, std::int64_t batch_id)
 {
-    std::string sums;
-    for (const auto& amount : amounts) {
-        sums += (sums.empty() ? "" : ", ") + std::string("COALESCE(SUM(") + std::string(amount.column) + "), 0) AS " +
-                std::string(amount.column);
-    }
-    auto query = connection.prepare("SELECT " + sums + " FROM " + std::string(table) + " WHERE import_batch_id = ?1");
-    query.bind(1, batch_id);
-    query.step();
-    for (const auto& amount : amounts) {
+    const std::vector<std::int64_t> sums = storage::stored_notice_sums(connection, preview.insurance_type, batch_id);
+    for (std::size_t i = 0; i < N; ++i) {
         // A total the file leaves blank was not checked in the preview either.
-        const auto declared = preview.declared_totals.find(std::string(amount.column));
+        const auto declared = preview.declared_totals.find(std::string(amounts[i].column));
         if (declared == preview.declared_totals.end() || !declared->second) {
             continue;
         }
-        if (query.column_int(amount.column) != *declared->second) {
+        if (sums[i] != *declared->second) {
             throw DomainError("stored_notice_total_mismatch");
         }
     }
 }
 
-template <typename Row>
-void store_rows(storage::Connection& connection, std::span<const StoredAmount<Row>> amounts,
+template <typename Row, std::size_t N>
+void store_rows(storage::Connection& connection, const StoredAmount<Row> (&amounts)[N],
                 const NoticeImportPreview& preview, const Resolution& resolution,
                 const std::map<std::string, std::int64_t>& adjusted_paid_amounts, std::int64_t batch_id,
                 const std::string& now)
 {
-    const std::string_view table = notice_table(preview.insurance_type).notices;
-    insert_notice_rows(connection, amounts, table, preview, resolution, adjusted_paid_amounts, batch_id, now);
-    verify_stored_totals(connection, amounts, table, preview, batch_id);
+    insert_notice_rows(connection, amounts, preview, resolution, adjusted_paid_amounts, batch_id, now);
+    verify_stored_totals(connection, amounts, preview, batch_id);
 }
 
 } // namespace
@@ -337,7 +320,6 @@ ImportedNoticeBatch approve_notice_import(const storage::InsuranceRepository& re
     const auto row_count = static_cast<std::int64_t>(preview.rows.size());
     const InsuranceType insurance = preview.insurance_type;
     const std::string insurance_text(insurance_type_text(insurance));
-    const std::string month = preview.year_month.text();
 
     repository.make_restore_point(insurance == InsuranceType::EMPLOYMENT
                                       ? storage::RestorePointCause::employment_notice_approval
@@ -347,7 +329,7 @@ ImportedNoticeBatch approve_notice_import(const storage::InsuranceRepository& re
 
         CurrentLedgerNumbers ledgers(connection, repository.protector(), insurance);
         validate_current_matches(resolution, ledgers);
-        validate_manual_identities(repository, preview, resolution);
+        validate_manual_identities(repository, connection, preview, resolution);
         for (const ResolvedRow& resolved : resolution.rows) {
             if (resolved.instructor_id) {
                 storage::InsuranceRepository::ensure_after_opening_balance(connection, *resolved.instructor_id,
@@ -356,34 +338,26 @@ ImportedNoticeBatch approve_notice_import(const storage::InsuranceRepository& re
         }
         save_linked_ledger_numbers(connection, repository.protector(), insurance, resolution, ledgers);
 
-        if (notice_file_already_imported(connection, insurance, preview.year_month, preview.file_fingerprint)) {
+        if (storage::notice_file_already_imported(connection, insurance, preview.year_month,
+                                                  preview.file_fingerprint)) {
             throw DomainError("notice_file_already_imported");
         }
-        if (replace_batch_id) {
-            auto target = connection.prepare(
-                "SELECT id FROM import_batches WHERE id = ?1 AND insurance_type = ?2 AND year_month = ?3 "
-                "AND status = 'imported'");
-            target.bind(1, *replace_batch_id).bind(2, insurance_text).bind(3, month);
-            if (!target.step()) {
-                throw DomainError("notice_replacement_target_missing");
-            }
+        if (replace_batch_id &&
+            !storage::find_counting_batch(connection, *replace_batch_id, insurance, preview.year_month)) {
+            throw DomainError("notice_replacement_target_missing");
         }
 
         const std::string now = storage::utc_now_text();
-        auto insert_batch = connection.prepare(
-            "INSERT INTO import_batches (insurance_type, year_month, file_fingerprint, row_count, matched_count, "
-            "unmatched_count, status, imported_at, replaced_batch_id) "
-            "VALUES (?1, ?2, ?3, ?4, ?5, ?6, 'imported', ?7, ?8)");
-        insert_batch.bind(1, insurance_text)
-            .bind(2, month)
-            .bind(3, std::span<const std::uint8_t>(preview.file_fingerprint))
-            .bind(4, row_count)
-            .bind(5, resolution.matched_count)
-            .bind(6, row_count - resolution.matched_count)
-            .bind(7, now)
-            .bind(8, replace_batch_id)
-            .run();
-        const std::int64_t batch_id = connection.last_insert_rowid();
+        const std::int64_t batch_id =
+            storage::insert_notice_batch(connection, {
+                                                         .insurance = insurance,
+                                                         .year_month = preview.year_month,
+                                                         .file_fingerprint = preview.file_fingerprint,
+                                                         .row_count = row_count,
+                                                         .matched_count = resolution.matched_count,
+                                                         .replaced_batch_id = replace_batch_id,
+                                                         .imported_at = now,
+                                                     });
 
         if (insurance == InsuranceType::EMPLOYMENT) {
             store_rows<EmploymentNoticeRow>(connection, EMPLOYMENT_AMOUNTS, preview, resolution, adjusted_paid_amounts,
@@ -394,9 +368,7 @@ ImportedNoticeBatch approve_notice_import(const storage::InsuranceRepository& re
         }
 
         if (replace_batch_id) {
-            connection.prepare("UPDATE import_batches SET status = 'replaced' WHERE id = ?1")
-                .bind(1, *replace_batch_id)
-                .run();
+            storage::mark_notice_batch_replaced(connection, *replace_batch_id);
             storage::InsuranceRepository::append_audit_event(connection, "notice_batch_replaced", "import_batch",
                                                              *replace_batch_id, insurance_text);
         }

@@ -2,10 +2,9 @@
 
 #include "domain/errors.h"
 #include "platform/files.h"
+#include "storage/notice_store.h"
 #include "storage/repository.h"
-#include "workflows/notice_batches.h"
 #include "workflows/notice_keys.h"
-#include "workflows/notice_tables.h"
 
 #include <array>
 #include <fstream>
@@ -77,11 +76,6 @@ template <typename Row> NoticePreviewRow preview_row_from(const Row& row)
     return {.worker_name = row.worker_name, .birth_date = row.birth_date, .worker_ledger_no = row.worker_ledger_no};
 }
 
-InsuranceType batch_insurance(const storage::Statement& row)
-{
-    return insurance_type_from_text(row.column_text("insurance_type"));
-}
-
 } // namespace
 
 std::int64_t notice_worker_paid_amount(InsuranceType insurance, const NoticeRow& row)
@@ -130,10 +124,10 @@ NoticeImportPreview preview_notice_import(const storage::InsuranceRepository& re
     }
 
     storage::Connection connection = repository.connect();
-    if (notice_file_already_imported(connection, insurance, year_month, preview.file_fingerprint)) {
+    if (storage::notice_file_already_imported(connection, insurance, year_month, preview.file_fingerprint)) {
         throw domain::DomainError("notice_file_already_imported");
     }
-    preview.active_batch_id = active_notice_batch_id(connection, insurance, year_month);
+    preview.active_batch_id = storage::active_notice_batch_id(connection, insurance, year_month);
     preview.declared_totals = std::move(parsed.declared_totals);
     return preview;
 }
@@ -142,47 +136,30 @@ CancelledNoticeBatch cancel_notice_import(const storage::InsuranceRepository& re
                                           const domain::YearMonth& year_month, std::optional<std::int64_t> batch_id)
 {
     const std::string insurance_text(insurance_type_text(insurance));
-    const std::string month = year_month.text();
     repository.make_restore_point(insurance == InsuranceType::EMPLOYMENT
                                       ? storage::RestorePointCause::employment_notice_cancellation
                                       : storage::RestorePointCause::industrial_notice_cancellation);
     return repository.transaction([&](storage::Connection& connection) {
         storage::InsuranceRepository::ensure_month_open(connection, year_month);
         if (!batch_id) {
-            batch_id = active_notice_batch_id(connection, insurance, year_month);
+            batch_id = storage::active_notice_batch_id(connection, insurance, year_month);
             if (!batch_id) {
                 throw domain::DomainError("notice_batch_missing");
             }
         }
-
-        auto batch =
-            connection.prepare("SELECT replaced_batch_id FROM import_batches WHERE id = ?1 AND insurance_type = ?2 "
-                               "AND year_month = ?3 AND status = 'imported'");
-        batch.bind(1, *batch_id).bind(2, insurance_text).bind(3, month);
-        if (!batch.step()) {
+        const std::optional<storage::CountingBatch> batch =
+            storage::find_counting_batch(connection, *batch_id, insurance, year_month);
+        if (!batch) {
             throw domain::DomainError("notice_batch_missing");
         }
-        const std::optional<std::int64_t> predecessor = batch.column_optional_int("replaced_batch_id");
-        if (predecessor) {
-            auto restorable = connection.prepare(
-                "SELECT id FROM import_batches WHERE id = ?1 AND insurance_type = ?2 AND year_month = ?3 "
-                "AND status = 'replaced'");
-            restorable.bind(1, *predecessor).bind(2, insurance_text).bind(3, month);
-            if (!restorable.step()) {
-                throw domain::DomainError("notice_restore_target_invalid");
-            }
+        const std::optional<std::int64_t> predecessor = batch->replaced_batch_id;
+        if (predecessor && !storage::replaced_batch_exists(connection, *predecessor, insurance, year_month)) {
+            throw domain::DomainError("notice_restore_target_invalid");
         }
 
-        connection.prepare("DELETE FROM match_decisions WHERE import_batch_id = ?1").bind(1, *batch_id).run();
-        connection
-            .prepare("DELETE FROM " + std::string(notice_table(insurance).notices) + " WHERE import_batch_id = ?1")
-            .bind(1, *batch_id)
-            .run();
-        connection.prepare("DELETE FROM import_batches WHERE id = ?1").bind(1, *batch_id).run();
+        storage::delete_notice_batch(connection, insurance, *batch_id);
         if (predecessor) {
-            connection.prepare("UPDATE import_batches SET status = 'imported' WHERE id = ?1")
-                .bind(1, *predecessor)
-                .run();
+            storage::mark_notice_batch_imported(connection, *predecessor);
         }
         storage::InsuranceRepository::append_audit_event(connection, "notice_batch_cancelled", "import_batch",
                                                          *batch_id, insurance_text);
@@ -193,22 +170,7 @@ CancelledNoticeBatch cancel_notice_import(const storage::InsuranceRepository& re
 std::vector<ActiveNoticeBatch> list_active_notice_batches(const storage::InsuranceRepository& repository)
 {
     storage::Connection connection = repository.connect();
-    auto rows = connection.prepare(
-        "SELECT id, insurance_type, year_month, row_count, matched_count, unmatched_count, imported_at "
-        "FROM import_batches WHERE status = 'imported' ORDER BY year_month DESC, id DESC");
-    std::vector<ActiveNoticeBatch> batches;
-    while (rows.step()) {
-        batches.push_back({
-            .batch_id = rows.column_int("id"),
-            .insurance_type = batch_insurance(rows),
-            .year_month = domain::YearMonth::parse(rows.column_text("year_month")),
-            .row_count = rows.column_int("row_count"),
-            .matched_count = rows.column_int("matched_count"),
-            .unmatched_count = rows.column_int("unmatched_count"),
-            .imported_at = rows.column_text("imported_at"),
-        });
-    }
-    return batches;
+    return storage::list_active_notice_batches(connection);
 }
 
 } // namespace orvane::workflows

@@ -10,6 +10,7 @@
 #include "excel/employment_notice.h"
 #include "excel/industrial_notice.h"
 #include "platform/crypto.h"
+#include "storage/notice_store.h"
 #include "workflows/insurance_type.h"
 #include "workflows/notice_matching.h"
 
@@ -75,15 +76,7 @@ struct CancelledNoticeBatch {
     std::optional<std::int64_t> restored_batch_id;
 };
 
-struct ActiveNoticeBatch {
-    std::int64_t batch_id = 0;
-    InsuranceType insurance_type = InsuranceType::EMPLOYMENT;
-    domain::YearMonth year_month;
-    std::int64_t row_count = 0;
-    std::int64_t matched_count = 0;
-    std::int64_t unmatched_count = 0;
-    std::string imported_at;
-};
+using storage::ActiveNoticeBatch;
 
 // What a parsed row says the worker owes: the employment worker premium, or
 // half the industrial total rounded down; an absent amount is 0.

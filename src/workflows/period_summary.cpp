@@ -2,8 +2,9 @@
 
 #include "domain/errors.h"
 #include "domain/won_sum.h"
+#include "storage/ledger_queries.h"
 #include "storage/repository.h"
-#include "workflows/ledger_figures.h"
+#include "workflows/insurance_type.h"
 
 #include <unordered_map>
 
@@ -27,10 +28,10 @@ PeriodSummary summarize_period(const storage::InsuranceRepository& repository, c
     for (const auto& instructor : instructors)
         by_id.emplace(instructor.id, &instructor);
 
-    MonthlyLedgerFigures figures;
+    storage::MonthlyLedgerFigures figures;
     {
         storage::Connection connection = repository.connect();
-        figures = ledger_figures_by_month_and_instructor(connection, start, end);
+        figures = storage::ledger_figures_by_month_and_instructor(connection, start, end);
     }
 
     PeriodSummary summary{.start = start, .end = end};

@@ -4,8 +4,8 @@
 // ledger table.
 
 #include "ledger_fixture.h"
+#include "storage/ledger_queries.h"
 #include "workflows/balances.h"
-#include "workflows/ledger_figures.h"
 #include "workflows/settlement_statement.h"
 
 #include <sqlite3.h>
@@ -125,7 +125,7 @@ TEST_F(InstructorReadsPlan, EveryPerInstructorReadSearchesAnIndex)
         {"figures by month",
          [&] {
              storage::Connection connection = repo().connect();
-             ledger_figures_by_month(connection, instructor_);
+             storage::ledger_figures_by_month(connection, instructor_);
          }},
         {"insurance history check", [&] { repo().has_insurance_history(instructor_); }},
         {"insurance history checks", [&] { repo().have_insurance_history(one); }},

@@ -2,6 +2,7 @@
 
 #include "common/parallel.h"
 #include "storage/instructor_listing.h"
+#include "storage/ledger_queries.h"
 #include "storage/repository.h"
 #include "ui/common/data_table.h"
 #include "ui/common/field_error.h"
@@ -15,7 +16,6 @@
 #include "ui/pages/notice_preview_editors.h"
 #include "ui/pages/page_widgets.h"
 #include "ui/theme.h"
-#include "workflows/ledger_figures.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -360,11 +360,10 @@ void NoticeTab::_show_preview(const workflows::NoticeImportPreview& preview)
     NoticePreviewModel::MonthDeductions deductions;
     {
         storage::Connection connection = repository.connect();
-        for (const auto& [id, figures] : workflows::ledger_figures_by_instructor(connection, preview.year_month)) {
+        for (const auto& [id, figures] : storage::ledger_figures_by_instructor(connection, preview.year_month)) {
             if (figures.has_payment) {
-                deductions.emplace(id,
-                                   std::pair(figures.deducted[workflows::insurance_index(InsuranceType::EMPLOYMENT)],
-                                             figures.deducted[workflows::insurance_index(InsuranceType::INDUSTRIAL)]));
+                deductions.emplace(id, std::pair(figures.deducted[domain::insurance_index(InsuranceType::EMPLOYMENT)],
+                                                 figures.deducted[domain::insurance_index(InsuranceType::INDUSTRIAL)]));
             }
         }
     }

@@ -9,7 +9,6 @@
 #include "ui/common/repository_page.h"
 #include "ui/pages/instructor_choices.h"
 #include "ui/pages/notice_preview_model.h"
-#include "workflows/notice_batches.h"
 #include "workflows/notice_import.h"
 
 #include <QComboBox>

@@ -6,10 +6,10 @@
 // everywhere: the worker amounts of active linked notice rows plus every
 // manual entry of either type.
 
+#include "domain/insurance_type.h"
 #include "domain/values.h"
 #include "domain/won_sum.h"
 #include "storage/sqlite.h"
-#include "workflows/insurance_type.h"
 
 #include <array>
 #include <cstddef>
@@ -19,13 +19,10 @@
 #include <utility>
 #include <vector>
 
-namespace orvane::workflows {
+namespace orvane::storage {
 
-// The position of an insurance in INSURANCE_TYPES, for the arrays below.
-constexpr std::size_t insurance_index(InsuranceType insurance)
-{
-    return insurance == InsuranceType::EMPLOYMENT ? 0 : 1;
-}
+using domain::insurance_index;
+using domain::InsuranceType;
 
 struct LedgerFigures {
     std::int64_t gross = 0;                    // Σ gross payments of the payment rows
@@ -46,18 +43,16 @@ using MonthAndInstructor = std::pair<std::string, std::int64_t>;
 using MonthlyLedgerFigures = std::vector<std::pair<MonthAndInstructor, LedgerFigures>>;
 
 // All months, per instructor.
-std::map<std::int64_t, LedgerFigures> ledger_figures_by_instructor(storage::Connection& connection);
+std::map<std::int64_t, LedgerFigures> ledger_figures_by_instructor(Connection& connection);
 // One month, per instructor.
-std::map<std::int64_t, LedgerFigures> ledger_figures_by_instructor(storage::Connection& connection,
+std::map<std::int64_t, LedgerFigures> ledger_figures_by_instructor(Connection& connection,
                                                                    const domain::YearMonth& month);
 // One instructor, per month text "YYYY-MM".
-std::map<std::string, LedgerFigures> ledger_figures_by_month(storage::Connection& connection,
-                                                             std::int64_t instructor_id);
+std::map<std::string, LedgerFigures> ledger_figures_by_month(Connection& connection, std::int64_t instructor_id);
 // The months from `start` to `end` inclusive, per month and instructor.
-MonthlyLedgerFigures ledger_figures_by_month_and_instructor(storage::Connection& connection,
-                                                            const domain::YearMonth& start,
+MonthlyLedgerFigures ledger_figures_by_month_and_instructor(Connection& connection, const domain::YearMonth& start,
                                                             const domain::YearMonth& end);
 // Every month, per month and instructor.
-MonthlyLedgerFigures ledger_figures_by_month_and_instructor(storage::Connection& connection);
+MonthlyLedgerFigures ledger_figures_by_month_and_instructor(Connection& connection);
 
-} // namespace orvane::workflows
+} // namespace orvane::storage

@@ -2,14 +2,17 @@
 
 // Where each insurance's notices and deductions are stored, and the one rule
 // for what a stored notice row says the worker owes. Every reader of stored
-// notice rows (balances, histories, the monthly check, the summaries) builds
-// its SQL from these fragments, so the rule exists exactly once.
+// notice rows (the ledger scans behind balances, histories, the monthly
+// check and the summaries) builds its SQL from these fragments, so the rule
+// exists exactly once.
 
-#include "workflows/insurance_type.h"
+#include "domain/insurance_type.h"
 
 #include <string_view>
 
-namespace orvane::workflows {
+namespace orvane::storage {
+
+using domain::InsuranceType;
 
 struct NoticeTable {
     InsuranceType insurance;
@@ -24,4 +27,4 @@ struct NoticeTable {
 
 const NoticeTable& notice_table(InsuranceType insurance);
 
-} // namespace orvane::workflows
+} // namespace orvane::storage

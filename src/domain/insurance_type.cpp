@@ -1,8 +1,8 @@
-#include "workflows/insurance_type.h"
+#include "domain/insurance_type.h"
 
 #include "domain/errors.h"
 
-namespace orvane::workflows {
+namespace orvane::domain {
 
 std::string_view insurance_type_text(InsuranceType type)
 {
@@ -17,7 +17,7 @@ InsuranceType insurance_type_from_text(std::string_view text)
     if (text == "industrial") {
         return InsuranceType::INDUSTRIAL;
     }
-    throw domain::DomainError("invalid_insurance_type");
+    throw DomainError("invalid_insurance_type");
 }
 
-} // namespace orvane::workflows
+} // namespace orvane::domain

@@ -1,6 +1,6 @@
-#include "workflows/notice_tables.h"
+#include "storage/notice_tables.h"
 
-namespace orvane::workflows {
+namespace orvane::storage {
 
 namespace {
 
@@ -25,4 +25,4 @@ const NoticeTable& notice_table(InsuranceType insurance)
     return insurance == InsuranceType::EMPLOYMENT ? EMPLOYMENT_TABLE : INDUSTRIAL_TABLE;
 }
 
-} // namespace orvane::workflows
+} // namespace orvane::storage

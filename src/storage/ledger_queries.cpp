@@ -1,7 +1,7 @@
-#include "workflows/ledger_figures.h"
+#include "storage/ledger_queries.h"
 
 #include "domain/won_sum.h"
-#include "workflows/notice_tables.h"
+#include "storage/notice_tables.h"
 
 #include <algorithm>
 #include <functional>
@@ -13,7 +13,7 @@
 #include <variant>
 #include <vector>
 
-namespace orvane::workflows {
+namespace orvane::storage {
 
 namespace {
 
@@ -37,9 +37,9 @@ std::string where(const Scope& scope, std::string_view first_condition = {})
     return clause;
 }
 
-storage::Statement prepare(storage::Connection& connection, const std::string& sql, const Scope& scope)
+Statement prepare(Connection& connection, const std::string& sql, const Scope& scope)
 {
-    storage::Statement statement = connection.prepare(sql);
+    Statement statement = connection.prepare(sql);
     if (const auto* id = std::get_if<std::int64_t>(&scope.value)) {
         statement.bind(1, *id);
     } else if (const auto* text = std::get_if<std::string>(&scope.value)) {
@@ -75,7 +75,7 @@ std::string month_text(std::uint64_t packed)
     return text;
 }
 
-template <typename Key> PackedKey key_of(const storage::Statement& statement)
+template <typename Key> PackedKey key_of(const Statement& statement)
 {
     if constexpr (std::is_same_v<Key, std::string>) {
         return {packed_month(statement.column_text("k")), 0};
@@ -108,7 +108,7 @@ struct PackedKeyHash {
 // ledger table SQLite sorts every row in a temporary B-tree before it
 // groups, which costs several times the scan itself.
 template <typename Key>
-std::vector<std::pair<Key, LedgerFigures>> read_figures(storage::Connection& connection, const Scope& scope)
+std::vector<std::pair<Key, LedgerFigures>> read_figures(Connection& connection, const Scope& scope)
 {
     std::unordered_map<PackedKey, LedgerFigures, PackedKeyHash> sums;
     const std::string keys = "SELECT " + std::string(scope.key);
@@ -134,7 +134,7 @@ std::vector<std::pair<Key, LedgerFigures>> read_figures(storage::Connection& con
     while (batches.step()) {
         counting_batches.insert(batches.column_int("id"));
     }
-    for (const InsuranceType insurance : INSURANCE_TYPES) {
+    for (const InsuranceType insurance : domain::INSURANCE_TYPES) {
         const NoticeTable& table = notice_table(insurance);
         const std::size_t index = insurance_index(insurance);
         auto notices =
@@ -160,7 +160,7 @@ std::vector<std::pair<Key, LedgerFigures>> read_figures(storage::Connection& con
                           scope);
     while (manual.step()) {
         LedgerFigures& entry = sums[key_of<Key>(manual)];
-        const std::size_t index = insurance_index(insurance_type_from_text(manual.column_text("insurance")));
+        const std::size_t index = insurance_index(domain::insurance_type_from_text(manual.column_text("insurance")));
         entry.has_manual[index] = true;
         domain::add_won(entry.manual_paid[index], manual.column_int("amount"));
     }
@@ -183,27 +183,25 @@ template <typename Key> std::map<Key, LedgerFigures> as_map(std::vector<std::pai
 
 } // namespace
 
-std::map<std::int64_t, LedgerFigures> ledger_figures_by_instructor(storage::Connection& connection)
+std::map<std::int64_t, LedgerFigures> ledger_figures_by_instructor(Connection& connection)
 {
     // Whole tables are scanned: the unary plus keeps the planner off the
     // instructor index, whose walk looks every row up again.
     return as_map(read_figures<std::int64_t>(connection, {"+n.instructor_id AS k", {}, std::monostate{}}));
 }
 
-std::map<std::int64_t, LedgerFigures> ledger_figures_by_instructor(storage::Connection& connection,
+std::map<std::int64_t, LedgerFigures> ledger_figures_by_instructor(Connection& connection,
                                                                    const domain::YearMonth& month)
 {
     return as_map(read_figures<std::int64_t>(connection, {"n.instructor_id AS k", "n.year_month = ?1", month.text()}));
 }
 
-std::map<std::string, LedgerFigures> ledger_figures_by_month(storage::Connection& connection,
-                                                             std::int64_t instructor_id)
+std::map<std::string, LedgerFigures> ledger_figures_by_month(Connection& connection, std::int64_t instructor_id)
 {
     return as_map(read_figures<std::string>(connection, {"n.year_month AS k", "n.instructor_id = ?1", instructor_id}));
 }
 
-MonthlyLedgerFigures ledger_figures_by_month_and_instructor(storage::Connection& connection,
-                                                            const domain::YearMonth& start,
+MonthlyLedgerFigures ledger_figures_by_month_and_instructor(Connection& connection, const domain::YearMonth& start,
                                                             const domain::YearMonth& end)
 {
     return read_figures<MonthAndInstructor>(connection,
@@ -211,11 +209,11 @@ MonthlyLedgerFigures ledger_figures_by_month_and_instructor(storage::Connection&
                                              "n.year_month BETWEEN ?1 AND ?2", std::pair(start.text(), end.text())});
 }
 
-MonthlyLedgerFigures ledger_figures_by_month_and_instructor(storage::Connection& connection)
+MonthlyLedgerFigures ledger_figures_by_month_and_instructor(Connection& connection)
 {
     // Every row is read, so the tables are scanned rather than walked through an index.
     return read_figures<MonthAndInstructor>(connection,
                                             {"+n.year_month AS k, +n.instructor_id AS k2", {}, std::monostate{}});
 }
 
-} // namespace orvane::workflows
+} // namespace orvane::storage
