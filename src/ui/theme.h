@@ -58,7 +58,8 @@ inline constexpr double FONT_METRIC = 20.0;
 // Metrics in pixels.
 inline constexpr int SECTION_GAP = 16;
 inline constexpr int CARD_GAP = 16;
-inline constexpr int BUTTON_SPACING = 8; // between the buttons (and fields) of one row
+inline constexpr int BUTTON_SPACING = 8;     // between the buttons (and fields) of one row
+inline constexpr int LEAST_CARD_WIDTH = 160; // narrower, metric cards go two to a line
 inline constexpr int SHORT_FIELD_WIDTH = 150;
 inline constexpr int INPUT_HEIGHT = 36;
 inline constexpr int PRIMARY_HEIGHT = 40;

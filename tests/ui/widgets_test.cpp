@@ -218,12 +218,13 @@ TEST(DataView, AGrowColumnTakesTheSpareWidthAndTextColumnsGiveWayWhenNarrow)
     EXPECT_EQ(table.model->index(0, 1).data(Qt::ToolTipRole).toString(), QString(30, QChar(u'강')))
         << "a text cut short stays at hand";
 
-    // Narrower than the headers and the amounts: the table scrolls sideways.
+    // Narrower than the headers and the amounts: the table scrolls sideways
+    // and cuts nothing.
     table.view.resize(floors / 2, 240);
     QCoreApplication::processEvents();
     EXPECT_TRUE(table.view.horizontalScrollBar()->isVisible());
-    EXPECT_EQ(header->sectionSize(0), header->sectionSizeHint(0));
-    EXPECT_EQ(header->sectionSize(1), header->sectionSizeHint(1));
+    EXPECT_EQ(header->sectionSize(0), content[0]);
+    EXPECT_EQ(header->sectionSize(1), content[1]);
     EXPECT_EQ(header->sectionSize(2), content[2]);
 }
 

@@ -177,7 +177,7 @@ void style_business_table(QTableView* table, const QString& empty_text)
 // column, the widest plain text columns give way first, down to their
 // header's width, and show the rest as a tooltip, so that the amounts and
 // the columns a clerk acts in (buttons, editors) stay whole and in sight;
-// only when that is not enough does the table scroll sideways. When there is
+// when that is not enough, the table scrolls sideways with every text whole. When there is
 // width to spare, the grow columns share it. Qt's resize-to-contents
 // measures again on every layout pass, which while a page is first laid out
 // is half a dozen times for the same rows: here a resize only shares out the
@@ -428,8 +428,10 @@ class ContentWidths : public QObject {
             }
         }
         const int spare = view_->viewport()->width() - used;
-        if (spare < 0 && excess > 0) {
-            give_way(widths, std::min(-spare, excess));
+        // Text is cut only where that brings every column into sight: a table
+        // that scrolls sideways anyway shows its texts whole.
+        if (spare < 0 && excess >= -spare) {
+            give_way(widths, -spare);
         } else if (spare > 0 && !growing.empty()) {
             const int count = static_cast<int>(growing.size());
             for (int i = 0; i < count; ++i) {

@@ -4,9 +4,11 @@
 #include "excel/period_summary.h"
 #include "excel/settlement_statement.h"
 #include "storage/repository.h"
+#include "ui/common/card_grid_layout.h"
 #include "ui/common/data_table.h"
 #include "ui/common/error_messages.h"
 #include "ui/common/field_error.h"
+#include "ui/common/flow_layout.h"
 #include "ui/common/formatting.h"
 #include "ui/common/inputs.h"
 #include "ui/common/path_text.h"
@@ -220,16 +222,14 @@ QWidget* DashboardPage::build_metric_row()
 {
     Controls& c = controls_;
     auto* host = new QWidget;
-    auto* row = new QHBoxLayout(host);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(CARD_GAP);
+    auto* row = new CardGridLayout(host, LEAST_CARD_WIDTH);
     c.instructors = metric_card(QStringLiteral("등록 강사"));
     c.settled = metric_card(QStringLiteral("정산 완료"));
     c.employment = insurance_summary_card(QStringLiteral("고용보험"), InsuranceKind::employment);
     c.industrial = insurance_summary_card(QStringLiteral("산재보험"), InsuranceKind::industrial);
     for (QFrame* card : {c.instructors.card, c.settled.card, c.employment.card, c.industrial.card}) {
         tighten(card);
-        row->addWidget(card, 1);
+        row->addWidget(card);
     }
     return host;
 }
@@ -281,8 +281,8 @@ QWidget* DashboardPage::build_export_row()
 {
     Controls& c = controls_;
     auto* host = new QWidget;
-    auto* row = new QHBoxLayout(host);
-    row->setContentsMargins(0, 0, 0, 0);
+    // Wraps onto a second line in a narrow window; each month stays beside its label.
+    auto* row = new FlowLayout(host);
     row->setSpacing(BUTTON_SPACING);
     c.summary_start = month_edit();
     c.summary_start->setAccessibleName(QStringLiteral("집계 시작월"));
@@ -294,12 +294,15 @@ QWidget* DashboardPage::build_export_row()
     c.save_period_summary = _secondary(QStringLiteral("기간 집계 저장"));
     c.save_selected_statement = _secondary(QStringLiteral("선택 강사 명세서 저장"));
     c.save_outstanding_statements = _secondary(QStringLiteral("잔액 남은 강사 일괄 저장"));
-    row->addWidget(field_label(QStringLiteral("시작월"), c.summary_start));
-    row->addWidget(c.summary_start);
-    row->addWidget(field_label(QStringLiteral("종료월"), c.summary_end));
-    row->addWidget(c.summary_end);
+    for (const auto& [label, month] :
+         {std::pair{QStringLiteral("시작월"), c.summary_start}, std::pair{QStringLiteral("종료월"), c.summary_end}}) {
+        auto* pair = new QHBoxLayout;
+        pair->setSpacing(BUTTON_SPACING);
+        pair->addWidget(field_label(label, month));
+        pair->addWidget(month);
+        row->addLayout(pair);
+    }
     row->addWidget(c.save_period_summary);
-    row->addStretch(1);
     row->addWidget(c.save_selected_statement);
     row->addWidget(c.save_outstanding_statements);
     press_on_enter(host, c.save_period_summary);

@@ -1,5 +1,6 @@
 #include "ui/pages/monthly_check_page.h"
 
+#include "ui/common/card_grid_layout.h"
 #include "ui/common/data_table.h"
 #include "ui/common/error_messages.h"
 #include "ui/common/formatting.h"
@@ -95,14 +96,12 @@ MonthlyCheckPage::MonthlyCheckPage(storage::InsuranceRepository* repository, Dia
     layout->addWidget(surface(this, QStringLiteral("점검 대상월"), month_host));
 
     auto* cards_host = new QWidget;
-    auto* cards = new QHBoxLayout(cards_host);
-    cards->setContentsMargins(0, 0, 0, 0);
-    cards->setSpacing(CARD_GAP);
+    auto* cards = new CardGridLayout(cards_host, LEAST_CARD_WIDTH);
     c.missing = metric_card(QStringLiteral("누락 의심"));
     c.attention = metric_card(QStringLiteral("확인 필요"));
     c.progress = metric_card(QStringLiteral("진행 상태"));
     for (const MetricCard* card : {&c.missing, &c.attention, &c.progress}) {
-        cards->addWidget(card->card, 1);
+        cards->addWidget(card->card);
     }
     layout->addWidget(surface(this, QStringLiteral("점검 결과 요약"), cards_host));
 
