@@ -3,6 +3,7 @@
 #include "support/recording_dialogs.h"
 #include "support/source_tree.h"
 #include "ui/common/figure_label.h"
+#include "ui/common/flow_layout.h"
 #include "ui/pages/dashboard_page.h"
 #include "ui/theme.h"
 
@@ -137,7 +138,11 @@ TEST_F(MainWindowTest, EveryRowOfButtonsUsesTheOneButtonSpacing)
 {
     int rows = 0;
     for (const RepositoryPage* page : window.pages()) {
-        for (const QHBoxLayout* row : page->findChildren<QHBoxLayout*>()) {
+        for (const QLayout* row : page->findChildren<QLayout*>()) {
+            // A row of buttons side by side, or wrapping onto further lines.
+            if (qobject_cast<const QHBoxLayout*>(row) == nullptr && dynamic_cast<const FlowLayout*>(row) == nullptr) {
+                continue;
+            }
             int buttons = 0;
             for (int index = 0; index < row->count(); ++index) {
                 buttons += qobject_cast<QPushButton*>(row->itemAt(index)->widget()) != nullptr ? 1 : 0;
@@ -240,6 +245,24 @@ TEST_F(MainWindowTest, OnASmallScreenTheWindowFitsAndEveryControlStaysReachable)
     QApplication::processEvents();
     EXPECT_LE(bottom_in_window(last), bottom_in_window(navigation));
     EXPECT_LE(bottom_in_window(navigation), window.height());
+}
+
+TEST_F(MainWindowTest, WithTheTextDoubledTheReflowedPagesNeedNoSidewaysScroll)
+{
+    // 200 % on 1400x900 is this window at 100 %, in the program's own font.
+    const int font_id = QFontDatabase::addApplicationFont(
+        QString::fromStdString(orvane::testing::source_file("resources/PretendardVariable.ttf").string()));
+    ASSERT_GE(font_id, 0);
+    window.setStyleSheet(build_stylesheet(QFontDatabase::applicationFontFamilies(font_id).value(0)));
+    window.fit_to_screen(QSize(700, 450), QMargins(1, 1, 1, 1));
+    window.show();
+    for (const int index : {0, 1, 4, 5}) {
+        SCOPED_TRACE(index);
+        window.show_page(index);
+        QApplication::processEvents();
+        const auto* scroll = qobject_cast<QScrollArea*>(window.stack()->currentWidget());
+        EXPECT_EQ(scroll->horizontalScrollBar()->maximum(), 0) << "the page reflows to its width";
+    }
 }
 
 TEST(BrandSymbol, ScaledToTheDisplayRatio)

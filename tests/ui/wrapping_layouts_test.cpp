@@ -1,9 +1,11 @@
 #include "ui/common/card_grid_layout.h"
 #include "ui/common/flow_layout.h"
+#include "ui/common/pair_grid.h"
 #include "ui/theme.h"
 
 #include <QApplication>
 #include <QPushButton>
+#include <QVBoxLayout>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -84,6 +86,42 @@ TEST(CardGridLayout, AllCardsOnALineThenTwoByTwoThenOneByOne)
         }
     }
     EXPECT_EQ(grid->minimumSize().width(), 160) << "a narrow page shows the cards one below the other";
+}
+
+TEST(PairGrid, TwoPairsToALineWhileTheyFitThenOne)
+{
+    // In a page, as the form always is: a window of its own is held at its layout's minimum.
+    QWidget page;
+    auto* form = new PairGrid;
+    (new QVBoxLayout(&page))->addWidget(form);
+    page.layout()->setContentsMargins(0, 0, 0, 0);
+    std::vector<std::pair<Block*, Block*>> pairs;
+    for (int n = 0; n < 3; ++n) {
+        pairs.emplace_back(new Block(QSize(80, 30)), new Block(QSize(150, 30)));
+        form->add_pair(pairs.back().first, pairs.back().second);
+    }
+    auto* hint = new Block(QSize(100, 20));
+    form->add_row(hint);
+    const int one_line = 80 + 16 + 150;
+    EXPECT_EQ(form->minimumSizeHint().width(), one_line) << "a narrow page may take the form to one pair a line";
+
+    page.resize(2 * one_line + 16, 400);
+    page.show();
+    QApplication::processEvents();
+    EXPECT_EQ(form->columns(), 2);
+    EXPECT_EQ(pairs[1].first->y(), pairs[0].first->y()) << "the second pair beside the first";
+    EXPECT_GT(pairs[2].first->y(), pairs[0].first->y());
+    EXPECT_GT(pairs[1].first->x(), pairs[0].second->x());
+
+    page.resize(2 * one_line + 15, 400);
+    QApplication::processEvents();
+    EXPECT_EQ(form->columns(), 1);
+    for (int n = 1; n < 3; ++n) {
+        EXPECT_EQ(pairs[static_cast<std::size_t>(n)].first->x(), pairs[0].first->x()) << n;
+        EXPECT_GT(pairs[static_cast<std::size_t>(n)].first->y(), pairs[static_cast<std::size_t>(n - 1)].first->y())
+            << "in reading order";
+    }
+    EXPECT_GT(hint->y(), pairs[2].first->y()) << "rows of their own follow the pairs";
 }
 
 } // namespace

@@ -51,8 +51,10 @@ QFrame* surface(QWidget* parent, const QString& title, QWidget* body, const QStr
     title_label->setObjectName(QStringLiteral("sectionTitle"));
     title_row->addWidget(title_label, 1);
     if (!hint.isEmpty()) {
-        auto* hint_label = new QLabel(hint);
+        // Wraps under the title's right end when the page is narrow.
+        auto* hint_label = new WrappedLabel(hint);
         hint_label->setObjectName(QStringLiteral("sectionHint"));
+        hint_label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         title_row->addWidget(hint_label);
     }
     layout->addLayout(title_row);

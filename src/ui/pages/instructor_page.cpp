@@ -11,6 +11,7 @@
 #include "ui/common/field_error.h"
 #include "ui/common/formatting.h"
 #include "ui/common/inputs.h"
+#include "ui/common/pair_grid.h"
 #include "ui/common/path_text.h"
 #include "ui/common/sections.h"
 #include "ui/common/status.h"
@@ -119,18 +120,23 @@ QGridLayout* form_grid(QWidget* host)
     return grid;
 }
 
-void add_pair(QGridLayout* grid, int row, int column, const QString& label, QWidget* field)
+// The label that names `field`: a field in a row of its own (the contract
+// end with its check box) is named by its own accessible name, and the label
+// names the first input.
+QLabel* label_for(const QString& label, QWidget* field)
 {
-    // A field in a row of its own (the contract end with its check box) is
-    // named by its own accessible name; the label names the first input.
     QWidget* named = field;
     if (field->focusPolicy() == Qt::NoFocus) {
         if (auto* first = field->findChild<QWidget*>(); first != nullptr) {
             named = first;
         }
     }
-    grid->addWidget(field_label(label, named), row, column);
-    grid->addWidget(field, row, column + 1);
+    return field_label(label, named);
+}
+
+void add_pair(PairGrid* form, const QString& label, QWidget* field)
+{
+    form->add_pair(label_for(label, field), field);
 }
 
 } // namespace
@@ -172,31 +178,29 @@ InstructorPage::InstructorPage(storage::InsuranceRepository* repository, Dialogs
 QWidget* InstructorPage::build_form()
 {
     Controls& c = controls_;
-    auto* host = new QWidget;
-    QGridLayout* grid = form_grid(host);
-    grid->setColumnStretch(1, 1);
-    grid->setColumnStretch(3, 1);
+    // Two pairs to a line, one on a narrow page.
+    auto* host = new PairGrid;
 
     c.name = new QLineEdit;
     c.resident_number = new QLineEdit;
     c.resident_number->setInputMask(QStringLiteral("000000-0000000;_"));
     c.resident_number->setPlaceholderText(QStringLiteral("주민등록번호 13자리"));
     show_hint_while_empty(c.resident_number);
-    add_pair(grid, 0, 0, QStringLiteral("성명"), c.name);
-    add_pair(grid, 0, 2, QStringLiteral("주민등록번호"), c.resident_number);
+    add_pair(host, QStringLiteral("성명"), c.name);
+    add_pair(host, QStringLiteral("주민등록번호"), c.resident_number);
 
     c.birth_date = read_only_field(QStringLiteral("주민등록번호에서 자동 계산"));
     c.course = new QLineEdit;
-    add_pair(grid, 1, 0, QStringLiteral("생년월일"), c.birth_date);
-    add_pair(grid, 1, 2, QStringLiteral("강좌"), c.course);
+    add_pair(host, QStringLiteral("생년월일"), c.birth_date);
+    add_pair(host, QStringLiteral("강좌"), c.course);
 
     c.occupation = new NoWheelComboBox;
     c.occupation->addItem(QStringLiteral("방과후학교 강사 (951)"), OCCUPATION_951);
     c.occupation->addItem(QStringLiteral("유치원·어린이집 정규과정 강사 (981)"), OCCUPATION_981);
     let_shrink(c.occupation, 12);
     c.qualification_date = _form_date(QStringLiteral("노무제공자 취득일"));
-    add_pair(grid, 2, 0, QStringLiteral("직종"), c.occupation);
-    add_pair(grid, 2, 2, QStringLiteral("노무제공자 취득일"), c.qualification_date);
+    add_pair(host, QStringLiteral("직종"), c.occupation);
+    add_pair(host, QStringLiteral("노무제공자 취득일"), c.qualification_date);
 
     c.contract_start = _form_date(QStringLiteral("계약 시작일"));
     c.contract_end_used = new TickCheckBox(QStringLiteral("계약 종료일 사용"));
@@ -208,13 +212,13 @@ QWidget* InstructorPage::build_form()
     contract_end_row->setSpacing(8);
     contract_end_row->addWidget(c.contract_end_used);
     contract_end_row->addWidget(c.contract_end, 1);
-    add_pair(grid, 3, 0, QStringLiteral("계약 시작일"), c.contract_start);
-    add_pair(grid, 3, 2, QStringLiteral("계약 종료"), contract_end_host);
+    add_pair(host, QStringLiteral("계약 시작일"), c.contract_start);
+    add_pair(host, QStringLiteral("계약 종료"), contract_end_host);
 
     c.employment_insured = new TickCheckBox(QStringLiteral("고용보험 취득신고"));
     c.employment_loss_reported = new TickCheckBox(QStringLiteral("고용보험 상실신고"));
-    add_pair(grid, 4, 0, QStringLiteral("고용보험 취득신고"), c.employment_insured);
-    add_pair(grid, 4, 2, QStringLiteral("고용보험 상실신고"), c.employment_loss_reported);
+    add_pair(host, QStringLiteral("고용보험 취득신고"), c.employment_insured);
+    add_pair(host, QStringLiteral("고용보험 상실신고"), c.employment_loss_reported);
 
     c.status = new NoWheelComboBox;
     for (const domain::InstructorStatusLabel& label : domain::INSTRUCTOR_STATUS_LABELS) {
@@ -222,15 +226,14 @@ QWidget* InstructorPage::build_form()
                           QString::fromLatin1(label.stored.data(), static_cast<qsizetype>(label.stored.size())));
     }
     c.employment_ledger_no = read_only_field(QStringLiteral("고용 공제내역 연결 시 자동 부여"));
-    add_pair(grid, 5, 0, QStringLiteral("상태"), c.status);
-    add_pair(grid, 5, 2, QStringLiteral("고용 근로자원부번호"), c.employment_ledger_no);
+    add_pair(host, QStringLiteral("상태"), c.status);
+    add_pair(host, QStringLiteral("고용 근로자원부번호"), c.employment_ledger_no);
 
     c.industrial_ledger_no = read_only_field(QStringLiteral("산재 공제내역 연결 시 자동 부여"));
-    add_pair(grid, 6, 0, QStringLiteral("산재 근로자원부번호"), c.industrial_ledger_no);
+    add_pair(host, QStringLiteral("산재 근로자원부번호"), c.industrial_ledger_no);
 
-    grid->addWidget(section_hint(QStringLiteral(
-                        "근로자원부번호는 고용·산재 공제내역에서 강사를 처음 연결하면 보험별로 자동 부여됩니다.")),
-                    7, 0, 1, 4);
+    host->add_row(section_hint(
+        QStringLiteral("근로자원부번호는 고용·산재 공제내역에서 강사를 처음 연결하면 보험별로 자동 부여됩니다.")));
 
     c.new_instructor = _secondary(QStringLiteral("새 강사 입력"));
     c.save = _primary(QStringLiteral("강사 저장"));
@@ -239,7 +242,7 @@ QWidget* InstructorPage::build_form()
     buttons->addStretch(1);
     buttons->addWidget(c.new_instructor);
     buttons->addWidget(c.save);
-    grid->addLayout(buttons, 8, 0, 1, 4);
+    host->add_row(buttons);
 
     connect(c.resident_number, &QLineEdit::textChanged, this, [this] { update_birth_date(); });
     connect(c.occupation, &QComboBox::currentIndexChanged, this, [this] { sync_occupation_fields(); });
@@ -307,13 +310,15 @@ QWidget* InstructorPage::build_opening_balance()
 {
     Controls& c = controls_;
     auto* host = new QWidget;
-    QGridLayout* grid = form_grid(host);
-    grid->setColumnStretch(1, 1);
-
-    grid->addWidget(body_text(QStringLiteral(
-                        "앱 사용을 시작하기 직전 달 말의 잔액을 입력하세요. 미납은 양수(+), 초과납부·환급 대상은 "
-                        "음수(-)입니다. 이후 공제·납부가 생기면 수정할 수 없습니다.")),
-                    0, 0, 1, 4);
+    auto* layout = new QVBoxLayout(host);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(10);
+    layout->addWidget(body_text(
+        QStringLiteral("앱 사용을 시작하기 직전 달 말의 잔액을 입력하세요. 미납은 양수(+), 초과납부·환급 대상은 "
+                       "음수(-)입니다. 이후 공제·납부가 생기면 수정할 수 없습니다.")));
+    // Two pairs to a line, one on a narrow page.
+    auto* form = new PairGrid;
+    layout->addWidget(form);
 
     c.opening_instructor = new NoWheelComboBox;
     // Owned by the rows it offers, so it never outlives them.
@@ -323,18 +328,18 @@ QWidget* InstructorPage::build_opening_balance()
     c.opening_month = month_edit();
     c.opening_month->setAccessibleName(QStringLiteral("기초잔액 기준월"));
     c.opening_month->setText(qtext(previous_month().text()));
-    add_pair(grid, 1, 0, QStringLiteral("강사"), c.opening_instructor);
-    add_pair(grid, 1, 2, QStringLiteral("기준월 말"), c.opening_month);
+    add_pair(form, QStringLiteral("강사"), c.opening_instructor);
+    add_pair(form, QStringLiteral("기준월 말"), c.opening_month);
 
     c.opening_employment = _signed_money_editor();
     c.opening_employment->setAccessibleName(QStringLiteral("고용 기초잔액"));
     c.opening_industrial = _signed_money_editor();
     c.opening_industrial->setAccessibleName(QStringLiteral("산재 기초잔액"));
-    add_pair(grid, 2, 0, QStringLiteral("고용 기초잔액"), c.opening_employment);
-    add_pair(grid, 2, 2, QStringLiteral("산재 기초잔액"), c.opening_industrial);
+    add_pair(form, QStringLiteral("고용 기초잔액"), c.opening_employment);
+    add_pair(form, QStringLiteral("산재 기초잔액"), c.opening_industrial);
 
     c.opening_lock_hint = section_hint(QString());
-    grid->addWidget(c.opening_lock_hint, 3, 0, 1, 4);
+    form->add_row(c.opening_lock_hint);
 
     c.opening_delete = danger_button(QStringLiteral("기초잔액 삭제"));
     c.opening_save = _secondary(QStringLiteral("기초잔액 저장"));
@@ -343,8 +348,12 @@ QWidget* InstructorPage::build_opening_balance()
     buttons->addStretch(1);
     buttons->addWidget(c.opening_delete);
     buttons->addWidget(c.opening_save);
-    grid->addLayout(buttons, 4, 0, 1, 4);
+    form->add_row(buttons);
 
+    auto* files = new QWidget;
+    QGridLayout* grid = form_grid(files);
+    grid->setColumnStretch(1, 1);
+    layout->addWidget(files);
     c.opening_template = _secondary(QStringLiteral("기초잔액 양식 내려받기"));
     grid->addWidget(c.opening_template, 5, 3);
     c.opening_path = read_only_field(QString());
