@@ -5,6 +5,7 @@
 #include "excel/monthly_payment.h"
 #include "storage/repository.h"
 #include "ui/common/data_table.h"
+#include "ui/common/flow_layout.h"
 #include "ui/common/formatting.h"
 #include "ui/common/inputs.h"
 #include "ui/common/path_text.h"
@@ -145,11 +146,14 @@ QWidget* PaymentPage::build_input_section()
 
     c.month = month_edit();
     editor_paste_->watch(c.month);
-    auto* control_row = new QHBoxLayout;
+    // Both rows wrap onto further lines on a narrow page.
+    auto* control_row = new FlowLayout;
     control_row->setSpacing(BUTTON_SPACING);
-    control_row->addWidget(field_label(QStringLiteral("지급월"), c.month));
-    control_row->addWidget(c.month);
-    control_row->addStretch(1);
+    auto* month_pair = new QHBoxLayout;
+    month_pair->setSpacing(BUTTON_SPACING);
+    month_pair->addWidget(field_label(QStringLiteral("지급월"), c.month));
+    month_pair->addWidget(c.month);
+    control_row->addLayout(month_pair);
     c.download_template = _secondary(QStringLiteral("엑셀 양식 내려받기"));
     c.upload = _secondary(QStringLiteral("작성 엑셀 불러오기"));
     control_row->addWidget(c.download_template);
@@ -171,12 +175,11 @@ QWidget* PaymentPage::build_input_section()
     c.paste = _secondary(QStringLiteral("복사한 표 넣기"));
     c.clear_rows = _secondary(QStringLiteral("입력 행 비우기"));
     c.save_all = _primary(QStringLiteral("입력 행 모두 저장"));
-    auto* action_row = new QHBoxLayout;
+    auto* action_row = new FlowLayout;
     action_row->setSpacing(BUTTON_SPACING);
     action_row->addWidget(c.add_row);
     action_row->addWidget(c.paste);
     action_row->addWidget(c.clear_rows);
-    action_row->addStretch(1);
     action_row->addWidget(c.save_all);
     layout->addLayout(action_row);
 

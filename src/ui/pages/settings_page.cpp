@@ -12,6 +12,7 @@
 #include "ui/common/sections.h"
 #include "ui/common/status.h"
 #include "ui/common/wait_cursor.h"
+#include "ui/common/wrapped_label.h"
 #include "ui/pages/activity_log_dialog.h"
 #include "ui/pages/page_widgets.h"
 #include "ui/pages/statement_files.h"
@@ -198,10 +199,10 @@ QWidget* SettingsPage::build_summary_row(QLabel*& summary, const QString& initia
     auto* row = new QHBoxLayout(host);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(BUTTON_SPACING);
-    summary = new QLabel(initial);
+    // Wraps beside the buttons on a narrow page.
+    summary = new WrappedLabel(initial);
     summary->setObjectName(QStringLiteral("bodyText"));
-    row->addWidget(summary);
-    row->addStretch(1);
+    row->addWidget(summary, 1);
     row->addWidget(first);
     row->addWidget(second);
     return host;
