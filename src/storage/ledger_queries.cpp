@@ -216,4 +216,49 @@ MonthlyLedgerFigures ledger_figures_by_month_and_instructor(Connection& connecti
                                             {"+n.year_month AS k, +n.instructor_id AS k2", {}, std::monostate{}});
 }
 
+namespace {
+
+constexpr std::string_view OPENING_POSITIONS_SQL =
+    "SELECT instructor_id, as_of_month, employment_balance, industrial_balance FROM opening_balances";
+
+OpeningPosition opening_position_from(const Statement& row)
+{
+    return {row.column_int("instructor_id"),
+            domain::YearMonth::parse(row.column_text("as_of_month")),
+            {row.column_int("employment_balance"), row.column_int("industrial_balance")}};
+}
+
+} // namespace
+
+std::vector<OpeningPosition> read_opening_positions(Connection& connection)
+{
+    std::vector<OpeningPosition> positions;
+    auto rows = connection.prepare(OPENING_POSITIONS_SQL);
+    while (rows.step()) {
+        positions.push_back(opening_position_from(rows));
+    }
+    return positions;
+}
+
+std::optional<OpeningPosition> read_opening_position(Connection& connection, std::int64_t instructor_id)
+{
+    auto row = connection.prepare(std::string(OPENING_POSITIONS_SQL) + " WHERE instructor_id = ?1");
+    row.bind(1, instructor_id);
+    if (!row.step()) {
+        return std::nullopt;
+    }
+    return opening_position_from(row);
+}
+
+std::vector<std::int64_t> instructors_opened_at_or_after(Connection& connection, const domain::YearMonth& month)
+{
+    auto rows = connection.prepare("SELECT instructor_id FROM opening_balances WHERE as_of_month >= ?1");
+    rows.bind(1, month.text());
+    std::vector<std::int64_t> ids;
+    while (rows.step()) {
+        ids.push_back(rows.column_int("instructor_id"));
+    }
+    return ids;
+}
+
 } // namespace orvane::storage

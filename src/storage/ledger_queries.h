@@ -15,6 +15,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -54,5 +55,19 @@ MonthlyLedgerFigures ledger_figures_by_month_and_instructor(Connection& connecti
                                                             const domain::YearMonth& end);
 // Every month, per month and instructor.
 MonthlyLedgerFigures ledger_figures_by_month_and_instructor(Connection& connection);
+
+// An instructor's carried-in position: the month it is as of and the two
+// balances, indexed like INSURANCE_TYPES.
+struct OpeningPosition {
+    std::int64_t instructor_id = 0;
+    domain::YearMonth as_of_month;
+    std::array<std::int64_t, 2> balance{};
+};
+
+// Every opening balance, in no defined order.
+std::vector<OpeningPosition> read_opening_positions(Connection& connection);
+std::optional<OpeningPosition> read_opening_position(Connection& connection, std::int64_t instructor_id);
+// The instructors whose opening balance is as of `month` or later.
+std::vector<std::int64_t> instructors_opened_at_or_after(Connection& connection, const domain::YearMonth& month);
 
 } // namespace orvane::storage

@@ -128,6 +128,20 @@ void delete_notice_batch(Connection& connection, InsuranceType insurance, std::i
     connection.prepare("DELETE FROM import_batches WHERE id = ?1").bind(1, batch_id).run();
 }
 
+std::array<CountingBatchTotals, 2> counting_batch_totals(Connection& connection, const domain::YearMonth& month)
+{
+    auto rows = connection.prepare(
+        "SELECT insurance_type, COUNT(*) AS batches, SUM(unmatched_count) AS unmatched FROM import_batches "
+        "WHERE year_month = ?1 AND status = 'imported' GROUP BY insurance_type");
+    rows.bind(1, month.text());
+    std::array<CountingBatchTotals, 2> totals{};
+    while (rows.step()) {
+        const InsuranceType insurance = domain::insurance_type_from_text(rows.column_text("insurance_type"));
+        totals[domain::insurance_index(insurance)] = {rows.column_int("batches"), rows.column_int("unmatched")};
+    }
+    return totals;
+}
+
 std::vector<ActiveNoticeBatch> list_active_notice_batches(Connection& connection)
 {
     auto rows = connection.prepare(

@@ -100,6 +100,14 @@ void mark_notice_batch_imported(Connection& connection, std::int64_t batch_id);
 // The batch with its match decisions and its notice rows.
 void delete_notice_batch(Connection& connection, InsuranceType insurance, std::int64_t batch_id);
 
+struct CountingBatchTotals {
+    std::int64_t active_batch_count = 0;
+    std::int64_t unmatched_count = 0; // summed over the counting batches
+};
+
+// The month's counting batches per insurance, indexed like INSURANCE_TYPES.
+std::array<CountingBatchTotals, 2> counting_batch_totals(Connection& connection, const domain::YearMonth& month);
+
 // Every counting batch of both insurances, newest month first, then newest id.
 std::vector<ActiveNoticeBatch> list_active_notice_batches(Connection& connection);
 

@@ -230,6 +230,9 @@ class InsuranceRepository {
     // audit event; returns the row id.
     static std::int64_t insert_monthly_report(Connection& connection, const MonthlyReportInsert& report);
 
+    // Whether the month's report was recorded.
+    static bool has_monthly_report(Connection& connection, const domain::YearMonth& year_month);
+
     // `kind` "monthly_report", `year_month` "YYYY-MM".
     bool has_work_acknowledgement(std::string_view kind, std::string_view year_month) const;
     void acknowledge_work(std::string_view kind, std::string_view year_month) const;

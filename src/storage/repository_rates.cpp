@@ -240,6 +240,13 @@ std::int64_t InsuranceRepository::insert_monthly_report(Connection& connection, 
 
 // ---- Work acknowledgements -------------------------------------------------
 
+bool InsuranceRepository::has_monthly_report(Connection& connection, const domain::YearMonth& year_month)
+{
+    auto report = connection.prepare("SELECT id FROM monthly_reports WHERE year_month = ?1");
+    report.bind(1, year_month.text());
+    return report.step();
+}
+
 bool InsuranceRepository::has_work_acknowledgement(std::string_view kind, std::string_view year_month) const
 {
     const std::string month = acknowledgement_month(kind, year_month);

@@ -32,19 +32,16 @@ struct OpeningBalance {
     }
 };
 
-OpeningBalance opening_from(const storage::Statement& row)
+OpeningBalance opening_from(const storage::OpeningPosition& position)
 {
-    return {domain::YearMonth::parse(row.column_text("as_of_month")),
-            {row.column_int("employment_balance"), row.column_int("industrial_balance")}};
+    return {position.as_of_month, position.balance};
 }
 
 std::unordered_map<std::int64_t, OpeningBalance> read_opening_balances(storage::Connection& connection)
 {
     std::unordered_map<std::int64_t, OpeningBalance> balances;
-    auto rows = connection.prepare(
-        "SELECT instructor_id, as_of_month, employment_balance, industrial_balance FROM opening_balances");
-    while (rows.step()) {
-        balances.emplace(rows.column_int("instructor_id"), opening_from(rows));
+    for (const storage::OpeningPosition& position : storage::read_opening_positions(connection)) {
+        balances.emplace(position.instructor_id, opening_from(position));
     }
     return balances;
 }
@@ -129,12 +126,8 @@ list_instructor_insurance_history(const storage::InsuranceRepository& repository
         history.push_back(month_row(month->first, month->second));
     }
 
-    auto opening = connection.prepare(
-        "SELECT instructor_id, as_of_month, employment_balance, industrial_balance FROM opening_balances "
-        "WHERE instructor_id = ?1");
-    opening.bind(1, instructor_id);
-    if (opening.step()) {
-        history.push_back(opening_row(opening_from(opening)));
+    if (const auto opening = storage::read_opening_position(connection, instructor_id)) {
+        history.push_back(opening_row(opening_from(*opening)));
     }
     return history;
 }

@@ -1,6 +1,8 @@
 #include "workflows/monthly_check.h"
 
 #include "common/coded_error.h"
+#include "storage/ledger_queries.h"
+#include "storage/notice_store.h"
 #include "storage/repository.h"
 #include "workflows/monthly_check_rules.h"
 
@@ -23,27 +25,13 @@ std::string_view text_of(std::span<const LabelledCode> table, std::string_view c
 
 void read_month_facts(storage::Connection& connection, MonthlyCheckFacts& facts)
 {
-    const std::string month = facts.target.text();
     facts.figures = storage::ledger_figures_by_instructor(connection, facts.target);
 
-    auto openings = connection.prepare("SELECT instructor_id FROM opening_balances WHERE as_of_month >= ?1");
-    openings.bind(1, month);
-    while (openings.step()) {
-        facts.opened_at_or_after_target.insert(openings.column_int("instructor_id"));
+    for (const std::int64_t id : storage::instructors_opened_at_or_after(connection, facts.target)) {
+        facts.opened_at_or_after_target.insert(id);
     }
-
-    auto report = connection.prepare("SELECT id FROM monthly_reports WHERE year_month = ?1");
-    report.bind(1, month);
-    facts.report_recorded = report.step();
-
-    auto batches = connection.prepare(
-        "SELECT insurance_type, COUNT(*) AS batches, SUM(unmatched_count) AS unmatched FROM import_batches "
-        "WHERE year_month = ?1 AND status = 'imported' GROUP BY insurance_type");
-    batches.bind(1, month);
-    while (batches.step()) {
-        const InsuranceType insurance = insurance_type_from_text(batches.column_text("insurance_type"));
-        facts.batches[insurance_index(insurance)] = {batches.column_int("batches"), batches.column_int("unmatched")};
-    }
+    facts.report_recorded = storage::InsuranceRepository::has_monthly_report(connection, facts.target);
+    facts.batches = storage::counting_batch_totals(connection, facts.target);
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 
 #include "storage/instructor_listing.h"
 #include "storage/ledger_queries.h"
+#include "storage/notice_store.h"
 #include "workflows/insurance_type.h"
 #include "workflows/monthly_check.h"
 
@@ -24,10 +25,7 @@ namespace orvane::workflows {
 // cost more than the whole check.
 using InstructorNameLookup = std::function<std::string(std::int64_t instructor_id)>;
 
-struct MonthlyBatchFacts {
-    std::int64_t active_batch_count = 0;
-    std::int64_t unmatched_count = 0; // summed over the active batches
-};
+using MonthlyBatchFacts = storage::CountingBatchTotals;
 
 struct MonthlyCheckFacts {
     domain::YearMonth target;

@@ -1,7 +1,6 @@
 #include "workflows/reporting.h"
 
 #include "common/hex.h"
-#include "common/parallel.h"
 #include "domain/calculation.h"
 #include "domain/errors.h"
 #include "domain/won_sum.h"
@@ -127,94 +126,6 @@ class StagedReportFiles {
     bool move_attempted_ = false;
 };
 
-// The month's lines summed per instructor beside the register columns the
-// report needs, in one read; listed_id is NULL for an instructor no longer
-// in the register. The rows are put in instructor order afterwards: an
-// ORDER BY here would sort them a second time after the grouping's sort.
-constexpr std::string_view MONTH_SOURCES_SQL =
-    "SELECT p.instructor_id, p.gross_payment, i.id AS listed_id, i.occupation_code, i.qualification_date,"
-    " i.name_encrypted, i.birth_date_encrypted, i.resident_number_encrypted, i.encryption_version"
-    " FROM (SELECT instructor_id, SUM(gross_payment_amount) AS gross_payment FROM monthly_payments"
-    " WHERE year_month = ?1 GROUP BY instructor_id) AS p"
-    " LEFT JOIN instructors AS i ON i.id = p.instructor_id";
-
-// Where one stored field lies in the read's buffer of ciphertexts.
-struct StoredField {
-    std::size_t offset = 0;
-    std::size_t size = 0;
-};
-
-// A source as read, its protected fields still as stored. The ciphertexts
-// of all sources share one buffer: thousands of small blobs, each of its own,
-// cost more to allocate and free than to read.
-struct SourceRead {
-    MonthlyReportSource source;
-    StoredField name;
-    StoredField birth_date;
-    StoredField resident_number; // empty when left out
-    int encryption_version = 0;
-};
-
-std::vector<MonthlyReportSource> read_month_sources(storage::Connection& connection,
-                                                    const storage::DataProtector& protector,
-                                                    const domain::YearMonth& target, ResidentNumbers numbers)
-{
-    std::vector<SourceRead> reads;
-    Bytes ciphertexts;
-    const auto keep = [&ciphertexts](std::span<const std::uint8_t> blob) {
-        const StoredField field{ciphertexts.size(), blob.size()};
-        ciphertexts.insert(ciphertexts.end(), blob.begin(), blob.end());
-        return field;
-    };
-    auto rows = connection.prepare(MONTH_SOURCES_SQL);
-    rows.bind(1, target.text());
-    while (rows.step()) {
-        if (rows.is_null("listed_id"))
-            throw DomainError("monthly_report_instructor_missing");
-        const domain::OccupationCode occupation =
-            domain::occupation_code_from_int(static_cast<int>(rows.column_int("occupation_code")));
-        std::optional<Date> qualification_date;
-        if (occupation == domain::OccupationCode::AFTER_SCHOOL_INSTRUCTOR) {
-            if (const std::optional<std::string> text = rows.column_optional_text("qualification_date"))
-                qualification_date = parse_date(*text);
-        }
-        reads.push_back({
-            .source =
-                {
-                    .occupation_code = occupation,
-                    .qualification_date = qualification_date,
-                    .gross_payment = WonAmount(rows.column_int("gross_payment")),
-                    .instructor_id = rows.column_int("instructor_id"),
-                },
-            .name = keep(rows.column_blob_view("name_encrypted")),
-            .birth_date = keep(rows.column_blob_view("birth_date_encrypted")),
-            .resident_number = numbers == ResidentNumbers::included
-                                   ? keep(rows.column_blob_view("resident_number_encrypted"))
-                                   : StoredField{},
-            .encryption_version = static_cast<int>(rows.column_int("encryption_version")),
-        });
-    }
-    std::ranges::sort(reads, {}, [](const SourceRead& read) { return *read.source.instructor_id; });
-
-    // Unprotecting is the bulk of the read, one field at a time: it runs on
-    // a few threads, each source filled by one of them.
-    const auto unprotect = [&](const StoredField& field, int version) {
-        return protector.unprotect(std::span(ciphertexts).subspan(field.offset, field.size), version);
-    };
-    for_each_index(reads.size(), [&](std::size_t i) {
-        SourceRead& read = reads[i];
-        read.source.name = unprotect(read.name, read.encryption_version);
-        read.source.birth_date = parse_date(unprotect(read.birth_date, read.encryption_version));
-        if (numbers == ResidentNumbers::included)
-            read.source.resident_number = unprotect(read.resident_number, read.encryption_version);
-    });
-    std::vector<MonthlyReportSource> sources;
-    sources.reserve(reads.size());
-    for (SourceRead& read : reads)
-        sources.push_back(std::move(read.source));
-    return sources;
-}
-
 void reached(const ReportGenerationHooks& hooks, ReportGenerationStep step)
 {
     if (hooks.after_step)
@@ -227,7 +138,7 @@ std::vector<MonthlyReportSource> load_monthly_report_sources(const storage::Insu
                                                              const domain::YearMonth& target, ResidentNumbers numbers)
 {
     storage::Connection connection = repository.connect();
-    return read_month_sources(connection, repository.protector(), target, numbers);
+    return storage::read_monthly_report_sources(connection, repository.protector(), target, numbers);
 }
 
 std::vector<MonthlyReportPreviewRow> load_monthly_report_preview(const storage::InsuranceRepository& repository,
@@ -235,7 +146,7 @@ std::vector<MonthlyReportPreviewRow> load_monthly_report_preview(const storage::
 {
     storage::Connection connection = repository.connect();
     std::vector<MonthlyReportSource> sources =
-        read_month_sources(connection, repository.protector(), target, ResidentNumbers::left_out);
+        storage::read_monthly_report_sources(connection, repository.protector(), target, ResidentNumbers::left_out);
     std::vector<MonthlyReportPreviewRow> rows;
     if (sources.empty())
         return rows; // a month nobody was paid in needs no rate

@@ -8,6 +8,7 @@
 #include "common/dates.h"
 #include "domain/entities.h"
 #include "domain/values.h"
+#include "storage/report_sources.h"
 #include "storage/repository.h"
 
 #include <cstdint>
@@ -19,18 +20,8 @@
 
 namespace orvane::workflows {
 
-// One paid instructor of the month.
-struct MonthlyReportSource {
-    std::string name;
-    std::string resident_number; // as stored
-    domain::OccupationCode occupation_code = domain::OccupationCode::AFTER_SCHOOL_INSTRUCTOR;
-    std::optional<Date> qualification_date; // always absent for 981
-    domain::WonAmount gross_payment;        // the month's lines summed
-    std::optional<std::int64_t> instructor_id;
-    std::optional<Date> birth_date;
-
-    friend bool operator==(const MonthlyReportSource&, const MonthlyReportSource&) = default;
-};
+using storage::MonthlyReportSource;
+using storage::ResidentNumbers;
 
 struct GeneratedMonthlyReport {
     std::int64_t report_id = 0;
@@ -59,10 +50,6 @@ struct ReportGenerationHooks {
     // Runs inside the transaction just before COMMIT.
     std::function<void(storage::Connection&)> before_commit;
 };
-
-// Whether sources carry the resident number: the report needs it, a
-// preview of who it lists does not and leaves it empty.
-enum class ResidentNumbers { included, left_out };
 
 // Instructors with a payment line in the month, by id, whatever their status.
 std::vector<MonthlyReportSource> load_monthly_report_sources(const storage::InsuranceRepository& repository,
