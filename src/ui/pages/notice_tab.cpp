@@ -8,6 +8,7 @@
 #include "ui/common/field_error.h"
 #include "ui/common/formatting.h"
 #include "ui/common/inputs.h"
+#include "ui/common/pair_grid.h"
 #include "ui/common/path_text.h"
 #include "ui/common/sections.h"
 #include "ui/common/status.h"
@@ -258,10 +259,8 @@ QWidget* NoticeTab::build_manual_section()
         "고지내역 외 납부액이나 강사가 학교에 직접 반납한 금액을 입력합니다. 두 유형 모두 미정산 잔액에서 차감되며 "
         "유형별로 구분해 보관됩니다. 같은 유형·보험·대상월·강사도 여러 건으로 추가할 수 있습니다.")));
 
-    auto* grid = new QGridLayout;
-    grid->setHorizontalSpacing(12);
-    grid->setVerticalSpacing(10);
-    grid->setColumnStretch(5, 1);
+    // Two pairs to a line, one on a narrow page.
+    auto* form = new PairGrid;
 
     c.manual_insurance = insurance_combo();
     c.manual_insurance->setAccessibleName(QStringLiteral("수기 입력 보험"));
@@ -271,12 +270,9 @@ QWidget* NoticeTab::build_manual_section()
     c.manual_entry_type->addItem(QStringLiteral("개인반납"), QStringLiteral("personal_return"));
     c.manual_month = month_edit();
     c.manual_month->setAccessibleName(QStringLiteral("수기 입력 대상월"));
-    grid->addWidget(field_label(QStringLiteral("보험"), c.manual_insurance), 0, 0);
-    grid->addWidget(c.manual_insurance, 0, 1);
-    grid->addWidget(field_label(QStringLiteral("유형"), c.manual_entry_type), 0, 2);
-    grid->addWidget(c.manual_entry_type, 0, 3);
-    grid->addWidget(field_label(QStringLiteral("대상월"), c.manual_month), 0, 4);
-    grid->addWidget(c.manual_month, 0, 5);
+    form->add_pair(field_label(QStringLiteral("보험"), c.manual_insurance), c.manual_insurance);
+    form->add_pair(field_label(QStringLiteral("유형"), c.manual_entry_type), c.manual_entry_type);
+    form->add_pair(field_label(QStringLiteral("대상월"), c.manual_month), c.manual_month);
 
     c.manual_status = new NoWheelComboBox;
     c.manual_status->setAccessibleName(QStringLiteral("수기 납부 강사 구분"));
@@ -287,18 +283,19 @@ QWidget* NoticeTab::build_manual_section()
     manual_choices_ = new InstructorChoiceModel(this);
     c.manual_instructor->setModel(manual_choices_);
     let_shrink(c.manual_instructor, 12);
-    grid->addWidget(field_label(QStringLiteral("강사 구분"), c.manual_status), 1, 0);
-    grid->addWidget(c.manual_status, 1, 1);
-    grid->addWidget(field_label(QStringLiteral("강사"), c.manual_instructor), 1, 2);
-    grid->addWidget(c.manual_instructor, 1, 3, 1, 3);
+    form->add_pair(field_label(QStringLiteral("강사 구분"), c.manual_status), c.manual_status);
+    form->add_pair(field_label(QStringLiteral("강사"), c.manual_instructor), c.manual_instructor);
 
     c.manual_amount = _money_editor();
     c.manual_amount->setAccessibleName(QStringLiteral("납부·반납액"));
     c.manual_save = _secondary(QStringLiteral("납부·반납액 저장"));
-    grid->addWidget(field_label(QStringLiteral("납부·반납액"), c.manual_amount), 2, 0);
-    grid->addWidget(c.manual_amount, 2, 1, 1, 4);
-    grid->addWidget(c.manual_save, 2, 5);
-    layout->addLayout(grid);
+    form->add_pair(field_label(QStringLiteral("납부·반납액"), c.manual_amount), c.manual_amount);
+    auto* save_row = new QHBoxLayout;
+    save_row->setSpacing(BUTTON_SPACING);
+    save_row->addStretch(1);
+    save_row->addWidget(c.manual_save);
+    form->add_row(save_row);
+    layout->addWidget(form);
 
     manual_model_ = new RecordTableModel<ManualEntry>(manual_columns(), this);
     c.manual_table = data_view(manual_model_, QStringLiteral("수기로 입력한 납부·반납내역이 없습니다."));
