@@ -49,13 +49,14 @@ QFrame* surface(QWidget* parent, const QString& title, QWidget* body, const QStr
     }
     auto* title_label = new QLabel(title);
     title_label->setObjectName(QStringLiteral("sectionTitle"));
-    title_row->addWidget(title_label, 1);
+    title_row->addWidget(title_label, hint.isEmpty() ? 1 : 0);
     if (!hint.isEmpty()) {
-        // Wraps under the title's right end when the page is narrow.
+        // Takes the rest of the row, at its right end, and wraps only when
+        // the page is too narrow for it beside the title.
         auto* hint_label = new WrappedLabel(hint);
         hint_label->setObjectName(QStringLiteral("sectionHint"));
         hint_label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        title_row->addWidget(hint_label);
+        title_row->addWidget(hint_label, 1);
     }
     layout->addLayout(title_row);
     layout->addWidget(body, 1);
