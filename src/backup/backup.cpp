@@ -30,18 +30,18 @@ using storage::Connection;
 using UuidBytes = std::array<std::uint8_t, BACKUP_ID_SIZE>;
 
 struct PortableImage {
-    SerializedImage image;
+    MemoryImage image;
     int schema_version = 0;
 };
 
 // The current database as a restore keeps it: SQLite's own copy, or the
 // raw bytes of a file SQLite cannot read.
-using CurrentImage = std::variant<SerializedImage, Bytes>;
+using CurrentImage = std::variant<MemoryImage, Bytes>;
 
 std::span<const std::uint8_t> bytes_of(const CurrentImage& image)
 {
-    if (const auto* serialized = std::get_if<SerializedImage>(&image))
-        return serialized->bytes();
+    if (const auto* copied = std::get_if<MemoryImage>(&image))
+        return copied->bytes();
     return std::get<Bytes>(image);
 }
 
@@ -141,7 +141,7 @@ PortableImage portable_database(const storage::InsuranceRepository& repository)
         storage::forget_key_check(memory);
         // A backup that its restore would refuse is never reported made.
         require_own_schema(memory);
-        return PortableImage{serialize_image(memory), version};
+        return PortableImage{MemoryImage(std::move(memory)), version};
     });
 }
 
@@ -217,7 +217,7 @@ CurrentImage current_database_image(const storage::InsuranceRepository& reposito
         Connection live = Connection::open(repository.database_path(), storage::BUSY_TIMEOUT_MS);
         Connection memory = copy_into_memory(live);
         live.close();
-        return serialize_image(memory);
+        return MemoryImage(std::move(memory));
     } catch (const storage::DatabaseError& error) {
         if (!storage::is_damaged_database_error(error))
             throw;
@@ -397,20 +397,16 @@ RestoreResult restore_backup(const storage::InsuranceRepository& repository, con
     const std::uintmax_t size = std::filesystem::file_size(backup_path, error);
     if (error || size > MAX_BACKUP_SIZE + BACKUP_OVERHEAD)
         throw BackupError("invalid_backup");
-    Bytes payload;
+    // The container is opened where it lies: the payload is its own bytes.
+    Bytes container =
+        as_backup_error<InternalError>("invalid_backup", [&] { return platform::read_file(backup_path); });
     // The copy kept of the current database needs nothing of the backup, so
     // it is taken in memory while the backup is opened; only once the
     // backup is accepted is it written, beside the rest of the restore.
-    std::future<std::optional<CurrentImage>> current;
-    {
-        const Bytes container =
-            as_backup_error<InternalError>("invalid_backup", [&] { return platform::read_file(backup_path); });
-        current = as_backup_error("backup_restore_failed", [&] {
-            return start_beside([&repository] { return copy_current_database(repository); });
-        });
-        payload = open_backup(container, password);
-    }
-    const DecodedPayload decoded = decode_payload(payload);
+    std::future<std::optional<CurrentImage>> current = as_backup_error("backup_restore_failed", [&] {
+        return start_beside([&repository] { return copy_current_database(repository); });
+    });
+    const DecodedPayload decoded = decode_payload(open_backup_in_place(container, password));
 
     // Up to here nothing on disk has changed.
     keep_restore_point(repository);
@@ -441,7 +437,7 @@ RestoreResult restore_backup(const storage::InsuranceRepository& repository, con
     beside.in_step_order([&] { write_checked(staged, restored.bytes, before_step); });
     beside.require_accepted_image();
     const std::optional<KeptCopy> kept = beside.kept_copy();
-    payload = Bytes(); // the backup's image is checked and used
+    container = Bytes(); // the backup's image is checked and used
 
     const KeptRegister former = [&]() -> std::optional<Bytes> {
         if (!kept)

@@ -119,7 +119,11 @@ Bytes seal_backup(std::span<const std::uint8_t> plaintext, std::string_view pass
     return seal_backup(plaintext, *derive_sealing_key(password, iterations));
 }
 
-Bytes open_backup(std::span<const std::uint8_t> container, std::string_view password)
+namespace {
+
+// Checks the container and decrypts its ciphertext into `plaintext` (its
+// length), which may be the ciphertext's own bytes; zeroed on a failure.
+void open_into(std::span<const std::uint8_t> container, std::string_view password, std::span<std::uint8_t> plaintext)
 {
     check_password(password);
     if (container.size() < BACKUP_OVERHEAD || container.size() > MAX_BACKUP_SIZE + BACKUP_OVERHEAD) {
@@ -140,7 +144,6 @@ Bytes open_backup(std::span<const std::uint8_t> container, std::string_view pass
     derive_key(password, container.subspan(SALT_OFFSET, SALT_SIZE), iterations, key);
 
     const std::span<const std::uint8_t> ciphertext = container.subspan(BACKUP_OVERHEAD);
-    Bytes plaintext(ciphertext.size());
     const std::size_t written = as_container_error("backup_authentication_failed", [&] {
         return platform::aes256_gcm_open(key_span(key), container.subspan<NONCE_OFFSET, NONCE_SIZE>(),
                                          container.first(BACKUP_HEADER_SIZE), ciphertext,
@@ -150,6 +153,22 @@ Bytes open_backup(std::span<const std::uint8_t> container, std::string_view pass
         platform::secure_zero(plaintext);
         throw BackupError("invalid_backup");
     }
+}
+
+} // namespace
+
+Bytes open_backup(std::span<const std::uint8_t> container, std::string_view password)
+{
+    Bytes plaintext(container.size() >= BACKUP_OVERHEAD ? container.size() - BACKUP_OVERHEAD : 0);
+    open_into(container, password, plaintext);
+    return plaintext;
+}
+
+std::span<const std::uint8_t> open_backup_in_place(std::span<std::uint8_t> container, std::string_view password)
+{
+    const std::span<std::uint8_t> plaintext =
+        container.size() >= BACKUP_OVERHEAD ? container.subspan(BACKUP_OVERHEAD) : std::span<std::uint8_t>();
+    open_into(container, password, plaintext);
     return plaintext;
 }
 

@@ -72,5 +72,9 @@ Bytes seal_backup(std::span<const std::uint8_t> plaintext, std::string_view pass
 // altered byte both give "backup_authentication_failed" unless a header field
 // with its own check already fails ("invalid_backup").
 Bytes open_backup(std::span<const std::uint8_t> container, std::string_view password);
+// The same with the ciphertext decrypted where it lies, so that an open
+// holds the container alone: the plaintext returned is the container's
+// bytes past its header and tag. On a failure they are zeroed.
+std::span<const std::uint8_t> open_backup_in_place(std::span<std::uint8_t> container, std::string_view password);
 
 } // namespace orvane::backup

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <set>
 #include <string>
@@ -156,6 +157,13 @@ int identify_database(storage::Connection& connection, bool allow_migration)
 storage::Connection copy_into_memory(storage::Connection& source)
 {
     storage::Connection memory = storage::Connection::open_in_memory();
+    // An empty image of SQLite's own buffer, grown as the copy writes and
+    // freed with the connection; its size is not capped below the source's.
+    if (sqlite3_deserialize(memory.handle(), "main", nullptr, 0, 0,
+                            SQLITE_DESERIALIZE_FREEONCLOSE | SQLITE_DESERIALIZE_RESIZEABLE) != SQLITE_OK)
+        storage::throw_database_error(memory.handle(), sqlite3_errcode(memory.handle()));
+    sqlite3_int64 no_cap = std::numeric_limits<sqlite3_int64>::max();
+    sqlite3_file_control(memory.handle(), "main", SQLITE_FCNTL_SIZE_LIMIT, &no_cap);
     sqlite3_backup* backup = sqlite3_backup_init(memory.handle(), "main", source.handle(), "main");
     if (backup == nullptr)
         storage::throw_database_error(memory.handle(), sqlite3_errcode(memory.handle()));
@@ -165,25 +173,21 @@ storage::Connection copy_into_memory(storage::Connection& source)
         storage::throw_database_error(memory.handle(), stepped == SQLITE_OK ? SQLITE_ERROR : stepped);
     if (finished != SQLITE_OK)
         storage::throw_database_error(memory.handle(), finished);
+    // The copy took a WAL database's header, under which the next write
+    // would look for a WAL file. It is marked as a rollback-journal
+    // database in the buffer, and the pages SQLite read before are dropped
+    // so that it reads the header again.
+    sqlite3_int64 size = 0;
+    unsigned char* held = sqlite3_serialize(memory.handle(), "main", &size, SQLITE_SERIALIZE_NOCOPY);
+    if (held == nullptr || size < static_cast<sqlite3_int64>(MIN_IMAGE_SIZE))
+        storage::throw_database_error(memory.handle(), SQLITE_NOMEM);
+    held[WRITE_VERSION_OFFSET] = ROLLBACK_JOURNAL_FORMAT;
+    held[READ_VERSION_OFFSET] = ROLLBACK_JOURNAL_FORMAT;
+    sqlite3_db_release_memory(memory.handle());
     return memory;
 }
 
-void SerializedImage::SqliteFree::operator()(unsigned char* data) const noexcept
-{
-    sqlite3_free(data);
-}
-
-SerializedImage serialize_image(storage::Connection& memory)
-{
-    sqlite3_int64 size = 0;
-    unsigned char* data = sqlite3_serialize(memory.handle(), "main", &size, 0);
-    SerializedImage image(data, static_cast<std::size_t>(size));
-    if (data == nullptr || size < static_cast<sqlite3_int64>(MIN_IMAGE_SIZE))
-        storage::throw_database_error(memory.handle(), SQLITE_NOMEM);
-    data[WRITE_VERSION_OFFSET] = ROLLBACK_JOURNAL_FORMAT;
-    data[READ_VERSION_OFFSET] = ROLLBACK_JOURNAL_FORMAT;
-    return image;
-}
+MemoryImage::MemoryImage(storage::Connection memory) : memory_(std::move(memory)), bytes_(image_in_place(memory_)) {}
 
 std::span<const std::uint8_t> image_in_place(storage::Connection& memory)
 {

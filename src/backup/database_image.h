@@ -8,7 +8,6 @@
 
 #include <cstddef>
 #include <filesystem>
-#include <memory>
 #include <span>
 
 namespace orvane::backup {
@@ -35,27 +34,24 @@ void require_own_schema(storage::Connection& connection);
 // would run on those very writes.
 void refuse_foreign_triggers(storage::Connection& connection);
 
-// A new in-memory database holding a copy of `source` (SQLite's online backup).
+// A new in-memory database holding a copy of `source` (SQLite's online
+// backup), kept by SQLite in one buffer, so that its bytes can be lent in
+// place (MemoryImage, image_in_place) rather than copied out.
 storage::Connection copy_into_memory(storage::Connection& source);
 
-// A database image in the buffer SQLite wrote it to.
-class SerializedImage {
+// The bytes of a database from copy_into_memory where SQLite holds them,
+// marked as a rollback-journal database so that the image loads in memory
+// and opens as a plain file. Nothing writes to the database any more; the
+// bytes stay valid while the image lives.
+class MemoryImage {
   public:
-    SerializedImage(unsigned char* data, std::size_t size) noexcept : data_(data), size_(size) {}
-
-    std::span<const std::uint8_t> bytes() const noexcept { return {data_.get(), size_}; }
+    explicit MemoryImage(storage::Connection memory);
+    std::span<const std::uint8_t> bytes() const noexcept { return bytes_; }
 
   private:
-    struct SqliteFree {
-        void operator()(unsigned char* data) const noexcept;
-    };
-    std::unique_ptr<unsigned char, SqliteFree> data_;
-    std::size_t size_;
+    storage::Connection memory_;
+    std::span<const std::uint8_t> bytes_;
 };
-
-// The bytes of a database, copied once, marked as a rollback-journal
-// database so that the image loads in memory and opens as a plain file.
-SerializedImage serialize_image(storage::Connection& memory);
 
 // A new in-memory database loaded from `image`; "backup_database_invalid"
 // when the bytes are not a database image.

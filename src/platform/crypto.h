@@ -75,7 +75,9 @@ std::size_t aes256_gcm_seal(std::span<const std::uint8_t, AES256_KEY_SIZE> key,
                             std::span<std::uint8_t, GCM_TAG_SIZE> tag);
 
 // Decrypts into `plaintext` (the ciphertext's length) and returns the number
-// of bytes written. Throws CryptoError(authentication) when the tag does not
+// of bytes written. `plaintext` may be the very bytes of `ciphertext`: both
+// back ends decrypt in place (EVP_CipherUpdate and BCryptDecrypt take the
+// same buffer for input and output). Throws CryptoError(authentication) when the tag does not
 // verify; `plaintext` is zeroed then.
 std::size_t aes256_gcm_open(std::span<const std::uint8_t, AES256_KEY_SIZE> key,
                             std::span<const std::uint8_t, GCM_NONCE_SIZE> nonce, std::span<const std::uint8_t> aad,
