@@ -2,6 +2,7 @@
 
 #include "domain/values.h"
 #include "storage/crypto.h"
+#include "storage/notice_store.h"
 
 #include <optional>
 #include <string>
@@ -43,38 +44,28 @@ void fill_register(const storage::InsuranceRepository& repository, RegisterSize 
         auto payment = connection.prepare(
             "INSERT INTO monthly_payments (instructor_id, year_month, gross_payment_amount, employment_deduction,"
             " industrial_deduction, created_at, updated_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?6)");
-        auto batch = connection.prepare(
-            "INSERT INTO import_batches (insurance_type, year_month, file_fingerprint, row_count, matched_count,"
-            " unmatched_count, status, imported_at) VALUES (?1, ?2, ?3, ?4, ?4, 0, 'imported', ?5)");
-        auto employment = connection.prepare(
-            "INSERT INTO employment_notices (import_batch_id, instructor_id, year_month, assessed_worker_unemployment,"
-            " assessed_employer_unemployment, assessed_employer_stability_training, assessed_total,"
-            " reassessed_worker_unemployment, reassessed_employer_unemployment, reassessed_employer_stability_training,"
-            " reassessed_total, settlement_remuneration_total, settlement_worker_unemployment,"
-            " settlement_employer_unemployment, settlement_employer_stability_training, settlement_total,"
-            " insurance_worker_unemployment, insurance_employer_unemployment, insurance_employer_stability_training,"
-            " insurance_total, worker_ledger_no_fingerprint, created_at, adjusted_worker_paid_amount)"
-            " VALUES (?1, ?2, ?3, ?4, ?4, 0, ?5, 0, 0, 0, 0, 0, 0, 0, 0, 0, ?4, ?4, 0, ?5, ?6, ?7, ?8)");
-        auto industrial = connection.prepare(
-            "INSERT INTO industrial_notices (import_batch_id, instructor_id, year_month, assessed_premium,"
-            " reassessed_premium, settlement_remuneration_total, settlement_premium, insurance_total,"
-            " worker_ledger_no_fingerprint, created_at) VALUES (?1, ?2, ?3, ?4, 0, 0, 0, ?4, ?5, ?6)");
         auto manual = connection.prepare(
             "INSERT INTO manual_insurance_payments (instructor_id, year_month, insurance_type, entry_type, paid_amount,"
             " created_at, updated_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?6)");
 
         for (int m = 0; m < size.months; ++m) {
             const std::string month = month_text(m);
-            std::int64_t batch_ids[2] = {};
+            const domain::YearMonth year_month = domain::YearMonth::parse(month);
+            std::optional<storage::NoticeRowWriter> writers[2];
             for (int kind = 0; kind < 2; ++kind) {
-                batch.reset();
-                batch.bind(1, kind == 0 ? "employment" : "industrial")
-                    .bind(2, month)
-                    .bind(3, Bytes(32, static_cast<std::uint8_t>(m * 2 + kind)))
-                    .bind(4, size.instructors)
-                    .bind(5, now)
-                    .run();
-                batch_ids[kind] = connection.last_insert_rowid();
+                const storage::InsuranceType insurance =
+                    kind == 0 ? storage::InsuranceType::EMPLOYMENT : storage::InsuranceType::INDUSTRIAL;
+                const Bytes file_fingerprint(32, static_cast<std::uint8_t>(m * 2 + kind));
+                const std::int64_t batch_id =
+                    storage::insert_notice_batch(connection, {
+                                                                 .insurance = insurance,
+                                                                 .year_month = year_month,
+                                                                 .file_fingerprint = file_fingerprint,
+                                                                 .row_count = size.instructors,
+                                                                 .matched_count = size.instructors,
+                                                                 .imported_at = now,
+                                                             });
+                writers[kind].emplace(connection, insurance, batch_id, year_month, now);
             }
             for (int i = 0; i < size.instructors; ++i) {
                 const std::int64_t id = i + 1;
@@ -93,25 +84,20 @@ void fill_register(const storage::InsuranceRepository& repository, RegisterSize 
                 Bytes fingerprint(32, 0);
                 fingerprint[0] = static_cast<std::uint8_t>(i & 0xFF);
                 fingerprint[1] = static_cast<std::uint8_t>(i >> 8);
-                employment.reset();
-                employment.bind(1, batch_ids[0])
-                    .bind(2, id)
-                    .bind(3, month)
-                    .bind(4, employment_deduction)
-                    .bind(5, 2 * employment_deduction)
-                    .bind(6, fingerprint)
-                    .bind(7, now)
-                    .bind(8, i % 97 == 0 ? std::optional<std::int64_t>(employment_deduction + 10)
-                                         : std::optional<std::int64_t>());
-                employment.run();
-                industrial.reset();
-                industrial.bind(1, batch_ids[1])
-                    .bind(2, id)
-                    .bind(3, month)
-                    .bind(4, 2 * industrial_deduction + 1)
-                    .bind(5, fingerprint)
-                    .bind(6, now)
-                    .run();
+                const std::int64_t employment_amounts[] = {
+                    employment_deduction, employment_deduction, 0, 2 * employment_deduction, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                    employment_deduction, employment_deduction, 0, 2 * employment_deduction};
+                writers[0]->insert_row({
+                    .instructor_id = id,
+                    .amounts = employment_amounts,
+                    .adjusted_worker_paid_amount = i % 97 == 0 ? std::optional<std::int64_t>(employment_deduction + 10)
+                                                               : std::optional<std::int64_t>(),
+                    .worker_ledger_no_fingerprint = fingerprint,
+                });
+                const std::int64_t industrial_total = 2 * industrial_deduction + 1;
+                const std::int64_t industrial_amounts[] = {industrial_total, 0, 0, 0, industrial_total};
+                writers[1]->insert_row(
+                    {.instructor_id = id, .amounts = industrial_amounts, .worker_ledger_no_fingerprint = fingerprint});
 
                 if ((i + m) % 6 == 0) {
                     manual.reset();

@@ -24,9 +24,19 @@ std::string insert_row_sql(InsuranceType insurance)
     return "INSERT INTO " + std::string(notice_table(insurance).notices) + " (" + columns + ") VALUES (" + values + ")";
 }
 
-void set_status(Connection& connection, std::int64_t batch_id, std::string_view status)
+std::string_view status_text(NoticeBatchStatus status)
 {
-    connection.prepare("UPDATE import_batches SET status = ?2 WHERE id = ?1").bind(1, batch_id).bind(2, status).run();
+    switch (status) {
+    case NoticeBatchStatus::imported:
+        return "imported";
+    case NoticeBatchStatus::replaced:
+        return "replaced";
+    case NoticeBatchStatus::previewed:
+        return "previewed";
+    case NoticeBatchStatus::failed:
+        return "failed";
+    }
+    return "failed";
 }
 
 bool batch_with_status(Connection& connection, std::int64_t batch_id, InsuranceType insurance,
@@ -109,14 +119,12 @@ std::int64_t insert_notice_batch(Connection& connection, const NoticeBatchInsert
     return connection.last_insert_rowid();
 }
 
-void mark_notice_batch_replaced(Connection& connection, std::int64_t batch_id)
+void set_notice_batch_status(Connection& connection, std::int64_t batch_id, NoticeBatchStatus status)
 {
-    set_status(connection, batch_id, "replaced");
-}
-
-void mark_notice_batch_imported(Connection& connection, std::int64_t batch_id)
-{
-    set_status(connection, batch_id, "imported");
+    connection.prepare("UPDATE import_batches SET status = ?2 WHERE id = ?1")
+        .bind(1, batch_id)
+        .bind(2, status_text(status))
+        .run();
 }
 
 void delete_notice_batch(Connection& connection, InsuranceType insurance, std::int64_t batch_id)

@@ -93,9 +93,11 @@ bool replaced_batch_exists(Connection& connection, std::int64_t batch_id, Insura
 // A new counting batch; returns its id.
 std::int64_t insert_notice_batch(Connection& connection, const NoticeBatchInsert& batch);
 
-// A replaced batch stops counting; a restored one counts again.
-void mark_notice_batch_replaced(Connection& connection, std::int64_t batch_id);
-void mark_notice_batch_imported(Connection& connection, std::int64_t batch_id);
+// Only "imported" batches count. The program moves a batch between
+// imported and replaced; the schema admits the other two as well.
+enum class NoticeBatchStatus { imported, replaced, previewed, failed };
+
+void set_notice_batch_status(Connection& connection, std::int64_t batch_id, NoticeBatchStatus status);
 
 // The batch with its match decisions and its notice rows.
 void delete_notice_batch(Connection& connection, InsuranceType insurance, std::int64_t batch_id);

@@ -368,7 +368,7 @@ ImportedNoticeBatch approve_notice_import(const storage::InsuranceRepository& re
         }
 
         if (replace_batch_id) {
-            storage::mark_notice_batch_replaced(connection, *replace_batch_id);
+            storage::set_notice_batch_status(connection, *replace_batch_id, storage::NoticeBatchStatus::replaced);
             storage::InsuranceRepository::append_audit_event(connection, "notice_batch_replaced", "import_batch",
                                                              *replace_batch_id, insurance_text);
         }

@@ -159,7 +159,7 @@ CancelledNoticeBatch cancel_notice_import(const storage::InsuranceRepository& re
 
         storage::delete_notice_batch(connection, insurance, *batch_id);
         if (predecessor) {
-            storage::mark_notice_batch_imported(connection, *predecessor);
+            storage::set_notice_batch_status(connection, *predecessor, storage::NoticeBatchStatus::imported);
         }
         storage::InsuranceRepository::append_audit_event(connection, "notice_batch_cancelled", "import_batch",
                                                          *batch_id, insurance_text);

@@ -248,7 +248,7 @@ TEST_F(LedgerStoreTest, InsuranceHistoryCountsOnlyNoticesOfImportedBatches)
     const std::int64_t replaced_only = add_instructor("가", "900101-1234567");
     const std::int64_t imported = add_instructor("나", "800202-1111111");
     const std::int64_t manual_only = add_instructor("다", "700303-2222222");
-    add_notice_batch("employment", "2025-03", {replaced_only}, "replaced");
+    add_notice_batch("employment", "2025-03", {replaced_only}, NoticeBatchStatus::replaced);
     add_notice_batch("industrial", "2025-03", {imported});
     manual_entry(manual_only, "2025-03");
 

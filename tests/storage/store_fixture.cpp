@@ -1,6 +1,7 @@
 #include "store_fixture.h"
 
 #include "storage/crypto.h"
+#include "storage/notice_store.h"
 #include "support/field_protector.h"
 
 #include <ostream>
@@ -73,52 +74,38 @@ void StoreTest::close_month(const std::string& year_month)
 
 std::int64_t StoreTest::add_notice_batch(const std::string& insurance_type, const std::string& year_month,
                                          const std::vector<std::optional<std::int64_t>>& row_instructors,
-                                         const std::string& status)
+                                         NoticeBatchStatus status)
 {
     std::int64_t matched = 0;
     for (const auto& instructor : row_instructors)
         matched += instructor ? 1 : 0;
     const auto row_total = static_cast<std::int64_t>(row_instructors.size());
-    Connection connection = repo().connect();
-    connection
-        .prepare("INSERT INTO import_batches (insurance_type, year_month, file_fingerprint, row_count, matched_count,"
-                 " unmatched_count, status, imported_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)")
-        .bind(1, insurance_type)
-        .bind(2, year_month)
-        .bind(3, Bytes(32, static_cast<std::uint8_t>(next_fingerprint_++)))
-        .bind(4, row_total)
-        .bind(5, matched)
-        .bind(6, row_total - matched)
-        .bind(7, status)
-        .bind(8, utc_now_text())
-        .run();
-    const std::int64_t batch_id = connection.last_insert_rowid();
-    const char* sql = insurance_type == "employment"
-                          ? "INSERT INTO employment_notices (import_batch_id, instructor_id, year_month,"
-                            " assessed_worker_unemployment, assessed_employer_unemployment,"
-                            " assessed_employer_stability_training, assessed_total, reassessed_worker_unemployment,"
-                            " reassessed_employer_unemployment, reassessed_employer_stability_training,"
-                            " reassessed_total, settlement_remuneration_total, settlement_worker_unemployment,"
-                            " settlement_employer_unemployment, settlement_employer_stability_training,"
-                            " settlement_total, insurance_worker_unemployment, insurance_employer_unemployment,"
-                            " insurance_employer_stability_training, insurance_total, worker_ledger_no_fingerprint,"
-                            " created_at) VALUES (?1, ?2, ?3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 9000, 9000, 0,"
-                            " 18000, ?4, ?5)"
-                          : "INSERT INTO industrial_notices (import_batch_id, instructor_id, year_month,"
-                            " assessed_premium, reassessed_premium, settlement_remuneration_total, settlement_premium,"
-                            " insurance_total, worker_ledger_no_fingerprint, created_at)"
-                            " VALUES (?1, ?2, ?3, 0, 0, 0, 0, 14000, ?4, ?5)";
-    std::uint8_t row_key = 0;
-    for (const auto& instructor : row_instructors) {
-        connection.prepare(sql)
-            .bind(1, batch_id)
-            .bind(2, instructor)
-            .bind(3, year_month)
-            .bind(4, Bytes(32, ++row_key))
-            .bind(5, utc_now_text())
-            .run();
-    }
-    return batch_id;
+    const InsuranceType insurance = domain::insurance_type_from_text(insurance_type);
+    const Bytes file_fingerprint(32, static_cast<std::uint8_t>(next_fingerprint_++));
+    return repo().transaction([&](Connection& connection) {
+        const std::int64_t batch_id = insert_notice_batch(connection, {
+                                                                          .insurance = insurance,
+                                                                          .year_month = month(year_month),
+                                                                          .file_fingerprint = file_fingerprint,
+                                                                          .row_count = row_total,
+                                                                          .matched_count = matched,
+                                                                          .imported_at = utc_now_text(),
+                                                                      });
+        if (status != NoticeBatchStatus::imported)
+            set_notice_batch_status(connection, batch_id, status);
+        NoticeRowWriter writer(connection, insurance, batch_id, month(year_month), utc_now_text());
+        const std::vector<std::int64_t> amounts =
+            insurance == InsuranceType::EMPLOYMENT
+                ? std::vector<std::int64_t>{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 9000, 9000, 0, 18000}
+                : std::vector<std::int64_t>{0, 0, 0, 0, 14000};
+        std::uint8_t row_key = 0;
+        for (const auto& instructor : row_instructors) {
+            const Bytes ledger_fingerprint(32, ++row_key);
+            writer.insert_row(
+                {.instructor_id = instructor, .amounts = amounts, .worker_ledger_no_fingerprint = ledger_fingerprint});
+        }
+        return batch_id;
+    });
 }
 
 std::int64_t StoreTest::record_report(const std::string& year_month, std::int64_t expense_rate_id)

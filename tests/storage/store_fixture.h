@@ -6,6 +6,7 @@
 
 #include "common/coded_error.h"
 #include "domain/entities.h"
+#include "storage/notice_store.h"
 #include "storage/repository.h"
 #include "support/coded_errors.h"
 #include "support/temp_dir.h"
@@ -51,7 +52,7 @@ class StoreTest : public ::testing::Test {
     // or unmatched; returns the batch id.
     std::int64_t add_notice_batch(const std::string& insurance_type, const std::string& year_month,
                                   const std::vector<std::optional<std::int64_t>>& row_instructors,
-                                  const std::string& status = "imported");
+                                  NoticeBatchStatus status = NoticeBatchStatus::imported);
     // A report row for the month made under the rate, with consistent totals.
     std::int64_t record_report(const std::string& year_month, std::int64_t expense_rate_id);
 

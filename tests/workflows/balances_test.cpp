@@ -86,11 +86,12 @@ TEST_F(BalancesTest, OnlyLinkedRowsOfCountingBatchesArePaid)
 {
     const auto id = add_instructor("가");
     const auto other = add_instructor("나");
-    const auto replaced = add_batch(EMPLOYMENT, "2025-01", {{id, 4000}}, "replaced");
-    add_batch(EMPLOYMENT, "2025-01", {{id, 1000}, {std::nullopt, 50000}}, "imported", replaced);
+    const auto replaced = add_batch(EMPLOYMENT, "2025-01", {{id, 4000}}, storage::NoticeBatchStatus::replaced);
+    add_batch(EMPLOYMENT, "2025-01", {{id, 1000}, {std::nullopt, 50000}}, storage::NoticeBatchStatus::imported,
+              replaced);
     // A second counting batch of the same month adds its rows.
     add_batch(EMPLOYMENT, "2025-01", {{id, 200}, {other, 300}});
-    add_batch(EMPLOYMENT, "2025-02", {{id, 9000}}, "previewed");
+    add_batch(EMPLOYMENT, "2025-02", {{id, 9000}}, storage::NoticeBatchStatus::previewed);
 
     EXPECT_EQ(balance_of(id).employment_paid, 1200);
     EXPECT_EQ(balance_of(other).employment_paid, 300);

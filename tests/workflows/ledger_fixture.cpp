@@ -1,5 +1,6 @@
 #include "ledger_fixture.h"
 
+#include "storage/notice_store.h"
 #include "storage/test_protector.h"
 
 namespace orvane::workflows::testing {
@@ -87,7 +88,7 @@ void LedgerTest::close_month(const std::string& year_month)
 }
 
 std::int64_t LedgerTest::add_batch(InsuranceType insurance, const std::string& year_month,
-                                   const std::vector<StoredNoticeRow>& rows, const std::string& status,
+                                   const std::vector<StoredNoticeRow>& rows, storage::NoticeBatchStatus status,
                                    std::optional<std::int64_t> replaced_batch_id)
 {
     std::int64_t matched = 0;
@@ -95,51 +96,37 @@ std::int64_t LedgerTest::add_batch(InsuranceType insurance, const std::string& y
         matched += row.instructor_id ? 1 : 0;
     }
     const auto row_count = static_cast<std::int64_t>(rows.size());
-    storage::Connection connection = repo().connect();
-    connection
-        .prepare(
-            "INSERT INTO import_batches (insurance_type, year_month, file_fingerprint, row_count, matched_count,"
-            " unmatched_count, status, imported_at, replaced_batch_id) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)")
-        .bind(1, insurance_type_text(insurance))
-        .bind(2, year_month)
-        .bind(3, Bytes(32, static_cast<std::uint8_t>(next_fingerprint_++)))
-        .bind(4, row_count)
-        .bind(5, matched)
-        .bind(6, row_count - matched)
-        .bind(7, status)
-        .bind(8, storage::utc_now_text())
-        .bind(9, replaced_batch_id)
-        .run();
-    const std::int64_t batch_id = connection.last_insert_rowid();
-    // The other amount columns carry values the worker rule must not read.
-    const char* sql = insurance == InsuranceType::EMPLOYMENT
-                          ? "INSERT INTO employment_notices (import_batch_id, instructor_id, year_month,"
-                            " assessed_worker_unemployment, assessed_employer_unemployment,"
-                            " assessed_employer_stability_training, assessed_total, reassessed_worker_unemployment,"
-                            " reassessed_employer_unemployment, reassessed_employer_stability_training,"
-                            " reassessed_total, settlement_remuneration_total, settlement_worker_unemployment,"
-                            " settlement_employer_unemployment, settlement_employer_stability_training,"
-                            " settlement_total, insurance_worker_unemployment, insurance_employer_unemployment,"
-                            " insurance_employer_stability_training, insurance_total, worker_ledger_no_fingerprint,"
-                            " created_at, adjusted_worker_paid_amount) VALUES (?1, ?2, ?3, 7, 7, 7, 21, 5, 5, 5, 15,"
-                            " 900000, 3, 3, 3, 9, ?4, 77, 55, 999, ?5, ?6, ?7)"
-                          : "INSERT INTO industrial_notices (import_batch_id, instructor_id, year_month,"
-                            " assessed_premium, reassessed_premium, settlement_remuneration_total, settlement_premium,"
-                            " insurance_total, worker_ledger_no_fingerprint, created_at, adjusted_worker_paid_amount)"
-                            " VALUES (?1, ?2, ?3, 7, 5, 900000, 3, ?4, ?5, ?6, ?7)";
-    std::uint8_t row_key = 0;
-    for (const auto& row : rows) {
-        connection.prepare(sql)
-            .bind(1, batch_id)
-            .bind(2, row.instructor_id)
-            .bind(3, year_month)
-            .bind(4, row.amount)
-            .bind(5, Bytes(32, ++row_key))
-            .bind(6, storage::utc_now_text())
-            .bind(7, row.adjusted)
-            .run();
-    }
-    return batch_id;
+    const Bytes file_fingerprint(32, static_cast<std::uint8_t>(next_fingerprint_++));
+    return repo().transaction([&](storage::Connection& connection) {
+        const std::int64_t batch_id =
+            storage::insert_notice_batch(connection, {
+                                                         .insurance = insurance,
+                                                         .year_month = month(year_month),
+                                                         .file_fingerprint = file_fingerprint,
+                                                         .row_count = row_count,
+                                                         .matched_count = matched,
+                                                         .replaced_batch_id = replaced_batch_id,
+                                                         .imported_at = storage::utc_now_text(),
+                                                     });
+        if (status != storage::NoticeBatchStatus::imported) {
+            storage::set_notice_batch_status(connection, batch_id, status);
+        }
+        storage::NoticeRowWriter writer(connection, insurance, batch_id, month(year_month), storage::utc_now_text());
+        std::uint8_t row_key = 0;
+        for (const auto& row : rows) {
+            // The other amount columns carry values the worker rule must not read.
+            const std::vector<std::int64_t> amounts =
+                insurance == InsuranceType::EMPLOYMENT
+                    ? std::vector<std::int64_t>{7, 7, 7, 21, 5, 5, 5, 15, 900000, 3, 3, 3, 9, row.amount, 77, 55, 999}
+                    : std::vector<std::int64_t>{7, 5, 900000, 3, row.amount};
+            const Bytes ledger_fingerprint(32, ++row_key);
+            writer.insert_row({.instructor_id = row.instructor_id,
+                               .amounts = amounts,
+                               .adjusted_worker_paid_amount = row.adjusted,
+                               .worker_ledger_no_fingerprint = ledger_fingerprint});
+        }
+        return batch_id;
+    });
 }
 
 std::int64_t LedgerTest::query_int(const std::string& sql)

@@ -5,6 +5,7 @@
 // balances and stored notice batches.
 
 #include "common/coded_error.h"
+#include "storage/notice_store.h"
 #include "storage/repository.h"
 #include "support/coded_errors.h"
 #include "support/temp_dir.h"
@@ -52,7 +53,8 @@ class LedgerTest : public ::testing::Test {
 
     // A batch written directly, as approval would leave it.
     std::int64_t add_batch(InsuranceType insurance, const std::string& year_month,
-                           const std::vector<StoredNoticeRow>& rows, const std::string& status = "imported",
+                           const std::vector<StoredNoticeRow>& rows,
+                           storage::NoticeBatchStatus status = storage::NoticeBatchStatus::imported,
                            std::optional<std::int64_t> replaced_batch_id = std::nullopt);
 
     std::int64_t query_int(const std::string& sql);

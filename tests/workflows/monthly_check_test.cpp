@@ -52,7 +52,7 @@ TEST_F(MonthlyCheckTest, ReadsTheMonthFromTheDatabase)
     pay(paid, "2025-03", 30000, 2000);
     pay(paid, "2025-02", 999999, 999999); // another month: ignored
     add_batch(EMPLOYMENT, "2025-03", {{std::nullopt, 100}, {notice_only, 10000}});
-    add_batch(EMPLOYMENT, "2025-03", {{paid, 1000}}, "replaced");
+    add_batch(EMPLOYMENT, "2025-03", {{paid, 1000}}, storage::NoticeBatchStatus::replaced);
     add_batch(INDUSTRIAL, "2025-02", {{paid, 4000}}); // another month: C4 for industrial in March
     manual(paid, "2025-03", EMPLOYMENT, "payment", 5000);
 

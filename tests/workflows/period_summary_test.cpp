@@ -23,7 +23,7 @@ TEST_F(PeriodSummaryTest, RowsPerMonthAndInstructorInOrder)
     pay(first, "2025-04", 1, 1, 1); // outside the period
     add_batch(EMPLOYMENT, "2025-02", {{first, 800}, {second, 950}});
     add_batch(INDUSTRIAL, "2025-02", {{first, 3}}); // the worker pays half, rounded down: 1
-    add_batch(EMPLOYMENT, "2025-02", {{first, 100'000}}, "replaced");
+    add_batch(EMPLOYMENT, "2025-02", {{first, 100'000}}, storage::NoticeBatchStatus::replaced);
     add_batch(EMPLOYMENT, "2025-03", {{std::nullopt, 7'000}});
     manual(second, "2025-03", INDUSTRIAL, "payment", 250); // a month with only a manual entry
     add_batch(INDUSTRIAL, "2025-03", {{first, 2'001}});    // a month with only a notice
