@@ -6,18 +6,29 @@
 // --screen gives the screen the window opens on (by default 1920x1080, in
 // pixels; QT_SCALE_FACTOR scales it as a display setting would); with it and
 // no --size the window keeps the size it takes on that screen, without
-// either the sizes are 1180x760 and 960x680.
+// either the sizes are 1180x760 and 960x680. --notice opens the notice
+// page's preview on a notice whose first rows are the register's first
+// instructors, to see the preview's columns filled; --month previews the
+// report and runs the monthly check of that month (and gives the notice
+// that month).
 
 #include "app/application.h"
+#include "excel_fixtures/notice_workbooks.h"
 #include "sample_register.h"
+#include "ui/pages/monthly_check_page.h"
+#include "ui/pages/notice_tab.h"
+#include "ui/pages/report_tab.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QTemporaryDir>
+#include <QThread>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -51,6 +62,8 @@ struct Options {
     QString out;
     QString data;
     bool sample = false;
+    bool notice = false;
+    QString month;
     std::optional<QSize> screen;
     std::vector<QSize> sizes;
 };
@@ -78,6 +91,8 @@ std::optional<Options> parse_options(int argc, char** argv)
     for (int i = 1; i < argc; ++i) {
         if (std::string(argv[i]) == "--sample") {
             options.sample = true;
+        } else if (std::string(argv[i]) == "--notice") {
+            options.notice = true;
         } else {
             arguments.emplace_back(argv[i]);
         }
@@ -92,6 +107,8 @@ std::optional<Options> parse_options(int argc, char** argv)
             options.out = value;
         } else if (flag == "--data") {
             options.data = value;
+        } else if (flag == "--month") {
+            options.month = value;
         } else if (flag == "--screen") {
             const auto size = parse_size(value);
             if (!size) {
@@ -166,6 +183,73 @@ bool save_dialogs(QWidget& window, const QString& folder)
     return true;
 }
 
+// A page that reads on a thread (the dashboard's figures of a large
+// register) is taken once its figures are in, not while it still says it is
+// reading.
+void wait_for_read(const orvane::ui::RepositoryPage& page)
+{
+    QElapsedTimer waited;
+    waited.start();
+    QCoreApplication::processEvents();
+    while (page.is_reading() && waited.elapsed() < 120'000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        QThread::msleep(10);
+    }
+}
+
+// The report's preview and the monthly check of a month with payments, to
+// see their tables filled.
+void check_month(orvane::ui::MainWindow& window, const QString& month)
+{
+    for (int index = 0; index < orvane::ui::PAGE_COUNT; ++index) {
+        if (auto* report = qobject_cast<orvane::ui::ReportTab*>(window.page(index))) {
+            window.show_page(index);
+            report->controls().month->setText(month);
+            report->controls().preview->click();
+        } else if (auto* check = qobject_cast<orvane::ui::MonthlyCheckPage*>(window.page(index))) {
+            window.show_page(index);
+            check->controls().month->setText(month);
+            check->controls().run->click();
+        }
+        QCoreApplication::processEvents();
+    }
+}
+
+// An employment notice whose first rows are the register's first
+// instructors by name and birth date (so they are offered for a link) and
+// whose last rows are nobody's (unregistered), previewed on the notice page.
+bool preview_notice(orvane::ui::MainWindow& window, const orvane::storage::InsuranceRepository& repository,
+                    const QString& folder, const QString& month)
+{
+    constexpr std::size_t ROWS = 12;
+    orvane::fixtures::FixtureSheet sheet = orvane::fixtures::employment_notice_sheet(ROWS);
+    const std::vector<orvane::domain::InstructorRecord> instructors = repository.list_instructors();
+    const std::size_t linked = std::min(instructors.size(), ROWS - 3);
+    for (std::size_t i = 0; i < linked; ++i) {
+        // Rows 1 and 2 are the headers; a notice gives the birth date as yy.mm.dd.
+        orvane::fixtures::FixtureRow& row = sheet.rows[2 + i];
+        const std::string& birth = instructors[i].birth_date; // yyyy-mm-dd
+        row[2] = instructors[i].name;
+        row[3] = birth.size() == 10 ? birth.substr(2, 2) + "." + birth.substr(5, 2) + "." + birth.substr(8, 2) : birth;
+    }
+    const QString path = QDir(folder).filePath(QStringLiteral("notice.xlsx"));
+    orvane::fixtures::write_fixture_workbook(path.toStdString(), {sheet});
+    for (int index = 0; index < orvane::ui::PAGE_COUNT; ++index) {
+        if (auto* tab = qobject_cast<orvane::ui::NoticeTab*>(window.page(index))) {
+            window.show_page(index);
+            const orvane::ui::NoticeTab::Controls& controls = tab->controls();
+            if (!month.isEmpty()) {
+                controls.month->setText(month);
+            }
+            controls.path->setText(path);
+            controls.preview->click();
+            QCoreApplication::processEvents();
+            return tab->current_preview().has_value();
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -174,8 +258,8 @@ int main(int argc, char** argv)
     if (!options) {
         std::fprintf(
             stderr,
-            "usage: screenshot --out <folder> [--data <LOCALAPPDATA folder> | --sample] [--screen WIDTHxHEIGHT] "
-            "[--size WIDTHxHEIGHT ...]\n");
+            "usage: screenshot --out <folder> [--data <LOCALAPPDATA folder> | --sample] [--notice] [--month YYYY-MM] "
+            "[--screen WIDTHxHEIGHT] [--size WIDTHxHEIGHT ...]\n");
         return 2;
     }
     QTemporaryDir scratch;
@@ -224,12 +308,19 @@ int main(int argc, char** argv)
         window.show();
         QDir().mkpath(options->out);
         QCoreApplication::processEvents();
+        if (!options->month.isEmpty()) {
+            check_month(window, options->month);
+        }
+        if (options->notice && !preview_notice(window, *repository, scratch.path(), options->month)) {
+            std::fprintf(stderr, "screenshot: the notice preview did not open\n");
+            return 1;
+        }
         const std::vector<QSize> sizes = options->sizes.empty() ? std::vector<QSize>{window.size()} : options->sizes;
         for (const QSize& size : sizes) {
             window.resize(size);
             for (int index = 0; index < orvane::ui::PAGE_COUNT; ++index) {
                 window.show_page(index);
-                QCoreApplication::processEvents();
+                wait_for_read(*window.page(index));
                 // The window as it looks, and the whole page as it scrolls.
                 const QString stem = QStringLiteral("page-%1-%2x%3").arg(index).arg(size.width()).arg(size.height());
                 const std::pair<QString, QPixmap> images[] = {
