@@ -67,8 +67,7 @@ struct RawInstructorRow {
 std::size_t list_floor(const InsuranceRepository& repository)
 {
     Connection connection = repository.connect();
-    auto statement =
-        connection.prepare("SELECT " + std::string(INSTRUCTOR_SELECT_COLUMNS) + " FROM instructors ORDER BY id");
+    auto statement = connection.prepare("SELECT " + instructor_select_list() + " FROM instructors ORDER BY id");
     std::vector<RawInstructorRow> rows;
     while (statement.step()) {
         RawInstructorRow row{.id = statement.column_int("id")};

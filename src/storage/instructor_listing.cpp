@@ -1,33 +1,17 @@
 #include "storage/instructor_listing.h"
 
+#include "storage/instructor_columns.h"
+
 namespace orvane::storage {
 
 std::vector<InstructorListing> list_instructor_listings(Connection& connection)
 {
-    auto rows = connection.prepare(
-        "SELECT id, name_encrypted, birth_date_encrypted, employment_worker_ledger_no_encrypted,"
-        " industrial_worker_ledger_no_encrypted, encryption_version, course, occupation_code, qualification_date,"
-        " contract_start, contract_end, employment_insured, industrial_insured, employment_loss_reported, status"
-        " FROM instructors ORDER BY id");
+    auto rows = connection.prepare("SELECT " + instructor_listing_select_list() + " FROM instructors ORDER BY id");
     std::vector<InstructorListing> listings;
     while (rows.step()) {
-        listings.push_back({
-            .id = rows.column_int("id"),
-            .course = rows.column_text("course"),
-            .occupation_code = static_cast<int>(rows.column_int("occupation_code")),
-            .qualification_date = rows.column_optional_text("qualification_date"),
-            .contract_start = rows.column_text("contract_start"),
-            .contract_end = rows.column_optional_text("contract_end"),
-            .employment_insured = rows.column_int("employment_insured") != 0,
-            .industrial_insured = rows.column_int("industrial_insured") != 0,
-            .employment_loss_reported = rows.column_int("employment_loss_reported") != 0,
-            .status = rows.column_text("status"),
-            .name_ciphertext = rows.column_blob("name_encrypted"),
-            .birth_date_ciphertext = rows.column_blob("birth_date_encrypted"),
-            .employment_worker_ledger_no_ciphertext = rows.column_blob("employment_worker_ledger_no_encrypted"),
-            .industrial_worker_ledger_no_ciphertext = rows.column_blob("industrial_worker_ledger_no_encrypted"),
-            .encryption_version = static_cast<int>(rows.column_int("encryption_version")),
-        });
+        InstructorListing& listing = listings.emplace_back();
+        for (const InstructorColumn& column : INSTRUCTOR_COLUMNS)
+            read_instructor_member(rows, column.name, column.listing, listing);
     }
     return listings;
 }

@@ -7,22 +7,10 @@ namespace orvane::storage {
 
 namespace {
 
-// The fields behind PROTECTED_INSTRUCTOR_COLUMNS, position for position.
-constexpr std::array<std::string InstructorCreate::*, PROTECTED_FIELD_COUNT> CREATE_FIELDS = {
-    &InstructorCreate::name,
-    &InstructorCreate::resident_number,
-    &InstructorCreate::birth_date,
-    &InstructorCreate::employment_worker_ledger_no,
-    &InstructorCreate::industrial_worker_ledger_no,
-};
-
-constexpr std::array<std::string domain::InstructorRecord::*, PROTECTED_FIELD_COUNT> RECORD_FIELDS = {
-    &domain::InstructorRecord::name,
-    &domain::InstructorRecord::resident_number,
-    &domain::InstructorRecord::birth_date,
-    &domain::InstructorRecord::employment_worker_ledger_no,
-    &domain::InstructorRecord::industrial_worker_ledger_no,
-};
+bool is_written(const InstructorColumn& column)
+{
+    return !std::holds_alternative<std::monostate>(column.create);
+}
 
 int stored_version(const Statement& row)
 {
@@ -79,30 +67,83 @@ ProtectedInstructorFields protect_instructor_fields(const DataProtector& protect
 {
     ProtectedInstructorFields fields;
     fields.encryption_version = protector.version();
-    for (std::size_t i = 0; i < PROTECTED_FIELD_COUNT; ++i)
-        fields.blobs[i] = protector.protect(value.*CREATE_FIELDS[i]);
+    std::size_t next = 0;
+    for (const InstructorColumn& column : INSTRUCTOR_COLUMNS) {
+        if (column.is_protected)
+            fields.blobs[next++] = protector.protect(value.*std::get<std::string InstructorCreate::*>(column.create));
+    }
     return fields;
+}
+
+const std::string& instructor_insert_sql()
+{
+    static const std::string sql = [] {
+        std::string columns;
+        std::string values;
+        int position = 0;
+        for (const InstructorColumn& column : INSTRUCTOR_COLUMNS) {
+            if (is_written(column)) {
+                columns += std::string(column.name) + ", ";
+                values += "?" + std::to_string(++position) + ", ";
+            }
+        }
+        const std::string version = "?" + std::to_string(position + 1);
+        const std::string now = "?" + std::to_string(position + 2);
+        return "INSERT INTO instructors (" + columns + "encryption_version, created_at, updated_at) VALUES (" + values +
+               version + ", " + now + ", " + now + ")";
+    }();
+    return sql;
+}
+
+const std::string& instructor_update_sql()
+{
+    static const std::string sql = [] {
+        std::string assignments;
+        int position = 0;
+        for (const InstructorColumn& column : INSTRUCTOR_COLUMNS) {
+            if (is_written(column))
+                assignments += std::string(column.name) + " = ?" + std::to_string(++position) + ", ";
+        }
+        return "UPDATE instructors SET " + assignments + "encryption_version = ?" + std::to_string(position + 1) +
+               ", updated_at = ?" + std::to_string(position + 2) + " WHERE id = ?" + std::to_string(position + 3);
+    }();
+    return sql;
+}
+
+int bind_instructor_row(Statement& statement, const ProtectedInstructorFields& fields, const InstructorCreate& value)
+{
+    int position = 0;
+    std::size_t next_blob = 0;
+    for (const InstructorColumn& column : INSTRUCTOR_COLUMNS) {
+        if (!is_written(column))
+            continue;
+        ++position;
+        if (column.is_protected) {
+            statement.bind(position, fields.blobs[next_blob++]);
+            continue;
+        }
+        std::visit(
+            [&](auto pointer) {
+                if constexpr (!std::is_same_v<decltype(pointer), std::monostate>)
+                    statement.bind(position, value.*pointer);
+            },
+            column.create);
+    }
+    statement.bind(position + 1, fields.encryption_version);
+    return position + 2;
 }
 
 domain::InstructorRecord read_instructor_record(const Statement& row, const DataProtector& protector)
 {
-    domain::InstructorRecord record{
-        .id = row.column_int("id"),
-        .course = row.column_text("course"),
-        .occupation_code = static_cast<int>(row.column_int("occupation_code")),
-        .qualification_date = row.column_optional_text("qualification_date"),
-        .contract_start = row.column_text("contract_start"),
-        .contract_end = row.column_optional_text("contract_end"),
-        .employment_insured = row.column_int("employment_insured") != 0,
-        .industrial_insured = row.column_int("industrial_insured") != 0,
-        .employment_loss_reported = row.column_int("employment_loss_reported") != 0,
-        .status = row.column_text("status"),
-        .created_at = row.column_text("created_at"),
-        .updated_at = row.column_text("updated_at"),
-    };
+    domain::InstructorRecord record;
     const int version = stored_version(row);
-    for (std::size_t i = 0; i < PROTECTED_FIELD_COUNT; ++i)
-        record.*RECORD_FIELDS[i] = protector.unprotect(row.column_blob(PROTECTED_INSTRUCTOR_COLUMNS[i]), version);
+    for (const InstructorColumn& column : INSTRUCTOR_COLUMNS) {
+        if (column.is_protected)
+            record.*std::get<std::string domain::InstructorRecord::*>(column.record) =
+                protector.unprotect(row.column_blob(column.name), version);
+        else
+            read_instructor_member(row, column.name, column.record, record);
+    }
     return record;
 }
 

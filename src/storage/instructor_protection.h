@@ -6,6 +6,7 @@
 
 #include "common/hex.h"
 #include "storage/crypto.h"
+#include "storage/instructor_columns.h"
 #include "storage/models.h"
 
 #include <array>
@@ -20,17 +21,6 @@ namespace orvane::storage {
 class Connection;
 class Statement;
 
-inline constexpr std::size_t PROTECTED_FIELD_COUNT = 5;
-
-// The protected columns, in table order.
-inline constexpr std::array<std::string_view, PROTECTED_FIELD_COUNT> PROTECTED_INSTRUCTOR_COLUMNS = {
-    "name_encrypted",
-    "resident_number_encrypted",
-    "birth_date_encrypted",
-    "employment_worker_ledger_no_encrypted",
-    "industrial_worker_ledger_no_encrypted",
-};
-
 struct ProtectedInstructorFields {
     // In the order of PROTECTED_INSTRUCTOR_COLUMNS.
     std::array<Bytes, PROTECTED_FIELD_COUNT> blobs;
@@ -39,16 +29,20 @@ struct ProtectedInstructorFields {
 
 ProtectedInstructorFields protect_instructor_fields(const DataProtector& protector, const InstructorCreate& value);
 
-// Every column of an instructor row, as the row readers below expect them.
-inline constexpr std::string_view INSTRUCTOR_SELECT_COLUMNS =
-    "id, name_encrypted, resident_number_encrypted, birth_date_encrypted, "
-    "employment_worker_ledger_no_encrypted, industrial_worker_ledger_no_encrypted, encryption_version, "
-    "course, occupation_code, qualification_date, contract_start, contract_end, employment_insured, "
-    "industrial_insured, status, created_at, updated_at, employment_loss_reported";
-
-// The current row of a statement selecting INSTRUCTOR_SELECT_COLUMNS. A field
+// The current row of a statement selecting instructor_select_list(). A field
 // that cannot be unprotected throws the protector's DataProtectionError.
 domain::InstructorRecord read_instructor_record(const Statement& row, const DataProtector& protector);
+
+// The INSERT of a new row: every column insert and update write, the
+// version, and created_at and updated_at both from the one timestamp bound
+// after them (bind_instructor_row gives its position).
+const std::string& instructor_insert_sql();
+// The UPDATE of the same columns, the version and updated_at, bound as for
+// the INSERT, of the row whose id is bound after the timestamp.
+const std::string& instructor_update_sql();
+// Binds the written columns and the version from ?1 on; returns the
+// position of the timestamp that follows them.
+int bind_instructor_row(Statement& statement, const ProtectedInstructorFields& fields, const InstructorCreate& value);
 
 // Only the resident number of the current row (columns
 // resident_number_encrypted and encryption_version).

@@ -19,27 +19,7 @@ using domain::DomainError;
 
 std::string select_instructors(std::string_view tail)
 {
-    return "SELECT " + std::string(INSTRUCTOR_SELECT_COLUMNS) + " FROM instructors " + std::string(tail);
-}
-
-// Binds ?1 to ?15: the five protected blobs, their version and every clear
-// column but the timestamps, in the order both INSERT and UPDATE below use.
-void bind_instructor_columns(Statement& statement, const ProtectedInstructorFields& fields,
-                             const InstructorCreate& value)
-{
-    int position = 1;
-    for (const Bytes& blob : fields.blobs)
-        statement.bind(position++, blob);
-    statement.bind(6, fields.encryption_version)
-        .bind(7, value.course)
-        .bind(8, value.occupation_code)
-        .bind(9, value.qualification_date)
-        .bind(10, value.contract_start)
-        .bind(11, value.contract_end)
-        .bind(12, value.employment_insured)
-        .bind(13, value.industrial_insured)
-        .bind(14, value.status)
-        .bind(15, value.employment_loss_reported);
+    return "SELECT " + instructor_select_list() + " FROM instructors " + std::string(tail);
 }
 
 std::int64_t count_rows(Connection& connection, std::string_view sql, std::int64_t instructor_id)
@@ -115,14 +95,8 @@ std::int64_t InsuranceRepository::insert_instructor(Connection& connection, cons
     const ProtectedInstructorFields fields = protect_instructor_fields(protector(), value);
     record_key_check(connection, protector());
     const std::string now = utc_now_text();
-    auto statement = connection.prepare(
-        "INSERT INTO instructors (name_encrypted, resident_number_encrypted, birth_date_encrypted,"
-        " employment_worker_ledger_no_encrypted, industrial_worker_ledger_no_encrypted, encryption_version,"
-        " course, occupation_code, qualification_date, contract_start, contract_end, employment_insured,"
-        " industrial_insured, status, employment_loss_reported, created_at, updated_at)"
-        " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?16)");
-    bind_instructor_columns(statement, fields, value);
-    statement.bind(16, now);
+    auto statement = connection.prepare(instructor_insert_sql());
+    statement.bind(bind_instructor_row(statement, fields, value), now);
     statement.run();
     return connection.last_insert_rowid();
 }
@@ -186,14 +160,9 @@ void InsuranceRepository::update_instructor_profile(std::int64_t instructor_id,
     const InstructorCreate value = instructor_create_from_profile(profile);
     const ProtectedInstructorFields fields = protect_instructor_fields(protector(), value);
     transaction([&](Connection& connection) {
-        auto statement = connection.prepare(
-            "UPDATE instructors SET name_encrypted = ?1, resident_number_encrypted = ?2, birth_date_encrypted = ?3,"
-            " employment_worker_ledger_no_encrypted = ?4, industrial_worker_ledger_no_encrypted = ?5,"
-            " encryption_version = ?6, course = ?7, occupation_code = ?8, qualification_date = ?9,"
-            " contract_start = ?10, contract_end = ?11, employment_insured = ?12, industrial_insured = ?13,"
-            " status = ?14, employment_loss_reported = ?15, updated_at = ?16 WHERE id = ?17");
-        bind_instructor_columns(statement, fields, value);
-        statement.bind(16, utc_now_text()).bind(17, instructor_id);
+        auto statement = connection.prepare(instructor_update_sql());
+        const int timestamp = bind_instructor_row(statement, fields, value);
+        statement.bind(timestamp, utc_now_text()).bind(timestamp + 1, instructor_id);
         statement.run();
         if (connection.changes() == 0)
             throw DomainError("instructor_not_found");

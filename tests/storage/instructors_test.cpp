@@ -2,6 +2,10 @@
 #include "store_fixture.h"
 
 #include "storage/crypto.h"
+#include "storage/instructor_columns.h"
+
+#include <set>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -48,6 +52,22 @@ TEST_F(InstructorStoreTest, CreatedInstructorReadsBackWithEmptyLedgerNumbersStor
               0);
     EXPECT_EQ(audit_rows(), (std::vector<AuditRow>{{"instructor_created", "instructor", id, "created"}}));
     EXPECT_EQ(repo().get_instructor(id + 1), std::nullopt);
+}
+
+// The one description of the row names every column the schema gives the
+// table, each once: a column added to the schema but not to the table would
+// be left unread and unwritten.
+TEST_F(InstructorStoreTest, ColumnTableNamesEveryColumnOfTheInstructorsTable)
+{
+    std::multiset<std::string> described;
+    for (const InstructorColumn& column : INSTRUCTOR_COLUMNS)
+        described.emplace(column.name);
+    std::multiset<std::string> stored;
+    Connection connection = repo().connect();
+    auto columns = connection.prepare("SELECT name FROM pragma_table_info('instructors')");
+    while (columns.step())
+        stored.insert(columns.column_text("name"));
+    EXPECT_EQ(described, stored);
 }
 
 TEST_F(InstructorStoreTest, EarlyChildhoodInstructorKeepsNoQualificationDateOrInsuranceFlags)
