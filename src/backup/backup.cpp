@@ -10,6 +10,7 @@
 #include "common/utf8_path.h"
 #include "platform/crypto.h"
 #include "platform/files.h"
+#include "storage/database_copy.h"
 #include "storage/database_health.h"
 #include "storage/instructor_protection.h"
 #include "storage/key_check.h"
@@ -20,7 +21,6 @@
 #include <exception>
 #include <future>
 #include <system_error>
-#include <variant>
 
 namespace orvane::backup {
 
@@ -34,20 +34,8 @@ struct PortableImage {
     int schema_version = 0;
 };
 
-// The current database as a restore keeps it: SQLite's own copy, or the
-// raw bytes of a file SQLite cannot read.
-using CurrentImage = std::variant<MemoryImage, Bytes>;
-
-std::span<const std::uint8_t> bytes_of(const CurrentImage& image)
-{
-    if (const auto* copied = std::get_if<MemoryImage>(&image))
-        return copied->bytes();
-    return std::get<Bytes>(image);
-}
-
 struct KeptCopy {
     std::filesystem::path path;
-    CurrentImage image;
 };
 
 UuidBytes random_uuid4()
@@ -205,68 +193,73 @@ std::string kept_copy_name()
     return "pre_restore_" + std::string(stamp) + "_" + to_hex(id).substr(0, 8) + ".db";
 }
 
-// The current database as it stands: SQLite's own page copy of it, or, when
-// SQLite finds the file damaged or no database at all, its raw bytes, so that
-// a restore also replaces a register that no longer opens.
-CurrentImage current_database_image(const storage::InsuranceRepository& repository)
+// The current database copied into the new file `target`: SQLite's own
+// page copy of it, or, when SQLite finds the file damaged or no database at
+// all, its raw bytes, so that a restore also replaces a register that no
+// longer opens. Database errors of another kind pass as they are: nothing
+// has been replaced yet.
+void copy_current_database(const storage::InsuranceRepository& repository, const std::filesystem::path& target)
 {
     try {
-        // A plain connection, which leaves the journal mode as it is: the
-        // copy is made before the backup is accepted, and a refused backup
-        // leaves the current database as it was.
+        // A plain connection, which leaves the journal mode as it is.
         Connection live = Connection::open(repository.database_path(), storage::BUSY_TIMEOUT_MS);
-        Connection memory = copy_into_memory(live);
-        live.close();
-        return MemoryImage(std::move(memory));
+        storage::copy_database(live, target);
+        return;
     } catch (const storage::DatabaseError& error) {
         if (!storage::is_damaged_database_error(error))
             throw;
     }
-    return as_backup_error<InternalError>("backup_restore_failed",
-                                          [&] { return platform::read_file(repository.database_path()); });
+    as_backup_error<InternalError>("backup_restore_failed", [&] {
+        std::filesystem::copy_file(repository.database_path(), target,
+                                   std::filesystem::copy_options::overwrite_existing);
+    });
 }
 
-// The current database in memory, or absent when there is none. Database
-// errors pass as they are: nothing has been replaced yet.
-std::optional<CurrentImage> copy_current_database(const storage::InsuranceRepository& repository)
+// The copy of the current database kept in the backups folder, written
+// straight from the database file through a synced temporary, never held
+// in memory; absent when there is no database. It is not checked again: it
+// is what there was.
+std::optional<KeptCopy> keep_current_database(const storage::InsuranceRepository& repository,
+                                              const std::filesystem::path& backups_dir)
 {
     if (!path_exists(repository.database_path()))
         return std::nullopt;
-    return current_database_image(repository);
-}
-
-// The copy of the current database kept in the backups folder. It is not
-// checked again: it is what there was.
-std::optional<KeptCopy> keep_current_database(std::optional<CurrentImage> current,
-                                              const std::filesystem::path& backups_dir)
-{
-    if (!current)
-        return std::nullopt;
-    KeptCopy kept{backups_dir / kept_copy_name(), std::move(*current)};
-    write_new_file(kept.path, bytes_of(kept.image));
+    KeptCopy kept{backups_dir / kept_copy_name()};
+    create_folder(backups_dir);
+    if (path_exists(kept.path))
+        throw BackupError("backup_target_exists");
+    platform::StagedFile staged(kept.path);
+    copy_current_database(repository, staged.path());
+    as_backup_error("backup_write_failed", [&] {
+        try {
+            staged.seal_written();
+            // A completed move is the copy, even when its folder sync failed.
+            staged.move_into_place(platform::Placement::keep_existing);
+        } catch (const platform::FileExistsError&) {
+            throw BackupError("backup_target_exists");
+        }
+    });
     return kept;
 }
 
 // What runs beside a restore while it builds and writes the new database,
 // on threads of its own: the whole check of the backup's image, and the
-// writing of the copy kept of the current database, taken in memory while
-// the backup was opened. Failures before the replacement are told in the
+// copy kept of the current database, written from its file. Failures before the replacement are told in the
 // order of the steps (the backup's image, the kept copy, the written file),
 // and a backup refused for its image or its build leaves no copy behind, as
 // it never got as far as the copy before. Both threads are joined on every
 // way out.
 class BesideTheRestore {
   public:
-    BesideTheRestore(std::future<std::optional<CurrentImage>> current, const std::filesystem::path& backups_dir,
+    BesideTheRestore(const storage::InsuranceRepository& repository, const std::filesystem::path& backups_dir,
                      std::span<const std::uint8_t> image, int metadata_version)
         : metadata_version_(metadata_version),
           image_check_(start_beside([image] {
                            return as_backup_error("backup_restore_failed",
                                                   [image] { return validate_image(image, true); });
                        }).share()),
-          kept_copy_(start_beside([current = std::move(current), backups_dir]() mutable {
-              return keep_current_database(current.get(), backups_dir);
-          }))
+          kept_copy_(
+              start_beside([&repository, backups_dir] { return keep_current_database(repository, backups_dir); }))
     {
     }
 
@@ -400,12 +393,6 @@ RestoreResult restore_backup(const storage::InsuranceRepository& repository, con
     // The container is opened where it lies: the payload is its own bytes.
     Bytes container =
         as_backup_error<InternalError>("invalid_backup", [&] { return platform::read_file(backup_path); });
-    // The copy kept of the current database needs nothing of the backup, so
-    // it is taken in memory while the backup is opened; only once the
-    // backup is accepted is it written, beside the rest of the restore.
-    std::future<std::optional<CurrentImage>> current = as_backup_error("backup_restore_failed", [&] {
-        return start_beside([&repository] { return copy_current_database(repository); });
-    });
     const DecodedPayload decoded = decode_payload(open_backup_in_place(container, password));
 
     // Up to here nothing on disk has changed.
@@ -419,7 +406,7 @@ RestoreResult restore_backup(const storage::InsuranceRepository& repository, con
     run_step(before_step, RestoreStep::keep_copy);
     storage::ensure_directories(paths);
     BesideTheRestore beside = as_backup_error("backup_restore_failed", [&] {
-        return BesideTheRestore(std::move(current), paths.backups_dir, decoded.image, decoded.source_schema_version);
+        return BesideTheRestore(repository, paths.backups_dir, decoded.image, decoded.source_schema_version);
     });
     const RestoredImage restored = [&] {
         try {
@@ -439,11 +426,13 @@ RestoreResult restore_backup(const storage::InsuranceRepository& repository, con
     const std::optional<KeptCopy> kept = beside.kept_copy();
     container = Bytes(); // the backup's image is checked and used
 
+    // Read back from the kept copy only when a rollback needs it.
     const KeptRegister former = [&]() -> std::optional<Bytes> {
         if (!kept)
             return std::nullopt;
-        const std::span<const std::uint8_t> bytes = bytes_of(kept->image);
-        return Bytes(bytes.begin(), bytes.end());
+        Bytes bytes = platform::read_file(kept->path);
+        mark_rollback_journal(bytes);
+        return bytes;
     };
     put_in_place(repository, staged, former, before_step, [&] { repository.record_restore(); });
 

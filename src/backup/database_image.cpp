@@ -254,14 +254,19 @@ storage::Connection load_image(std::span<const std::uint8_t> image)
     return deserialize(buffer);
 }
 
+void mark_rollback_journal(std::span<std::uint8_t> image) noexcept
+{
+    if (image.size() < MIN_IMAGE_SIZE)
+        return;
+    image[WRITE_VERSION_OFFSET] = ROLLBACK_JOURNAL_FORMAT;
+    image[READ_VERSION_OFFSET] = ROLLBACK_JOURNAL_FORMAT;
+}
+
 storage::Connection load_image_file(const std::filesystem::path& path)
 {
     SqliteBuffer buffer;
     platform::read_file_into(path, [&](std::uintmax_t size) { return buffer.allocate(size); });
-    if (buffer.size >= MIN_IMAGE_SIZE) {
-        buffer.data[18] = 1;
-        buffer.data[19] = 1;
-    }
+    mark_rollback_journal({buffer.data, buffer.size});
     return deserialize(buffer);
 }
 

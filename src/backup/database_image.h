@@ -63,6 +63,12 @@ storage::Connection load_image(std::span<const std::uint8_t> image);
 // platform::FileError.
 storage::Connection load_image_file(const std::filesystem::path& path);
 
+// Marks the bytes of a database file (one the online backup wrote keeps a
+// WAL database's header) as a rollback-journal database, so that they load
+// in memory and open as a plain file; fewer bytes than a header stay as
+// they are.
+void mark_rollback_journal(std::span<std::uint8_t> image) noexcept;
+
 // The bytes of a database from load_image where SQLite holds them, without
 // a copy: valid while `memory` stays open and unchanged. Like the image it
 // was loaded from, it is a rollback-journal image.

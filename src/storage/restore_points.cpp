@@ -4,6 +4,7 @@
 #include "common/disk_error.h"
 #include "common/utf8_path.h"
 #include "platform/files.h"
+#include "storage/database_copy.h"
 #include "storage/database_health.h"
 #include "storage/repository.h"
 #include "storage/schema.h"
@@ -91,28 +92,6 @@ std::optional<SystemTime> parse_utc_stamp(std::string_view text)
 const char* code_for(const DatabaseError& error)
 {
     return is_damaged_database_error(error) ? RESTORE_POINT_SOURCE_DAMAGED : "restore_point_failed";
-}
-
-// The database's pages copied into the new file at `target` in one step of
-// SQLite's online backup: a read transaction on `source` for the whole copy
-// makes it a consistent snapshot whatever other connections write. The new
-// file is written without a journal and without syncs: it is synced once,
-// whole, before it is renamed.
-void copy_database(Connection& source, const std::filesystem::path& target)
-{
-    Connection copy = Connection::open(target, BUSY_TIMEOUT_MS);
-    copy.execute("PRAGMA journal_mode = OFF");
-    copy.execute("PRAGMA synchronous = OFF");
-    sqlite3_backup* backup = sqlite3_backup_init(copy.handle(), "main", source.handle(), "main");
-    if (backup == nullptr)
-        throw_database_error(copy.handle(), sqlite3_errcode(copy.handle()));
-    const int stepped = sqlite3_backup_step(backup, -1);
-    const int finished = sqlite3_backup_finish(backup);
-    if (stepped != SQLITE_DONE)
-        throw_database_error(copy.handle(), stepped == SQLITE_OK ? SQLITE_ERROR : stepped);
-    if (finished != SQLITE_OK)
-        throw_database_error(copy.handle(), finished);
-    copy.close();
 }
 
 // Failures of making a point, told by what the clerk can do about them: a
