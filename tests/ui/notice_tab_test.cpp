@@ -3,11 +3,13 @@
 #include "excel_fixtures/notice_workbooks.h"
 #include "support/page_fixture.h"
 #include "support/scoped_time_zone.h"
+#include "support/source_tree.h"
 #include "ui/pages/notice_preview_editors.h"
 #include "ui/theme.h"
 
 #include <QApplication>
 #include <QDateTime>
+#include <QFontDatabase>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -177,7 +179,13 @@ TEST_F(NoticeTabTest, TheDifferenceShowsWholeOnceLinkedAndTheLinkStaysInSightWhe
     EXPECT_TRUE(fits(0, 7)) << "measured again when the row was linked";
     EXPECT_TRUE(fits(0, 5));
 
-    // About the table's width in a window of 960 by 680.
+    // About the table's width in a window of 960 by 680, in the program's
+    // own font: a system's fallback (Wine's is far wider than Linux's) is
+    // not what a clerk sees.
+    const int font_id = QFontDatabase::addApplicationFont(
+        QString::fromStdString(orvane::testing::source_file("resources/PretendardVariable.ttf").string()));
+    ASSERT_GE(font_id, 0);
+    page().setStyleSheet(build_stylesheet(QFontDatabase::applicationFontFamilies(font_id).value(0)));
     page().resize(std::max(page().minimumSizeHint().width(), 700), 1800);
     QCoreApplication::processEvents();
     ASSERT_LT(table->viewport()->width(), 760);

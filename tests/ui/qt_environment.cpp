@@ -37,17 +37,16 @@ class QtEnvironment : public ::testing::Environment {
         if (qgetenv("QT_QPA_PLATFORM") != "offscreen") {
             return;
         }
-        screen_ = std::make_unique<QTemporaryFile>();
+        // In the current folder: Qt reads a colon as the end of the platform's
+        // argument, and a path into another folder may hold a drive's.
+        screen_ = std::make_unique<QTemporaryFile>(QStringLiteral("orvane-screen-XXXXXX.json"));
         const QByteArray json = R"({"screens":[{"name":"screen","x":0,"y":0,"width":1920,"height":1080}]})";
         ASSERT_TRUE(screen_->open());
         ASSERT_EQ(screen_->write(json), json.size());
         screen_->flush();
-        // Named from the current folder: Qt reads a colon as the end of the
-        // platform's argument, and a Windows path has one after its drive.
         const QString path = QDir::current().relativeFilePath(screen_->fileName());
-        if (!path.contains(QLatin1Char(':'))) {
-            qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + path.toLocal8Bit());
-        }
+        ASSERT_FALSE(path.contains(QLatin1Char(':'))) << path.toStdString();
+        qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + path.toLocal8Bit());
     }
 
     std::unique_ptr<QTemporaryFile> screen_;

@@ -21,11 +21,11 @@
 
 #include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
 #include <QThread>
 
 #include <algorithm>
@@ -267,25 +267,20 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "screenshot: no temporary folder\n");
         return 1;
     }
-    // The offscreen platform's screen, from a description of it.
-    const QString screen_file = QDir(scratch.path()).filePath(QStringLiteral("screen.json"));
-    {
-        QFile description(screen_file);
-        const QByteArray json = QStringLiteral(R"({"screens":[{"name":"screen","x":0,"y":0,"width":%1,"height":%2}]})")
-                                    .arg(options->screen.value_or(QSize(1920, 1080)).width())
-                                    .arg(options->screen.value_or(QSize(1920, 1080)).height())
-                                    .toUtf8();
-        if (!description.open(QIODevice::WriteOnly) || description.write(json) != json.size()) {
-            std::fprintf(stderr, "screenshot: cannot describe the screen\n");
-            return 1;
-        }
+    // The offscreen platform's screen, from a description of it in the
+    // current folder: Qt reads a colon as the end of the platform's argument,
+    // and a path into another folder may hold a drive's.
+    QTemporaryFile description(QStringLiteral("orvane-screen-XXXXXX.json"));
+    const QByteArray json = QStringLiteral(R"({"screens":[{"name":"screen","x":0,"y":0,"width":%1,"height":%2}]})")
+                                .arg(options->screen.value_or(QSize(1920, 1080)).width())
+                                .arg(options->screen.value_or(QSize(1920, 1080)).height())
+                                .toUtf8();
+    if (!description.open() || description.write(json) != json.size() || !description.flush()) {
+        std::fprintf(stderr, "screenshot: cannot describe the screen in the current folder\n");
+        return 1;
     }
-    // Named from the current folder: Qt reads a colon as the end of the
-    // platform's argument, and a Windows path has one after its drive.
-    const QString screen_path = QDir::current().relativeFilePath(screen_file);
-    qputenv("QT_QPA_PLATFORM", screen_path.contains(QLatin1Char(':'))
-                                   ? QByteArray("offscreen")
-                                   : "offscreen:configfile=" + screen_path.toLocal8Bit());
+    qputenv("QT_QPA_PLATFORM",
+            "offscreen:configfile=" + QDir::current().relativeFilePath(description.fileName()).toLocal8Bit());
     if (options->data.isEmpty()) {
         // A fresh data folder and a key of its own, so nothing of the user's
         // is read or created.

@@ -20,6 +20,7 @@
 
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
@@ -233,6 +234,15 @@ QWidget* NoticeTab::build_preview()
     // spare; a narrow window scrolls the table sideways instead of cutting
     // names, amounts and states off.
     fit_view_columns(c.preview_table, {NoticePreviewModel::NAME});
+    // What the clerk acts on and checks comes first: the instructor to link
+    // beside the name, then the amounts; the birth date and ledger number
+    // that identify a row last, so that a narrow window shows the rest.
+    QHeaderView* columns = c.preview_table->horizontalHeader();
+    columns->moveSection(columns->visualIndex(NoticePreviewModel::LINK),
+                         columns->visualIndex(NoticePreviewModel::NAME) + 1);
+    for (const int identifying : {NoticePreviewModel::BIRTH_DATE, NoticePreviewModel::LEDGER_NO}) {
+        columns->moveSection(columns->visualIndex(identifying), columns->count() - 1);
+    }
     grow_with_page(c.preview_table);
     connect(preview_model_, &QAbstractItemModel::dataChanged, this, [this] { _refresh_preview_hint(); });
     layout->addWidget(c.preview_table, 1);
