@@ -55,6 +55,14 @@ class PaymentPageTest : public testing::ShownPageTest<PaymentPage> {
         emit box->activated(entry);
     }
 
+    // Shows the page anew, as its navigation button does, with the balance
+    // hints it reads from a thread.
+    void activate()
+    {
+        page().on_activated();
+        EXPECT_TRUE(QTest::qWaitFor([this] { return !page().is_reading(); }));
+    }
+
     static void set_clipboard(const char* text) { QGuiApplication::clipboard()->setText(QString::fromUtf8(text)); }
 
     // The hint's text and colour.
@@ -69,7 +77,7 @@ TEST_F(PaymentPageTest, SavesEveryRowInOneCallAndStartsAgainWithOneEmptyRow)
 {
     const std::int64_t kim = add_instructor("김하늘", "영어", "900101-1234567");
     const std::int64_t park = add_instructor("박서준", "수학", "910202-1234567");
-    page().on_activated();
+    activate();
     ui().month->setText(QStringLiteral("2025-04"));
     choose(0, kim);
     amount(0, Column::GROSS)->setValue(300000);
@@ -103,7 +111,7 @@ TEST_F(PaymentPageTest, SavesEveryRowInOneCallAndStartsAgainWithOneEmptyRow)
 TEST_F(PaymentPageTest, ARowWithoutInstructorStopsTheWholeSave)
 {
     const std::int64_t kim = add_instructor("김하늘");
-    page().on_activated();
+    activate();
     ui().month->setText(QStringLiteral("2025-04"));
     choose(0, kim);
     amount(0, Column::GROSS)->setValue(300000);
@@ -128,7 +136,7 @@ TEST_F(PaymentPageTest, ARowWithoutInstructorStopsTheWholeSave)
 TEST_F(PaymentPageTest, PasteAsksOnlyWhenTypedAmountsWouldBeLost)
 {
     const std::int64_t kim = add_instructor("김하늘", "영어", "900101-1234567");
-    page().on_activated();
+    activate();
     choose(0, kim); // a chosen instructor alone is nothing to lose
     set_clipboard("김하늘\t300,000\t2,700\t1,200\n홍길동\t100000\t0\t0\n");
     ui().paste->click();
@@ -162,7 +170,7 @@ TEST_F(PaymentPageTest, PasteAsksOnlyWhenTypedAmountsWouldBeLost)
 TEST_F(PaymentPageTest, CtrlVInsideAnEditorPastesCopiedRowsAndLeavesASingleValueToTheEditor)
 {
     const std::int64_t kim = add_instructor("김하늘", "영어", "900101-1234567");
-    page().on_activated();
+    activate();
     const auto press_paste = [](QWidget* editor) {
         ASSERT_NE(editor, nullptr);
         editor->setFocus();
@@ -205,7 +213,7 @@ TEST_F(PaymentPageTest, CtrlVInsideAnEditorPastesCopiedRowsAndLeavesASingleValue
 
 TEST_F(PaymentPageTest, AmountTypedIntoAnOpenEditorCountsBeforeThePasteQuestion)
 {
-    page().on_activated();
+    activate();
     QSpinBox* gross = amount(0, Column::GROSS);
     ASSERT_NE(gross, nullptr);
     QTest::keyClicks(gross, QStringLiteral("4500"));
@@ -218,7 +226,7 @@ TEST_F(PaymentPageTest, AmountTypedIntoAnOpenEditorCountsBeforeThePasteQuestion)
 TEST_F(PaymentPageTest, APasteOfTheMostRowsIsDrawnNotBuiltAsWidgets)
 {
     add_instructor("김하늘");
-    page().on_activated();
+    activate();
     const int rows = static_cast<int>(workflows::PASTED_PAYMENT_ROW_LIMIT);
     QString text;
     for (int index = 0; index < rows; ++index) {
@@ -242,7 +250,7 @@ TEST_F(PaymentPageTest, APasteOfTheMostRowsIsDrawnNotBuiltAsWidgets)
 TEST_F(PaymentPageTest, ClearingTheInputRowsAsksWhileAnythingWasEntered)
 {
     const std::int64_t kim = add_instructor("김하늘");
-    page().on_activated();
+    activate();
     ui().clear_rows->click();
     EXPECT_TRUE(dialogs_.asked.empty()) << "one empty row holds nothing to lose";
     EXPECT_EQ(status_line(page().status()), success("입력 행을 비웠습니다."));
@@ -275,7 +283,7 @@ TEST_F(PaymentPageTest, ClearingTheInputRowsAsksWhileAnythingWasEntered)
 
 TEST_F(PaymentPageTest, OneRowWithAnAmountAsksFirst)
 {
-    page().on_activated();
+    activate();
     amount(0, Column::EMPLOYMENT)->setValue(10);
     EXPECT_TRUE(page()._input_rows_need_replace_confirm());
     amount(0, Column::EMPLOYMENT)->setValue(0);
@@ -286,7 +294,7 @@ TEST_F(PaymentPageTest, OneRowWithAnAmountAsksFirst)
 
 TEST_F(PaymentPageTest, BadClipboardLeavesTheRowsUntouchedWithoutAQuestion)
 {
-    page().on_activated();
+    activate();
     amount(0, Column::GROSS)->setValue(5000);
     ui().add_row->click();
     struct Case {
@@ -317,7 +325,7 @@ TEST_F(PaymentPageTest, BalanceHintsFollowTheCacheAndACancelledRow)
     const std::int64_t owing = add_instructor("박서준", "수학", "910202-1234567");
     add_payment(owing, "2025-03", 100000, 1200, 0);
     add_payment(owing, "2025-04", 100000, 300, 0);
-    page().on_activated();
+    activate();
 
     choose(0, settled);
     EXPECT_EQ(hint(0), std::make_pair(QStringLiteral("정산 완료"), QString::fromLatin1(MUTED_TEXT)));
@@ -348,7 +356,7 @@ TEST_F(PaymentPageTest, TheHistoryShowsTheNewestYearAndOlderMonthsOnRequestWhile
     for (domain::YearMonth month(2023, 1); month <= domain::YearMonth(2025, 6); month = month.next()) {
         add_payment(id, month.text(), 100000, 100, 0);
     }
-    page().on_activated();
+    activate();
     const auto months_shown = [this] {
         QStringList months;
         for (int row = 0; row < testing::row_count(ui().history); ++row) {
@@ -365,6 +373,11 @@ TEST_F(PaymentPageTest, TheHistoryShowsTheNewestYearAndOlderMonthsOnRequestWhile
     EXPECT_FALSE(ui().older_history->isHidden());
     choose(0, id);
     EXPECT_EQ(hint(0).first, QStringLiteral("고용 3,000 / 산재 정산완료")) << "every month counts";
+    // Shown again, the page reads the balances from a thread and shows none meanwhile.
+    page().on_activated();
+    EXPECT_EQ(hint(0).first, QStringLiteral("잔액 확인 중"));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !page().is_reading(); }));
+    EXPECT_EQ(hint(0).first, QStringLiteral("고용 3,000 / 산재 정산완료"));
 
     ui().older_history->click();
     EXPECT_EQ(months_shown().size(), 24);
@@ -385,7 +398,7 @@ TEST_F(PaymentPageTest, TheHistoryShowsTheNewestYearAndOlderMonthsOnRequestWhile
 
 TEST_F(PaymentPageTest, UpAndDownMoveBetweenRowsWithoutChangingAmounts)
 {
-    page().on_activated();
+    activate();
     ui().add_row->click();
     amount(0, Column::EMPLOYMENT)->setValue(700);
     amount(1, Column::EMPLOYMENT)->setValue(900);
@@ -405,7 +418,7 @@ TEST_F(PaymentPageTest, UpAndDownMoveBetweenRowsWithoutChangingAmounts)
 TEST_F(PaymentPageTest, TheKeyboardWalksTheCellsThatTakeInput)
 {
     const std::int64_t kim = add_instructor("김하늘");
-    page().on_activated();
+    activate();
     ui().add_row->click();
     QTableView* table = ui().input_table;
 
@@ -443,7 +456,7 @@ TEST_F(PaymentPageTest, TheKeyboardWalksTheCellsThatTakeInput)
 TEST_F(PaymentPageTest, AnUnmatchedPastedRowStaysEmptyAcrossActivation)
 {
     const std::int64_t kim = add_instructor("김하늘");
-    page().on_activated();
+    activate();
     set_clipboard("김하늘,1000,0,0\n모르는사람,2000,0,0");
     ui().paste->click();
     ASSERT_EQ(page().input_rows().size(), 2u);
@@ -453,7 +466,7 @@ TEST_F(PaymentPageTest, AnUnmatchedPastedRowStaysEmptyAcrossActivation)
     EXPECT_TRUE(repo().list_all_monthly_payments().empty());
 
     add_instructor("모르는사람", "미술", "920303-1234567");
-    page().on_activated();
+    activate();
     EXPECT_EQ(row(0).instructor_id, kim);
     EXPECT_FALSE(row(1).instructor_id);
     EXPECT_EQ(instructor_box(1)->count(), 2) << "the list itself is refilled";
@@ -476,7 +489,7 @@ TEST_F(PaymentPageTest, UploadReplacesRowsAndTakesTheWorkbookMonth)
 {
     const std::int64_t kim = add_instructor("김하늘", "영어", "900101-1234567");
     const std::int64_t park = add_instructor("박서준", "수학", "910202-1234567");
-    page().on_activated();
+    activate();
     amount(0, Column::GROSS)->setValue(777); // replaced without a question
     const auto path = write_filled_form(
         dir_ / "filled.xlsx", "2025-05",
@@ -501,7 +514,7 @@ TEST_F(PaymentPageTest, UploadReplacesRowsAndTakesTheWorkbookMonth)
 TEST_F(PaymentPageTest, UploadOfAChangedInstructorLeavesThePageAsItWas)
 {
     const std::int64_t kim = add_instructor("김하늘", "영어", "900101-1234567");
-    page().on_activated();
+    activate();
     ui().month->setText(QStringLiteral("2025-03"));
     amount(0, Column::GROSS)->setValue(777);
     const auto path = write_filled_form(
@@ -523,7 +536,7 @@ TEST_F(PaymentPageTest, UploadOfAChangedInstructorLeavesThePageAsItWas)
 
 TEST_F(PaymentPageTest, TemplateDownloadWritesTheRegisterForTheMonth)
 {
-    page().on_activated();
+    activate();
     ui().month->setText(QStringLiteral("2025-06"));
     const auto path = dir_ / "form.xlsx";
     dialogs_.path_answers.push_back(QString::fromStdString(path.string()));

@@ -80,6 +80,14 @@ void PaymentInputModel::set_balances(BalanceCache balances)
     }
 }
 
+void PaymentInputModel::forget_balances()
+{
+    balances_.reset();
+    if (!rows_.empty()) {
+        emit dataChanged(index(0, BALANCE_HINT), index(rowCount() - 1, BALANCE_HINT));
+    }
+}
+
 void PaymentInputModel::follow_choices()
 {
     // A renamed instructor shows the new name; a removed one leaves its row
@@ -97,9 +105,12 @@ std::pair<QString, QColor> PaymentInputModel::hint(const PaymentInputRow& row) c
     if (!row.instructor_id) {
         return {QStringLiteral("—"), QColor(QString::fromLatin1(MUTED_TEXT))};
     }
-    const auto cached = balances_.find(*row.instructor_id);
-    return cached != balances_.end() ? format_payment_balance_hint(cached->second.first, cached->second.second)
-                                     : format_payment_balance_hint(0, 0);
+    if (!balances_) {
+        return {QStringLiteral("잔액 확인 중"), QColor(QString::fromLatin1(MUTED_TEXT))};
+    }
+    const auto cached = balances_->find(*row.instructor_id);
+    return cached != balances_->end() ? format_payment_balance_hint(cached->second.first, cached->second.second)
+                                      : format_payment_balance_hint(0, 0);
 }
 
 int PaymentInputModel::rowCount(const QModelIndex& parent) const

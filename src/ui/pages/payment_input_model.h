@@ -43,6 +43,8 @@ class PaymentInputModel : public QAbstractTableModel {
     void remove_row(int row);
     // The hints show these balances; instructors absent count as (0, 0).
     void set_balances(BalanceCache balances);
+    // The balances are being read anew: a hint shows none until they are set.
+    void forget_balances();
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -60,7 +62,7 @@ class PaymentInputModel : public QAbstractTableModel {
 
     const InstructorChoiceModel* choices_;
     std::vector<PaymentInputRow> rows_;
-    BalanceCache balances_;
+    std::optional<BalanceCache> balances_ = BalanceCache{};
 };
 
 } // namespace orvane::ui

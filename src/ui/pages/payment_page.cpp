@@ -489,35 +489,61 @@ void PaymentPage::cancel_saved_payment(std::int64_t payment_id)
 
 void PaymentPage::on_activated()
 {
-    run_action([this] { reload_ledger([this] { load_instructors(); }); });
+    run_action([this] {
+        const storage::InsuranceRepository* repository = this->repository();
+        if (repository == nullptr) {
+            load_instructors();
+            input_model_->set_balances({});
+            return;
+        }
+        // Every instructor's balances sum every month of the ledger, which on
+        // a long history takes longer than all else the page shows: the page
+        // does not wait for them, and no hint shows a balance meanwhile.
+        input_model_->forget_balances();
+        balance_read_.emplace(
+            repository, [repository](storage::Connection&) { return read_balance_cache(*repository); }, this,
+            [this] { take_balance_read(); });
+        std::future<SavedHistory> lines =
+            start_beside([repository, months = history_months_] { return read_saved_history(*repository, months); });
+        load_instructors();
+        show_saved_lines(lines.get());
+    });
 }
 
-void PaymentPage::reload_ledger(const std::function<void()>& meanwhile)
+void PaymentPage::take_balance_read()
+{
+    if (!balance_read_) {
+        return;
+    }
+    std::optional<BalanceCache> balances = balance_read_->take();
+    balance_read_.reset();
+    if (balances) {
+        input_model_->set_balances(std::move(*balances));
+        return;
+    }
+    // The register changed since, or the read failed: read them here.
+    run_action([this] { _refresh_balance_cache(); });
+}
+
+void PaymentPage::reload_ledger()
 {
     const storage::InsuranceRepository* repository = this->repository();
     if (repository == nullptr) {
-        if (meanwhile) {
-            meanwhile();
-        }
         input_model_->set_balances({});
         return;
     }
-    // The balances and the saved lines are read on connections of their own
-    // while `meanwhile` (the instructors' read, on a first show) runs here:
-    // the reads cost about the same. Each future waits for its thread on every
-    // way out.
+    // A read still under way for the hints is of no use any more.
+    balance_read_.reset();
+    // The balances are read on a connection of their own while the saved
+    // lines are read here; the future waits for its thread on every way out.
     std::future<BalanceCache> balances = start_beside([repository] { return read_balance_cache(*repository); });
-    std::future<SavedHistory> lines =
-        start_beside([repository, months = history_months_] { return read_saved_history(*repository, months); });
-    if (meanwhile) {
-        meanwhile();
-    }
+    show_saved_lines(read_saved_history(*repository, history_months_));
     input_model_->set_balances(balances.get());
-    show_saved_lines(lines.get());
 }
 
 void PaymentPage::_refresh_balance_cache()
 {
+    balance_read_.reset();
     input_model_->set_balances(repository() != nullptr ? read_balance_cache(*repository()) : BalanceCache{});
 }
 

@@ -5,6 +5,7 @@
 // and the saved rows of the month.
 
 #include "storage/models.h"
+#include "ui/common/early_read.h"
 #include "ui/common/record_table_model.h"
 #include "ui/common/repository_page.h"
 #include "ui/common/spreadsheet_paste.h"
@@ -76,7 +77,10 @@ class PaymentPage : public RepositoryPage {
     // Twelve months more of the saved history, before those shown.
     void show_older_history();
     void cancel_saved_payment(std::int64_t payment_id);
+    // Shows the page at once; the balance hints follow from a thread.
     void on_activated() override;
+    // While the balances shown on the hints are still being read.
+    bool is_reading() const override { return balance_read_.has_value(); }
 
     bool _input_rows_need_replace_confirm() const;
 
@@ -86,8 +90,9 @@ class PaymentPage : public RepositoryPage {
     void load_instructors();
     void replace_input_rows(std::vector<PaymentInputRow> rows);
     void _refresh_balance_cache();
+    void take_balance_read();
     // The balances of the input rows and the saved lines, read anew.
-    void reload_ledger(const std::function<void()>& meanwhile = {});
+    void reload_ledger();
     // The lines of a stretch of months, and whether earlier months hold any.
     struct SavedHistory {
         std::vector<storage::MonthlyPaymentRecord> lines;
@@ -110,6 +115,8 @@ class PaymentPage : public RepositoryPage {
     workflows::PastedRowMatcher paste_matcher_;
     // How many months back from the newest saved one the history shows.
     int history_months_;
+    // The balances read after the page was shown, until the hints take them.
+    std::optional<EarlyRead<BalanceCache>> balance_read_;
 };
 
 } // namespace orvane::ui
