@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <malloc.h>
 #include <stdexcept>
 #include <string>
 #include <system_error>
@@ -51,6 +52,12 @@ double process_status_bytes(std::string_view field)
         status.ignore(1 << 16, '\n');
     }
     return 0;
+}
+
+void reset_peak_memory()
+{
+    ::malloc_trim(0);
+    std::ofstream("/proc/self/clear_refs") << "5";
 }
 
 } // namespace orvane::bench

@@ -30,4 +30,8 @@ class ScratchFolder {
 // A field of /proc/self/status ("VmRSS", "VmHWM") in bytes; 0 when unknown.
 double process_status_bytes(std::string_view field);
 
+// Hands freed memory back to the system and sets the process's peak
+// ("VmHWM") to what it holds now, so that a later peak is of what runs later.
+void reset_peak_memory();
+
 } // namespace orvane::bench

@@ -14,7 +14,11 @@
 // rows are read.
 //
 //   bench_start [--rounds N]
+//   bench_start --prepare FOLDER INSTRUCTORS [MONTHS]   a register laid out
+//       for starting the program by hand: LOCALAPPDATA=FOLDER/local,
+//       XDG_CONFIG_HOME=FOLDER/config
 
+#include "common/parallel.h"
 #include "storage/crypto.h"
 #include "storage/repository.h"
 #include "support/measure.h"
@@ -23,7 +27,6 @@
 #include <sqlite3.h>
 
 #include <fcntl.h>
-#include <sched.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -56,15 +59,15 @@ struct Home {
     fs::path key_file() const { return config / "Kestrine" / "Orvane" / "field-protection.key"; }
 };
 
-Home build_home(const fs::path& folder, int instructors)
+Home build_home(const fs::path& folder, int instructors, int months = MONTHS)
 {
     Home home{folder / "local", folder / "config"};
     const storage::InsuranceRepository repository(home.database(),
                                                   std::make_shared<storage::UserKeyFileProtector>(home.key_file()));
     repository.initialize();
     const double seconds =
-        bench::seconds_of([&] { bench::fill_register(repository, {.instructors = instructors, .months = MONTHS}); });
-    std::printf("register %d x %d built in %.1f s (%.0f MiB)\n", instructors, MONTHS, seconds,
+        bench::seconds_of([&] { bench::fill_register(repository, {.instructors = instructors, .months = months}); });
+    std::printf("register %d x %d built in %.1f s (%.0f MiB)\n", instructors, months, seconds,
                 static_cast<double>(fs::file_size(home.database())) / (1024.0 * 1024.0));
     std::fflush(stdout);
     return home;
@@ -227,17 +230,15 @@ double figures_floor_ms(const Home& home)
     return bench::median(rounds);
 }
 
-int usable_cores()
-{
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    return sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 0;
-}
-
 } // namespace
 
 int main(int argc, char** argv)
 {
+    if ((argc == 4 || argc == 5) && std::strcmp(argv[1], "--prepare") == 0) {
+        const Home home = build_home(argv[2], std::atoi(argv[3]), argc == 5 ? std::atoi(argv[4]) : MONTHS);
+        std::printf("LOCALAPPDATA=%s XDG_CONFIG_HOME=%s\n", home.local.c_str(), home.config.c_str());
+        return 0;
+    }
     int rounds = 5;
     for (int i = 1; i + 1 < argc; ++i) {
         if (std::strcmp(argv[i], "--rounds") == 0) {
@@ -268,6 +269,6 @@ int main(int argc, char** argv)
                 "filled_ms_20000=%.0f filled_floor_ratio=%.2f cores=%d\n",
                 small.warm.painted_ms, large.warm.painted_ms, large.warm.painted_ms / small.warm.painted_ms,
                 large.cold.painted_ms / small.cold.painted_ms, large.warm.figures_ms,
-                large.warm.figures_ms / filled_floor, usable_cores());
+                large.warm.figures_ms / filled_floor, static_cast<int>(usable_cores()));
     return 0;
 }

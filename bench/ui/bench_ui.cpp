@@ -1,5 +1,7 @@
 // The main window on registers of 500 and 5,000 instructors with 36 months
-// of payments each, on the offscreen platform: building and showing the
+// of payments each, of 5,000 with 120 months (ten years: the payment page
+// shows what is on screen, not the whole history) and of 20,000 with 36
+// (for the peak memory), on the offscreen platform: building and showing the
 // window, showing and refreshing each page, the report preview, the
 // statements for everyone, the history dialog, a 500-row paste and the
 // monthly check. Each action is set against a floor measured in the same
@@ -9,6 +11,8 @@
 // reads less than a frame's worth (5 ms) is bounded by what it shows: its
 // floor adds the same number of plain widgets built and shown as the page
 // or dialog on screen holds. The worst ratio is over every register.
+// The peak memory is the window's own: the process's peak is read after
+// each action, before its floor, and set back to the memory in use after it.
 //
 // Every register runs in a child process so that its peak memory is its own
 // and an action that takes longer than the cap (today's code has some that
@@ -23,6 +27,7 @@
 //                               XDG_CONFIG_HOME=FOLDER/config
 
 #include "app/application.h"
+#include "common/parallel.h"
 #include "storage/crypto.h"
 #include "storage/repository.h"
 #include "support/balances_floor.h"
@@ -69,6 +74,7 @@ using namespace orvane;
 namespace fs = std::filesystem;
 
 constexpr int MONTHS = 36;
+constexpr int TEN_YEARS = 120;
 constexpr int PASTED_ROWS = 500;
 constexpr double FRAME_MS = 5.0;
 constexpr int FLOOR_ROUNDS = 3;
@@ -189,6 +195,10 @@ const std::string INSTRUCTORS_SQL =
     "qualification_date, contract_start, contract_end, status FROM instructors ORDER BY id";
 const std::string PAYMENTS_SQL = "SELECT id, instructor_id, year_month, gross_payment_amount, employment_deduction, "
                                  "industrial_deduction FROM monthly_payments ORDER BY year_month DESC, instructor_id";
+// The payment page's history: the twelve newest months.
+const std::string RECENT_PAYMENTS_SQL =
+    "SELECT id, instructor_id, year_month, gross_payment_amount, employment_deduction, industrial_deduction FROM "
+    "monthly_payments WHERE year_month >= ? ORDER BY year_month DESC, instructor_id";
 const std::string MONTH_SQL =
     "SELECT i.id, i.name_encrypted, i.birth_date_encrypted, i.occupation_code, i.qualification_date, "
     "p.gross_payment_amount, p.employment_deduction, p.industrial_deduction FROM monthly_payments p JOIN instructors "
@@ -258,7 +268,8 @@ void alarm_fired(int)
     ::_exit(3);
 }
 
-int run_child(const fs::path& database, const fs::path& key_file, int instructors, int skip, int cap_seconds)
+int run_child(const fs::path& database, const fs::path& key_file, int instructors, int months, int skip,
+              int cap_seconds)
 {
     // An office PC's screen: the offscreen platform's own, 800 pixels
     // square, would fit the window to less than its usual size.
@@ -279,7 +290,8 @@ int run_child(const fs::path& database, const fs::path& key_file, int instructor
     fs::create_directories(statements);
     BenchDialogs dialogs(QString::fromStdString(statements.string()));
     std::unique_ptr<ui::MainWindow> window;
-    const std::string last_month = domain::YearMonth(2023 + (MONTHS - 1) / 12, 1 + (MONTHS - 1) % 12).text();
+    const std::string last_month = domain::YearMonth(2023 + (months - 1) / 12, 1 + (months - 1) % 12).text();
+    const std::string first_recent_month = domain::YearMonth(2023 + (months - 12) / 12, 1 + (months - 12) % 12).text();
 
     const auto show = [&](int index) {
         return [&, index] {
@@ -304,10 +316,14 @@ int run_child(const fs::path& database, const fs::path& key_file, int instructor
              window = std::make_unique<ui::MainWindow>(&repository, storage::AppDataPaths{}, dialogs);
              window->show();
              settle();
+             // The dashboard's figures come from a thread once the window is up.
+             while (window->page(0)->is_reading()) {
+                 QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+             }
          },
          with_balances({INSTRUCTORS_SQL})},
         {"show_instructors", show(1), floor_of({INSTRUCTORS_SQL})},
-        {"show_payments", show(2), floor_of({INSTRUCTORS_SQL, PAYMENTS_SQL})},
+        {"show_payments", show(2), floor_of({INSTRUCTORS_SQL, RECENT_PAYMENTS_SQL}, first_recent_month)},
         {"show_notices", show(3), floor_of({PASTED_SQL, MANUAL_SQL, BATCHES_SQL})},
         {"show_report", show(4), none},
         {"show_check", show(5), none},
@@ -351,7 +367,7 @@ int run_child(const fs::path& database, const fs::path& key_file, int instructor
              page_of<ui::PaymentPage>(*window, 2).refresh();
              settle();
          },
-         floor_of({INSTRUCTORS_SQL, PAYMENTS_SQL})},
+         floor_of({RECENT_PAYMENTS_SQL}, first_recent_month)},
         {"paste_500",
          [&] {
              window->show_page(2);
@@ -407,6 +423,7 @@ int run_child(const fs::path& database, const fs::path& key_file, int instructor
         ::alarm(static_cast<unsigned>(cap_seconds));
         const double ms = bench::seconds_of(action.run) * 1e3;
         ::alarm(0);
+        const double peak_mib = bench::process_status_bytes("VmHWM") / (1024.0 * 1024.0);
         double floor = action.floor();
         if (floor < FRAME_MS) {
             // What reads almost nothing is bounded by the widgets it shows.
@@ -414,12 +431,14 @@ int run_child(const fs::path& database, const fs::path& key_file, int instructor
             floor += widgets_floor_ms(dialog_widgets > 0 ? dialog_widgets : widget_count(shown));
         }
         dialog_widgets = 0;
+        // The floor's cells are not the window's.
+        bench::reset_peak_memory();
         if (index == 0 && skip > 0) {
             continue;
         }
         std::printf("DONE %s %.1f %.1f\n", action.name.c_str(), ms, floor);
         // After every action, so that a child stopped at the cap still counts.
-        std::printf("PEAK %.1f\n", bench::process_status_bytes("VmHWM") / (1024.0 * 1024.0));
+        std::printf("PEAK %.1f\n", peak_mib);
         std::fflush(stdout);
     }
     // The window goes before the repository it points at.
@@ -437,20 +456,21 @@ struct Figure {
 
 struct RegisterRun {
     int instructors = 0;
+    int months = MONTHS;
     std::vector<Figure> figures;
     double peak_mib = 0;
 };
 
 // One child's pass over every action, restarted after an action over the cap.
 std::vector<Figure> run_round(const char* self, const fs::path& database, const fs::path& key_file, int instructors,
-                              int cap_seconds, double& peak_mib)
+                              int months, int cap_seconds, double& peak_mib)
 {
     std::vector<Figure> figures;
     int skip = 0;
     while (true) {
         const std::string command = std::string(self) + " --child '" + database.string() + "' '" + key_file.string() +
-                                    "' " + std::to_string(instructors) + " " + std::to_string(skip) + " " +
-                                    std::to_string(cap_seconds);
+                                    "' " + std::to_string(instructors) + " " + std::to_string(months) + " " +
+                                    std::to_string(skip) + " " + std::to_string(cap_seconds);
         FILE* child = ::popen(command.c_str(), "r");
         if (child == nullptr) {
             std::perror("popen");
@@ -514,7 +534,7 @@ std::vector<Figure> median_figures(const std::vector<std::vector<Figure>>& round
     return figures;
 }
 
-RegisterRun run_register(const char* self, int instructors, int cap_seconds, int rounds)
+RegisterRun run_register(const char* self, int instructors, int months, int cap_seconds, int rounds)
 {
     bench::ScratchFolder scratch;
     const fs::path database = scratch.path() / "orvane.db";
@@ -524,14 +544,14 @@ RegisterRun run_register(const char* self, int instructors, int cap_seconds, int
                                                       std::make_shared<storage::UserKeyFileProtector>(key_file));
         repository.initialize();
         const double seconds = bench::seconds_of(
-            [&] { bench::fill_register(repository, {.instructors = instructors, .months = MONTHS}); });
-        std::printf("register %d x %d built in %.1f s\n", instructors, MONTHS, seconds);
+            [&] { bench::fill_register(repository, {.instructors = instructors, .months = months}); });
+        std::printf("register %d x %d built in %.1f s\n", instructors, months, seconds);
         std::fflush(stdout);
     }
-    RegisterRun run{.instructors = instructors};
+    RegisterRun run{.instructors = instructors, .months = months};
     std::vector<std::vector<Figure>> figures;
     for (int round = 0; round < rounds; ++round) {
-        figures.push_back(run_round(self, database, key_file, instructors, cap_seconds, run.peak_mib));
+        figures.push_back(run_round(self, database, key_file, instructors, months, cap_seconds, run.peak_mib));
     }
     run.figures = median_figures(figures);
     return run;
@@ -549,7 +569,7 @@ std::string ms_text(const std::optional<double>& ms)
 
 void print_run(const RegisterRun& run, int cap_seconds, int rounds)
 {
-    std::printf("%d x %d (cap %d s, medians of %d rounds):\n", run.instructors, MONTHS, cap_seconds, rounds);
+    std::printf("%d x %d (cap %d s, medians of %d rounds):\n", run.instructors, run.months, cap_seconds, rounds);
     for (const Figure& figure : run.figures) {
         if (figure.ms) {
             std::printf("  %-20s %8.1f ms   floor %7.1f ms   x%.1f\n", figure.name.c_str(), *figure.ms, figure.floor,
@@ -580,8 +600,9 @@ int main(int argc, char** argv)
     if (argc == 3 && std::strcmp(argv[1], "--prepare") == 0) {
         return prepare_screenshot_data(argv[2]);
     }
-    if (argc == 7 && std::strcmp(argv[1], "--child") == 0) {
-        return run_child(argv[2], argv[3], std::atoi(argv[4]), std::atoi(argv[5]), std::atoi(argv[6]));
+    if (argc == 8 && std::strcmp(argv[1], "--child") == 0) {
+        return run_child(argv[2], argv[3], std::atoi(argv[4]), std::atoi(argv[5]), std::atoi(argv[6]),
+                         std::atoi(argv[7]));
     }
     int cap_seconds = 30;
     int rounds = 3;
@@ -596,12 +617,19 @@ int main(int argc, char** argv)
             ++i;
         }
     }
-    const RegisterRun small = run_register(argv[0], 500, cap_seconds, rounds);
+    const RegisterRun small = run_register(argv[0], 500, MONTHS, cap_seconds, rounds);
     print_run(small, cap_seconds, rounds);
     RegisterRun large{.instructors = 5000};
+    RegisterRun long_history{.instructors = 5000, .months = TEN_YEARS};
+    RegisterRun largest{.instructors = 20000};
     if (!small_only) {
-        large = run_register(argv[0], 5000, cap_seconds, rounds);
+        large = run_register(argv[0], 5000, MONTHS, cap_seconds, rounds);
         print_run(large, cap_seconds, rounds);
+        long_history = run_register(argv[0], 5000, TEN_YEARS, cap_seconds, rounds);
+        print_run(long_history, cap_seconds, rounds);
+        // One round: it is there for its peak memory.
+        largest = run_register(argv[0], 20000, MONTHS, cap_seconds, 1);
+        print_run(largest, cap_seconds, 1);
     }
 
     std::optional<double> worst_500 = 0.0;
@@ -654,7 +682,21 @@ int main(int argc, char** argv)
     if (worst.ratio) {
         std::snprintf(ratio, sizeof ratio, "%.2f", *worst.ratio);
     }
-    std::printf("RESULT ui window_ms=%s worst_ms_500=%s worst_floor_ratio=%s worst_floor_ratio_5000=%s peak_mib=%.0f\n",
-                ms_text(window_ms).c_str(), ms_text(worst_500).c_str(), ratio, ratio_5000, large.peak_mib);
+    const auto show_payments = [](const RegisterRun& run) -> std::optional<double> {
+        for (const Figure& figure : run.figures) {
+            if (figure.name == "show_payments") {
+                return figure.ms;
+            }
+        }
+        return std::nullopt;
+    };
+    char history_ratio[32] = ">cap";
+    if (const auto longer = show_payments(long_history), shorter = show_payments(large); longer && shorter) {
+        std::snprintf(history_ratio, sizeof history_ratio, "%.2f", *longer / *shorter);
+    }
+    std::printf("RESULT ui window_ms=%s worst_ms_500=%s worst_floor_ratio=%s worst_floor_ratio_5000=%s peak_mib=%.0f "
+                "history_ratio=%s peak_mib_20000=%.0f cores=%d\n",
+                ms_text(window_ms).c_str(), ms_text(worst_500).c_str(), ratio, ratio_5000, large.peak_mib,
+                history_ratio, largest.peak_mib, static_cast<int>(usable_cores()));
     return 0;
 }
