@@ -96,6 +96,7 @@ QTableView { color: @INK_NAVY@; background: @SURFACE@; alternate-background-colo
 QTableView:focus { border-color: @SAGE_TEAL@; }
 QTableView::item { border-bottom: 1px solid @ROW_LINE@; padding: 0 6px; }
 QTableView::item:selected { background: @SOFT_TEAL@; }
+QHeaderView { font-size: @FONT_CAPTION@; font-weight: 600; }
 QHeaderView::section { color: @CHARCOAL@; background: @SOFT_NEUTRAL@; border: 0; border-bottom: 1px solid @BORDER@; min-height: 32px; padding: 0 6px; font-size: @FONT_CAPTION@; font-weight: 600; }
 QTableCornerButton::section { background: @SOFT_NEUTRAL@; border: 0; }
 QScrollArea { background: transparent; border: 0; }

@@ -2,11 +2,14 @@
 
 #include <QApplication>
 #include <QDialogButtonBox>
+#include <QHeaderView>
 #include <QImage>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QStandardItemModel>
+#include <QTableView>
 
 #include <gtest/gtest.h>
 
@@ -221,6 +224,51 @@ TEST(Theme, PlaceholdersAreDrawnReadably)
     QApplication::processEvents();
     EXPECT_EQ(field.palette().color(QPalette::PlaceholderText), colour(MUTED_TEXT));
     EXPECT_EQ(build_palette().color(QPalette::PlaceholderText), colour(MUTED_TEXT));
+}
+
+// A header measured in a font other than the one it is drawn in is wider
+// than its text, which on a narrow page keeps the columns after it out of
+// sight, or narrower, which cuts its text.
+TEST(Theme, TableHeadersAreMeasuredInTheFontTheyAreDrawnIn)
+{
+    QWidget host;
+    host.setStyleSheet(build_stylesheet(QStringLiteral("Sans")));
+    QStandardItemModel model(1, 2);
+    const QString heading = QStringLiteral("근로자원부번호");
+    model.setHorizontalHeaderLabels({heading, QStringLiteral("성명")});
+    QTableView table(&host);
+    table.setModel(&model);
+    table.resize(400, 120);
+    host.resize(420, 140);
+    host.show();
+    QApplication::processEvents();
+    QHeaderView* header = table.horizontalHeader();
+    header->resizeSection(0, header->sectionSizeHint(0));
+    QApplication::processEvents();
+
+    // The columns of the first section where the heading's letters leave ink.
+    const QImage image = header->grab().toImage();
+    const QColor background = image.pixelColor(1, image.height() / 2);
+    int first = -1;
+    int last = -1;
+    for (int x = 0; x < header->sectionSize(0); ++x) {
+        for (int y = 0; y < image.height(); ++y) {
+            const QColor pixel = image.pixelColor(x, y);
+            if (std::abs(pixel.lightness() - background.lightness()) > 60) {
+                first = first < 0 ? x : first;
+                last = x;
+                break;
+            }
+        }
+    }
+    ASSERT_GE(first, 0) << "the heading is drawn";
+    const int ink = last - first + 1;
+    // The font the header is measured in spans the heading as its ink does
+    // (a letter's side bearings aside), and the section holds it whole.
+    const int measured = header->fontMetrics().horizontalAdvance(heading);
+    EXPECT_LE(std::abs(measured - ink), ink / 10) << "measured " << measured << ", drawn " << ink;
+    const int padding = 6; // the section's own, each side
+    EXPECT_GE(header->sectionSizeHint(0), ink + 2 * padding) << "wide enough for its whole text";
 }
 
 } // namespace
