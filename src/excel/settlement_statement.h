@@ -4,10 +4,14 @@
 // name, and free names for many statements saved into one folder.
 
 #include "common/dates.h"
+#include "common/progress.h"
 #include "domain/settlement.h"
+#include "excel/xlsx/new_workbook.h"
 
 #include <array>
+#include <cstddef>
 #include <filesystem>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -18,6 +22,8 @@ inline constexpr std::array<std::string_view, 7> HEADERS{
 };
 
 // The organisation line appears only when the name is not blank.
+xlsx::NewWorkbook settlement_statement_workbook(const domain::SettlementStatement& statement,
+                                                std::string_view organization_name, const Date& issue_date);
 void write_settlement_statement(const std::filesystem::path& output_path, const domain::SettlementStatement& statement,
                                 std::string_view organization_name, const Date& issue_date);
 
@@ -28,5 +34,13 @@ std::string settlement_filename(std::string_view name, const Date& issue_date);
 // "<stem>_3<suffix>", ... at which no file exists. "unsafe_output_filename"
 // for a name that would leave the folder.
 std::filesystem::path unique_file_path(const std::filesystem::path& folder, std::string_view file_name);
+
+// Writes every statement into `folder` under unique_file_path's free name,
+// never over a file; each is whole or absent whatever happens. Stops between
+// two files once `progress` is cancelled, keeping those written. Returns how
+// many were written.
+std::size_t write_settlement_statements(const std::filesystem::path& folder,
+                                        std::span<const domain::SettlementStatement> statements,
+                                        std::string_view organization_name, const Date& issue_date, Progress& progress);
 
 } // namespace orvane::excel

@@ -216,11 +216,11 @@ StagedFile::~StagedFile()
     }
 }
 
-MoveDurability StagedFile::move_into_place(Placement placement)
+MoveDurability StagedFile::move_into_place(Placement placement, FolderSync sync)
 {
     const MoveDurability durability = placement == Placement::replace_existing
                                           ? replace_file(temporary_, target_)
-                                          : move_file_no_replace(temporary_, target_);
+                                          : move_file_no_replace(temporary_, target_, sync);
     moved_ = true;
     return durability;
 }
@@ -452,7 +452,7 @@ MoveDurability replace_file(const std::filesystem::path& from, const std::filesy
     return MoveDurability::synced;
 }
 
-MoveDurability move_file_no_replace(const std::filesystem::path& from, const std::filesystem::path& to)
+MoveDurability move_file_no_replace(const std::filesystem::path& from, const std::filesystem::path& to, FolderSync)
 {
     if (!MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH)) {
         const DWORD error = GetLastError();
@@ -679,7 +679,7 @@ MoveDurability replace_file(const std::filesystem::path& from, const std::filesy
     return sync_folders_after_move(from, to);
 }
 
-MoveDurability move_file_no_replace(const std::filesystem::path& from, const std::filesystem::path& to)
+MoveDurability move_file_no_replace(const std::filesystem::path& from, const std::filesystem::path& to, FolderSync sync)
 {
     // rename() would replace; renameat2 with RENAME_NOREPLACE, or else a hard
     // link, claims the name only when it is free.
@@ -701,6 +701,9 @@ MoveDurability move_file_no_replace(const std::filesystem::path& from, const std
             fail_write(errno, "file_move_failed");
         }
         ::unlink(from.c_str());
+    }
+    if (sync == FolderSync::by_caller) {
+        return MoveDurability::folder_sync_left_to_caller;
     }
     return sync_folders_after_move(from, to);
 }

@@ -44,7 +44,12 @@ std::optional<DiskFault> disk_fault_of(const std::error_code& error);
 // Whether the folder entry of a completed move is known to be on disk. When
 // the folder sync after a successful rename fails, the move has happened all
 // the same: the new name is in place, and callers treat the move as done.
-enum class MoveDurability { synced, folder_sync_failed };
+enum class MoveDurability { synced, folder_sync_failed, folder_sync_left_to_caller };
+
+// Whether a move syncs its folder itself, or leaves that to a caller that
+// moves many files into one folder and syncs it once after the last
+// (sync_directory). On Windows every move is written through either way.
+enum class FolderSync { each_move, by_caller };
 
 // The file's bytes, read whole. A file larger than `max_bytes` is refused
 // (FileError) before more than that is read, whatever its size says.
@@ -70,7 +75,8 @@ MoveDurability replace_file(const std::filesystem::path& from, const std::filesy
 // Moves `from` to `to` in one step only when `to` does not exist (throws
 // FileExistsError then, leaving both untouched). Two processes racing for the
 // same `to` end with exactly one winner. Throws only when nothing moved.
-MoveDurability move_file_no_replace(const std::filesystem::path& from, const std::filesystem::path& to);
+MoveDurability move_file_no_replace(const std::filesystem::path& from, const std::filesystem::path& to,
+                                    FolderSync sync = FolderSync::each_move);
 
 // Flushes the folder entry changes of `dir` to disk (no-op on Windows).
 void sync_directory(const std::filesystem::path& dir);
@@ -124,7 +130,7 @@ class StagedFile {
     // Moves the temporary into place. With keep_existing, a target that
     // exists is FileExistsError and stays untouched. Throws only when
     // nothing moved.
-    MoveDurability move_into_place(Placement placement);
+    MoveDurability move_into_place(Placement placement, FolderSync sync = FolderSync::each_move);
 
   private:
     std::filesystem::path target_;

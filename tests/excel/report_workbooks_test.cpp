@@ -9,6 +9,9 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <set>
+#include <string>
+#include <vector>
 
 namespace orvane::excel {
 namespace {
@@ -202,6 +205,45 @@ TEST(SettlementFiles, NamesAndFreePaths)
             EXPECT_EQ(error.code(), "unsafe_output_filename");
         }
     }
+}
+
+std::set<std::string> files_in(const std::filesystem::path& folder)
+{
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.insert(entry.path().filename().string());
+    return names;
+}
+
+TEST(SettlementFiles, ManyIntoOneFolderNeverOverwriteAndStopWhenCancelled)
+{
+    const Date day = *make_date(2025, 4, 10);
+    testing::TempDir dir;
+    const std::string stem = "보험료정산명세서_김민지_2025-04-10";
+    std::ofstream(dir / (stem + ".xlsx")) << "kept";
+    // What a killed save left behind.
+    const std::filesystem::path orphan = platform::temporary_sibling(dir / "x.xlsx");
+    std::ofstream(orphan) << "half";
+    std::vector<domain::SettlementStatement> statements(3, sample_statement(100, 0));
+    statements[0].name = "김민지";
+    statements[1].name = "김민지";
+    statements[2].name = "박정산";
+
+    Progress cancelled;
+    cancelled.cancel();
+    EXPECT_EQ(write_settlement_statements(dir.path(), statements, "", day, cancelled), 0u);
+    EXPECT_EQ(files_in(dir.path()), (std::set<std::string>{stem + ".xlsx"}));
+
+    Progress progress;
+    EXPECT_EQ(write_settlement_statements(dir.path(), statements, "", day, progress), 3u);
+    EXPECT_EQ(progress.total(), 3u);
+    EXPECT_EQ(progress.done(), 3u);
+    // Nothing else is left in the folder: no temporary of this save or an
+    // earlier one.
+    EXPECT_EQ(files_in(dir.path()), (std::set<std::string>{stem + ".xlsx", stem + "_2.xlsx", stem + "_3.xlsx",
+                                                           "보험료정산명세서_박정산_2025-04-10.xlsx"}));
+    EXPECT_EQ(platform::read_file(dir / (stem + ".xlsx")), (Bytes{'k', 'e', 'p', 't'}));
+    EXPECT_EQ(load_safe_workbook(dir / (stem + "_3.xlsx")).sheets().front().name(), "정산명세서");
 }
 
 TEST(SettlementStatementWorkbook, FailedSaveLeavesNoFile)

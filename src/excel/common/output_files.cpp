@@ -86,9 +86,8 @@ std::filesystem::path resolve_links(std::filesystem::path path)
 // Creates the folder when missing and clears it of the temporaries an
 // earlier save that was killed left there: start-up clears only the
 // program's own folders, and the user would otherwise keep finding them.
-void prepare_output_folder(const std::filesystem::path& output)
+void prepare_output_folder(const std::filesystem::path& folder)
 {
-    const std::filesystem::path folder = output.parent_path();
     if (!folder.empty())
         platform::create_private_folders(folder);
     platform::remove_orphaned_temporaries(folder.empty() ? std::filesystem::path(".") : folder);
@@ -149,20 +148,38 @@ std::filesystem::path resolve_output_child(const std::filesystem::path& folder, 
 
 void atomic_save_workbook(const xlsx::Workbook& workbook, const std::filesystem::path& output)
 {
-    prepare_output_folder(output);
+    prepare_output_folder(output.parent_path());
     const Bytes bytes = xlsx::save_workbook(workbook);
     platform::write_file_atomically(output, bytes, platform::Placement::replace_existing);
 }
 
 void atomic_save_workbook(const xlsx::NewWorkbook& workbook, const std::filesystem::path& output)
 {
-    prepare_output_folder(output);
+    prepare_output_folder(output.parent_path());
     platform::StagedFile staged(output);
     // libxlsxwriter writes without syncing; the file it wrote is made
     // private and synced before the move exposes it.
     xlsx::write_new_workbook(workbook, staged.path());
     staged.seal_written();
     staged.move_into_place(platform::Placement::replace_existing);
+}
+
+FolderSaves::FolderSaves(std::filesystem::path folder) : folder_(std::move(folder))
+{
+    prepare_output_folder(folder_);
+}
+
+void FolderSaves::save(const xlsx::NewWorkbook& workbook, const std::filesystem::path& output) const
+{
+    platform::StagedFile staged(output);
+    xlsx::write_new_workbook(workbook, staged.path());
+    staged.seal_written();
+    staged.move_into_place(platform::Placement::keep_existing, platform::FolderSync::by_caller);
+}
+
+void FolderSaves::finish() const
+{
+    platform::sync_directory(folder_);
 }
 
 } // namespace orvane::excel

@@ -34,4 +34,20 @@ std::filesystem::path resolve_output_child(const std::filesystem::path& folder, 
 void atomic_save_workbook(const xlsx::Workbook& workbook, const std::filesystem::path& output);
 void atomic_save_workbook(const xlsx::NewWorkbook& workbook, const std::filesystem::path& output);
 
+// Many workbooks saved into one folder. Each is saved as atomic_save_workbook
+// saves one, synced before its move, so that a crash leaves every name with
+// its whole workbook or absent; but never over a file that exists
+// (platform::FileExistsError), and the folder is prepared once and synced
+// once, by finish(), after the last move instead of after every one. Only
+// once finish() returned are the names known to be on disk.
+class FolderSaves {
+  public:
+    explicit FolderSaves(std::filesystem::path folder);
+    void save(const xlsx::NewWorkbook& workbook, const std::filesystem::path& output) const;
+    void finish() const;
+
+  private:
+    std::filesystem::path folder_;
+};
+
 } // namespace orvane::excel

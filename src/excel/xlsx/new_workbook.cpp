@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cmath>
 #include <memory>
+#include <optional>
 #include <string>
 #include <system_error>
 
@@ -163,10 +164,16 @@ void write_sheet(lxw_worksheet* sheet, const NewSheet& wanted, const std::vector
                                    to_column(wanted.auto_filter->last_column)));
 }
 
-// libxlsxwriter takes the name as the C runtime's fopen reads it.
-void write_under_narrow_name(const NewWorkbook& workbook, const std::string& name)
+// libxlsxwriter takes the name as the C runtime's fopen reads it. It
+// writes every part to a temporary file before it zips them; those go in
+// `folder` (the workbook's own, when it has a narrow name), not in the
+// system's temporary folder, where the user's figures have no business.
+void write_under_narrow_name(const NewWorkbook& workbook, const std::string& name, std::optional<std::string> folder)
 {
-    lxw_workbook* book = workbook_new(name.c_str());
+    lxw_workbook_options options{};
+    if (folder)
+        options.tmpdir = folder->data();
+    lxw_workbook* book = workbook_new_opt(name.c_str(), &options);
     if (!book)
         throw XlsxError("workbook not created");
     BookCloser closer(book);
@@ -237,8 +244,10 @@ NewSheet& NewWorkbook::add_sheet(std::string name)
 
 void write_new_workbook(const NewWorkbook& workbook, const std::filesystem::path& path)
 {
+    const std::filesystem::path folder = path.parent_path().empty() ? std::filesystem::path(".") : path.parent_path();
+    const std::optional<std::string> folder_name = platform::narrow_open_name(folder);
     if (const auto name = platform::narrow_open_name(path)) {
-        write_under_narrow_name(workbook, *name);
+        write_under_narrow_name(workbook, *name, folder_name);
         return;
     }
     // libxlsxwriter opens its file with the narrow fopen, and no narrow name
@@ -249,7 +258,7 @@ void write_new_workbook(const NewWorkbook& workbook, const std::filesystem::path
     if (!staging_name)
         throw XlsxError("no narrow file name");
     try {
-        write_under_narrow_name(workbook, *staging_name);
+        write_under_narrow_name(workbook, *staging_name, folder_name);
         platform::replace_file(staging, path);
     } catch (...) {
         std::error_code ignored;
