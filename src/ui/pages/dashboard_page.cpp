@@ -12,6 +12,7 @@
 #include "ui/common/formatting.h"
 #include "ui/common/inputs.h"
 #include "ui/common/path_text.h"
+#include "ui/common/progress_run.h"
 #include "ui/common/sections.h"
 #include "ui/common/status.h"
 #include "ui/pages/instructor_history_dialog.h"
@@ -622,17 +623,23 @@ void DashboardPage::save_outstanding_statements()
     const storage::InsuranceRepository& repository = require_repository();
     const Date issue_date = today_local();
     const std::filesystem::path directory = path_from_text(*folder);
-    const std::vector<workflows::SettlementStatement> statements =
-        workflows::build_settlement_statements(repository, ids);
-    for (const workflows::SettlementStatement& statement : statements) {
-        const std::filesystem::path path =
-            excel::unique_file_path(directory, excel::settlement_filename(statement.name, issue_date));
-        write_statement(repository, path, statement, issue_date);
+    const std::string organization = organization_name(repository);
+    const ProgressTask task{QStringLiteral("명세서 일괄 저장"),
+                            QStringLiteral("잔액이 남은 강사 %1명의 명세서를 저장하고 있습니다.")
+                                .arg(format_amount(static_cast<std::int64_t>(ids.size()))),
+                            true};
+    // Stopping keeps the statements written so far: each is a whole file.
+    const std::size_t written = run_with_progress(this, task, [&](Progress& progress) {
+        const std::vector<workflows::SettlementStatement> statements =
+            workflows::build_settlement_statements(repository, ids);
+        return excel::write_settlement_statements(directory, statements, organization, issue_date, progress);
+    });
+    const QString count = format_amount(static_cast<std::int64_t>(written));
+    if (written < ids.size()) {
+        set_status(status(), QStringLiteral("명세서 %1개를 저장하고 멈췄습니다.").arg(count));
+        return;
     }
-    set_status(
-        status(),
-        QStringLiteral("명세서 %1개를 저장했습니다.").arg(format_amount(static_cast<std::int64_t>(statements.size()))),
-        StatusKind::success);
+    set_status(status(), QStringLiteral("명세서 %1개를 저장했습니다.").arg(count), StatusKind::success);
 }
 
 void DashboardPage::save_period_summary()

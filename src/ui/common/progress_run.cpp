@@ -1,0 +1,114 @@
+#include "ui/common/progress_run.h"
+
+#include <QCloseEvent>
+#include <QDialog>
+#include <QEventLoop>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <climits>
+
+namespace orvane::ui {
+
+namespace {
+
+// How often the dialog looks at the work: often enough to read as moving,
+// rarely enough to cost the work nothing.
+constexpr int POLL_MS = 30;
+
+// The dialog stays until the work ends: Esc and the window's close button
+// ask the work to stop where it may, and do nothing where it may not.
+class WorkProgressDialog : public QDialog {
+  public:
+    WorkProgressDialog(QWidget* parent, const ProgressTask& task, Progress& progress)
+        : QDialog(parent), progress_(progress)
+    {
+        setObjectName(QStringLiteral("work_progress"));
+        setWindowTitle(task.title);
+        setModal(true);
+        auto* layout = new QVBoxLayout(this);
+        label_ = new QLabel(task.label, this);
+        layout->addWidget(label_);
+        bar_ = new QProgressBar(this);
+        bar_->setMinimumWidth(360);
+        bar_->setRange(0, 0);
+        layout->addWidget(bar_);
+        if (task.cancellable) {
+            auto* row = new QHBoxLayout;
+            row->addStretch(1);
+            cancel_ = new QPushButton(QStringLiteral("취소"), this);
+            row->addWidget(cancel_);
+            layout->addLayout(row);
+            connect(cancel_, &QPushButton::clicked, this, [this] { ask_to_stop(); });
+        }
+    }
+
+    // Shows the count once the work knows its total.
+    void follow()
+    {
+        const std::size_t total = progress_.total();
+        if (total == 0) {
+            return;
+        }
+        const int shown_total = static_cast<int>(std::min<std::size_t>(total, INT_MAX));
+        bar_->setRange(0, shown_total);
+        bar_->setValue(static_cast<int>(std::min<std::size_t>(progress_.done(), total)));
+        bar_->setFormat(QStringLiteral("%1 / %2").arg(bar_->value()).arg(shown_total));
+    }
+
+    void reject() override
+    {
+        if (cancel_ != nullptr) {
+            ask_to_stop();
+        }
+    }
+
+  protected:
+    void closeEvent(QCloseEvent* event) override
+    {
+        reject();
+        event->ignore();
+    }
+
+  private:
+    void ask_to_stop()
+    {
+        progress_.cancel();
+        cancel_->setEnabled(false);
+        label_->setText(QStringLiteral("멈추는 중입니다. 진행 중인 단계가 끝나면 멈춥니다."));
+    }
+
+    Progress& progress_;
+    QLabel* label_ = nullptr;
+    QProgressBar* bar_ = nullptr;
+    QPushButton* cancel_ = nullptr;
+};
+
+} // namespace
+
+void show_progress_until(QWidget* parent, const ProgressTask& task, Progress& progress,
+                         const std::function<bool()>& finished)
+{
+    if (finished()) {
+        return;
+    }
+    WorkProgressDialog dialog(parent, task, progress);
+    dialog.show();
+    QEventLoop loop;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        dialog.follow();
+        if (finished()) {
+            loop.quit();
+        }
+    });
+    poll.start(POLL_MS);
+    loop.exec();
+}
+
+} // namespace orvane::ui

@@ -1,0 +1,52 @@
+#pragma once
+
+// Long work run on a worker while a modal dialog shows how far it has come
+// and the window keeps repainting; its result, or its failure, comes back
+// on the GUI thread as if the work had run there.
+
+#include "common/parallel.h"
+#include "common/progress.h"
+
+#include <QString>
+
+#include <chrono>
+#include <functional>
+#include <future>
+#include <type_traits>
+#include <utility>
+
+class QWidget;
+
+namespace orvane::ui {
+
+struct ProgressTask {
+    QString title;
+    // What is being done, shown above the count.
+    QString label;
+    // Whether the dialog offers "취소": only for work that looks at
+    // Progress::cancelled() where stopping leaves nothing half done.
+    bool cancellable = false;
+};
+
+// Shows the modal progress dialog for `task`, following `progress`, and
+// keeps the GUI thread's events flowing until `finished()` is true.
+void show_progress_until(QWidget* parent, const ProgressTask& task, Progress& progress,
+                         const std::function<bool()>& finished);
+
+// Runs `work(progress)` on a worker thread (on this one when no thread
+// starts) behind the modal progress dialog, and returns its result or
+// rethrows its failure here. The dialog blocks the window's input meanwhile,
+// so no other action starts while the work runs. `work` must not touch
+// widgets.
+template <typename Work> auto run_with_progress(QWidget* parent, const ProgressTask& task, Work&& work)
+{
+    Progress progress;
+    auto result = start_beside([&work, &progress] { return work(progress); });
+    show_progress_until(parent, task, progress, [&result] {
+        // Deferred work (no thread started) runs when its result is asked for.
+        return result.wait_for(std::chrono::seconds(0)) != std::future_status::timeout;
+    });
+    return result.get();
+}
+
+} // namespace orvane::ui

@@ -1,0 +1,129 @@
+#include "ui/common/progress_run.h"
+
+#include "domain/errors.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <thread>
+
+namespace orvane::ui {
+namespace {
+
+// Waits on the worker for `ready`, which only the GUI thread sets: the wait
+// ends in time only while that thread keeps handling its events.
+bool wait_for(const std::atomic<bool>& ready)
+{
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!ready.load()) {
+        if (std::chrono::steady_clock::now() > give_up) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+// Does `step` on the GUI thread once the progress dialog is up.
+void once_shown(const std::function<void(QDialog&)>& step)
+{
+    QTimer::singleShot(0, [step] {
+        QDialog* dialog = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            return dialog != nullptr && dialog->objectName() == QStringLiteral("work_progress");
+        }));
+        step(*dialog);
+    });
+}
+
+TEST(RunWithProgress, RunsOffTheGuiThreadWhileTheWindowKeepsHandlingEvents)
+{
+    QWidget window;
+    window.show();
+    std::atomic<bool> ticked{false};
+    QTimer::singleShot(20, [&] { ticked = true; });
+    const std::thread::id gui = std::this_thread::get_id();
+    const auto [worker, waited] =
+        run_with_progress(&window, {QStringLiteral("저장"), QStringLiteral("저장 중")}, [&](Progress&) {
+            const bool saw_tick = wait_for(ticked);
+            return std::pair(std::this_thread::get_id(), saw_tick);
+        });
+    EXPECT_NE(worker, gui);
+    EXPECT_TRUE(waited);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
+TEST(RunWithProgress, ShowsTheCountAndOffersNoCancelWhereStoppingIsUnsafe)
+{
+    QWidget window;
+    window.show();
+    std::atomic<bool> seen{false};
+    QString shown;
+    bool had_cancel = true;
+    bool stayed_after_escape = false;
+    once_shown([&](QDialog& dialog) {
+        auto* bar = dialog.findChild<QProgressBar*>();
+        ASSERT_NE(bar, nullptr);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return bar->value() == 2; }));
+        shown = bar->text();
+        had_cancel = dialog.findChild<QPushButton*>() != nullptr;
+        dialog.reject();
+        stayed_after_escape = dialog.isVisible();
+        seen = true;
+    });
+    const int result =
+        run_with_progress(&window, {QStringLiteral("복원"), QStringLiteral("복원 중")}, [&](Progress& progress) {
+            progress.set_total(3);
+            progress.advance(2);
+            wait_for(seen);
+            return 7;
+        });
+    EXPECT_EQ(result, 7);
+    EXPECT_EQ(shown, QStringLiteral("2 / 3"));
+    EXPECT_FALSE(had_cancel);
+    EXPECT_TRUE(stayed_after_escape);
+}
+
+TEST(RunWithProgress, CancelAsksTheWorkToStopAndItsFailureComesBackOnTheGuiThread)
+{
+    QWidget window;
+    window.show();
+    once_shown([](QDialog& dialog) {
+        auto* cancel = dialog.findChild<QPushButton*>();
+        ASSERT_NE(cancel, nullptr);
+        EXPECT_EQ(cancel->text(), QStringLiteral("취소"));
+        cancel->click();
+    });
+    std::atomic<bool> never{false};
+    const auto stop_when_told = [&](Progress& progress) {
+        const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!progress.cancelled() && std::chrono::steady_clock::now() < give_up) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        if (progress.cancelled()) {
+            throw domain::DomainError("statement_instructor_required");
+        }
+        wait_for(never);
+    };
+    try {
+        run_with_progress(&window, {QStringLiteral("저장"), QStringLiteral("저장 중"), true}, stop_when_told);
+        ADD_FAILURE() << "the failure did not come back";
+    } catch (const domain::DomainError& error) {
+        EXPECT_EQ(error.code(), "statement_instructor_required");
+    }
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
+} // namespace
+} // namespace orvane::ui
