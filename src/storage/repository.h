@@ -16,6 +16,7 @@
 #include "storage/crypto.h"
 #include "storage/key_check.h"
 #include "storage/models.h"
+#include "storage/read_session.h"
 #include "storage/restore_points.h"
 #include "storage/sqlite.h"
 #include "storage/write_gate.h"
@@ -75,6 +76,9 @@ class InsuranceRepository {
     // A new configured connection (foreign keys on and verified, WAL,
     // synchronous FULL, 10 s busy wait) in autocommit mode. The caller owns it.
     Connection connect() const;
+    // The same connection as a read session, for readers above the
+    // workflows (the pages).
+    ReadSession read_session() const { return ReadSession(connect()); }
 
     // Runs `body(connection)` inside BEGIN IMMEDIATE on a fresh connection,
     // commits when it returns normally and rolls back on every other exit

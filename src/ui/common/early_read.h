@@ -3,8 +3,8 @@
 // A page's first read, done on a thread while the page is still being built.
 
 #include "common/parallel.h"
+#include "storage/read_session.h"
 #include "storage/repository.h"
-#include "storage/sqlite.h"
 
 #include <QMetaObject>
 #include <QObject>
@@ -26,7 +26,7 @@ namespace orvane::ui {
 // page reads anew.
 template <typename Rows> class EarlyRead {
   public:
-    using Reader = std::function<Rows(storage::Connection&)>;
+    using Reader = std::function<Rows(storage::ReadSession&)>;
 
     // Nothing is read without a repository. With `context`, `ready` is
     // called on the context's thread once the read has ended, so that the
@@ -41,9 +41,9 @@ template <typename Rows> class EarlyRead {
         future_ = start_beside([repository, read = std::move(read), context, ready = std::move(ready)] {
             // Told on every way out, a failed read included.
             const ReadyNotice notice{context, ready};
-            Read done{repository->connect(), 0, {}};
-            done.version = done.connection.data_version();
-            done.rows = read(done.connection);
+            Read done{repository->read_session(), 0, {}};
+            done.version = done.session.data_version();
+            done.rows = read(done.session);
             return done;
         });
         // Without a thread the read runs when its rows are taken.
@@ -62,7 +62,7 @@ template <typename Rows> class EarlyRead {
         }
         try {
             Read done = future_.get();
-            if (done.connection.data_version() == done.version) {
+            if (done.session.data_version() == done.version) {
                 return std::move(done.rows);
             }
         } catch (...) {
@@ -82,7 +82,7 @@ template <typename Rows> class EarlyRead {
         }
     };
     struct Read {
-        storage::Connection connection;
+        storage::ReadSession session;
         std::int64_t version;
         Rows rows;
     };

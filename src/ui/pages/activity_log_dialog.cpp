@@ -52,8 +52,8 @@ ActivityLogDialog::ActivityLogDialog(const storage::InsuranceRepository& reposit
     kind_->setAccessibleName(QStringLiteral("작업 종류"));
     kind_->addItem(QStringLiteral("모든 작업"));
     {
-        storage::Connection connection = repository.connect();
-        for (const std::string& type : storage::list_audit_event_types(connection))
+        storage::ReadSession session = repository.read_session();
+        for (const std::string& type : storage::list_audit_event_types(session))
             kind_->addItem(audit_event_type_label(type), qtext(type));
     }
     month_ = new QComboBox(this);
@@ -93,8 +93,8 @@ ActivityLogDialog::ActivityLogDialog(const storage::InsuranceRepository& reposit
 void ActivityLogDialog::fill_month_filter(const storage::InsuranceRepository& repository)
 {
     month_->addItem(QStringLiteral("전체 기간"));
-    storage::Connection connection = repository.connect();
-    const auto span = storage::audit_time_span(connection);
+    storage::ReadSession session = repository.read_session();
+    const auto span = storage::audit_time_span(session);
     if (!span)
         return;
     const QDate oldest = local_month_of(span->first);

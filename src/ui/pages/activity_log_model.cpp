@@ -20,8 +20,8 @@ void ActivityLogModel::set_filter(storage::AuditEventFilter filter)
     points_ =
         repository_.restore_points() ? repository_.restore_points()->list() : std::vector<storage::RestorePoint>{};
     {
-        storage::Connection connection = repository_.connect();
-        total_ = storage::count_audit_events(connection, filter_);
+        storage::ReadSession session = repository_.read_session();
+        total_ = storage::count_audit_events(session, filter_);
     }
     rows_ = read_page();
     endResetModel();
@@ -29,16 +29,16 @@ void ActivityLogModel::set_filter(storage::AuditEventFilter filter)
 
 std::vector<ActivityLogModel::Row> ActivityLogModel::read_page() const
 {
-    storage::Connection connection = repository_.connect();
+    storage::ReadSession session = repository_.read_session();
     const std::optional<std::int64_t> after = rows_.empty() ? std::nullopt : std::optional(rows_.back().event.id);
-    std::vector<storage::AuditEventRecord> events = storage::read_audit_events(connection, filter_, after, PAGE_SIZE);
+    std::vector<storage::AuditEventRecord> events = storage::read_audit_events(session, filter_, after, PAGE_SIZE);
     std::vector<std::int64_t> instructors;
     for (const storage::AuditEventRecord& event : events) {
         if (event.entity_type == "instructor" && event.entity_id)
             instructors.push_back(*event.entity_id);
     }
     const std::map<std::int64_t, std::string> names =
-        storage::read_instructor_names(connection, repository_.protector(), instructors);
+        storage::read_instructor_names(session, repository_.protector(), instructors);
 
     std::vector<Row> page;
     page.reserve(events.size());

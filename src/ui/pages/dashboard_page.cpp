@@ -214,7 +214,7 @@ DashboardPage::DashboardPage(storage::InsuranceRepository* repository, Dialogs& 
     // show: the window does not wait for the figures.
     if (repository != nullptr) {
         first_read_.emplace(
-            repository, [repository](storage::Connection&) { return read_figures(*repository); }, this,
+            repository, [repository](storage::ReadSession&) { return read_figures(*repository); }, this,
             [this] { take_first_read(); });
     }
 }

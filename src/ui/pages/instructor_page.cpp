@@ -142,8 +142,8 @@ void add_pair(PairGrid* form, const QString& label, QWidget* field)
 } // namespace
 
 InstructorPage::InstructorPage(storage::InsuranceRepository* repository, Dialogs& dialogs, QWidget* parent)
-    : RepositoryPage(repository, dialogs, parent), first_listings_(repository, [](storage::Connection& connection) {
-          return storage::list_instructor_listings(connection);
+    : RepositoryPage(repository, dialogs, parent), first_listings_(repository, [](storage::ReadSession& session) {
+          return storage::list_instructor_listings(session);
       })
 {
     auto* layout = new QVBoxLayout(this);
@@ -525,10 +525,10 @@ void InstructorPage::refresh()
         return;
     }
     // One connection for the list and the chosen balance: opening one reads the whole schema.
-    storage::Connection connection = repository()->connect();
+    storage::ReadSession session = repository()->read_session();
     std::optional<std::vector<storage::InstructorListing>> early = first_listings_.take();
     std::vector<storage::InstructorListing> listings =
-        early ? std::move(*early) : storage::list_instructor_listings(connection);
+        early ? std::move(*early) : storage::list_instructor_listings(session);
     const storage::DataProtector& protector = repository()->protector();
     check_listing_key(protector, listings);
     std::vector<ListedInstructor> instructors;
@@ -548,7 +548,7 @@ void InstructorPage::refresh()
             opening->setCurrentIndex(opening->count() > 0 ? 0 : -1);
         }
     }
-    load_opening_balance(&connection);
+    load_opening_balance(&session);
     apply_instructor_search();
 }
 
@@ -606,23 +606,23 @@ void InstructorPage::load_opening_balance()
         load_opening_balance(nullptr);
         return;
     }
-    storage::Connection connection = repository()->connect();
-    load_opening_balance(&connection);
+    storage::ReadSession session = repository()->read_session();
+    load_opening_balance(&session);
 }
 
-void InstructorPage::load_opening_balance(storage::Connection* connection)
+void InstructorPage::load_opening_balance(storage::ReadSession* session)
 {
     const Controls& c = controls_;
     const std::optional<std::int64_t> instructor_id = chosen_instructor_id(c.opening_instructor);
-    if (connection == nullptr || !instructor_id) {
+    if (session == nullptr || !instructor_id) {
         c.opening_employment->setValue(0);
         c.opening_industrial->setValue(0);
         c.opening_lock_hint->clear();
         return;
     }
     const std::optional<storage::OpeningBalanceRecord> balance =
-        storage::InsuranceRepository::get_opening_balance(*connection, *instructor_id);
-    const bool locked = storage::InsuranceRepository::has_insurance_history(*connection, *instructor_id);
+        storage::InsuranceRepository::get_opening_balance(*session, *instructor_id);
+    const bool locked = storage::InsuranceRepository::has_insurance_history(*session, *instructor_id);
 
     c.opening_month->setEnabled(!locked);
     c.opening_employment->setEnabled(!locked);

@@ -25,7 +25,7 @@
 #include <vector>
 
 namespace orvane::storage {
-class Connection;
+class ReadSession;
 }
 
 namespace orvane::ui {
@@ -122,7 +122,7 @@ class InstructorPage : public RepositoryPage {
     void forget_if_editing(std::int64_t instructor_id);
     // The chosen instructor's balance and its lock, read on `connection`;
     // cleared when there is no connection or no choice.
-    void load_opening_balance(storage::Connection* connection);
+    void load_opening_balance(storage::ReadSession* session);
 
     // Every instructor, read while the page is built for its first show.
     EarlyRead<std::vector<storage::InstructorListing>> first_listings_;

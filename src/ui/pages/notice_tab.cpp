@@ -78,8 +78,8 @@ std::vector<NamedInstructor> named_instructors(const storage::InsuranceRepositor
 {
     std::vector<storage::InstructorListing> listings;
     {
-        storage::Connection connection = repository.connect();
-        listings = storage::list_instructor_listings(connection);
+        storage::ReadSession session = repository.read_session();
+        listings = storage::list_instructor_listings(session);
     }
     std::vector<NamedInstructor> named(listings.size());
     // Unprotecting the names is most of the read: a few threads share it.
@@ -366,8 +366,8 @@ void NoticeTab::_show_preview(const workflows::NoticeImportPreview& preview)
     }
     NoticePreviewModel::MonthDeductions deductions;
     {
-        storage::Connection connection = repository.connect();
-        for (const auto& [id, figures] : storage::ledger_figures_by_instructor(connection, preview.year_month)) {
+        storage::ReadSession session = repository.read_session();
+        for (const auto& [id, figures] : storage::ledger_figures_by_instructor(session, preview.year_month)) {
             if (figures.has_payment) {
                 deductions.emplace(id, std::pair(figures.deducted[domain::insurance_index(InsuranceType::EMPLOYMENT)],
                                                  figures.deducted[domain::insurance_index(InsuranceType::INDUSTRIAL)]));

@@ -501,7 +501,7 @@ void PaymentPage::on_activated()
         // does not wait for them, and no hint shows a balance meanwhile.
         input_model_->forget_balances();
         balance_read_.emplace(
-            repository, [repository](storage::Connection&) { return read_balance_cache(*repository); }, this,
+            repository, [repository](storage::ReadSession&) { return read_balance_cache(*repository); }, this,
             [this] { take_balance_read(); });
         std::future<SavedHistory> lines =
             start_beside([repository, months = history_months_] { return read_saved_history(*repository, months); });

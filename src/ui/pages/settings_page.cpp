@@ -282,14 +282,14 @@ void SettingsPage::refresh()
     }
     // Everything the page shows from the register, on one connection.
     using storage::InsuranceRepository;
-    storage::Connection connection = repository()->connect();
+    storage::ReadSession session = repository()->read_session();
     controls_.organization_name->setText(
-        qtext(InsuranceRepository::get_setting(connection, ORGANIZATION_NAME_SETTING).value_or("")));
-    show_backup_status(InsuranceRepository::latest_backup_time(connection),
-                       restored_backup(InsuranceRepository::get_setting(connection, RESTORED_BACKUP_SETTING),
-                                       InsuranceRepository::get_setting(connection, RESTORED_AT_SETTING)));
+        qtext(InsuranceRepository::get_setting(session, ORGANIZATION_NAME_SETTING).value_or("")));
+    show_backup_status(InsuranceRepository::latest_backup_time(session),
+                       restored_backup(InsuranceRepository::get_setting(session, RESTORED_BACKUP_SETTING),
+                                       InsuranceRepository::get_setting(session, RESTORED_AT_SETTING)));
 
-    const std::vector<storage::ExpenseRateRecord> rates = InsuranceRepository::list_expense_rates(connection);
+    const std::vector<storage::ExpenseRateRecord> rates = InsuranceRepository::list_expense_rates(session);
     QTableWidget* table = controls_.rate_table;
     table->setRowCount(0);
     table->setRowCount(static_cast<int>(rates.size()));
@@ -455,11 +455,11 @@ void SettingsPage::refresh_backup_status()
     if (repository() == nullptr) {
         return;
     }
-    storage::Connection connection = repository()->connect();
+    storage::ReadSession session = repository()->read_session();
     using storage::InsuranceRepository;
-    show_backup_status(InsuranceRepository::latest_backup_time(connection),
-                       restored_backup(InsuranceRepository::get_setting(connection, RESTORED_BACKUP_SETTING),
-                                       InsuranceRepository::get_setting(connection, RESTORED_AT_SETTING)));
+    show_backup_status(InsuranceRepository::latest_backup_time(session),
+                       restored_backup(InsuranceRepository::get_setting(session, RESTORED_BACKUP_SETTING),
+                                       InsuranceRepository::get_setting(session, RESTORED_AT_SETTING)));
 }
 
 std::optional<SettingsPage::RestoredBackup> SettingsPage::restored_backup(const std::optional<std::string>& file,
