@@ -49,14 +49,14 @@ QFrame* surface(QWidget* parent, const QString& title, QWidget* body, const QStr
     }
     auto* title_label = new QLabel(title);
     title_label->setObjectName(QStringLiteral("sectionTitle"));
-    title_row->addWidget(title_label, hint.isEmpty() ? 1 : 0);
+    title_row->addWidget(title_label, 1);
     if (!hint.isEmpty()) {
-        // Takes the rest of the row, at its right end, and wraps only when
-        // the page is too narrow for it beside the title.
-        auto* hint_label = new WrappedLabel(hint);
+        // One line: a label that wraps here would give the section a height
+        // for its width, which the scrolled page then takes for the height
+        // it needs, and a growing table in the section ran over what follows.
+        auto* hint_label = new QLabel(hint);
         hint_label->setObjectName(QStringLiteral("sectionHint"));
-        hint_label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        title_row->addWidget(hint_label, 1);
+        title_row->addWidget(hint_label);
     }
     layout->addLayout(title_row);
     layout->addWidget(body, 1);
