@@ -30,7 +30,7 @@ using storage::Connection;
 using UuidBytes = std::array<std::uint8_t, BACKUP_ID_SIZE>;
 
 struct PortableImage {
-    MemoryImage image;
+    ImageBuffer image;
     int schema_version = 0;
 };
 
@@ -118,9 +118,10 @@ PortableImage portable_database(const storage::InsuranceRepository& repository)
         // more than the backup itself.
         Connection live = repository.connect();
         const int version = identify_database(live, false);
-        Connection memory = copy_into_memory(live);
+        KeptMemoryDatabase kept(live);
         live.close();
 
+        Connection& memory = kept.connection();
         std::vector<storage::StoredInstructorFields> rows = storage::read_stored_instructor_fields(memory);
         const storage::DataProtector& protector = repository.protector();
         for_each_index(rows.size(), [&](std::size_t i) { make_portable(protector, rows[i].fields); });
@@ -129,7 +130,7 @@ PortableImage portable_database(const storage::InsuranceRepository& repository)
         storage::forget_key_check(memory);
         // A backup that its restore would refuse is never reported made.
         require_own_schema(memory);
-        return PortableImage{MemoryImage(std::move(memory)), version};
+        return PortableImage{kept.release(), version};
     });
 }
 
@@ -352,18 +353,22 @@ BackupResult create_backup(const storage::InsuranceRepository& repository, const
             return derive_sealing_key(password, rounds);
         });
     });
-    int schema_version = 0;
-    Bytes payload = [&] {
-        const PortableImage portable = portable_database(repository);
-        schema_version = portable.schema_version;
-        return encode_payload(backup_id, storage::utc_now_text(), schema_version, portable.image.bytes());
-    }();
-    const Bytes container = seal_backup(payload, *deriving.get());
-    payload = Bytes();
+    // The one copy of the database becomes the container where it lies:
+    // the payload's prefix and the container's header go in front of the
+    // image, and the payload is sealed in place.
+    PortableImage portable = portable_database(repository);
+    const int schema_version = portable.schema_version;
+    const Bytes prefix = payload_prefix(backup_id, storage::utc_now_text(), schema_version);
+    portable.image.make_room_in_front(BACKUP_OVERHEAD + prefix.size());
+    const std::span<std::uint8_t> sealed = portable.image.bytes();
+    std::copy(prefix.begin(), prefix.end(), sealed.begin() + static_cast<std::ptrdiff_t>(BACKUP_OVERHEAD));
+    seal_backup_in_place(sealed, *deriving.get());
+    const std::span<const std::uint8_t> container = sealed;
 
     // The digest is taken while the file is written; both only read the container.
-    std::future<platform::Sha256Digest> digesting = as_backup_error(
-        "backup_creation_failed", [&] { return start_beside([&container] { return platform::sha256(container); }); });
+    std::future<platform::Sha256Digest> digesting = as_backup_error("backup_creation_failed", [container] {
+        return start_beside([container] { return platform::sha256(container); });
+    });
     write_new_file(output_path, container);
     try {
         const platform::Sha256Digest digest =

@@ -82,14 +82,12 @@ std::unique_ptr<const SealingKey> derive_sealing_key(std::string_view password, 
     return sealing;
 }
 
-Bytes seal_backup(std::span<const std::uint8_t> plaintext, const SealingKey& key)
+void seal_backup_in_place(std::span<std::uint8_t> container, const SealingKey& key)
 {
-    if (plaintext.empty() || plaintext.size() > MAX_BACKUP_SIZE)
+    if (container.size() <= BACKUP_OVERHEAD || container.size() - BACKUP_OVERHEAD > MAX_BACKUP_SIZE)
         throw BackupError("backup_payload_size_invalid");
+    const std::span<std::uint8_t> plaintext = container.subspan(BACKUP_OVERHEAD);
 
-    // The container is built in place: the ciphertext is written straight
-    // into it, so a seal holds the payload and the container and nothing more.
-    Bytes container(BACKUP_OVERHEAD + plaintext.size());
     std::uint8_t* header = container.data();
     std::copy(BACKUP_MAGIC.begin(), BACKUP_MAGIC.end(), header);
     header[8] = BACKUP_FORMAT_VERSION;
@@ -104,13 +102,21 @@ Bytes seal_backup(std::span<const std::uint8_t> plaintext, const SealingKey& key
 
     const std::span<const std::uint8_t> aad(header, BACKUP_HEADER_SIZE);
     const std::size_t written = as_container_error("backup_encryption_failed", [&] {
-        return platform::aes256_gcm_seal(key_span(key.key),
-                                         std::span<const std::uint8_t, NONCE_SIZE>(header + NONCE_OFFSET, NONCE_SIZE),
-                                         aad, plaintext, std::span(container).subspan(BACKUP_OVERHEAD),
-                                         std::span<std::uint8_t, TAG_SIZE>(header + BACKUP_HEADER_SIZE, TAG_SIZE));
+        return platform::aes256_gcm_seal(
+            key_span(key.key), std::span<const std::uint8_t, NONCE_SIZE>(header + NONCE_OFFSET, NONCE_SIZE), aad,
+            plaintext, plaintext, std::span<std::uint8_t, TAG_SIZE>(header + BACKUP_HEADER_SIZE, TAG_SIZE));
     });
     if (written != plaintext.size())
         throw BackupError("invalid_backup");
+}
+
+Bytes seal_backup(std::span<const std::uint8_t> plaintext, const SealingKey& key)
+{
+    if (plaintext.empty() || plaintext.size() > MAX_BACKUP_SIZE)
+        throw BackupError("backup_payload_size_invalid");
+    Bytes container(BACKUP_OVERHEAD + plaintext.size());
+    std::copy(plaintext.begin(), plaintext.end(), container.begin() + static_cast<std::ptrdiff_t>(BACKUP_OVERHEAD));
+    seal_backup_in_place(container, key);
     return container;
 }
 

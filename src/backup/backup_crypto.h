@@ -64,6 +64,10 @@ std::unique_ptr<const SealingKey> derive_sealing_key(std::string_view password,
 // Seals `plaintext` (1 byte to MAX_BACKUP_SIZE) under `key` with a fresh nonce.
 Bytes seal_backup(std::span<const std::uint8_t> plaintext, const SealingKey& key);
 
+// The same where the plaintext lies: `container` is BACKUP_OVERHEAD bytes
+// followed by the plaintext, which is encrypted in place behind the header
+// written in front of it, so that a seal holds one copy.
+void seal_backup_in_place(std::span<std::uint8_t> container, const SealingKey& key);
 // Both in one: a fresh salt and nonce.
 Bytes seal_backup(std::span<const std::uint8_t> plaintext, std::string_view password,
                   std::int64_t iterations = PBKDF2_ITERATIONS);

@@ -19,8 +19,8 @@ constexpr std::size_t FIXED_SIZE = PAYLOAD_MAGIC.size() + 4;
 
 } // namespace
 
-Bytes encode_payload(std::span<const std::uint8_t, BACKUP_ID_SIZE> backup_id, const std::string& created_at,
-                     int source_schema_version, std::span<const std::uint8_t> image)
+Bytes payload_prefix(std::span<const std::uint8_t, BACKUP_ID_SIZE> backup_id, const std::string& created_at,
+                     int source_schema_version)
 {
     // Written with the keys in sorted order.
     const std::string metadata = json::serialize(json::Value{json::Object{
@@ -29,13 +29,21 @@ Bytes encode_payload(std::span<const std::uint8_t, BACKUP_ID_SIZE> backup_id, co
         {"source_schema_version", json::Value{std::int64_t{source_schema_version}}},
     }});
     // Sized first and filled by copy: GCC 12 misreports insert-after-reserve at -O3.
-    Bytes payload(FIXED_SIZE + metadata.size() + image.size());
-    auto out = std::copy(PAYLOAD_MAGIC.begin(), PAYLOAD_MAGIC.end(), payload.begin());
+    Bytes prefix(FIXED_SIZE + metadata.size());
+    auto out = std::copy(PAYLOAD_MAGIC.begin(), PAYLOAD_MAGIC.end(), prefix.begin());
     const auto length = static_cast<std::uint32_t>(metadata.size());
     for (int shift = 24; shift >= 0; shift -= 8)
         *out++ = static_cast<std::uint8_t>(length >> shift);
-    out = std::copy(metadata.begin(), metadata.end(), out);
-    std::copy(image.begin(), image.end(), out);
+    std::copy(metadata.begin(), metadata.end(), out);
+    return prefix;
+}
+
+Bytes encode_payload(std::span<const std::uint8_t, BACKUP_ID_SIZE> backup_id, const std::string& created_at,
+                     int source_schema_version, std::span<const std::uint8_t> image)
+{
+    const Bytes prefix = payload_prefix(backup_id, created_at, source_schema_version);
+    Bytes payload(prefix.size() + image.size());
+    std::copy(image.begin(), image.end(), std::copy(prefix.begin(), prefix.end(), payload.begin()));
     return payload;
 }
 

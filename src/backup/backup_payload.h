@@ -28,6 +28,10 @@ struct DecodedPayload {
     std::span<const std::uint8_t> image;
 };
 
+// The payload's bytes before its image: the magic, the metadata's length
+// and the metadata.
+Bytes payload_prefix(std::span<const std::uint8_t, BACKUP_ID_SIZE> backup_id, const std::string& created_at,
+                     int source_schema_version);
 Bytes encode_payload(std::span<const std::uint8_t, BACKUP_ID_SIZE> backup_id, const std::string& created_at,
                      int source_schema_version, std::span<const std::uint8_t> image);
 

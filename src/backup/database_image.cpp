@@ -12,6 +12,7 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <new>
 #include <set>
 #include <string>
 #include <utility>
@@ -154,13 +155,15 @@ int identify_database(storage::Connection& connection, bool allow_migration)
     return checked_version(read_header(connection), allow_migration);
 }
 
-storage::Connection copy_into_memory(storage::Connection& source)
+namespace {
+
+// A new in-memory database holding a copy of `source`, in one buffer of
+// SQLite's own that grows as the copy writes and that SQLite never frees.
+storage::Connection copy_into_buffer(storage::Connection& source)
 {
     storage::Connection memory = storage::Connection::open_in_memory();
-    // An empty image of SQLite's own buffer, grown as the copy writes and
-    // freed with the connection; its size is not capped below the source's.
-    if (sqlite3_deserialize(memory.handle(), "main", nullptr, 0, 0,
-                            SQLITE_DESERIALIZE_FREEONCLOSE | SQLITE_DESERIALIZE_RESIZEABLE) != SQLITE_OK)
+    // Its size is not capped below the source's.
+    if (sqlite3_deserialize(memory.handle(), "main", nullptr, 0, 0, SQLITE_DESERIALIZE_RESIZEABLE) != SQLITE_OK)
         storage::throw_database_error(memory.handle(), sqlite3_errcode(memory.handle()));
     sqlite3_int64 no_cap = std::numeric_limits<sqlite3_int64>::max();
     sqlite3_file_control(memory.handle(), "main", SQLITE_FCNTL_SIZE_LIMIT, &no_cap);
@@ -187,7 +190,56 @@ storage::Connection copy_into_memory(storage::Connection& source)
     return memory;
 }
 
-MemoryImage::MemoryImage(storage::Connection memory) : memory_(std::move(memory)), bytes_(image_in_place(memory_)) {}
+// The buffer of an in-memory database from copy_into_buffer, where SQLite
+// holds it now, and its image's size.
+std::pair<unsigned char*, std::size_t> held_buffer(storage::Connection& memory) noexcept
+{
+    sqlite3_int64 size = 0;
+    unsigned char* held = sqlite3_serialize(memory.handle(), "main", &size, SQLITE_SERIALIZE_NOCOPY);
+    return {held, held == nullptr ? 0 : static_cast<std::size_t>(size)};
+}
+
+} // namespace
+
+ImageBuffer::~ImageBuffer()
+{
+    sqlite3_free(data_);
+}
+
+void ImageBuffer::make_room_in_front(std::size_t count)
+{
+    auto* grown = static_cast<unsigned char*>(sqlite3_realloc64(data_, size_ + count));
+    if (grown == nullptr)
+        throw std::bad_alloc();
+    data_ = grown;
+    std::memmove(data_ + count, data_, size_);
+    size_ += count;
+}
+
+KeptMemoryDatabase::KeptMemoryDatabase(storage::Connection& source) : memory_(copy_into_buffer(source)) {}
+
+KeptMemoryDatabase::~KeptMemoryDatabase()
+{
+    // Released, or its close failed: the buffer is not this one's to free.
+    if (memory_.handle() == nullptr)
+        return;
+    const auto [held, size] = held_buffer(memory_);
+    try {
+        memory_.close();
+    } catch (...) {
+        return; // SQLite still holds the buffer, and is left to keep it
+    }
+    sqlite3_free(held);
+}
+
+ImageBuffer KeptMemoryDatabase::release()
+{
+    const auto [held, size] = held_buffer(memory_);
+    if (held == nullptr || size < MIN_IMAGE_SIZE)
+        storage::throw_database_error(memory_.handle(), SQLITE_NOMEM);
+    memory_.close();
+    return ImageBuffer(held, size);
+}
 
 std::span<const std::uint8_t> image_in_place(storage::Connection& memory)
 {

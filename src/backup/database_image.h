@@ -34,23 +34,43 @@ void require_own_schema(storage::Connection& connection);
 // would run on those very writes.
 void refuse_foreign_triggers(storage::Connection& connection);
 
-// A new in-memory database holding a copy of `source` (SQLite's online
-// backup), kept by SQLite in one buffer, so that its bytes can be lent in
-// place (MemoryImage, image_in_place) rather than copied out.
-storage::Connection copy_into_memory(storage::Connection& source);
-
-// The bytes of a database from copy_into_memory where SQLite holds them,
-// marked as a rollback-journal database so that the image loads in memory
-// and opens as a plain file. Nothing writes to the database any more; the
-// bytes stay valid while the image lives.
-class MemoryImage {
+// A database image in a buffer of SQLite's own that outlived its in-memory
+// database, so that bytes can be put in front of it where it lies.
+class ImageBuffer {
   public:
-    explicit MemoryImage(storage::Connection memory);
-    std::span<const std::uint8_t> bytes() const noexcept { return bytes_; }
+    ImageBuffer(unsigned char* data, std::size_t size) noexcept : data_(data), size_(size) {}
+    ~ImageBuffer();
+    ImageBuffer(const ImageBuffer&) = delete;
+    ImageBuffer& operator=(const ImageBuffer&) = delete;
+
+    std::span<std::uint8_t> bytes() noexcept { return {data_, size_}; }
+    // Moves what the buffer holds `count` bytes on, in the buffer grown for
+    // them (without a copy where the allocator can grow it in place); the
+    // first `count` bytes are then the caller's to fill.
+    void make_room_in_front(std::size_t count);
+
+  private:
+    unsigned char* data_;
+    std::size_t size_;
+};
+
+// A new in-memory database holding a copy of `source` (SQLite's online
+// backup) in one buffer of SQLite's own, which release() keeps once the
+// database has gone: the one copy a backup holds becomes its container in
+// place. The buffer is freed with it unless released.
+class KeptMemoryDatabase {
+  public:
+    explicit KeptMemoryDatabase(storage::Connection& source);
+    ~KeptMemoryDatabase();
+    KeptMemoryDatabase(const KeptMemoryDatabase&) = delete;
+    KeptMemoryDatabase& operator=(const KeptMemoryDatabase&) = delete;
+
+    storage::Connection& connection() noexcept { return memory_; }
+    // Closes the database and hands over its image, a rollback-journal one.
+    ImageBuffer release();
 
   private:
     storage::Connection memory_;
-    std::span<const std::uint8_t> bytes_;
 };
 
 // A new in-memory database loaded from `image`; "backup_database_invalid"

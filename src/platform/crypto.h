@@ -67,8 +67,10 @@ void pbkdf2_hmac_sha256(std::span<const std::uint8_t> password, std::span<const 
                         std::uint64_t iterations, std::span<std::uint8_t> out);
 
 // AES-256-GCM over the whole message in one call. `ciphertext` has the
-// plaintext's length; `tag` receives the 16-byte tag. Returns the number of
-// bytes the cipher wrote, which callers check against the plaintext length.
+// plaintext's length and may be the very bytes of `plaintext` (both back
+// ends encrypt in place); `tag` receives the 16-byte tag. Returns the number
+// of bytes the cipher wrote, which callers check against the plaintext
+// length.
 std::size_t aes256_gcm_seal(std::span<const std::uint8_t, AES256_KEY_SIZE> key,
                             std::span<const std::uint8_t, GCM_NONCE_SIZE> nonce, std::span<const std::uint8_t> aad,
                             std::span<const std::uint8_t> plaintext, std::span<std::uint8_t> ciphertext,
