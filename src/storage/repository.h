@@ -21,6 +21,7 @@
 #include "storage/sqlite.h"
 #include "storage/write_gate.h"
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -36,6 +37,8 @@ namespace orvane::storage {
 // Every stored timestamp: UTC, whole seconds, "+00:00", e.g.
 // "2025-03-01T09:15:00+00:00".
 std::string utc_now_text();
+// The same form for `instant`, its part of a second dropped.
+std::string utc_text(std::chrono::system_clock::time_point instant);
 
 inline constexpr int BUSY_TIMEOUT_MS = 10000;
 

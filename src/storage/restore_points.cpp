@@ -212,16 +212,7 @@ SystemTime system_time_now()
 
 std::string RestorePoint::made_at_text() const
 {
-    const auto instant = floor<seconds>(made_at);
-    const auto day = floor<days>(instant);
-    const year_month_day date{day};
-    const hh_mm_ss time{instant - day};
-    char text[32];
-    std::snprintf(text, sizeof text, "%04d-%02u-%02uT%02d:%02d:%02d+00:00", static_cast<int>(date.year()),
-                  static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()),
-                  static_cast<int>(time.hours().count()), static_cast<int>(time.minutes().count()),
-                  static_cast<int>(time.seconds().count()));
-    return text;
+    return utc_text(made_at);
 }
 
 std::string restore_point_file_name(SystemTime made_at, int sequence, RestorePointCause cause, int schema_version)
