@@ -5,6 +5,7 @@
 #include <QMetaObject>
 
 #include <cstdio>
+#include <exception>
 #include <string_view>
 
 namespace orvane::app {
@@ -27,11 +28,11 @@ StartCheck::StartCheck(const storage::InsuranceRepository& repository, ui::MainW
             if (sound && repository.restore_points() != nullptr) {
                 try {
                     repository.restore_points()->make_daily_if_due(repository.database_path());
-                } catch (const CodedError&) {
+                } catch (const std::exception&) {
                     // A point that cannot be made (a full disk, a folder that
                     // cannot be written) does not stop the program: the next
                     // large change makes a point before it runs, or says why
-                    // it cannot.
+                    // it cannot. Nothing may leave the check's thread.
                 }
             }
             QMetaObject::invokeMethod(

@@ -304,11 +304,12 @@ std::optional<RestorePoint> RestorePoints::make_daily_if_due(const std::filesyst
 std::vector<RestorePoint> RestorePoints::list() const
 {
     std::vector<RestorePoint> points;
+    // Stepped with an error code: the range-for's step throws, and a listing
+    // runs on the start check's thread too, where nothing may escape.
     std::error_code error;
-    std::filesystem::directory_iterator entries(folder_, error);
-    if (error)
-        return points;
-    for (const auto& entry : entries) {
+    for (std::filesystem::directory_iterator entries(folder_, error), end; !error && entries != end;
+         entries.increment(error)) {
+        const std::filesystem::directory_entry& entry = *entries;
         std::error_code ignored;
         if (entry.symlink_status(ignored).type() != std::filesystem::file_type::regular)
             continue;
