@@ -59,9 +59,17 @@ bool has_earlier_schema(const std::filesystem::path& path)
     return read_user_version(connection) < SCHEMA_VERSION;
 }
 
-BackgroundQuickCheck::BackgroundQuickCheck(std::filesystem::path path, std::function<void(bool sound)> verdict)
-    : thread_([this, path = std::move(path), verdict = std::move(verdict)] { run(path, verdict); })
+BackgroundQuickCheck::BackgroundQuickCheck(std::filesystem::path path, std::function<void(bool sound)> verdict,
+                                           const ThreadStarter& start)
 {
+    const auto check = [this, path = std::move(path), verdict = std::move(verdict)] { run(path, verdict); };
+    try {
+        thread_ = start(check);
+    } catch (const std::system_error&) {
+        // Without a thread the window waits for the check, as every start
+        // once did, rather than refusing writes for a verdict never given.
+        check();
+    }
 }
 
 BackgroundQuickCheck::~BackgroundQuickCheck()
@@ -73,7 +81,9 @@ BackgroundQuickCheck::~BackgroundQuickCheck()
             sqlite3_interrupt(running_);
         }
     }
-    thread_.join();
+    if (thread_.joinable()) {
+        thread_.join();
+    }
 }
 
 void BackgroundQuickCheck::run(const std::filesystem::path& path, const std::function<void(bool)>& verdict)

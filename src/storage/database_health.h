@@ -2,6 +2,7 @@
 
 // Telling a damaged database file from a sound one before it is used.
 
+#include "common/parallel.h"
 #include "storage/sqlite.h"
 
 #include <filesystem>
@@ -31,10 +32,13 @@ bool has_earlier_schema(const std::filesystem::path& path);
 // takes seconds that the window need not wait for. `verdict` is called once,
 // on that thread, with whether the file is sound; a file that cannot be read
 // to its end is not. Destroying the check stops it if it still runs (then
-// without a verdict) and waits for its thread.
+// without a verdict) and waits for its thread. When the system refuses the
+// thread, the check runs on the calling thread before the constructor
+// returns, verdict and all.
 class BackgroundQuickCheck {
   public:
-    BackgroundQuickCheck(std::filesystem::path path, std::function<void(bool sound)> verdict);
+    BackgroundQuickCheck(std::filesystem::path path, std::function<void(bool sound)> verdict,
+                         const ThreadStarter& start = start_thread);
     ~BackgroundQuickCheck();
     BackgroundQuickCheck(const BackgroundQuickCheck&) = delete;
     BackgroundQuickCheck& operator=(const BackgroundQuickCheck&) = delete;

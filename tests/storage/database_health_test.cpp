@@ -10,6 +10,9 @@
 
 #include <fstream>
 #include <future>
+#include <optional>
+#include <system_error>
+#include <thread>
 
 namespace orvane::storage {
 namespace {
@@ -54,6 +57,16 @@ TEST(DatabaseHealth, DamagedOrForeignFilesAreToldFromSoundOnes)
         {
             const BackgroundQuickCheck check(path, [&verdict](bool found) { verdict.set_value(found); });
             EXPECT_EQ(verdict.get_future().get(), expected);
+        }
+        // A system that refuses the thread: the same verdict, given at once.
+        std::optional<bool> refused_verdict;
+        {
+            const BackgroundQuickCheck check(
+                path, [&refused_verdict](bool found) { refused_verdict = found; },
+                [](std::function<void()>) -> std::thread {
+                    throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+                });
+            EXPECT_EQ(refused_verdict, std::optional(expected));
         }
         EXPECT_EQ(fs::exists(path), path.filename() != "missing.db");
     }
