@@ -88,6 +88,12 @@ TEST(Workers, ThreadsThatCannotStartLeaveTheirShareToTheOthers)
     }
 }
 
+// Set as a thread ends, which is after its failure was kept.
+struct ThreadEnded {
+    std::atomic<bool>* ended;
+    ~ThreadEnded() { *ended = true; }
+};
+
 TEST(Workers, TheFirstFailureIsKeptAndEveryThreadJoined)
 {
     std::atomic<bool> first_thrown{false};
@@ -95,7 +101,9 @@ TEST(Workers, TheFirstFailureIsKeptAndEveryThreadJoined)
     try {
         run_workers(4, [&](std::size_t worker) {
             if (worker == 2) {
-                first_thrown = true;
+                // Worker 2 has a thread of its own; the others fail only once
+                // its failure is kept, however the threads are scheduled.
+                thread_local ThreadEnded signal{&first_thrown};
                 throw std::runtime_error("first");
             }
             running.fetch_add(1);
