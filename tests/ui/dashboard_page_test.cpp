@@ -131,6 +131,23 @@ TEST_F(DashboardPageTest, ANegativeTotalIsOpenLikeAPositiveOne)
     EXPECT_EQ(status_line(page().status()), success("현황을 불러왔습니다 · 모든 강사의 정산이 끝났습니다."));
 }
 
+TEST_F(DashboardPageTest, ThousandsOfInstructorsAreCountedWithSeparators)
+{
+    std::vector<domain::InstructorProfile> profiles(1200);
+    for (std::size_t i = 0; i < profiles.size(); ++i) {
+        profiles[i].name = "강사" + std::to_string(i);
+        profiles[i].resident_number = "850214-2" + std::to_string(100000 + i);
+        profiles[i].birth_date = *make_date(1985, 2, 14);
+        profiles[i].course = "영어";
+        profiles[i].qualification_date = *make_date(2025, 3, 1);
+        profiles[i].contract_start = *make_date(2025, 3, 1);
+    }
+    repo().create_instructor_profiles_bulk(profiles);
+    page();
+    EXPECT_EQ(shown(ui().instructors.value), QStringLiteral("1,200명 metricValue"));
+    EXPECT_EQ(shown(ui().settled.value), QStringLiteral("1,200 / 1,200 metricValueSettled"));
+}
+
 // Each instructor's figures fit in 64 bits; their sum over the page does not.
 TEST_F(DashboardPageTest, TotalsBeyondSixtyFourBitsFailTheRefreshInsteadOfWrapping)
 {

@@ -423,7 +423,7 @@ void DashboardPage::show_totals()
     set_metric_text(c.instructors.value, people_text(count));
     c.instructors.meta->setText(QStringLiteral("취득신고 ") + people_text(insured));
 
-    set_metric_text(c.settled.value, QStringLiteral("%1 / %2").arg(count - open).arg(count));
+    set_metric_text(c.settled.value, format_amount(count - open) + QStringLiteral(" / ") + format_amount(count));
     MetricTone settled_tone = MetricTone::neutral;
     if (count > 0) {
         settled_tone = open > 0 ? MetricTone::open : MetricTone::settled;
