@@ -8,45 +8,10 @@
 
 namespace orvane::ui {
 
-CardGridLayout::CardGridLayout(QWidget* parent, int least_width) : QLayout(parent), least_width_(least_width)
+CardGridLayout::CardGridLayout(QWidget* parent, int least_width) : ItemListLayout(parent), least_width_(least_width)
 {
     setContentsMargins(0, 0, 0, 0);
     setSpacing(CARD_GAP);
-}
-
-CardGridLayout::~CardGridLayout()
-{
-    // One at a time: a group's layout leaves this one as it is deleted.
-    while (QLayoutItem* item = takeAt(0)) {
-        delete item;
-    }
-}
-
-void CardGridLayout::addItem(QLayoutItem* item)
-{
-    items_.push_back(item);
-    invalidate();
-}
-
-int CardGridLayout::count() const
-{
-    return static_cast<int>(items_.size());
-}
-
-QLayoutItem* CardGridLayout::itemAt(int index) const
-{
-    return index >= 0 && index < count() ? items_[static_cast<std::size_t>(index)] : nullptr;
-}
-
-QLayoutItem* CardGridLayout::takeAt(int index)
-{
-    if (index < 0 || index >= count()) {
-        return nullptr;
-    }
-    QLayoutItem* item = items_[static_cast<std::size_t>(index)];
-    items_.erase(items_.begin() + index);
-    invalidate();
-    return item;
 }
 
 Qt::Orientations CardGridLayout::expandingDirections() const
@@ -66,10 +31,10 @@ int CardGridLayout::heightForWidth(int width) const
 
 std::vector<QLayoutItem*> CardGridLayout::shown() const
 {
-    std::vector<QLayoutItem*> items;
-    std::copy_if(items_.begin(), items_.end(), std::back_inserter(items),
+    std::vector<QLayoutItem*> visible;
+    std::copy_if(items().begin(), items().end(), std::back_inserter(visible),
                  [](const QLayoutItem* item) { return !item->isEmpty(); });
-    return items;
+    return visible;
 }
 
 int CardGridLayout::columns_at(int width) const

@@ -4,7 +4,8 @@
 // least `least_width` wide (all, half, or one): a narrow page shows its
 // cards two by two instead of squeezing their figures.
 
-#include <QLayout>
+#include "ui/common/item_list_layout.h"
+
 #include <QRect>
 #include <QSize>
 
@@ -12,17 +13,9 @@
 
 namespace orvane::ui {
 
-class CardGridLayout : public QLayout {
+class CardGridLayout : public ItemListLayout {
   public:
     CardGridLayout(QWidget* parent, int least_width);
-    ~CardGridLayout() override;
-    CardGridLayout(const CardGridLayout&) = delete;
-    CardGridLayout& operator=(const CardGridLayout&) = delete;
-
-    void addItem(QLayoutItem* item) override;
-    int count() const override;
-    QLayoutItem* itemAt(int index) const override;
-    QLayoutItem* takeAt(int index) override;
 
     Qt::Orientations expandingDirections() const override;
     bool hasHeightForWidth() const override;
@@ -38,7 +31,6 @@ class CardGridLayout : public QLayout {
     int arrange(const QRect& rect, bool apply) const;
     std::vector<QLayoutItem*> shown() const;
 
-    std::vector<QLayoutItem*> items_;
     int least_width_;
 };
 

@@ -8,50 +8,15 @@
 
 namespace orvane::ui {
 
-FlowLayout::FlowLayout(QWidget* parent, Qt::Alignment alignment) : QLayout(parent), alignment_(alignment)
+FlowLayout::FlowLayout(QWidget* parent, Qt::Alignment alignment) : ItemListLayout(parent), alignment_(alignment)
 {
     setContentsMargins(0, 0, 0, 0);
-}
-
-FlowLayout::~FlowLayout()
-{
-    // One at a time: a group's layout leaves this one as it is deleted.
-    while (QLayoutItem* item = takeAt(0)) {
-        delete item;
-    }
-}
-
-void FlowLayout::addItem(QLayoutItem* item)
-{
-    items_.push_back(item);
-    invalidate();
 }
 
 void FlowLayout::addLayout(QLayout* layout)
 {
     addChildLayout(layout);
     addItem(layout);
-}
-
-int FlowLayout::count() const
-{
-    return static_cast<int>(items_.size());
-}
-
-QLayoutItem* FlowLayout::itemAt(int index) const
-{
-    return index >= 0 && index < count() ? items_[static_cast<std::size_t>(index)] : nullptr;
-}
-
-QLayoutItem* FlowLayout::takeAt(int index)
-{
-    if (index < 0 || index >= count()) {
-        return nullptr;
-    }
-    QLayoutItem* item = items_[static_cast<std::size_t>(index)];
-    items_.erase(items_.begin() + index);
-    invalidate();
-    return item;
 }
 
 Qt::Orientations FlowLayout::expandingDirections() const
@@ -77,7 +42,7 @@ int FlowLayout::gap() const
 QSize FlowLayout::minimumSize() const
 {
     QSize size;
-    for (const QLayoutItem* item : items_) {
+    for (const QLayoutItem* item : items()) {
         if (!item->isEmpty()) {
             size = size.expandedTo(item->minimumSize());
         }
@@ -90,7 +55,7 @@ QSize FlowLayout::sizeHint() const
 {
     int width = 0;
     int height = 0;
-    for (const QLayoutItem* item : items_) {
+    for (const QLayoutItem* item : items()) {
         if (item->isEmpty()) {
             continue;
         }
@@ -112,13 +77,13 @@ int FlowLayout::arrange(const QRect& rect, bool apply) const
     const int spacing = gap();
     int top = area.top();
     std::size_t first = 0;
-    while (first < items_.size()) {
+    while (first < items().size()) {
         // The items of one line: as many as fit, at least one.
         int used = 0;
         int height = 0;
         std::size_t end = first;
-        for (; end < items_.size(); ++end) {
-            const QLayoutItem* item = items_[end];
+        for (; end < items().size(); ++end) {
+            const QLayoutItem* item = items()[end];
             if (item->isEmpty()) {
                 continue;
             }
@@ -133,7 +98,7 @@ int FlowLayout::arrange(const QRect& rect, bool apply) const
         if (apply) {
             int left = alignment_ & Qt::AlignRight ? area.right() + 1 - used : area.left();
             for (std::size_t index = first; index < end; ++index) {
-                QLayoutItem* item = items_[index];
+                QLayoutItem* item = items()[index];
                 if (item->isEmpty()) {
                     continue;
                 }
@@ -143,7 +108,7 @@ int FlowLayout::arrange(const QRect& rect, bool apply) const
                 left += size.width() + spacing;
             }
         }
-        top += height + (end < items_.size() ? spacing : 0);
+        top += height + (end < items().size() ? spacing : 0);
         first = end;
     }
     return top - area.top() + contentsMargins().top() + contentsMargins().bottom();

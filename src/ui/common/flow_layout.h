@@ -4,7 +4,8 @@
 // as text does: a page made narrow (a small screen, doubled text) keeps its
 // buttons in sight instead of pushing them past the edge.
 
-#include <QLayout>
+#include "ui/common/item_list_layout.h"
+
 #include <QRect>
 #include <QSize>
 
@@ -12,21 +13,14 @@
 
 namespace orvane::ui {
 
-class FlowLayout : public QLayout {
+class FlowLayout : public ItemListLayout {
   public:
     // `alignment` places each line: Qt::AlignLeft, or Qt::AlignRight for a
     // row of buttons that ends at the right edge.
     explicit FlowLayout(QWidget* parent = nullptr, Qt::Alignment alignment = Qt::AlignLeft);
-    ~FlowLayout() override;
-    FlowLayout(const FlowLayout&) = delete;
-    FlowLayout& operator=(const FlowLayout&) = delete;
 
-    void addItem(QLayoutItem* item) override;
     // A group kept together on one line (a label and its field).
     void addLayout(QLayout* layout);
-    int count() const override;
-    QLayoutItem* itemAt(int index) const override;
-    QLayoutItem* takeAt(int index) override;
 
     Qt::Orientations expandingDirections() const override;
     bool hasHeightForWidth() const override;
@@ -43,7 +37,6 @@ class FlowLayout : public QLayout {
     int arrange(const QRect& rect, bool apply) const;
     int gap() const;
 
-    std::vector<QLayoutItem*> items_;
     Qt::Alignment alignment_;
 };
 
