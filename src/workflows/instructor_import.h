@@ -3,6 +3,8 @@
 // Registers many instructors at once from the filled bulk-registration form,
 // skipping those already registered.
 
+#include "common/progress.h"
+
 #include <cstdint>
 #include <filesystem>
 
@@ -16,12 +18,15 @@ struct InstructorImportResult {
     std::int64_t source_count = 0;  // rows read from the form
     std::int64_t created_count = 0; // instructors registered
     std::int64_t skipped_count = 0; // already registered: source_count - created_count
+    bool stopped = false;           // cancelled before anything was stored
 };
 
 // Every row becomes a profile before anything is stored; the first bad row
 // stops the import with nothing stored. The new instructors are stored in
-// one transaction.
+// one transaction. Once the form is read, a cancelled `progress` stops the
+// import before anything is stored.
 InstructorImportResult import_instructors_from_workbook(const storage::InsuranceRepository& repository,
-                                                        const std::filesystem::path& source_path);
+                                                        const std::filesystem::path& source_path,
+                                                        const Progress* progress = nullptr);
 
 } // namespace orvane::workflows

@@ -91,6 +91,18 @@ TEST_F(ImportTest, BulkFormRegistersOnceAndSkipsTheRegistered)
     EXPECT_EQ(repo().list_instructors().size(), 3u);
 }
 
+TEST_F(ImportTest, BulkFormCancelledOnceReadStoresNothing)
+{
+    const auto form = bulk_form({bulk_row(4, "김하나", "900101-1234567", "코딩", "951", "2024-03-02", "2024-03-04")});
+    Progress progress;
+    progress.cancel();
+    const auto stopped = import_instructors_from_workbook(repo(), form, &progress);
+    EXPECT_TRUE(stopped.stopped);
+    EXPECT_EQ(stopped.created_count, 0);
+    EXPECT_TRUE(repo().list_instructors().empty());
+    EXPECT_EQ(query_int("SELECT COUNT(*) AS value FROM audit_events"), 0);
+}
+
 TEST_F(ImportTest, BadRowStopsTheImportWithNothingStored)
 {
     const auto impossible_day = bulk_form({

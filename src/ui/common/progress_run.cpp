@@ -1,10 +1,12 @@
 #include "ui/common/progress_run.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QDialog>
 #include <QEventLoop>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
@@ -97,18 +99,28 @@ void show_progress_until(QWidget* parent, const ProgressTask& task, Progress& pr
     if (finished()) {
         return;
     }
-    WorkProgressDialog dialog(parent, task, progress);
-    dialog.show();
-    QEventLoop loop;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        dialog.follow();
-        if (finished()) {
-            loop.quit();
-        }
-    });
-    poll.start(POLL_MS);
-    loop.exec();
+    // The dialog takes the activation from the window; the window gets it
+    // back before the page goes on, so that the field a failure is about
+    // can take the focus.
+    const QPointer<QWidget> active = QApplication::activeWindow();
+    {
+        WorkProgressDialog dialog(parent, task, progress);
+        dialog.show();
+        QEventLoop loop;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+            dialog.follow();
+            if (finished()) {
+                loop.quit();
+            }
+        });
+        poll.start(POLL_MS);
+        loop.exec();
+    }
+    if (active != nullptr && !active->isActiveWindow()) {
+        active->activateWindow();
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    }
 }
 
 } // namespace orvane::ui

@@ -13,6 +13,7 @@
 #include "ui/common/inputs.h"
 #include "ui/common/pair_grid.h"
 #include "ui/common/path_text.h"
+#include "ui/common/progress_run.h"
 #include "ui/common/sections.h"
 #include "ui/common/status.h"
 #include "ui/common/wait_cursor.h"
@@ -732,16 +733,33 @@ void InstructorPage::import_opening_balances()
 {
     run_action([this] {
         const storage::InsuranceRepository& repository = require_repository();
-        const WaitCursor busy;
-        const workflows::OpeningBalanceImportPreview preview = workflows::preview_opening_balance_import(
-            repository, path_from_text(controls_.opening_path->text().trimmed()));
+        const std::filesystem::path form = path_from_text(controls_.opening_path->text().trimmed());
+        // Nothing is stored before the clerk confirms, so the reading may
+        // stop: what it read is then dropped.
+        const std::optional<workflows::OpeningBalanceImportPreview> read = run_with_progress(
+            this,
+            {QStringLiteral("기초잔액 일괄 반영"), QStringLiteral("기초잔액 양식을 읽고 확인하고 있습니다."), true},
+            [&](Progress& progress) -> std::optional<workflows::OpeningBalanceImportPreview> {
+                workflows::OpeningBalanceImportPreview made =
+                    workflows::preview_opening_balance_import(repository, form);
+                if (progress.cancelled()) {
+                    return std::nullopt;
+                }
+                return made;
+            });
+        if (!read) {
+            set_status(status(), QStringLiteral("기초잔액 일괄 반영을 취소했습니다."));
+            return;
+        }
+        const workflows::OpeningBalanceImportPreview& preview = *read;
         const QString question = QStringLiteral("신규 %1명 · 수정 %2명입니다.\n모든 행을 한 번에 반영하시겠습니까?")
                                      .arg(format_amount(preview.create_count), format_amount(preview.update_count));
         if (!dialogs().confirm(this, QStringLiteral("기초잔액 일괄 반영 확인"), question)) {
             set_status(status(), QStringLiteral("기초잔액 일괄 반영을 취소했습니다."));
             return;
         }
-        workflows::apply_opening_balance_import(repository, preview);
+        run_with_progress(this, {QStringLiteral("기초잔액 일괄 반영"), QStringLiteral("기초잔액을 반영하고 있습니다.")},
+                          [&](Progress&) { return workflows::apply_opening_balance_import(repository, preview); });
         announce_data_change();
         refresh();
         set_status(status(),
@@ -775,9 +793,17 @@ void InstructorPage::import_bulk_instructors()
 {
     run_action([this] {
         const storage::InsuranceRepository& repository = require_repository();
-        const WaitCursor busy;
-        const workflows::InstructorImportResult result = workflows::import_instructors_from_workbook(
-            repository, path_from_text(controls_.bulk_path->text().trimmed()));
+        const std::filesystem::path form = path_from_text(controls_.bulk_path->text().trimmed());
+        const workflows::InstructorImportResult result = run_with_progress(
+            this,
+            {QStringLiteral("강사 일괄등록"), QStringLiteral("강사 일괄등록 양식을 읽고 등록하고 있습니다."), true},
+            [&](Progress& progress) {
+                return workflows::import_instructors_from_workbook(repository, form, &progress);
+            });
+        if (result.stopped) {
+            set_status(status(), QStringLiteral("강사 일괄등록을 취소했습니다."));
+            return;
+        }
         announce_data_change();
         refresh();
         set_status(status(),

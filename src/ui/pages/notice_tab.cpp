@@ -10,9 +10,9 @@
 #include "ui/common/inputs.h"
 #include "ui/common/pair_grid.h"
 #include "ui/common/path_text.h"
+#include "ui/common/progress_run.h"
 #include "ui/common/sections.h"
 #include "ui/common/status.h"
-#include "ui/common/wait_cursor.h"
 #include "ui/pages/instructor_choices.h"
 #include "ui/pages/notice_preview_editors.h"
 #include "ui/pages/page_widgets.h"
@@ -337,12 +337,29 @@ void NoticeTab::preview_file()
 {
     run_action([this] {
         const storage::InsuranceRepository& repository = require_repository();
-        const WaitCursor busy;
+        const InsuranceType insurance = chosen_insurance(controls_.insurance);
+        const domain::YearMonth month = selected_month(controls_.month);
+        const std::filesystem::path path = path_from_text(controls_.path->text().trimmed());
         workflows::NoticeImportPreview preview;
         try {
-            preview = workflows::preview_notice_import(repository, chosen_insurance(controls_.insurance),
-                                                       selected_month(controls_.month),
-                                                       path_from_text(controls_.path->text().trimmed()));
+            // Nothing is saved before approval, so the reading may stop: what
+            // it read is then dropped.
+            std::optional<workflows::NoticeImportPreview> read = run_with_progress(
+                this,
+                {QStringLiteral("고지 미리보기"), QStringLiteral("고지 파일을 읽고 강사와 연결하고 있습니다."), true},
+                [&](Progress& progress) -> std::optional<workflows::NoticeImportPreview> {
+                    workflows::NoticeImportPreview made =
+                        workflows::preview_notice_import(repository, insurance, month, path);
+                    if (progress.cancelled()) {
+                        return std::nullopt;
+                    }
+                    return made;
+                });
+            if (!read) {
+                set_status(status(), QStringLiteral("고지 미리보기를 취소했습니다."));
+                return;
+            }
+            preview = std::move(*read);
             _show_preview(preview);
         } catch (...) {
             current_preview_.reset();
@@ -417,9 +434,12 @@ void NoticeTab::approve()
             show_shared_links(shared);
             return;
         }
-        const WaitCursor busy;
-        const workflows::ImportedNoticeBatch batch = workflows::approve_notice_import(
-            repository, *current_preview_, preview_model_->manual_matches(), preview_model_->adjusted_amounts());
+        const auto manual = preview_model_->manual_matches();
+        const auto adjusted = preview_model_->adjusted_amounts();
+        const workflows::ImportedNoticeBatch batch = run_with_progress(
+            this, {QStringLiteral("고지 반영"), QStringLiteral("고지를 반영하고 있습니다.")}, [&](Progress&) {
+                return workflows::approve_notice_import(repository, *current_preview_, manual, adjusted);
+            });
         announce_data_change();
         drop_preview();
         refresh_batch_table();

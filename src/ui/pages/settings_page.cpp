@@ -9,6 +9,7 @@
 #include "ui/common/formatting.h"
 #include "ui/common/inputs.h"
 #include "ui/common/path_text.h"
+#include "ui/common/progress_run.h"
 #include "ui/common/sections.h"
 #include "ui/common/status.h"
 #include "ui/common/wait_cursor.h"
@@ -256,8 +257,9 @@ bool SettingsPage::return_to_point(const storage::RestorePoint& point)
         set_status(status(), QStringLiteral("되돌리기를 취소했습니다."));
         return false;
     }
-    const WaitCursor busy;
-    const backup::RestorePointReturn result = backup::return_to_restore_point(repository, point);
+    const backup::RestorePointReturn result = run_with_progress(
+        this, {QStringLiteral("복원 지점으로 되돌리기"), QStringLiteral("복원 지점의 데이터로 되돌리고 있습니다.")},
+        [&](Progress&) { return backup::return_to_restore_point(repository, point); });
     on_activated();
     // Every page drops what it holds from the state left and reads this one.
     emit data_reset();
@@ -503,8 +505,10 @@ void SettingsPage::create_password_backup()
         set_status(status(), cancelled);
         return;
     }
-    const WaitCursor busy;
-    const backup::BackupResult result = backup::create_backup(repository, path_from_text(*chosen), password->view());
+    const std::filesystem::path output = path_from_text(*chosen);
+    const backup::BackupResult result =
+        run_with_progress(this, {QStringLiteral("암호 백업"), QStringLiteral("암호 백업을 만들고 있습니다.")},
+                          [&](Progress&) { return backup::create_backup(repository, output, password->view()); });
     announce_data_change();
     refresh_backup_status();
     set_status(status(), QStringLiteral("암호 백업을 만들었습니다. ") + text_from_path(result.output_path.filename()),
@@ -536,8 +540,10 @@ void SettingsPage::restore_password_backup()
     // The pages reading the restored register take as long as the restore
     // itself on a large one, so the wait cursor covers both.
     const WaitCursor busy;
-    const backup::RestoreResult result =
-        backup::restore_backup(repository, paths_, path_from_text(*chosen), password->view());
+    const std::filesystem::path source = path_from_text(*chosen);
+    const backup::RestoreResult result = run_with_progress(
+        this, {QStringLiteral("백업 복원"), QStringLiteral("백업을 확인하고 데이터베이스를 교체하고 있습니다.")},
+        [&](Progress&) { return backup::restore_backup(repository, paths_, source, password->view()); });
     // The restored register says which backup it came from. The restore
     // stands if this note cannot be written; the clerk is told so below.
     bool noted = true;
