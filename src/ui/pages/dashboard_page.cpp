@@ -647,14 +647,18 @@ void DashboardPage::save_period_summary()
     const storage::InsuranceRepository& repository = require_repository();
     const domain::YearMonth start = selected_month(controls_.summary_start);
     const domain::YearMonth end = selected_month(controls_.summary_end);
-    const workflows::PeriodSummary summary = workflows::summarize_period(repository, start, end);
+    const workflows::PeriodSummary summary =
+        run_with_progress(this, {QStringLiteral("기간 집계"), QStringLiteral("기간의 보험료를 집계하고 있습니다.")},
+                          [&](Progress&) { return workflows::summarize_period(repository, start, end); });
     const auto chosen = dialogs().save_file(
         this, QStringLiteral("기간 집계 저장"),
         QStringLiteral("보험정산집계_%1_%2.xlsx").arg(qtext(start.text()), qtext(end.text())), excel_file_filter());
     if (!chosen) {
         return;
     }
-    excel::write_period_summary(path_from_text(*chosen), summary);
+    const std::filesystem::path output = path_from_text(*chosen);
+    run_with_progress(this, {QStringLiteral("기간 집계 저장"), QStringLiteral("기간 집계를 저장하고 있습니다.")},
+                      [&](Progress&) { excel::write_period_summary(output, summary); });
     set_status(status(), QStringLiteral("기간 집계를 저장했습니다."), StatusKind::success);
 }
 

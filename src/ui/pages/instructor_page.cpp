@@ -16,7 +16,6 @@
 #include "ui/common/progress_run.h"
 #include "ui/common/sections.h"
 #include "ui/common/status.h"
-#include "ui/common/wait_cursor.h"
 #include "ui/pages/instructor_choices.h"
 #include "ui/pages/instructor_list_rows.h"
 #include "ui/pages/page_widgets.h"
@@ -709,8 +708,9 @@ void InstructorPage::download_opening_template()
         if (!path) {
             return;
         }
-        const WaitCursor busy;
-        excel::write_opening_balance_template(path_from_text(*path), instructors);
+        const std::filesystem::path output = path_from_text(*path);
+        run_with_progress(this, {QStringLiteral("기초잔액 양식 저장"), QStringLiteral("양식을 저장하고 있습니다.")},
+                          [&](Progress&) { excel::write_opening_balance_template(output, instructors); });
         controls_.opening_path->setText(*path);
         set_status(status(), QStringLiteral("기초잔액 양식을 저장했습니다."), StatusKind::success);
     });

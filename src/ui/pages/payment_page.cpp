@@ -9,9 +9,9 @@
 #include "ui/common/formatting.h"
 #include "ui/common/inputs.h"
 #include "ui/common/path_text.h"
+#include "ui/common/progress_run.h"
 #include "ui/common/sections.h"
 #include "ui/common/status.h"
-#include "ui/common/wait_cursor.h"
 #include "ui/pages/instructor_choices.h"
 #include "ui/pages/page_widgets.h"
 #include "ui/theme.h"
@@ -370,8 +370,9 @@ void PaymentPage::download_template()
         if (registered.empty()) {
             throw PageError("instructor_required");
         }
-        const WaitCursor busy;
-        excel::write_monthly_payment_template(path_from_text(*path), month, registered);
+        const std::filesystem::path output = path_from_text(*path);
+        run_with_progress(this, {QStringLiteral("월 지급·공제 양식 저장"), QStringLiteral("양식을 저장하고 있습니다.")},
+                          [&](Progress&) { excel::write_monthly_payment_template(output, month, registered); });
         set_status(status(), QStringLiteral("엑셀 입력양식을 저장했습니다."), StatusKind::success);
     });
 }
@@ -385,10 +386,14 @@ void PaymentPage::upload_workbook()
         if (!path) {
             return;
         }
-        const WaitCursor busy;
-        const excel::MonthlyPaymentWorkbook workbook = excel::parse_monthly_payment_workbook(path_from_text(*path));
+        const std::filesystem::path source = path_from_text(*path);
+        auto [workbook, registered_now] = run_with_progress(
+            this, {QStringLiteral("월 지급·공제 엑셀 불러오기"), QStringLiteral("엑셀을 읽고 있습니다.")},
+            [&](Progress&) {
+                return std::pair(excel::parse_monthly_payment_workbook(source), repository.list_instructors());
+            });
         std::unordered_map<std::int64_t, domain::InstructorRecord> by_id;
-        for (domain::InstructorRecord& instructor : repository.list_instructors()) {
+        for (domain::InstructorRecord& instructor : registered_now) {
             by_id.emplace(instructor.id, std::move(instructor));
         }
         std::vector<PaymentInputRow> rows;

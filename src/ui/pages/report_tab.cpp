@@ -7,9 +7,9 @@
 #include "ui/common/formatting.h"
 #include "ui/common/inputs.h"
 #include "ui/common/path_text.h"
+#include "ui/common/progress_run.h"
 #include "ui/common/sections.h"
 #include "ui/common/status.h"
-#include "ui/common/wait_cursor.h"
 #include "ui/common/wrapped_label.h"
 #include "ui/pages/page_widgets.h"
 #include "ui/pages/statement_files.h"
@@ -223,9 +223,12 @@ void ReportTab::generate()
     const QString chosen_template = controls_.template_path->text().trimmed();
     const QString template_path = chosen_template.isEmpty() ? shipped_template_ : chosen_template;
 
-    const WaitCursor busy;
-    const workflows::GeneratedMonthlyReport result = workflows::generate_monthly_report_from_storage(
-        repository, month, path_from_text(template_path), path_from_text(output));
+    const std::filesystem::path template_file = path_from_text(template_path);
+    const std::filesystem::path output_file = path_from_text(output);
+    const workflows::GeneratedMonthlyReport result = run_with_progress(
+        this, {QStringLiteral("월보수 신고서 만들기"), QStringLiteral("신고서를 만들고 있습니다.")}, [&](Progress&) {
+            return workflows::generate_monthly_report_from_storage(repository, month, template_file, output_file);
+        });
     // The report is recorded, and with it the expense rate it used.
     announce_data_change();
     set_status(status(), QStringLiteral("작업이 완료됐습니다. ") + text_from_path(result.output_path),
