@@ -406,6 +406,26 @@ TEST_F(DashboardPageTest, TheFirstShowWaitsForItsReadWithoutAHalfFigure)
     EXPECT_EQ(status_line(early.status()), warning("현황을 불러왔습니다 · 잔액이 남은 강사 1명"));
 }
 
+TEST_F(DashboardPageTest, AFirstReadThatEndsBeforeTheShowIsTakenOnlyWhileTheRegisterIsAsRead)
+{
+    for (const bool written_meanwhile : {false, true}) {
+        SCOPED_TRACE(written_meanwhile ? "written meanwhile" : "as read");
+        repo().reset_all_data();
+        add_with_balance("김하늘", "영어", "900101-1234567", 2700);
+        DashboardPage early(&repo(), dialogs_);
+        // The read ends and is told while the page is not shown yet.
+        QTest::qWait(200);
+        if (written_meanwhile) {
+            add_with_balance("박서준", "수학", "910202-1234567", 500);
+        }
+        early.show();
+        ASSERT_TRUE(QTest::qWaitFor([&early] { return !early.is_reading(); }));
+        EXPECT_EQ(testing::row_count(early.controls().table), written_meanwhile ? 2 : 1);
+        EXPECT_EQ(early.controls().employment.balance->text(),
+                  written_meanwhile ? QStringLiteral("3,200원") : QStringLiteral("2,700원"));
+    }
+}
+
 TEST_F(DashboardPageTest, AFailedReloadBlanksTheCardsAndReportsIt)
 {
     DashboardPage detached(nullptr, dialogs_);

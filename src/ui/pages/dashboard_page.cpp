@@ -317,7 +317,11 @@ void DashboardPage::on_activated()
         controls_.search->clear();
     }
     if (first_read_) {
-        show_reading();
+        if (first_read_done_) {
+            take_first_read();
+        } else {
+            show_reading();
+        }
         return;
     }
     refresh();
@@ -345,6 +349,13 @@ void DashboardPage::refresh()
 void DashboardPage::take_first_read()
 {
     if (!first_read_) {
+        return;
+    }
+    // A read that ends before the page is first shown (while the launch
+    // password is asked for) waits for the show, which takes it while
+    // nothing was committed since.
+    if (!isVisible()) {
+        first_read_done_ = true;
         return;
     }
     std::optional<Figures> figures = first_read_->take();

@@ -121,6 +121,7 @@ class DashboardPage : public RepositoryPage {
     std::map<std::int64_t, workflows::InstructorBalance> balance_by_id_;
     // The read begun while the page was built, until its figures are shown.
     std::optional<EarlyRead<Figures>> first_read_;
+    bool first_read_done_ = false; // it ended before the page was first shown
 };
 
 } // namespace orvane::ui
