@@ -152,7 +152,7 @@ void put_in_place(const storage::InsuranceRepository& repository, platform::Stag
                 if (former_gate == storage::WriteGate::State::damaged)
                     gate.refuse();
                 else if (former_gate == storage::WriteGate::State::checking)
-                    gate.begin_check();
+                    gate.resume_check();
             }
         } catch (...) {
             throw BackupError("backup_restore_rollback_failed");

@@ -12,14 +12,22 @@ void WriteGate::begin_check()
 {
     const std::lock_guard lock(mutex_);
     state_ = State::checking;
+    verdict_.reset();
 }
 
 void WriteGate::settle_check(bool sound)
 {
     const std::lock_guard lock(mutex_);
+    verdict_ = sound;
     if (state_ == State::checking) {
         state_ = sound ? State::open : State::damaged;
     }
+}
+
+void WriteGate::resume_check()
+{
+    const std::lock_guard lock(mutex_);
+    state_ = !verdict_ ? State::checking : *verdict_ ? State::open : State::damaged;
 }
 
 void WriteGate::refuse()

@@ -7,6 +7,7 @@
 #include "common/coded_error.h"
 
 #include <mutex>
+#include <optional>
 
 namespace orvane::storage {
 
@@ -27,6 +28,10 @@ class WriteGate {
     // The check's verdict. A verdict about a file that a register checked
     // whole has replaced in the meantime (a restore) is ignored.
     void settle_check(bool sound);
+    // The checked file is back in place of a replacement that was undone:
+    // its verdict holds if it came meanwhile (a replacement runs while the
+    // window's events flow), else writes wait for it again.
+    void resume_check();
     // The file is damaged: writes are refused until a sound register replaces it.
     void refuse();
     // A register checked whole took the file's place.
@@ -37,6 +42,7 @@ class WriteGate {
   private:
     mutable std::mutex mutex_;
     State state_ = State::open;
+    std::optional<bool> verdict_; // the check's, once given
 };
 
 } // namespace orvane::storage

@@ -8,6 +8,7 @@
 #include "platform/files.h"
 #include "storage/schema.h"
 #include "storage/sqlite.h"
+#include "storage/write_gate.h"
 #include "support/coded_errors.h"
 #include "support/earlier_release_schema.h"
 #include "support/field_protector.h"
@@ -283,6 +284,29 @@ TEST_F(BackupTest, ARollbackDoesNotPutBackADamagedDatabase)
     const auto kept = testing::file_tree(home.paths().backups_dir);
     ASSERT_EQ(kept.size(), 1u);
     EXPECT_EQ(platform::read_file(home.paths().backups_dir / kept.begin()->first), damaged);
+}
+
+// A restore runs behind the progress dialog while the window's events flow,
+// so the start check's verdict may come while the backup's register is in
+// place. When the restore then puts the former register back, the verdict
+// about that register holds: writes do not wait for one that already came.
+TEST_F(BackupTest, ARolledBackRestoreKeepsTheCheckVerdictGivenMeanwhile)
+{
+    create_backup(home.repository(), backup_file, PASSWORD, FAST);
+    storage::WriteGate& gate = home.repository().write_gate();
+    for (const bool sound : {true, false}) {
+        gate.begin_check();
+        EXPECT_EQ(code_of([&] {
+                      restore_backup(home.repository(), home.paths(), backup_file, PASSWORD, [&](RestoreStep step) {
+                          if (step == RestoreStep::audit) {
+                              gate.settle_check(sound);
+                              throw std::runtime_error("injected_failure");
+                          }
+                      });
+                  }),
+                  "backup_restore_failed");
+        EXPECT_EQ(gate.state(), sound ? storage::WriteGate::State::open : storage::WriteGate::State::damaged);
+    }
 }
 
 TEST_F(BackupTest, ACurrentDatabaseThatCannotBeCopiedStopsTheRestoreBeforeTheMove)
