@@ -22,6 +22,8 @@ namespace {
 // How often the dialog looks at the work: often enough to read as moving,
 // rarely enough to cost the work nothing.
 constexpr int POLL_MS = 30;
+// How long the work may take before the dialog shows.
+constexpr int SHOW_AFTER_MS = 150;
 
 // The dialog stays until the work ends: Esc and the window's close button
 // ask the work to stop where it may, and do nothing where it may not.
@@ -94,9 +96,11 @@ class WorkProgressDialog : public QDialog {
 } // namespace
 
 void show_progress_until(QWidget* parent, const ProgressTask& task, Progress& progress,
-                         const std::function<bool()>& finished)
+                         const FinishedWithin& finished_within)
 {
-    if (finished()) {
+    // A dialog that flashes up for a moment only startles; a window that
+    // stops for that moment goes unnoticed.
+    if (finished_within(std::chrono::milliseconds(SHOW_AFTER_MS))) {
         return;
     }
     // The dialog takes the activation from the window; the window gets it
@@ -110,7 +114,7 @@ void show_progress_until(QWidget* parent, const ProgressTask& task, Progress& pr
         QTimer poll;
         QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
             dialog.follow();
-            if (finished()) {
+            if (finished_within(std::chrono::milliseconds(0))) {
                 loop.quit();
             }
         });

@@ -28,10 +28,14 @@ struct ProgressTask {
     bool cancellable = false;
 };
 
+// Whether the work has ended, waiting at most the given time for it.
+using FinishedWithin = std::function<bool(std::chrono::milliseconds)>;
+
 // Shows the modal progress dialog for `task`, following `progress`, and
-// keeps the GUI thread's events flowing until `finished()` is true.
+// keeps the GUI thread's events flowing until the work has ended. Work that
+// ends within a moment shows no dialog at all.
 void show_progress_until(QWidget* parent, const ProgressTask& task, Progress& progress,
-                         const std::function<bool()>& finished);
+                         const FinishedWithin& finished_within);
 
 // Runs `work(progress)` on a worker thread (on this one when no thread
 // starts) behind the modal progress dialog, and returns its result or
@@ -42,9 +46,9 @@ template <typename Work> auto run_with_progress(QWidget* parent, const ProgressT
 {
     Progress progress;
     auto result = start_beside([&work, &progress] { return work(progress); });
-    show_progress_until(parent, task, progress, [&result] {
+    show_progress_until(parent, task, progress, [&result](std::chrono::milliseconds wait) {
         // Deferred work (no thread started) runs when its result is asked for.
-        return result.wait_for(std::chrono::seconds(0)) != std::future_status::timeout;
+        return result.wait_for(wait) != std::future_status::timeout;
     });
     return result.get();
 }
