@@ -37,8 +37,8 @@ std::string utc_text(std::chrono::system_clock::time_point instant)
 
 InsuranceRepository::InsuranceRepository(std::filesystem::path database_path,
                                          std::shared_ptr<const DataProtector> protector,
-                                         std::shared_ptr<const RestorePoints> restore_points)
-    : database_path_(std::move(database_path)), restore_points_(std::move(restore_points))
+                                         std::shared_ptr<const RestorePoints> restore_points, TimeSource clock)
+    : database_path_(std::move(database_path)), restore_points_(std::move(restore_points)), clock_(std::move(clock))
 {
     if (!protector) {
         throw std::invalid_argument("protector_required");

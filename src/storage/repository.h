@@ -9,6 +9,7 @@
 // The stores are split by file behind this one class: repository.cpp holds
 // the core below; each register store adds its own file.
 
+#include "common/clock.h"
 #include "common/dates.h"
 #include "common/hex.h"
 #include "domain/calculation.h"
@@ -47,8 +48,11 @@ class InsuranceRepository {
     // Stores its arguments; touches nothing on disk. `protector` must be
     // set. With `restore_points`, every operation that changes or removes
     // much at once is preceded by a restore point there.
+    // `clock` is where the register's today comes from (the system clock
+    // unless a test sets another).
     InsuranceRepository(std::filesystem::path database_path, std::shared_ptr<const DataProtector> protector,
-                        std::shared_ptr<const RestorePoints> restore_points = nullptr);
+                        std::shared_ptr<const RestorePoints> restore_points = nullptr,
+                        TimeSource clock = system_time_now);
 
     const std::filesystem::path& database_path() const { return database_path_; }
     // The protector behind the register's key check: nothing is protected or
@@ -59,6 +63,9 @@ class InsuranceRepository {
     const DataProtector& unchecked_protector() const { return protector_->unchecked(); }
     // Absent when the register keeps no restore points.
     const RestorePoints* restore_points() const { return restore_points_.get(); }
+    // Today's local date by the repository's clock: what reminders and the
+    // month boundaries of the pages go by.
+    Date today() const { return local_date(clock_()); }
     // Whether writes may reach the file now; open unless the start's check of
     // the file is still running or found it damaged.
     WriteGate& write_gate() const { return *write_gate_; }
@@ -248,6 +255,7 @@ class InsuranceRepository {
     std::filesystem::path database_path_;
     std::shared_ptr<const KeyCheckedProtector> protector_;
     std::shared_ptr<const RestorePoints> restore_points_;
+    TimeSource clock_;
     // Shared by copies: they write the same file.
     std::shared_ptr<WriteGate> write_gate_ = std::make_shared<WriteGate>();
 };

@@ -205,11 +205,6 @@ const RestorePoint* point_before_event(std::span<const RestorePoint> points, std
     return nullptr;
 }
 
-SystemTime system_time_now()
-{
-    return time_point_cast<milliseconds>(system_clock::now());
-}
-
 std::string RestorePoint::made_at_text() const
 {
     return utc_text(made_at);
@@ -251,7 +246,7 @@ std::optional<RestorePoint> parse_restore_point_name(const std::filesystem::path
     return point;
 }
 
-RestorePoints::RestorePoints(std::filesystem::path folder, Clock clock, RestorePointLimits limits)
+RestorePoints::RestorePoints(std::filesystem::path folder, TimeSource clock, RestorePointLimits limits)
     : folder_(std::move(folder)), clock_(std::move(clock)), limits_(limits)
 {
 }

@@ -14,6 +14,7 @@
 // so a copy that was not finished is never listed and is removed at the
 // next start.
 
+#include "common/clock.h"
 #include "common/coded_error.h"
 
 #include <chrono>
@@ -71,12 +72,6 @@ inline constexpr RestorePointCause ALL_RESTORE_POINT_CAUSES[] = {
 std::string_view cause_code(RestorePointCause cause);
 std::optional<RestorePointCause> cause_from_code(std::string_view code);
 
-using SystemTime = std::chrono::time_point<std::chrono::system_clock, std::chrono::milliseconds>;
-// Where the store takes the time from: the system clock in the program,
-// any clock in tests.
-using Clock = std::function<SystemTime()>;
-SystemTime system_time_now();
-
 struct RestorePoint {
     std::filesystem::path path;
     SystemTime made_at;
@@ -106,7 +101,8 @@ struct RestorePointLimits {
 
 class RestorePoints {
   public:
-    explicit RestorePoints(std::filesystem::path folder, Clock clock = system_time_now, RestorePointLimits limits = {});
+    explicit RestorePoints(std::filesystem::path folder, TimeSource clock = system_time_now,
+                           RestorePointLimits limits = {});
 
     const std::filesystem::path& folder() const { return folder_; }
 
@@ -130,7 +126,7 @@ class RestorePoints {
 
   private:
     std::filesystem::path folder_;
-    Clock clock_;
+    TimeSource clock_;
     RestorePointLimits limits_;
 };
 

@@ -194,8 +194,7 @@ TEST_F(BackupTest, ARestoreUnderAnotherKeyMakesTheRegisterThatKeysOwn)
 TEST_F(BackupTest, AReturnToAPointOfTheFormerKeyIsVerifiedAgain)
 {
     const auto points = std::make_shared<const storage::RestorePoints>(
-        dir / "points", storage::system_time_now,
-        storage::RestorePointLimits{.database_multiple = 1000, .min_free_bytes = 0});
+        dir / "points", system_time_now, storage::RestorePointLimits{.database_multiple = 1000, .min_free_bytes = 0});
     const storage::RestorePoint former_key = points->make(home.paths().database, storage::RestorePointCause::daily);
     create_backup(home.repository(), backup_file, PASSWORD, FAST);
 

@@ -1,6 +1,7 @@
 #include "ui/pages/dashboard_page.h"
 
 #include "excel/common/safe_workbook.h"
+#include "storage/test_protector.h"
 #include "support/page_fixture.h"
 #include "ui/common/path_text.h"
 #include "ui/pages/instructor_history_dialog.h"
@@ -315,6 +316,25 @@ TEST_F(DashboardPageTest, AcknowledgingTheMonthlyReportRemovesItsReminder)
     EXPECT_TRUE(repo().has_work_acknowledgement("monthly_report", previous));
     ASSERT_EQ(page().reminder_rows().size(), 1u);
     EXPECT_EQ(page().reminder_rows()[0].acknowledge, nullptr);
+}
+
+// The month the reminder asks about comes from the repository's clock, not
+// the machine's: on the first of March it asks about February.
+TEST_F(DashboardPageTest, TheMonthlyReportReminderAsksAboutTheMonthBeforeTheRepositorysToday)
+{
+    using namespace std::chrono;
+    const SystemTime first_of_march{sys_days{year{2026} / March / 1} + hours(12)};
+    repository_.emplace(paths_.database, storage::testing::reversible_protector(), nullptr,
+                        [first_of_march] { return first_of_march; });
+    add_instructor("김하늘", "영어");
+    page();
+    const auto rows = page().reminder_rows();
+    ASSERT_EQ(rows.size(), 2u);
+    const DashboardPage::ReminderRow report = rows[1];
+    EXPECT_EQ(report.text->text(),
+              QStringLiteral("월보수 신고 확인 — 2026-02 월보수 신고를 공단에 제출했으면 완료로 표시하세요."));
+    report.acknowledge->click();
+    EXPECT_TRUE(repo().has_work_acknowledgement("monthly_report", "2026-02"));
 }
 
 TEST_F(DashboardPageTest, TheToDoCardShowsAHandfulOfLinesAndUnfoldsTheRest)

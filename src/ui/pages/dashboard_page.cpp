@@ -330,7 +330,7 @@ void DashboardPage::on_activated()
 DashboardPage::Figures DashboardPage::read_figures(const storage::InsuranceRepository& repository)
 {
     return {workflows::summarize_instructor_balances(repository),
-            workflows::collect_reminders(repository, today_local())};
+            workflows::collect_reminders(repository, repository.today())};
 }
 
 void DashboardPage::refresh()
@@ -608,7 +608,7 @@ void DashboardPage::save_selected_statement()
         throw FieldError("statement_instructor_required", controls_.table);
     }
     const storage::InsuranceRepository& repository = require_repository();
-    const Date issue_date = today_local();
+    const Date issue_date = repository.today();
     const std::array<std::int64_t, 1> ids = {balance_model_->record(row).instructor_id};
     const std::vector<workflows::SettlementStatement> statements =
         workflows::build_settlement_statements(repository, ids);
@@ -632,7 +632,7 @@ void DashboardPage::save_outstanding_statements()
         return;
     }
     const storage::InsuranceRepository& repository = require_repository();
-    const Date issue_date = today_local();
+    const Date issue_date = repository.today();
     const std::filesystem::path directory = path_from_text(*folder);
     const std::string organization = organization_name(repository);
     const ProgressTask task{QStringLiteral("명세서 일괄 저장"),
