@@ -191,12 +191,17 @@ std::optional<RestorePointCause> restore_point_cause_of_event(std::string_view e
 }
 
 const RestorePoint* point_before_event(std::span<const RestorePoint> points, std::string_view event_type,
-                                       std::string_view detail_code, std::string_view occurred_at)
+                                       std::string_view detail_code, std::string_view occurred_at, int operation_points)
 {
     const std::optional<RestorePointCause> cause = restore_point_cause_of_event(event_type, detail_code);
     if (!cause)
         return nullptr;
+    int operations = 0;
     for (const RestorePoint& point : points) {
+        if (point.cause == RestorePointCause::daily)
+            continue;
+        if (++operations > operation_points)
+            break;
         // Events carry whole seconds; the point was made within the same
         // second or before.
         if (point.cause == *cause && point.made_at_text() <= occurred_at)

@@ -105,6 +105,7 @@ class RestorePoints {
                            RestorePointLimits limits = {});
 
     const std::filesystem::path& folder() const { return folder_; }
+    const RestorePointLimits& limits() const { return limits_; }
 
     // Copies the database at `database` (a consistent snapshot, taken while
     // other connections may write) into a new point, then rotates. A point
@@ -137,9 +138,15 @@ std::optional<RestorePointCause> restore_point_cause_of_event(std::string_view e
 
 // Of `points` (newest first), the newest of the event's cause made at or
 // before `occurred_at` (the register's timestamp form): the state just
-// before the event. Absent for an event no point is made before.
+// before the event. Only the newest `operation_points` points made before
+// operations are taken (the limits' own number): they are all the points
+// those operations made, while an older point may have outlived the
+// removed point of a later operation of its cause, and would then undo
+// more than the event. Absent for an event no point is made before, or
+// whose point is gone.
 const RestorePoint* point_before_event(std::span<const RestorePoint> points, std::string_view event_type,
-                                       std::string_view detail_code, std::string_view occurred_at);
+                                       std::string_view detail_code, std::string_view occurred_at,
+                                       int operation_points);
 
 // The point's file name for the parts it records.
 std::string restore_point_file_name(SystemTime made_at, int sequence, RestorePointCause cause, int schema_version);

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <ctime>
+#include <optional>
 #include <set>
 
 namespace orvane::storage {
@@ -139,6 +140,28 @@ TEST_F(RestorePointsTest, KeepsTheLastTwentyOperationPoints)
     std::vector<std::filesystem::path> expected(made.rbegin(), made.rbegin() + 20);
     expected.push_back(made.front());
     EXPECT_EQ(listed, expected);
+}
+
+// An event whose own point the rotation removed reaches no point, never an
+// older one of its cause that outlived it as its day's first: going back
+// there would undo the operations in between too.
+TEST_F(RestorePointsTest, AnEventWhosePointIsGoneReachesNoOlderPoint)
+{
+    const RestorePoints store = points();
+    std::vector<RestorePoint> made;
+    for (int i = 0; i < 25; ++i) {
+        now_ += minutes(1);
+        made.push_back(store.make(repository_.database_path(), RestorePointCause::employment_notice_approval));
+    }
+    const std::vector<RestorePoint> listed = store.list();
+    const auto reached = [&](const RestorePoint& before) -> std::optional<std::filesystem::path> {
+        const RestorePoint* point = point_before_event(listed, "notice_batch_imported", "employment",
+                                                       before.made_at_text(), store.limits().operation_points);
+        return point != nullptr ? std::optional(point->path) : std::nullopt;
+    };
+    EXPECT_EQ(reached(made[24]), made[24].path);
+    EXPECT_EQ(reached(made[5]), made[5].path) << "the oldest of the twenty kept";
+    EXPECT_EQ(reached(made[2]), std::nullopt) << "its point is gone; the day's first is older";
 }
 
 TEST_F(RestorePointsTest, StaysWithinItsShareOfTheDiskAndKeepsTheNewest)

@@ -17,8 +17,9 @@ void ActivityLogModel::set_filter(storage::AuditEventFilter filter)
     beginResetModel();
     filter_ = std::move(filter);
     rows_.clear();
-    points_ =
-        repository_.restore_points() ? repository_.restore_points()->list() : std::vector<storage::RestorePoint>{};
+    const storage::RestorePoints* points = repository_.restore_points();
+    points_ = points != nullptr ? points->list() : std::vector<storage::RestorePoint>{};
+    operation_points_ = points != nullptr ? points->limits().operation_points : 0;
     {
         storage::ReadSession session = repository_.read_session();
         total_ = storage::count_audit_events(session, filter_);
@@ -49,7 +50,7 @@ std::vector<ActivityLogModel::Row> ActivityLogModel::read_page() const
                 row.instructor_name = name->second;
         }
         if (const storage::RestorePoint* point = storage::point_before_event(
-                points_, row.event.event_type, row.event.detail_code, row.event.occurred_at))
+                points_, row.event.event_type, row.event.detail_code, row.event.occurred_at, operation_points_))
             row.point_before = *point;
         page.push_back(std::move(row));
     }

@@ -53,6 +53,7 @@ class ActivityLogModel : public QAbstractTableModel {
     const storage::InsuranceRepository& repository_;
     storage::AuditEventFilter filter_;
     std::vector<storage::RestorePoint> points_;
+    int operation_points_ = 0; // how many of the newest operation points the rotation always keeps
     std::vector<Row> rows_;
     std::int64_t total_ = 0;
 };
