@@ -61,6 +61,7 @@ QTextEdit { padding: 6px 8px; }
 QLineEdit:hover, QComboBox:hover, QSpinBox:hover, QTextEdit:hover { border-color: @CHARCOAL@; }
 QLineEdit:focus, QComboBox:focus, QSpinBox:focus, QTextEdit:focus { border-color: @SAGE_TEAL@; }
 QLineEdit:disabled, QComboBox:disabled, QSpinBox:disabled, QTextEdit:disabled { color: @DISABLED_TEXT@; background: @DISABLED_BG@; border-color: @DISABLED_BORDER@; }
+QLineEdit[explaining="true"] { color: @MUTED_TEXT@; }
 QLineEdit[fieldError="true"], QComboBox[fieldError="true"], QSpinBox[fieldError="true"] { border-color: @RED_TEXT@; background: @RED_SOFT@; }
 QCheckBox { spacing: 8px; min-height: 24px; }
 QCheckBox::indicator { width: 16px; height: 16px; border: 2px solid @BORDER_STRONG@; border-radius: 4px; background: @SURFACE@; }

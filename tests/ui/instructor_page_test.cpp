@@ -3,15 +3,22 @@
 #include "excel/instructor_bulk.h"
 #include "excel/opening_balance.h"
 #include "storage/test_protector.h"
+#include "support/contrast.h"
 #include "support/page_fixture.h"
 #include "ui/common/error_messages.h"
+#include "ui/theme.h"
 
+#include <QAccessible>
+#include <QApplication>
+#include <QClipboard>
+#include <QImage>
 #include <QPushButton>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <utility>
 
 namespace orvane::ui {
 namespace {
@@ -57,7 +64,7 @@ class InstructorPageTest : public testing::ShownPageTest<InstructorPage> {
 TEST_F(InstructorPageTest, NewInstructorIsStoredFromTheFormWithDerivedBirthDate)
 {
     fill_form(QStringLiteral("김하늘"), QStringLiteral("9001011234567"), QStringLiteral("방과후 영어"));
-    EXPECT_EQ(ui().birth_date->text(), QStringLiteral("1990-01-01"));
+    EXPECT_EQ(ui().birth_date->value(), QStringLiteral("1990-01-01"));
     ui().qualification_date->setText(QStringLiteral("2025-03-02"));
     ui().contract_start->setText(QStringLiteral("2025-03-01"));
     ui().employment_insured->setChecked(true);
@@ -83,9 +90,9 @@ TEST_F(InstructorPageTest, NewInstructorIsStoredFromTheFormWithDerivedBirthDate)
 TEST_F(InstructorPageTest, UnderivableResidentNumberEmptiesBirthDateAndRefusesTheSave)
 {
     fill_form(QStringLiteral("김하늘"), QStringLiteral("9001011234567"), QStringLiteral("영어"));
-    ASSERT_EQ(ui().birth_date->text(), QStringLiteral("1990-01-01"));
+    ASSERT_EQ(ui().birth_date->value(), QStringLiteral("1990-01-01"));
     ui().resident_number->setText(QStringLiteral("9013011234567"));
-    EXPECT_EQ(ui().birth_date->text(), QString());
+    EXPECT_EQ(ui().birth_date->value(), QString());
     ui().save->click();
     EXPECT_EQ(status_line(page().status()),
               error("주민등록번호를 확인하세요. 생년월일은 주민등록번호에서 자동으로 계산합니다."));
@@ -153,7 +160,7 @@ TEST_F(InstructorPageTest, EditingKeepsTheStoredIndustrialFlag)
     activate_row(row_of(QStringLiteral("박서준")));
     ASSERT_EQ(page().selected_id(), id);
     EXPECT_EQ(status_line(page().status()), neutral("선택한 강사를 편집합니다."));
-    EXPECT_EQ(ui().birth_date->text(), QStringLiteral("1988-03-03"));
+    EXPECT_EQ(ui().birth_date->value(), QStringLiteral("1988-03-03"));
     EXPECT_TRUE(ui().contract_end_used->isChecked());
     EXPECT_TRUE(ui().contract_end->isEnabled());
     EXPECT_EQ(ui().contract_end->text(), QStringLiteral("2026-02-28"));
@@ -174,7 +181,7 @@ TEST_F(InstructorPageTest, AnEditKeepsLedgerNumbersLinkedSinceTheFormWasFilled)
     const std::int64_t id = add_instructor("박서준");
     page().refresh();
     activate_row(0);
-    ASSERT_EQ(ui().employment_ledger_no->text(), QString());
+    ASSERT_EQ(ui().employment_ledger_no->value(), QString());
 
     // Meanwhile a notice approval links the instructor's ledger number.
     domain::InstructorRecord stored = *repo().get_instructor(id);
@@ -193,6 +200,99 @@ TEST_F(InstructorPageTest, AnEditKeepsLedgerNumbersLinkedSinceTheFormWasFilled)
     ASSERT_EQ(status_line(page().status()), success("강사 정보를 저장했습니다."));
     EXPECT_EQ(repo().get_instructor(id)->employment_worker_ledger_no, "12345678901");
     EXPECT_EQ(repo().get_instructor(id)->course, "코딩");
+}
+
+// The darkest colour a field draws inside its frame: its text, when it
+// shows any. Glyphs are smoothed, so this is lighter than the text colour.
+QColor ink_of(QWidget* field)
+{
+    const QImage image = field->grab().toImage();
+    const QRect inside = field->rect().adjusted(4, 4, -4, -4);
+    QColor ink = image.pixelColor(inside.topLeft());
+    for (int y = inside.top(); y <= inside.bottom(); ++y) {
+        for (int x = inside.left(); x <= inside.right(); ++x) {
+            if (const QColor shown = image.pixelColor(x, y); shown.lightness() < ink.lightness()) {
+                ink = shown;
+            }
+        }
+    }
+    return ink;
+}
+
+// The ratio of the field's text colour to its ground.
+double text_contrast(const QWidget* field)
+{
+    const QPalette& palette = field->palette();
+    return orvane::testing::contrast(palette.color(QPalette::Text), palette.color(QPalette::Base));
+}
+
+// What a screen reader reads as the field's content.
+QString read_aloud(QWidget* field)
+{
+    return QAccessible::queryAccessibleInterface(field)->text(QAccessible::Value);
+}
+
+TEST_F(InstructorPageTest, AFieldTheProgramFillsInShowsItsValueAsTextAndNeverTakesItsExplanation)
+{
+    page().setStyleSheet(build_stylesheet(QStringLiteral("Sans")));
+    const QColor muted(QString::fromLatin1(MUTED_TEXT));
+    const QColor navy(QString::fromLatin1(INK_NAVY));
+    const std::pair<ReadOnlyField*, QString> explained[] = {
+        {ui().birth_date, QStringLiteral("주민등록번호에서 자동 계산")},
+        {ui().employment_ledger_no, QStringLiteral("고용 공제내역 연결 시 자동 부여")},
+        {ui().industrial_ledger_no, QStringLiteral("산재 공제내역 연결 시 자동 부여")},
+    };
+    QApplication::processEvents();
+    for (const auto& [field, explanation] : explained) {
+        const std::string name = explanation.toStdString();
+        EXPECT_EQ(field->value(), QString()) << name;
+        EXPECT_EQ(read_aloud(field), explanation) << "read as the field's text, not hidden in a placeholder";
+        EXPECT_EQ(field->placeholderText(), QString()) << name;
+        EXPECT_EQ(field->focusPolicy(), Qt::ClickFocus) << name;
+        EXPECT_EQ(field->palette().color(QPalette::Text), muted) << name;
+        EXPECT_GE(text_contrast(field), 4.5) << name;
+        EXPECT_LT(ink_of(field).lightness(), 200) << name << ": the explanation is drawn";
+    }
+    const int explanation_ink = ink_of(ui().birth_date).lightness();
+
+    fill_form(QStringLiteral("김하늘"), QStringLiteral("9001011234567"), QStringLiteral("방과후 영어"));
+    QApplication::processEvents();
+    EXPECT_EQ(read_aloud(ui().birth_date), QStringLiteral("1990-01-01"));
+    EXPECT_EQ(ui().birth_date->palette().color(QPalette::Text), navy) << "a value is drawn as text";
+    EXPECT_GE(text_contrast(ui().birth_date), 4.5);
+    EXPECT_LT(ink_of(ui().birth_date).lightness(), explanation_ink) << "and darker than an explanation";
+    ui().save->click();
+    ASSERT_EQ(status_line(page().status()), success("강사 정보를 저장했습니다."));
+    const std::int64_t id = repo().list_instructors().at(0).id;
+    domain::InstructorRecord stored = *repo().get_instructor(id);
+    EXPECT_EQ(stored.birth_date, "1990-01-01");
+    EXPECT_EQ(stored.employment_worker_ledger_no, "") << "the explanation shown is not a ledger number";
+    EXPECT_EQ(stored.industrial_worker_ledger_no, "");
+    QApplication::processEvents();
+    EXPECT_EQ(read_aloud(ui().birth_date), explained[0].second) << "the cleared form explains again";
+    EXPECT_EQ(ui().birth_date->palette().color(QPalette::Text), muted);
+
+    // A notice approval links the employment ledger number; the form shows it.
+    domain::InstructorProfile linked;
+    linked.name = stored.name;
+    linked.resident_number = stored.resident_number;
+    linked.birth_date = *parse_date(stored.birth_date);
+    linked.course = stored.course;
+    linked.qualification_date = parse_date(*stored.qualification_date);
+    linked.contract_start = *parse_date(stored.contract_start);
+    linked.employment_worker_ledger_no = "12345678901";
+    repo().update_instructor_profile(id, linked);
+    page().refresh();
+    activate_row(0);
+    QApplication::processEvents();
+    EXPECT_EQ(ui().employment_ledger_no->value(), QStringLiteral("12345678901"));
+    EXPECT_EQ(read_aloud(ui().employment_ledger_no), QStringLiteral("12345678901"));
+    EXPECT_EQ(ui().employment_ledger_no->palette().color(QPalette::Text), navy);
+    EXPECT_EQ(ui().industrial_ledger_no->value(), QString());
+    EXPECT_EQ(read_aloud(ui().industrial_ledger_no), explained[2].second);
+    ui().employment_ledger_no->selectAll();
+    ui().employment_ledger_no->copy();
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("12345678901")) << "a value can be copied";
 }
 
 TEST_F(InstructorPageTest, ViewsAndTheManageColumn)
@@ -411,14 +511,14 @@ TEST_F(InstructorPageTest, TemplatesAreWrittenWhereTheUserSaysAndRemembered)
     page().refresh();
     ui().opening_template->click();
     EXPECT_EQ(dialogs_.asked.back().text, QStringLiteral("보험 기초잔액 양식.xlsx"));
-    EXPECT_EQ(ui().opening_path->text(), QString()) << "cancelling the dialog changes nothing";
+    EXPECT_EQ(ui().opening_path->value(), QString()) << "cancelling the dialog changes nothing";
 
     const auto opening = dir_ / "opening.xlsx";
     dialogs_.path_answers.push_back(QString::fromStdString(opening.string()));
     ui().opening_template->click();
     EXPECT_EQ(status_line(page().status()), success("기초잔액 양식을 저장했습니다."));
     EXPECT_TRUE(std::filesystem::exists(opening));
-    EXPECT_EQ(ui().opening_path->text().toStdString(), opening.string());
+    EXPECT_EQ(ui().opening_path->value().toStdString(), opening.string());
 
     const auto bulk = dir_ / "bulk.xlsx";
     dialogs_.path_answers.push_back(QString::fromStdString(bulk.string()));
@@ -426,7 +526,7 @@ TEST_F(InstructorPageTest, TemplatesAreWrittenWhereTheUserSaysAndRemembered)
     EXPECT_EQ(dialogs_.asked.back().title, QStringLiteral("강사 일괄등록 양식 저장"));
     EXPECT_EQ(status_line(page().status()), success("강사 일괄등록 양식을 저장했습니다."));
     EXPECT_TRUE(std::filesystem::exists(bulk));
-    EXPECT_EQ(ui().bulk_path->text().toStdString(), bulk.string());
+    EXPECT_EQ(ui().bulk_path->value().toStdString(), bulk.string());
 }
 
 TEST_F(InstructorPageTest, BulkRegistrationCountsCreatedAndSkipped)

@@ -2,6 +2,7 @@
 // main button, and Tab passes over what only the program fills in.
 
 #include "excel_fixtures/notice_workbooks.h"
+#include "support/contrast.h"
 #include "support/page_fixture.h"
 #include "ui/main_window.h"
 #include "ui/pages/dashboard_page.h"
@@ -28,7 +29,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
@@ -314,19 +314,7 @@ TEST_F(KeyboardTest, TabGoesDownEachPage)
     EXPECT_EQ(chain[1]->property("text").toString(), QStringLiteral("신고 완료"));
 }
 
-// WCAG 2's contrast ratio of two colours, from 1 to 21.
-double contrast(const QColor& first, const QColor& second)
-{
-    const auto luminance = [](const QColor& colour) {
-        const auto linear = [](double channel) {
-            return channel <= 0.04045 ? channel / 12.92 : std::pow((channel + 0.055) / 1.055, 2.4);
-        };
-        return 0.2126 * linear(colour.redF()) + 0.7152 * linear(colour.greenF()) + 0.0722 * linear(colour.blueF());
-    };
-    const double a = luminance(first);
-    const double b = luminance(second);
-    return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
-}
+using orvane::testing::contrast;
 
 // Pixels that the focus changes into a colour standing out 3:1 from both
 // light backgrounds a control can sit on (or, on the navigation, from its navy).

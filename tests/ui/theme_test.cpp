@@ -1,5 +1,7 @@
 #include "ui/theme.h"
 
+#include "support/contrast.h"
+
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QHeaderView>
@@ -138,20 +140,10 @@ TEST(Theme, DialogButtonsAreOutlinedTheDefaultFilledAndEachWideEnough)
     }
 }
 
-// The contrast ratio of two colours as WCAG 2 defines it, from 1 to 21.
+// The contrast ratio of two of the theme's colours.
 double contrast(const char* first, const char* second)
 {
-    const auto luminance = [](const char* hex) {
-        const QColor colour_of(QString::fromLatin1(hex));
-        const auto linear = [](double channel) {
-            return channel <= 0.04045 ? channel / 12.92 : std::pow((channel + 0.055) / 1.055, 2.4);
-        };
-        return 0.2126 * linear(colour_of.redF()) + 0.7152 * linear(colour_of.greenF()) +
-               0.0722 * linear(colour_of.blueF());
-    };
-    const double a = luminance(first);
-    const double b = luminance(second);
-    return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
+    return orvane::testing::contrast(colour(first), colour(second));
 }
 
 // Text at least 4.5:1 where it is drawn; what marks a control, its state or

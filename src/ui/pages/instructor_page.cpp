@@ -101,16 +101,6 @@ domain::YearMonth previous_month()
         .previous();
 }
 
-QLineEdit* read_only_field(const QString& placeholder)
-{
-    auto* field = new QLineEdit;
-    field->setReadOnly(true);
-    // Filled in by the program: Tab goes past it, a click still selects its text.
-    field->setFocusPolicy(Qt::ClickFocus);
-    field->setPlaceholderText(placeholder);
-    return field;
-}
-
 QGridLayout* form_grid(QWidget* host)
 {
     auto* grid = new QGridLayout(host);
@@ -189,7 +179,7 @@ QWidget* InstructorPage::build_form()
     add_pair(host, QStringLiteral("성명"), c.name);
     add_pair(host, QStringLiteral("주민등록번호"), c.resident_number);
 
-    c.birth_date = read_only_field(QStringLiteral("주민등록번호에서 자동 계산"));
+    c.birth_date = new ReadOnlyField(QStringLiteral("주민등록번호에서 자동 계산"));
     c.course = new QLineEdit;
     add_pair(host, QStringLiteral("생년월일"), c.birth_date);
     add_pair(host, QStringLiteral("강좌"), c.course);
@@ -225,11 +215,11 @@ QWidget* InstructorPage::build_form()
         c.status->addItem(QString::fromUtf8(label.label.data(), static_cast<qsizetype>(label.label.size())),
                           QString::fromLatin1(label.stored.data(), static_cast<qsizetype>(label.stored.size())));
     }
-    c.employment_ledger_no = read_only_field(QStringLiteral("고용 공제내역 연결 시 자동 부여"));
+    c.employment_ledger_no = new ReadOnlyField(QStringLiteral("고용 공제내역 연결 시 자동 부여"));
     add_pair(host, QStringLiteral("상태"), c.status);
     add_pair(host, QStringLiteral("고용 근로자원부번호"), c.employment_ledger_no);
 
-    c.industrial_ledger_no = read_only_field(QStringLiteral("산재 공제내역 연결 시 자동 부여"));
+    c.industrial_ledger_no = new ReadOnlyField(QStringLiteral("산재 공제내역 연결 시 자동 부여"));
     add_pair(host, QStringLiteral("산재 근로자원부번호"), c.industrial_ledger_no);
 
     host->add_row(section_hint(
@@ -356,7 +346,7 @@ QWidget* InstructorPage::build_opening_balance()
     layout->addWidget(files);
     c.opening_template = _secondary(QStringLiteral("기초잔액 양식 내려받기"));
     grid->addWidget(c.opening_template, 5, 3);
-    c.opening_path = read_only_field(QString());
+    c.opening_path = new ReadOnlyField;
     c.opening_path->setAccessibleName(QStringLiteral("작성한 기초잔액 양식"));
     c.opening_select = _secondary(QStringLiteral("작성 양식 선택"));
     c.opening_select->setAccessibleName(QStringLiteral("작성한 기초잔액 양식 선택"));
@@ -390,7 +380,7 @@ QWidget* InstructorPage::build_bulk_registration()
                     0, 0, 1, 3);
     c.bulk_template = _secondary(QStringLiteral("일괄등록 양식 내려받기"));
     grid->addWidget(c.bulk_template, 1, 2);
-    c.bulk_path = read_only_field(QString());
+    c.bulk_path = new ReadOnlyField;
     c.bulk_path->setAccessibleName(QStringLiteral("작성한 일괄등록 양식"));
     c.bulk_select = _secondary(QStringLiteral("작성 양식 선택"));
     c.bulk_select->setAccessibleName(QStringLiteral("작성한 일괄등록 양식 선택"));
@@ -410,9 +400,9 @@ void InstructorPage::update_birth_date()
 {
     try {
         const Date birth = domain::birth_date_from_resident_number(trimmed_text(controls_.resident_number));
-        controls_.birth_date->setText(qtext(format_date(birth)));
+        controls_.birth_date->set_value(qtext(format_date(birth)));
     } catch (const std::exception&) {
-        controls_.birth_date->clear();
+        controls_.birth_date->clear_value();
     }
 }
 
@@ -460,8 +450,8 @@ domain::InstructorProfile InstructorPage::_profile() const
     if (c.contract_end_used->isChecked()) {
         profile.contract_end = _date_from_editor(c.contract_end);
     }
-    profile.employment_worker_ledger_no = trimmed_text(c.employment_ledger_no);
-    profile.industrial_worker_ledger_no = trimmed_text(c.industrial_ledger_no);
+    profile.employment_worker_ledger_no = c.employment_ledger_no->value().trimmed().toStdString();
+    profile.industrial_worker_ledger_no = c.industrial_ledger_no->value().trimmed().toStdString();
     profile.employment_insured = after_school && c.employment_insured->isChecked();
     profile.employment_loss_reported = after_school && c.employment_loss_reported->isChecked();
     // The form has no control for the industrial flag, and the ledger numbers
@@ -504,10 +494,10 @@ void InstructorPage::reset_form()
     selected_id_.reset();
     c.name->clear();
     c.resident_number->clear();
-    c.birth_date->clear();
+    c.birth_date->clear_value();
     c.course->clear();
-    c.employment_ledger_no->clear();
-    c.industrial_ledger_no->clear();
+    c.employment_ledger_no->clear_value();
+    c.industrial_ledger_no->clear_value();
     c.occupation->setCurrentIndex(0);
     sync_occupation_fields();
     c.qualification_date->setText(today_text());
@@ -711,16 +701,16 @@ void InstructorPage::download_opening_template()
         const std::filesystem::path output = path_from_text(*path);
         run_with_progress(this, {QStringLiteral("기초잔액 양식 저장"), QStringLiteral("양식을 저장하고 있습니다.")},
                           [&](Progress&) { excel::write_opening_balance_template(output, instructors); });
-        controls_.opening_path->setText(*path);
+        controls_.opening_path->set_value(*path);
         set_status(status(), QStringLiteral("기초잔액 양식을 저장했습니다."), StatusKind::success);
     });
 }
 
-void InstructorPage::choose_filled_form(QLineEdit* field, const QString& title)
+void InstructorPage::choose_filled_form(ReadOnlyField* field, const QString& title)
 {
     const std::optional<QString> path = dialogs().open_file(this, title, QString(), QStringLiteral("Excel (*.xlsx)"));
     if (path) {
-        field->setText(*path);
+        field->set_value(*path);
     }
 }
 
@@ -733,7 +723,7 @@ void InstructorPage::import_opening_balances()
 {
     run_action([this] {
         const storage::InsuranceRepository& repository = require_repository();
-        const std::filesystem::path form = path_from_text(controls_.opening_path->text().trimmed());
+        const std::filesystem::path form = path_from_text(controls_.opening_path->value().trimmed());
         // Nothing is stored before the clerk confirms, so the reading may
         // stop: what it read is then dropped.
         const std::optional<workflows::OpeningBalanceImportPreview> read = run_with_progress(
@@ -779,7 +769,7 @@ void InstructorPage::download_bulk_template()
             return;
         }
         excel::write_instructor_bulk_template(path_from_text(*path));
-        controls_.bulk_path->setText(*path);
+        controls_.bulk_path->set_value(*path);
         set_status(status(), QStringLiteral("강사 일괄등록 양식을 저장했습니다."), StatusKind::success);
     });
 }
@@ -793,7 +783,7 @@ void InstructorPage::import_bulk_instructors()
 {
     run_action([this] {
         const storage::InsuranceRepository& repository = require_repository();
-        const std::filesystem::path form = path_from_text(controls_.bulk_path->text().trimmed());
+        const std::filesystem::path form = path_from_text(controls_.bulk_path->value().trimmed());
         const workflows::InstructorImportResult result = run_with_progress(
             this,
             {QStringLiteral("강사 일괄등록"), QStringLiteral("강사 일괄등록 양식을 읽고 등록하고 있습니다."), true},
@@ -828,7 +818,7 @@ void InstructorPage::load_selected(const QModelIndex& index)
         selected_id_ = instructor->id;
         c.name->setText(qtext(instructor->name));
         c.resident_number->setText(qtext(instructor->resident_number));
-        c.birth_date->setText(qtext(instructor->birth_date));
+        c.birth_date->set_value(qtext(instructor->birth_date));
         c.course->setText(qtext(instructor->course));
         c.occupation->setCurrentIndex(c.occupation->findData(instructor->occupation_code));
         sync_occupation_fields();
@@ -840,8 +830,8 @@ void InstructorPage::load_selected(const QModelIndex& index)
         }
         c.employment_insured->setChecked(instructor->employment_insured);
         c.employment_loss_reported->setChecked(instructor->employment_loss_reported);
-        c.employment_ledger_no->setText(qtext(instructor->employment_worker_ledger_no));
-        c.industrial_ledger_no->setText(qtext(instructor->industrial_worker_ledger_no));
+        c.employment_ledger_no->set_value(qtext(instructor->employment_worker_ledger_no));
+        c.industrial_ledger_no->set_value(qtext(instructor->industrial_worker_ledger_no));
         c.status->setCurrentIndex(c.status->findData(qtext(instructor->status)));
         bring_into_view(form_section_);
         set_status(status(), QStringLiteral("선택한 강사를 편집합니다."));

@@ -8,6 +8,7 @@
 #include "storage/instructor_listing.h"
 #include "storage/models.h"
 #include "ui/common/early_read.h"
+#include "ui/common/read_only_field.h"
 #include "ui/common/record_table_model.h"
 #include "ui/common/repository_page.h"
 #include "ui/pages/instructor_list_rows.h"
@@ -41,7 +42,7 @@ class InstructorPage : public RepositoryPage {
         // form
         QLineEdit* name = nullptr;
         QLineEdit* resident_number = nullptr;
-        QLineEdit* birth_date = nullptr;
+        ReadOnlyField* birth_date = nullptr;
         QLineEdit* course = nullptr;
         QComboBox* occupation = nullptr;
         QLineEdit* qualification_date = nullptr;
@@ -51,8 +52,8 @@ class InstructorPage : public RepositoryPage {
         QCheckBox* employment_insured = nullptr;
         QCheckBox* employment_loss_reported = nullptr;
         QComboBox* status = nullptr;
-        QLineEdit* employment_ledger_no = nullptr;
-        QLineEdit* industrial_ledger_no = nullptr;
+        ReadOnlyField* employment_ledger_no = nullptr;
+        ReadOnlyField* industrial_ledger_no = nullptr;
         QPushButton* new_instructor = nullptr;
         QPushButton* save = nullptr;
         // list
@@ -69,12 +70,12 @@ class InstructorPage : public RepositoryPage {
         QPushButton* opening_delete = nullptr;
         QPushButton* opening_save = nullptr;
         QPushButton* opening_template = nullptr;
-        QLineEdit* opening_path = nullptr;
+        ReadOnlyField* opening_path = nullptr;
         QPushButton* opening_select = nullptr;
         QPushButton* opening_import = nullptr;
         // bulk registration
         QPushButton* bulk_template = nullptr;
-        QLineEdit* bulk_path = nullptr;
+        ReadOnlyField* bulk_path = nullptr;
         QPushButton* bulk_select = nullptr;
         QPushButton* bulk_import = nullptr;
     };
@@ -118,7 +119,7 @@ class InstructorPage : public RepositoryPage {
     QWidget* build_opening_balance();
     QWidget* build_bulk_registration();
     // A filled form chosen into `field`; cancelling changes nothing.
-    void choose_filled_form(QLineEdit* field, const QString& title);
+    void choose_filled_form(ReadOnlyField* field, const QString& title);
     void forget_if_editing(std::int64_t instructor_id);
     // The chosen instructor's balance and its lock, read on `connection`;
     // cleared when there is no connection or no choice.
