@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QEvent>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
@@ -45,6 +46,38 @@ void once_shown(const std::function<void(QDialog&)>& step)
         }));
         step(*dialog);
     });
+}
+
+// Counts the progress dialogs shown while it lives.
+class ShownDialogs : public QObject {
+  public:
+    ShownDialogs() { QApplication::instance()->installEventFilter(this); }
+    int count = 0;
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show && watched->objectName() == QStringLiteral("work_progress")) {
+            ++count;
+        }
+        return false;
+    }
+};
+
+TEST(RunWithProgress, WorkThatEndsAtOnceShowsNoDialog)
+{
+    QWidget window;
+    window.show();
+    const ShownDialogs shown;
+    EXPECT_EQ(
+        run_with_progress(&window, {QStringLiteral("저장"), QStringLiteral("저장 중")}, [](Progress&) { return 3; }),
+        3);
+    EXPECT_EQ(shown.count, 0);
+    std::atomic<bool> released{false};
+    QTimer::singleShot(400, [&] { released = true; });
+    run_with_progress(&window, {QStringLiteral("저장"), QStringLiteral("저장 중")},
+                      [&](Progress&) { wait_for(released); });
+    EXPECT_EQ(shown.count, 1);
 }
 
 TEST(RunWithProgress, RunsOffTheGuiThreadWhileTheWindowKeepsHandlingEvents)
