@@ -3,6 +3,7 @@
 #include "excel/common/safe_workbook.h"
 #include "storage/test_protector.h"
 #include "support/page_fixture.h"
+#include "ui/common/data_table.h"
 #include "ui/common/path_text.h"
 #include "ui/pages/instructor_history_dialog.h"
 #include "ui/pages/page_widgets.h"
@@ -418,8 +419,13 @@ TEST_F(DashboardPageTest, TheFirstShowWaitsForItsReadWithoutAHalfFigure)
         EXPECT_EQ(value->text(), QStringLiteral("—"));
     }
     EXPECT_EQ(testing::row_count(early.controls().table), 0);
+    // Nor does the empty table say that no instructor is registered.
+    EXPECT_EQ(empty_state_label(early.controls().table)->text(), QStringLiteral("현황을 불러오는 중입니다."));
+    EXPECT_EQ(early.controls().table->accessibleDescription(), QStringLiteral("현황을 불러오는 중입니다."));
 
     ASSERT_TRUE(QTest::qWaitFor([&early] { return !early.is_reading(); }));
+    EXPECT_TRUE(
+        empty_state_label(early.controls().table)->text().startsWith(QStringLiteral("등록된 강사가 없습니다.")));
     EXPECT_EQ(early.controls().instructors.value->text(), QStringLiteral("1명"));
     EXPECT_EQ(early.controls().employment.balance->text(), QStringLiteral("2,700원"));
     EXPECT_EQ(testing::row_count(early.controls().table), 1);

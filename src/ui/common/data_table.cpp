@@ -761,6 +761,18 @@ QLabel* empty_state_label(const QAbstractItemView* table)
     return table->viewport()->findChild<QLabel*>(QString::fromLatin1(EMPTY_STATE_NAME), Qt::FindDirectChildrenOnly);
 }
 
+void set_empty_text(QAbstractItemView* table, const QString& text)
+{
+    QLabel* empty = empty_state_label(table);
+    if (empty == nullptr || empty->text() == text) {
+        return;
+    }
+    empty->setText(text);
+    if (table->model()->rowCount() == 0) {
+        table->setAccessibleDescription(text);
+    }
+}
+
 QTableWidgetItem* table_item(const QString& text, bool numeric)
 {
     auto* item = new QTableWidgetItem(text);

@@ -62,6 +62,10 @@ int source_row(const QModelIndex& index);
 
 // The empty-state label of a table made by data_table or data_view (nullptr otherwise).
 QLabel* empty_state_label(const QAbstractItemView* table);
+// Makes the empty-state label (and what a screen reader hears of the empty
+// table) say `text`: a table whose rows are still being read says so instead
+// of claiming there are none.
+void set_empty_text(QAbstractItemView* table, const QString& text);
 
 // An item showing `text`; a numeric item is right-aligned, which also marks
 // its column as a money column.

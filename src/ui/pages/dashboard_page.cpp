@@ -33,6 +33,11 @@ namespace orvane::ui {
 
 namespace {
 
+const QString NO_INSTRUCTORS_TEXT = QStringLiteral("등록된 강사가 없습니다.\n강사 관리에서 강사를 먼저 등록하세요.");
+// While the first read runs, the empty table says so: its empty text would
+// tell a clerk with thousands of instructors that none are registered.
+const QString READING_TEXT = QStringLiteral("현황을 불러오는 중입니다.");
+
 enum BalanceColumn {
     NAME,
     COURSE,
@@ -260,8 +265,7 @@ QWidget* DashboardPage::build_balance_section()
 
     balance_model_ = new RecordTableModel<workflows::InstructorBalance>(balance_columns(), this);
     balance_filter_ = new RecordFilterProxy(balance_model_, this);
-    c.table =
-        data_view(balance_filter_, QStringLiteral("등록된 강사가 없습니다.\n강사 관리에서 강사를 먼저 등록하세요."));
+    c.table = data_view(balance_filter_, NO_INSTRUCTORS_TEXT);
     // Names and courses are never cut short: at the narrow window the table
     // scrolls sideways instead, and any width to spare goes to the course.
     c.table->setAccessibleName(QStringLiteral("강사별 보험 현황 표"));
@@ -379,7 +383,8 @@ void DashboardPage::show_reading()
 {
     blank_figures();
     _clear_reminders();
-    set_status(status(), QStringLiteral("현황을 불러오는 중입니다."));
+    set_empty_text(controls_.table, READING_TEXT);
+    set_status(status(), READING_TEXT);
 }
 
 void DashboardPage::show_figures(Figures figures)
@@ -393,6 +398,7 @@ void DashboardPage::show_figures(Figures figures)
     }
     balances_ = std::move(shown);
     balance_by_id_ = std::move(by_id);
+    set_empty_text(controls_.table, NO_INSTRUCTORS_TEXT);
     fill_table();
     show_totals();
     _refresh_reminders(std::move(figures.reminders));
