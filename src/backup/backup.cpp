@@ -211,8 +211,13 @@ void copy_current_database(const storage::InsuranceRepository& repository, const
             throw;
     }
     as_backup_error<InternalError>("backup_restore_failed", [&] {
-        std::filesystem::copy_file(repository.database_path(), target,
-                                   std::filesystem::copy_options::overwrite_existing);
+        // The failed page copy may have left a file at `target`; it goes
+        // first, and the raw copy then creates the file anew. mingw's
+        // copy_file refuses a target that exists even with
+        // overwrite_existing: it takes any two files on one drive for the
+        // same file.
+        std::filesystem::remove(target);
+        std::filesystem::copy_file(repository.database_path(), target);
     });
 }
 
