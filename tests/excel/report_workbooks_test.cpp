@@ -2,6 +2,7 @@
 #include "excel/settlement_statement.h"
 
 #include "common/coded_error.h"
+#include "common/utf8_path.h"
 #include "excel/common/safe_workbook.h"
 #include "platform/files.h"
 #include "support/temp_dir.h"
@@ -211,7 +212,7 @@ std::set<std::string> files_in(const std::filesystem::path& folder)
 {
     std::set<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(folder))
-        names.insert(entry.path().filename().string());
+        names.insert(utf8_of(entry.path().filename()));
     return names;
 }
 
@@ -220,7 +221,7 @@ TEST(SettlementFiles, ManyIntoOneFolderNeverOverwriteAndStopWhenCancelled)
     const Date day = *make_date(2025, 4, 10);
     testing::TempDir dir;
     const std::string stem = "보험료정산명세서_김민지_2025-04-10";
-    std::ofstream(dir / (stem + ".xlsx")) << "kept";
+    std::ofstream(dir / path_from_utf8(stem + ".xlsx")) << "kept";
     // What a killed save left behind.
     const std::filesystem::path orphan = platform::temporary_sibling(dir / "x.xlsx");
     std::ofstream(orphan) << "half";
@@ -242,8 +243,8 @@ TEST(SettlementFiles, ManyIntoOneFolderNeverOverwriteAndStopWhenCancelled)
     // earlier one.
     EXPECT_EQ(files_in(dir.path()), (std::set<std::string>{stem + ".xlsx", stem + "_2.xlsx", stem + "_3.xlsx",
                                                            "보험료정산명세서_박정산_2025-04-10.xlsx"}));
-    EXPECT_EQ(platform::read_file(dir / (stem + ".xlsx")), (Bytes{'k', 'e', 'p', 't'}));
-    EXPECT_EQ(load_safe_workbook(dir / (stem + "_3.xlsx")).sheets().front().name(), "정산명세서");
+    EXPECT_EQ(platform::read_file(dir / path_from_utf8(stem + ".xlsx")), (Bytes{'k', 'e', 'p', 't'}));
+    EXPECT_EQ(load_safe_workbook(dir / path_from_utf8(stem + "_3.xlsx")).sheets().front().name(), "정산명세서");
 }
 
 TEST(SettlementStatementWorkbook, FailedSaveLeavesNoFile)
