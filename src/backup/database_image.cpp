@@ -157,16 +157,45 @@ int identify_database(storage::Connection& connection, bool allow_migration)
 
 namespace {
 
-// A new in-memory database holding a copy of `source`, in one buffer of
-// SQLite's own that grows as the copy writes and that SQLite never frees.
-storage::Connection copy_into_buffer(storage::Connection& source)
+// An empty in-memory database in a buffer of SQLite's own that grows as it
+// is written and that SQLite never frees; its size is not capped.
+storage::Connection empty_kept_buffer()
 {
     storage::Connection memory = storage::Connection::open_in_memory();
-    // Its size is not capped below the source's.
     if (sqlite3_deserialize(memory.handle(), "main", nullptr, 0, 0, SQLITE_DESERIALIZE_RESIZEABLE) != SQLITE_OK)
         storage::throw_database_error(memory.handle(), sqlite3_errcode(memory.handle()));
     sqlite3_int64 no_cap = std::numeric_limits<sqlite3_int64>::max();
     sqlite3_file_control(memory.handle(), "main", SQLITE_FCNTL_SIZE_LIMIT, &no_cap);
+    return memory;
+}
+
+// The buffer of such a database, where SQLite holds it now, and its
+// image's size.
+std::pair<unsigned char*, std::size_t> held_buffer(storage::Connection& memory) noexcept
+{
+    sqlite3_int64 size = 0;
+    unsigned char* held = sqlite3_serialize(memory.handle(), "main", &size, SQLITE_SERIALIZE_NOCOPY);
+    return {held, held == nullptr ? 0 : static_cast<std::size_t>(size)};
+}
+
+// Closes such a database and frees its buffer. A close that fails leaves
+// SQLite holding the buffer, and it is left to SQLite.
+void close_and_free(storage::Connection& memory) noexcept
+{
+    if (memory.handle() == nullptr)
+        return;
+    const auto [held, size] = held_buffer(memory);
+    try {
+        memory.close();
+    } catch (...) {
+        return;
+    }
+    sqlite3_free(held);
+}
+
+// Copies `source` into the empty `memory` (SQLite's online backup).
+void copy_into(storage::Connection& memory, storage::Connection& source)
+{
     sqlite3_backup* backup = sqlite3_backup_init(memory.handle(), "main", source.handle(), "main");
     if (backup == nullptr)
         storage::throw_database_error(memory.handle(), sqlite3_errcode(memory.handle()));
@@ -180,23 +209,12 @@ storage::Connection copy_into_buffer(storage::Connection& source)
     // would look for a WAL file. It is marked as a rollback-journal
     // database in the buffer, and the pages SQLite read before are dropped
     // so that it reads the header again.
-    sqlite3_int64 size = 0;
-    unsigned char* held = sqlite3_serialize(memory.handle(), "main", &size, SQLITE_SERIALIZE_NOCOPY);
-    if (held == nullptr || size < static_cast<sqlite3_int64>(MIN_IMAGE_SIZE))
+    const auto [held, size] = held_buffer(memory);
+    if (held == nullptr || size < MIN_IMAGE_SIZE)
         storage::throw_database_error(memory.handle(), SQLITE_NOMEM);
     held[WRITE_VERSION_OFFSET] = ROLLBACK_JOURNAL_FORMAT;
     held[READ_VERSION_OFFSET] = ROLLBACK_JOURNAL_FORMAT;
     sqlite3_db_release_memory(memory.handle());
-    return memory;
-}
-
-// The buffer of an in-memory database from copy_into_buffer, where SQLite
-// holds it now, and its image's size.
-std::pair<unsigned char*, std::size_t> held_buffer(storage::Connection& memory) noexcept
-{
-    sqlite3_int64 size = 0;
-    unsigned char* held = sqlite3_serialize(memory.handle(), "main", &size, SQLITE_SERIALIZE_NOCOPY);
-    return {held, held == nullptr ? 0 : static_cast<std::size_t>(size)};
 }
 
 } // namespace
@@ -216,20 +234,19 @@ void ImageBuffer::make_room_in_front(std::size_t count)
     size_ += count;
 }
 
-KeptMemoryDatabase::KeptMemoryDatabase(storage::Connection& source) : memory_(copy_into_buffer(source)) {}
+KeptMemoryDatabase::KeptMemoryDatabase(storage::Connection& source) : memory_(empty_kept_buffer())
+{
+    try {
+        copy_into(memory_, source);
+    } catch (...) {
+        close_and_free(memory_);
+        throw;
+    }
+}
 
 KeptMemoryDatabase::~KeptMemoryDatabase()
 {
-    // Released, or its close failed: the buffer is not this one's to free.
-    if (memory_.handle() == nullptr)
-        return;
-    const auto [held, size] = held_buffer(memory_);
-    try {
-        memory_.close();
-    } catch (...) {
-        return; // SQLite still holds the buffer, and is left to keep it
-    }
-    sqlite3_free(held);
+    close_and_free(memory_);
 }
 
 ImageBuffer KeptMemoryDatabase::release()
