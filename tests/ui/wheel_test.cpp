@@ -4,12 +4,16 @@
 
 #include "excel_fixtures/notice_workbooks.h"
 #include "support/page_fixture.h"
+#include "ui/common/inputs.h"
 #include "ui/main_window.h"
+#include "ui/pages/activity_log_dialog.h"
+#include "ui/pages/instructor_history_dialog.h"
 #include "ui/pages/instructor_page.h"
 #include "ui/pages/notice_preview_model.h"
 #include "ui/pages/notice_tab.h"
 #include "ui/pages/payment_page.h"
 #include "ui/theme.h"
+#include "workflows/balances.h"
 
 #include <QAbstractScrollArea>
 #include <QApplication>
@@ -20,6 +24,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSpinBox>
+#include <QTabBar>
 #include <QTest>
 #include <QWheelEvent>
 #include <QtTest/qtestspontaneevent.h>
@@ -299,6 +304,54 @@ TEST_F(WheelTest, AWheelOverAnyFieldScrollsAndChangesNothing)
         const int scrolled = scrolled_;
         check_page_fields(page);
         EXPECT_GT(scrolled_, scrolled) << "no wheel scrolled page " << index;
+    }
+}
+
+// The program's dialogs hold to the same: the activity log's filters keep
+// their choice under the wheel, and the history dialog has nothing the
+// wheel could change (its table scrolls).
+TEST_F(WheelTest, AWheelOverADialogsFieldsChangesNothing)
+{
+    for (int n = 0; n < 3; ++n) {
+        add_instructor("강사" + std::to_string(n), "방과후 영어", resident_number(n));
+    }
+    ActivityLogDialog log(repo(), [](const storage::RestorePoint&) { return false; });
+    log.setStyleSheet(build_stylesheet(QStringLiteral("Sans")));
+    log.show();
+    QApplication::setActiveWindow(&log);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&log));
+    for (QComboBox* filter : {log.kind_filter(), log.month_filter()}) {
+        ASSERT_GT(filter->count(), 1) << filter->accessibleName().toStdString();
+        for (const bool focused : {false, true}) {
+            if (focused) {
+                filter->setFocus(Qt::TabFocusReason);
+            } else {
+                log.table()->setFocus(Qt::OtherFocusReason);
+            }
+            const std::string value = held(filter);
+            turn_wheel(filter, -NOTCH);
+            QApplication::processEvents();
+            EXPECT_EQ(held(filter), value) << filter->accessibleName().toStdString() << (focused ? " focused" : "");
+            EXPECT_EQ(filter->hasFocus(), focused)
+                << "the wheel gave focus to " << filter->accessibleName().toStdString();
+        }
+    }
+    log.hide();
+
+    const workflows::InstructorBalance record = workflows::summarize_instructor_balances(repo()).at(0);
+    InstructorHistoryDialog history(repo(), record, dialogs_);
+    history.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&history));
+    const auto steps_by_wheel = [](const QWidget* child) {
+        const bool slider =
+            qobject_cast<const QAbstractSlider*>(child) != nullptr && qobject_cast<const QScrollBar*>(child) == nullptr;
+        return slider || qobject_cast<const QAbstractSpinBox*>(child) != nullptr ||
+               (qobject_cast<const QComboBox*>(child) != nullptr &&
+                qobject_cast<const NoWheelComboBox*>(child) == nullptr) ||
+               qobject_cast<const QTabBar*>(child) != nullptr;
+    };
+    for (const QWidget* child : history.findChildren<QWidget*>()) {
+        EXPECT_FALSE(steps_by_wheel(child)) << "the wheel would change a " << child->metaObject()->className();
     }
 }
 

@@ -48,7 +48,7 @@ ActivityLogDialog::ActivityLogDialog(const storage::InsuranceRepository& reposit
 
     auto* filters = new QHBoxLayout;
     filters->setSpacing(BUTTON_SPACING);
-    kind_ = new QComboBox(this);
+    kind_ = new NoWheelComboBox(this);
     kind_->setAccessibleName(QStringLiteral("작업 종류"));
     kind_->addItem(QStringLiteral("모든 작업"));
     {
@@ -56,7 +56,7 @@ ActivityLogDialog::ActivityLogDialog(const storage::InsuranceRepository& reposit
         for (const std::string& type : storage::list_audit_event_types(session))
             kind_->addItem(audit_event_type_label(type), qtext(type));
     }
-    month_ = new QComboBox(this);
+    month_ = new NoWheelComboBox(this);
     month_->setAccessibleName(QStringLiteral("월"));
     fill_month_filter(repository);
     count_ = new QLabel(this);
