@@ -337,11 +337,11 @@ void NoticeTab::preview_file()
 {
     run_action([this] {
         const storage::InsuranceRepository& repository = require_repository();
-        const InsuranceType insurance = chosen_insurance(controls_.insurance);
-        const domain::YearMonth month = selected_month(controls_.month);
-        const std::filesystem::path path = path_from_text(controls_.path->text().trimmed());
         workflows::NoticeImportPreview preview;
         try {
+            const InsuranceType insurance = chosen_insurance(controls_.insurance);
+            const domain::YearMonth month = selected_month(controls_.month);
+            const std::filesystem::path path = path_from_text(controls_.path->text().trimmed());
             // Nothing is saved before approval, so the reading may stop: what
             // it read is then dropped.
             std::optional<workflows::NoticeImportPreview> read = run_with_progress(
