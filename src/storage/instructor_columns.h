@@ -92,16 +92,16 @@ inline constexpr std::array<std::string_view, PROTECTED_FIELD_COUNT> PROTECTED_I
     return names;
 }();
 
-// "id, name_encrypted, ...": every column, for the record reader.
+// "id, name_encrypted, ...": every column in table order, for the record
+// reader, which reads result column i as INSTRUCTOR_COLUMNS[i].
 const std::string& instructor_select_list();
-// The columns the listing reads.
+// The columns the listing reads, in table order.
 const std::string& instructor_listing_select_list();
 
-// Fills `member` of `into` from the current row's column `name` as stored
-// (a protected column as its bytes); nothing for an absent member.
+// Fills `member` of `into` from the current row's result column `index` as
+// stored (a protected column as its bytes); nothing for an absent member.
 template <typename Owner>
-void read_instructor_member(const Statement& row, std::string_view name, const InstructorMember<Owner>& member,
-                            Owner& into)
+void read_instructor_member(const Statement& row, int index, const InstructorMember<Owner>& member, Owner& into)
 {
     std::visit(
         [&](auto pointer) {
@@ -109,17 +109,17 @@ void read_instructor_member(const Statement& row, std::string_view name, const I
                 auto& field = into.*pointer;
                 using Field = std::remove_reference_t<decltype(field)>;
                 if constexpr (std::is_same_v<Field, std::int64_t>)
-                    field = row.column_int(name);
+                    field = row.column_int_at(index);
                 else if constexpr (std::is_same_v<Field, int>)
-                    field = static_cast<int>(row.column_int(name));
+                    field = static_cast<int>(row.column_int_at(index));
                 else if constexpr (std::is_same_v<Field, bool>)
-                    field = row.column_int(name) != 0;
+                    field = row.column_int_at(index) != 0;
                 else if constexpr (std::is_same_v<Field, std::string>)
-                    field = row.column_text(name);
+                    field = row.column_text_at(index);
                 else if constexpr (std::is_same_v<Field, std::optional<std::string>>)
-                    field = row.column_optional_text(name);
+                    field = row.column_optional_text_at(index);
                 else
-                    field = row.column_blob(name);
+                    field = row.column_blob_at(index);
             }
         },
         member);

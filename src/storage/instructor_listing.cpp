@@ -10,8 +10,11 @@ std::vector<InstructorListing> list_instructor_listings(Connection& connection)
     std::vector<InstructorListing> listings;
     while (rows.step()) {
         InstructorListing& listing = listings.emplace_back();
-        for (const InstructorColumn& column : INSTRUCTOR_COLUMNS)
-            read_instructor_member(rows, column.name, column.listing, listing);
+        int index = 0;
+        for (const InstructorColumn& column : INSTRUCTOR_COLUMNS) {
+            if (!std::holds_alternative<std::monostate>(column.listing))
+                read_instructor_member(rows, index++, column.listing, listing);
+        }
     }
     return listings;
 }

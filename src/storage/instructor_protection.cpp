@@ -137,12 +137,13 @@ domain::InstructorRecord read_instructor_record(const Statement& row, const Data
 {
     domain::InstructorRecord record;
     const int version = stored_version(row);
-    for (const InstructorColumn& column : INSTRUCTOR_COLUMNS) {
+    for (int index = 0; index < static_cast<int>(INSTRUCTOR_COLUMNS.size()); ++index) {
+        const InstructorColumn& column = INSTRUCTOR_COLUMNS[static_cast<std::size_t>(index)];
         if (column.is_protected)
             record.*std::get<std::string domain::InstructorRecord::*>(column.record) =
-                protector.unprotect(row.column_blob(column.name), version);
+                protector.unprotect(row.column_blob_view_at(index), version);
         else
-            read_instructor_member(row, column.name, column.record, record);
+            read_instructor_member(row, index, column.record, record);
     }
     return record;
 }

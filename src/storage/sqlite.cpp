@@ -338,31 +338,31 @@ int Statement::column_index(std::string_view column) const
 
 bool Statement::is_null(std::string_view column) const
 {
-    return sqlite3_column_type(statement_, column_index(column)) == SQLITE_NULL;
+    return is_null_at(column_index(column));
 }
 
 std::int64_t Statement::column_int(std::string_view column) const
 {
-    return sqlite3_column_int64(statement_, column_index(column));
+    return column_int_at(column_index(column));
 }
 
 std::string Statement::column_text(std::string_view column) const
 {
-    const int index = column_index(column);
-    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement_, index));
-    const int size = sqlite3_column_bytes(statement_, index);
-    return text != nullptr ? std::string(text, static_cast<std::size_t>(size)) : std::string();
+    return column_text_at(column_index(column));
 }
 
 Bytes Statement::column_blob(std::string_view column) const
 {
-    const std::span<const std::uint8_t> blob = column_blob_view(column);
-    return Bytes(blob.begin(), blob.end());
+    return column_blob_at(column_index(column));
 }
 
 std::span<const std::uint8_t> Statement::column_blob_view(std::string_view column) const
 {
-    const int index = column_index(column);
+    return column_blob_view_at(column_index(column));
+}
+
+std::span<const std::uint8_t> Statement::column_blob_view_at(int index) const
+{
     const auto* data = static_cast<const std::uint8_t*>(sqlite3_column_blob(statement_, index));
     const int size = sqlite3_column_bytes(statement_, index);
     return data != nullptr ? std::span<const std::uint8_t>(data, static_cast<std::size_t>(size))
@@ -371,18 +371,47 @@ std::span<const std::uint8_t> Statement::column_blob_view(std::string_view colum
 
 std::optional<std::int64_t> Statement::column_optional_int(std::string_view column) const
 {
-    if (is_null(column)) {
+    const int index = column_index(column);
+    if (is_null_at(index)) {
         return std::nullopt;
     }
-    return column_int(column);
+    return column_int_at(index);
 }
 
 std::optional<std::string> Statement::column_optional_text(std::string_view column) const
 {
-    if (is_null(column)) {
+    return column_optional_text_at(column_index(column));
+}
+
+bool Statement::is_null_at(int index) const
+{
+    return sqlite3_column_type(statement_, index) == SQLITE_NULL;
+}
+
+std::int64_t Statement::column_int_at(int index) const
+{
+    return sqlite3_column_int64(statement_, index);
+}
+
+std::string Statement::column_text_at(int index) const
+{
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement_, index));
+    const int size = sqlite3_column_bytes(statement_, index);
+    return text != nullptr ? std::string(text, static_cast<std::size_t>(size)) : std::string();
+}
+
+Bytes Statement::column_blob_at(int index) const
+{
+    const std::span<const std::uint8_t> blob = column_blob_view_at(index);
+    return Bytes(blob.begin(), blob.end());
+}
+
+std::optional<std::string> Statement::column_optional_text_at(int index) const
+{
+    if (is_null_at(index)) {
         return std::nullopt;
     }
-    return column_text(column);
+    return column_text_at(index);
 }
 
 void rollback_quietly(Connection& connection) noexcept

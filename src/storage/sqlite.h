@@ -130,6 +130,15 @@ class Statement {
     std::optional<std::int64_t> column_optional_int(std::string_view column) const;
     std::optional<std::string> column_optional_text(std::string_view column) const;
 
+    // The same by result position, from 0, for readers whose select list is
+    // made from the same table they read by (no name is searched per row).
+    bool is_null_at(int index) const;
+    std::int64_t column_int_at(int index) const;
+    std::string column_text_at(int index) const;
+    Bytes column_blob_at(int index) const;
+    std::span<const std::uint8_t> column_blob_view_at(int index) const;
+    std::optional<std::string> column_optional_text_at(int index) const;
+
   private:
     friend class Connection;
     Statement(sqlite3* db, sqlite3_stmt* statement) : db_(db), statement_(statement) {}
