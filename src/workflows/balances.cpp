@@ -18,30 +18,24 @@ namespace {
 constexpr std::size_t EMPLOYMENT = insurance_index(InsuranceType::EMPLOYMENT);
 constexpr std::size_t INDUSTRIAL = insurance_index(InsuranceType::INDUSTRIAL);
 
-struct OpeningBalance {
-    domain::YearMonth as_of_month;
-    std::array<std::int64_t, 2> balance{};
-
-    // A carried-in surplus counts as an extra deduction, a shortfall as an
-    // extra payment of its size (which for the lowest 64-bit figure is
-    // beyond the range).
-    std::int64_t deducted(std::size_t index) const { return std::max<std::int64_t>(balance[index], 0); }
-    std::int64_t paid(std::size_t index) const
-    {
-        return balance[index] < 0 ? domain::won_difference(0, balance[index]) : 0;
-    }
-};
-
-OpeningBalance opening_from(const storage::OpeningPosition& position)
+// A carried-in surplus counts as an extra deduction, a shortfall as an
+// extra payment of its size (which for the lowest 64-bit figure is beyond
+// the range).
+std::int64_t carried_deducted(const storage::OpeningPosition& carried, std::size_t index)
 {
-    return {position.as_of_month, position.balance};
+    return std::max<std::int64_t>(carried.balance[index], 0);
 }
 
-std::unordered_map<std::int64_t, OpeningBalance> read_opening_balances(storage::Connection& connection)
+std::int64_t carried_paid(const storage::OpeningPosition& carried, std::size_t index)
 {
-    std::unordered_map<std::int64_t, OpeningBalance> balances;
-    for (const storage::OpeningPosition& position : storage::read_opening_positions(connection)) {
-        balances.emplace(position.instructor_id, opening_from(position));
+    return carried.balance[index] < 0 ? domain::won_difference(0, carried.balance[index]) : 0;
+}
+
+std::unordered_map<std::int64_t, storage::OpeningPosition> read_opening_balances(storage::Connection& connection)
+{
+    std::unordered_map<std::int64_t, storage::OpeningPosition> balances;
+    for (storage::OpeningPosition& position : storage::read_opening_positions(connection)) {
+        balances.emplace(position.instructor_id, std::move(position));
     }
     return balances;
 }
@@ -57,14 +51,14 @@ InstructorInsuranceHistoryRow month_row(const std::string& month, const storage:
     };
 }
 
-InstructorInsuranceHistoryRow opening_row(const OpeningBalance& carried)
+InstructorInsuranceHistoryRow opening_row(const storage::OpeningPosition& carried)
 {
     return {
         .year_month = carried.as_of_month,
-        .employment_deducted = carried.deducted(EMPLOYMENT),
-        .employment_paid = carried.paid(EMPLOYMENT),
-        .industrial_deducted = carried.deducted(INDUSTRIAL),
-        .industrial_paid = carried.paid(INDUSTRIAL),
+        .employment_deducted = carried_deducted(carried, EMPLOYMENT),
+        .employment_paid = carried_paid(carried, EMPLOYMENT),
+        .industrial_deducted = carried_deducted(carried, INDUSTRIAL),
+        .industrial_paid = carried_paid(carried, INDUSTRIAL),
         .is_opening = true,
     };
 }
@@ -97,11 +91,11 @@ std::vector<InstructorBalance> summarize_instructor_balances(const storage::Insu
             .industrial_paid = money.paid(INDUSTRIAL),
         };
         if (const auto opening = openings.find(instructor.id); opening != openings.end()) {
-            const OpeningBalance& carried = opening->second;
-            domain::add_won(balance.employment_deducted, carried.deducted(EMPLOYMENT));
-            domain::add_won(balance.employment_paid, carried.paid(EMPLOYMENT));
-            domain::add_won(balance.industrial_deducted, carried.deducted(INDUSTRIAL));
-            domain::add_won(balance.industrial_paid, carried.paid(INDUSTRIAL));
+            const storage::OpeningPosition& carried = opening->second;
+            domain::add_won(balance.employment_deducted, carried_deducted(carried, EMPLOYMENT));
+            domain::add_won(balance.employment_paid, carried_paid(carried, EMPLOYMENT));
+            domain::add_won(balance.industrial_deducted, carried_deducted(carried, INDUSTRIAL));
+            domain::add_won(balance.industrial_paid, carried_paid(carried, INDUSTRIAL));
             balance.opening_as_of_month = carried.as_of_month;
             balance.opening_employment_balance = carried.balance[EMPLOYMENT];
             balance.opening_industrial_balance = carried.balance[INDUSTRIAL];
@@ -127,7 +121,7 @@ list_instructor_insurance_history(const storage::InsuranceRepository& repository
     }
 
     if (const auto opening = storage::read_opening_position(connection, instructor_id)) {
-        history.push_back(opening_row(opening_from(*opening)));
+        history.push_back(opening_row(*opening));
     }
     return history;
 }
