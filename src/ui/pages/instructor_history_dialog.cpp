@@ -1,5 +1,6 @@
 #include "ui/pages/instructor_history_dialog.h"
 
+#include "storage/repository.h"
 #include "ui/common/data_table.h"
 #include "ui/common/error_messages.h"
 #include "ui/common/formatting.h"
@@ -109,7 +110,7 @@ InstructorHistoryDialog::InstructorHistoryDialog(const storage::InsuranceReposit
 void InstructorHistoryDialog::save_statement()
 {
     try {
-        const Date issue_date = today_local();
+        const Date issue_date = repository_.today();
         const auto path = ask_statement_path(dialogs_, this, record_.name, issue_date);
         if (!path) {
             return;

@@ -854,7 +854,7 @@ void InstructorPage::retire_instructor(std::int64_t instructor_id)
             set_status(status(), QStringLiteral("퇴직 처리할 강사를 찾을 수 없습니다."), StatusKind::error);
             return;
         }
-        Date retirement = today_local();
+        Date retirement = repository.today();
         if (instructor->contract_end) {
             if (const auto stored_end = parse_date(*instructor->contract_end)) {
                 retirement = *stored_end;
