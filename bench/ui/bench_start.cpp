@@ -185,8 +185,8 @@ Starts time_starts(const Home& home, int rounds)
 double figures_floor_ms(const Home& home)
 {
     const char* const scans[] = {
-        "SELECT id, name_encrypted, birth_date_encrypted, course, status, employment_insured, industrial_insured "
-        "FROM instructors",
+        ("SELECT id, name_encrypted, birth_date_encrypted, course, status, employment_insured, industrial_insured "
+         "FROM instructors"),
         "SELECT instructor_id, employment_deduction, industrial_deduction FROM monthly_payments",
         "SELECT instructor_id, insurance_worker_unemployment, adjusted_worker_paid_amount FROM employment_notices",
         "SELECT instructor_id, insurance_total, 0 FROM industrial_notices",
