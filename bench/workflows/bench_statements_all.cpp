@@ -32,7 +32,7 @@ namespace {
 using namespace orvane;
 namespace fs = std::filesystem;
 
-constexpr int ROUNDS = 3;
+constexpr int ROUNDS = 5;
 constexpr std::size_t FILES_PER_TURN = 8;
 const Date ISSUE_DATE{std::chrono::year{2026}, std::chrono::January, std::chrono::day{5}};
 
@@ -42,6 +42,14 @@ void sync_file(const fs::path& path)
     if (fd < 0 || ::fsync(fd) != 0)
         std::abort();
     ::close(fd);
+}
+
+// Removes a round's files and flushes the removal, so that the disk is not
+// still busy with one round's files while the next is timed.
+void clear_folder(const fs::path& folder)
+{
+    fs::remove_all(folder);
+    ::sync();
 }
 
 fs::path fresh_folder(const fs::path& parent, const char* name, int round)
@@ -77,7 +85,7 @@ int main()
                     ids.size())
                     std::abort();
             }));
-            fs::remove_all(folder);
+            clear_folder(folder);
         };
         if (round % 2 == 0)
             run_program();
@@ -94,7 +102,7 @@ int main()
                 },
                 FILES_PER_TURN);
         }));
-        fs::remove_all(folder);
+        clear_folder(folder);
         if (round % 2 == 1)
             run_program();
     }
