@@ -92,6 +92,15 @@ inline constexpr std::array<std::string_view, PROTECTED_FIELD_COUNT> PROTECTED_I
     return names;
 }();
 
+// The name of the column that fills `member` of the record.
+constexpr std::string_view instructor_column_of(InstructorMember<InstructorRecord> member)
+{
+    for (const InstructorColumn& column : INSTRUCTOR_COLUMNS)
+        if (column.record == member)
+            return column.name;
+    throw "no column fills the member";
+}
+
 // "id, name_encrypted, ...": every column in table order, for the record
 // reader, which reads result column i as INSTRUCTOR_COLUMNS[i].
 const std::string& instructor_select_list();

@@ -2,24 +2,37 @@
 
 #include "common/parallel.h"
 #include "domain/errors.h"
+#include "storage/instructor_columns.h"
 
 #include <algorithm>
 #include <span>
+#include <string>
 
 namespace orvane::storage {
 
 namespace {
 
+// The protected columns the report unprotects, as the column table names them.
+constexpr std::string_view NAME_COLUMN = instructor_column_of(&InstructorRecord::name);
+constexpr std::string_view BIRTH_DATE_COLUMN = instructor_column_of(&InstructorRecord::birth_date);
+constexpr std::string_view RESIDENT_NUMBER_COLUMN = instructor_column_of(&InstructorRecord::resident_number);
+
 // The month's lines summed per instructor beside the register columns the
 // report needs, in one read; listed_id is NULL for an instructor no longer
 // in the register. The rows are put in instructor order afterwards: an
 // ORDER BY here would sort them a second time after the grouping's sort.
-constexpr std::string_view MONTH_SOURCES_SQL =
-    "SELECT p.instructor_id, p.gross_payment, i.id AS listed_id, i.occupation_code, i.qualification_date,"
-    " i.name_encrypted, i.birth_date_encrypted, i.resident_number_encrypted, i.encryption_version"
-    " FROM (SELECT instructor_id, SUM(gross_payment_amount) AS gross_payment FROM monthly_payments"
-    " WHERE year_month = ?1 GROUP BY instructor_id) AS p"
-    " LEFT JOIN instructors AS i ON i.id = p.instructor_id";
+const std::string& month_sources_sql()
+{
+    static const std::string sql =
+        "SELECT p.instructor_id, p.gross_payment, i.id AS listed_id, i.occupation_code, i.qualification_date, i." +
+        std::string(NAME_COLUMN) + ", i." + std::string(BIRTH_DATE_COLUMN) + ", i." +
+        std::string(RESIDENT_NUMBER_COLUMN) +
+        ", i.encryption_version"
+        " FROM (SELECT instructor_id, SUM(gross_payment_amount) AS gross_payment FROM monthly_payments"
+        " WHERE year_month = ?1 GROUP BY instructor_id) AS p"
+        " LEFT JOIN instructors AS i ON i.id = p.instructor_id";
+    return sql;
+}
 
 // Where one stored field lies in the read's buffer of ciphertexts.
 struct StoredField {
@@ -50,7 +63,7 @@ std::vector<MonthlyReportSource> read_monthly_report_sources(Connection& connect
         ciphertexts.insert(ciphertexts.end(), blob.begin(), blob.end());
         return field;
     };
-    auto rows = connection.prepare(MONTH_SOURCES_SQL);
+    auto rows = connection.prepare(month_sources_sql());
     rows.bind(1, target.text());
     while (rows.step()) {
         if (rows.is_null("listed_id"))
@@ -70,10 +83,10 @@ std::vector<MonthlyReportSource> read_monthly_report_sources(Connection& connect
                     .gross_payment = domain::WonAmount(rows.column_int("gross_payment")),
                     .instructor_id = rows.column_int("instructor_id"),
                 },
-            .name = keep(rows.column_blob_view("name_encrypted")),
-            .birth_date = keep(rows.column_blob_view("birth_date_encrypted")),
+            .name = keep(rows.column_blob_view(NAME_COLUMN)),
+            .birth_date = keep(rows.column_blob_view(BIRTH_DATE_COLUMN)),
             .resident_number = numbers == ResidentNumbers::included
-                                   ? keep(rows.column_blob_view("resident_number_encrypted"))
+                                   ? keep(rows.column_blob_view(RESIDENT_NUMBER_COLUMN))
                                    : StoredField{},
             .encryption_version = static_cast<int>(rows.column_int("encryption_version")),
         });
