@@ -59,30 +59,27 @@ void DataFolder::create(const std::vector<InstructorFields>& instructors, const 
 
 void DataFolder::add_instructor(const InstructorFields& fields) const
 {
-    const storage::DataProtector& protector = repository_.protector();
-    repository_.transaction([&](storage::Connection& connection) {
-        connection
-            .prepare("INSERT INTO instructors (name_encrypted, resident_number_encrypted, birth_date_encrypted, "
-                     "employment_worker_ledger_no_encrypted, industrial_worker_ledger_no_encrypted, "
-                     "encryption_version, course, occupation_code, qualification_date, contract_start, "
-                     "contract_end, employment_insured, industrial_insured, status, created_at, updated_at) "
-                     "VALUES (?1, ?2, ?3, ?4, ?5, ?6, 'Art', 951, '2020-01-01', '2024-03-01', NULL, 1, 1, "
-                     "'active', 'c', 'u')")
-            .bind(1, protector.protect(fields.name))
-            .bind(2, protector.protect(fields.resident_number))
-            .bind(3, protector.protect(fields.birth_date))
-            .bind(4, protector.protect(fields.employment_ledger))
-            .bind(5, protector.protect(fields.industrial_ledger))
-            .bind(6, protector.version())
-            .run();
-        const std::int64_t id = connection.last_insert_rowid();
-        connection
-            .prepare("INSERT INTO monthly_payments (instructor_id, year_month, gross_payment_amount, "
-                     "employment_deduction, industrial_deduction, created_at, updated_at) "
-                     "VALUES (?1, '2025-01', 1000000, 9000, 7000, 'c', 'u')")
-            .bind(1, id)
-            .run();
+    const std::int64_t id = repository_.create_instructor({
+        .name = fields.name,
+        .resident_number = fields.resident_number,
+        .birth_date = fields.birth_date,
+        .course = "Art",
+        .occupation_code = 951,
+        .qualification_date = "2020-01-01",
+        .contract_start = "2024-03-01",
+        .employment_worker_ledger_no = fields.employment_ledger,
+        .industrial_worker_ledger_no = fields.industrial_ledger,
+        .employment_insured = true,
+        .industrial_insured = true,
     });
+    const domain::MonthlyPayment payment{
+        .instructor_id = id,
+        .year_month = domain::YearMonth(2025, 1),
+        .gross_payment = domain::WonAmount(1'000'000),
+        .employment_deduction = domain::WonAmount(9000),
+        .industrial_deduction = domain::WonAmount(7000),
+    };
+    repository_.save_monthly_payments_bulk(std::span(&payment, 1));
 }
 
 std::vector<std::pair<InstructorFields, std::int64_t>> DataFolder::instructors() const

@@ -2,9 +2,11 @@
 
 #include "database_support.h"
 #include "domain/errors.h"
+#include "storage/notice_store.h"
 #include "storage/paths.h"
 #include "storage/schema.h"
 #include "support/coded_errors.h"
+#include "support/register_rows.h"
 #include "support/temp_dir.h"
 #include "test_protector.h"
 
@@ -161,55 +163,74 @@ TEST_F(RepositoryTest, BackupBookkeeping)
 
 TEST_F(RepositoryTest, ResetLeavesOnlyTheResetEvent)
 {
-    repository.transaction([](Connection& connection) {
-        connection.execute(
-            "INSERT INTO instructors (id, name_encrypted, resident_number_encrypted, birth_date_encrypted, "
-            "employment_worker_ledger_no_encrypted, industrial_worker_ledger_no_encrypted, encryption_version, "
-            "course, occupation_code, qualification_date, contract_start, employment_insured, industrial_insured, "
-            "status, created_at, updated_at) VALUES (1, x'01', x'01', x'01', x'01', x'01', 1, 'Art', 951, "
-            "'2020-01-01', '2024-03-01', 1, 1, 'active', 't', 't');"
-            "INSERT INTO monthly_payments (instructor_id, year_month, gross_payment_amount, employment_deduction, "
-            "industrial_deduction, created_at, updated_at) VALUES (1, '2024-03', 100, 1, 1, 't', 't');"
-            "INSERT INTO manual_insurance_payments (instructor_id, year_month, insurance_type, entry_type, "
-            "paid_amount, created_at, updated_at) VALUES (1, '2024-03', 'employment', 'payment', 5, 't', 't');"
-            "INSERT INTO opening_balances (instructor_id, as_of_month, employment_balance, industrial_balance, "
-            "source, created_at, updated_at) VALUES (1, '2024-01', 10, 0, 'manual', 't', 't');"
-            "INSERT INTO expense_rates (id, rate, effective_from_month, created_at, updated_at) "
-            "VALUES (1, '0.3', '2024-01', 't', 't');"
-            "INSERT INTO monthly_reports (year_month, generated_at, expense_rate_id, applied_rate, "
-            "rounding_rule_version, instructor_count, total_gross_amount, total_expense_amount, "
-            "total_report_amount, template_version, output_fingerprint) VALUES ('2024-03', 't', 1, '0.3', 'v1', "
-            "1, 100, 30, 70, 1, randomblob(32));"
-            "INSERT INTO rule_versions (rule_type, version, effective_from_month, parameters_json, created_at) "
-            "VALUES ('rounding', 'v1', '2024-01', '{}', 't');"
-            "INSERT INTO import_batches (id, insurance_type, year_month, file_fingerprint, row_count, "
-            "matched_count, unmatched_count, status, imported_at) VALUES (1, 'employment', '2024-03', "
-            "randomblob(32), 1, 1, 0, 'replaced', 't');"
-            "INSERT INTO import_batches (id, insurance_type, year_month, file_fingerprint, row_count, "
-            "matched_count, unmatched_count, status, imported_at, replaced_batch_id) VALUES (2, 'employment', "
-            "'2024-03', randomblob(32), 1, 1, 0, 'imported', 't', 1);"
-            "UPDATE import_batches SET replaced_batch_id = 2 WHERE id = 1;"
-            "INSERT INTO employment_notices (import_batch_id, instructor_id, year_month, "
-            "assessed_worker_unemployment, assessed_employer_unemployment, assessed_employer_stability_training, "
-            "assessed_total, reassessed_worker_unemployment, reassessed_employer_unemployment, "
-            "reassessed_employer_stability_training, reassessed_total, settlement_remuneration_total, "
-            "settlement_worker_unemployment, settlement_employer_unemployment, "
-            "settlement_employer_stability_training, settlement_total, insurance_worker_unemployment, "
-            "insurance_employer_unemployment, insurance_employer_stability_training, insurance_total, "
-            "worker_ledger_no_fingerprint, created_at) VALUES (2, 1, '2024-03', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, "
-            "0, 0, 0, 0, 0, 0, randomblob(32), 't');"
-            "INSERT INTO industrial_notices (import_batch_id, instructor_id, year_month, assessed_premium, "
-            "reassessed_premium, settlement_remuneration_total, settlement_premium, insurance_total, "
-            "worker_ledger_no_fingerprint, created_at) VALUES (2, 1, '2024-03', 0, 0, 0, 0, 0, randomblob(32), "
-            "'t');"
-            "INSERT INTO match_decisions (import_batch_id, source_row_key, instructor_id, match_method, "
-            "confirmed_by_user, confirmed_at) VALUES (2, 'row-1', 1, 'manual', 1, 't');"
-            "INSERT INTO monthly_closings (year_month, closed_at, report_generated, employment_notice_imported, "
-            "industrial_notice_imported, unmatched_count, unsettled_count, backup_completed) "
-            "VALUES ('2024-02', 't', 1, 1, 1, 0, 0, 1);"
-            "INSERT INTO work_acknowledgements (kind, year_month, acknowledged_at) "
-            "VALUES ('monthly_report', '2024-03', 't');");
-        InsuranceRepository::append_audit_event(connection, "instructor_created", "instructor", 1, "created");
+    // One row in every table, each written the way the program writes it.
+    const std::int64_t instructor = repository.create_instructor({
+        .name = "김하늘",
+        .resident_number = "900101-1234567",
+        .birth_date = "1990-01-01",
+        .course = "Art",
+        .occupation_code = 951,
+        .qualification_date = "2020-01-01",
+        .contract_start = "2024-03-01",
+    });
+    const domain::YearMonth march(2024, 3);
+    repository.save_opening_balance(instructor, domain::YearMonth(2024, 1), 10, 0);
+    const domain::MonthlyPayment payment{.instructor_id = instructor,
+                                         .year_month = march,
+                                         .gross_payment = domain::WonAmount(100),
+                                         .employment_deduction = domain::WonAmount(1),
+                                         .industrial_deduction = domain::WonAmount(1)};
+    repository.save_monthly_payments_bulk(std::span(&payment, 1));
+    repository.save_manual_insurance_payment({.instructor_id = instructor,
+                                              .year_month = march,
+                                              .insurance_type = "employment",
+                                              .entry_type = "payment",
+                                              .paid_amount = domain::WonAmount(5)});
+    const std::int64_t rate =
+        repository.add_expense_rate(domain::ExpenseRate::parse("0.3"), domain::YearMonth(2024, 1));
+    repository.acknowledge_work(WORK_KIND_MONTHLY_REPORT, "2024-03");
+    repository.transaction([&](Connection& connection) {
+        InsuranceRepository::ensure_business_rule_v1_in_transaction(connection, domain::YearMonth(2024, 1));
+        InsuranceRepository::insert_monthly_report(connection, {.year_month = march,
+                                                                .expense_rate_id = rate,
+                                                                .applied_rate = domain::ExpenseRate::parse("0.3"),
+                                                                .instructor_count = 1,
+                                                                .total_gross_amount = domain::WonAmount(100),
+                                                                .total_expense_amount = domain::WonAmount(30),
+                                                                .total_report_amount = domain::WonAmount(70),
+                                                                .template_version = 1,
+                                                                .output_fingerprint = Bytes(32, 3)});
+        const auto batch = [&](InsuranceType insurance, std::uint8_t fingerprint,
+                               std::optional<std::int64_t> replaced) {
+            const Bytes file_fingerprint(32, fingerprint);
+            return insert_notice_batch(connection, {.insurance = insurance,
+                                                    .year_month = march,
+                                                    .file_fingerprint = file_fingerprint,
+                                                    .row_count = 1,
+                                                    .matched_count = 1,
+                                                    .replaced_batch_id = replaced,
+                                                    .imported_at = "t"});
+        };
+        const std::int64_t replaced = batch(InsuranceType::EMPLOYMENT, 1, std::nullopt);
+        set_notice_batch_status(connection, replaced, NoticeBatchStatus::replaced);
+        const std::int64_t employment = batch(InsuranceType::EMPLOYMENT, 2, replaced);
+        // A reference both ways, which the program never writes, must not
+        // stop the reset either.
+        connection.prepare("UPDATE import_batches SET replaced_batch_id = ?2 WHERE id = ?1")
+            .bind(1, replaced)
+            .bind(2, employment)
+            .run();
+        const Bytes ledger_fingerprint(32, 4);
+        for (const auto& [insurance, batch_id] :
+             {std::pair{InsuranceType::EMPLOYMENT, employment},
+              std::pair{InsuranceType::INDUSTRIAL, batch(InsuranceType::INDUSTRIAL, 3, std::nullopt)}}) {
+            const std::vector<std::int64_t> amounts(notice_amount_columns(insurance).size(), 0);
+            NoticeRowWriter writer(connection, insurance, batch_id, march, "t");
+            writer.insert_row(
+                {.instructor_id = instructor, .amounts = amounts, .worker_ledger_no_fingerprint = ledger_fingerprint});
+            writer.insert_decision({.source_row_key = "row-1", .instructor_id = instructor, .manual = true});
+        }
+        orvane::testing::close_month(connection, "2024-02");
     });
     repository.set_setting("organization_name", "학교");
     repository.record_backup(Bytes(16, 1), 1, 8, Bytes(32, 2));

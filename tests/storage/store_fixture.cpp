@@ -3,6 +3,7 @@
 #include "storage/crypto.h"
 #include "storage/notice_store.h"
 #include "support/field_protector.h"
+#include "support/register_rows.h"
 
 #include <ostream>
 
@@ -63,13 +64,7 @@ std::int64_t StoreTest::add_instructor(const std::string& name, const std::strin
 void StoreTest::close_month(const std::string& year_month)
 {
     Connection connection = repo().connect();
-    connection
-        .prepare("INSERT INTO monthly_closings (year_month, closed_at, report_generated, employment_notice_imported,"
-                 " industrial_notice_imported, unmatched_count, unsettled_count, backup_completed)"
-                 " VALUES (?1, ?2, 0, 0, 0, 0, 0, 0)")
-        .bind(1, year_month)
-        .bind(2, utc_now_text())
-        .run();
+    orvane::testing::close_month(connection, year_month);
 }
 
 std::int64_t StoreTest::add_notice_batch(const std::string& insurance_type, const std::string& year_month,

@@ -2,6 +2,7 @@
 
 #include "storage/notice_store.h"
 #include "storage/test_protector.h"
+#include "support/register_rows.h"
 
 namespace orvane::workflows::testing {
 
@@ -78,13 +79,7 @@ std::int64_t LedgerTest::add_rate(const std::string& rate, const std::string& fr
 void LedgerTest::close_month(const std::string& year_month)
 {
     storage::Connection connection = repo().connect();
-    connection
-        .prepare("INSERT INTO monthly_closings (year_month, closed_at, report_generated, employment_notice_imported,"
-                 " industrial_notice_imported, unmatched_count, unsettled_count, backup_completed)"
-                 " VALUES (?1, ?2, 0, 0, 0, 0, 0, 0)")
-        .bind(1, year_month)
-        .bind(2, storage::utc_now_text())
-        .run();
+    orvane::testing::close_month(connection, year_month);
 }
 
 std::int64_t LedgerTest::add_batch(InsuranceType insurance, const std::string& year_month,

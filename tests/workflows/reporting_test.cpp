@@ -4,12 +4,14 @@
 
 #include "workflows/reporting.h"
 
+#include "domain/calculation.h"
 #include "excel/common/safe_workbook.h"
 #include "excel/monthly_report.h"
 #include "ledger_fixture.h"
 #include "platform/crypto.h"
 #include "platform/files.h"
 #include "store_snapshot.h"
+#include "support/register_rows.h"
 #include "support/source_tree.h"
 
 #include <gtest/gtest.h>
@@ -362,9 +364,15 @@ TEST_F(ReportGeneration, DatabaseRefusalsInsideTheTransactionLeaveTheEarlierFile
                 "month_is_closed");
     EXPECT_EQ(database(), snapshot);
 
-    execute("INSERT INTO rule_versions (rule_type, version, effective_from_month, parameters_json, evidence_note,"
-            " created_at) VALUES ('monthly_report', 'bramblecote_v1', '2024-01', '{\"rounding\":\"floor\"}', '',"
-            " '2024-01-01T00:00:00+00:00')");
+    {
+        // The business rule's own name and version, with other parameters.
+        storage::Connection connection = repo().connect();
+        orvane::testing::insert_rule_version(connection, {.rule_type = "monthly_report",
+                                                          .version = domain::BUSINESS_RULE_VERSION,
+                                                          .effective_from_month = "2024-01",
+                                                          .parameters_json = R"({"rounding":"floor"})",
+                                                          .created_at = "2024-01-01T00:00:00+00:00"});
+    }
     const auto with_rule = database();
     EXPECT_CODE(generate_monthly_report(repo(), month("2025-04"), one_source(), template_path(), output_path()),
                 "business_rule_version_conflict");
