@@ -27,6 +27,25 @@ std::uint32_t read_unsigned(std::string_view text)
     return value;
 }
 
+// Nearly every number of a sheet: an optional minus and at most 18
+// digits, which always fit. Reads them as from_chars would, in one pass
+// that also tells them apart from everything else (false).
+bool read_short_integer(std::string_view text, std::int64_t& out)
+{
+    const bool negative = !text.empty() && text.front() == '-';
+    const std::string_view digits = negative ? text.substr(1) : text;
+    if (digits.empty() || digits.size() > 18)
+        return false;
+    std::int64_t value = 0;
+    for (const char c : digits) {
+        if (c < '0' || c > '9')
+            return false;
+        value = value * 10 + (c - '0');
+    }
+    out = negative ? -value : value;
+    return true;
+}
+
 std::string_view trim_ascii(std::string_view text)
 {
     while (!text.empty() &&
@@ -444,11 +463,15 @@ void SheetHandler::set_number(Cell& cell, std::string_view text)
 {
     if (text.front() == '+')
         text.remove_prefix(1);
-    // A loop: find_first_of looks each character up in the set by memchr.
-    const bool real = std::any_of(text.begin(), text.end(), [](char c) { return c == '.' || c == 'e' || c == 'E'; });
     double number = 0;
     std::int64_t integer = 0;
-    const bool is_integer = !real && read_number(text, integer);
+    bool is_integer = read_short_integer(text, integer);
+    if (!is_integer) {
+        // A loop: find_first_of looks each character up in the set by memchr.
+        const bool real =
+            std::any_of(text.begin(), text.end(), [](char c) { return c == '.' || c == 'e' || c == 'E'; });
+        is_integer = !real && read_number(text, integer);
+    }
     if (!is_integer) {
         if (!read_number(text, number) || !std::isfinite(number))
             throw XmlError("number malformed");
