@@ -137,6 +137,18 @@ std::string trim(std::string_view text)
             break;
         begin += n;
     }
+    // The walk visits every byte that continues no code point, so the last
+    // such byte starts the last code point it reads: a text that ends in a
+    // whole code point other than a space ends where it ends, unwalked.
+    std::size_t last = text.size();
+    while (last > begin && text.size() - last < 4 && (static_cast<unsigned char>(text[last - 1]) & 0xC0) == 0x80)
+        --last;
+    if (last > begin) {
+        char32_t cp = 0;
+        const std::size_t n = decode_code_point(text, last - 1, cp);
+        if (n != 0 && last - 1 + n == text.size() && !is_white_space(cp))
+            return std::string(text.substr(begin));
+    }
     std::size_t end = begin;
     for (std::size_t pos = begin; pos < text.size();) {
         char32_t cp = 0;

@@ -119,6 +119,7 @@ void read_notice_row_run(const xlsx::Sheet& sheet, std::size_t begin, std::size_
 {
     const std::uint32_t last_column = sheet.max_column();
     std::vector<xlsx::CellValue> values; // reused row after row
+    TotalRowCheck total_row;
     run.rows.reserve(end - begin);
     for (std::size_t i = begin; i < end; ++i) {
         const xlsx::Row& stored = sheet.rows()[i];
@@ -127,7 +128,7 @@ void read_notice_row_run(const xlsx::Sheet& sheet, std::size_t begin, std::size_
         sheet.read_row_values(stored, last_column, values);
         if (is_blank_row(values))
             continue;
-        if (is_total_row(std::span(values).first(std::min<std::size_t>(3, values.size())))) {
+        if (total_row.is_total_row(std::span(values).first(std::min<std::size_t>(3, values.size())))) {
             if (run.totals.size() < 2)
                 run.totals.push_back(i);
             continue;

@@ -1,5 +1,8 @@
 #include "common/text.h"
 
+#include <string_view>
+#include <utility>
+
 #include <gtest/gtest.h>
 
 namespace text = orvane::text;
@@ -42,6 +45,18 @@ TEST(Text, TrimUsesTheUnicodeWhiteSpaceSet)
                          "x"),
               "\xE2\x80\x8B"
               "x"); // zero-width space is not white space
+    // Malformed bytes at the end stay, and so does what a cut-short or
+    // stray byte leaves before a whole code point.
+    const std::pair<std::string_view, std::string_view> endings[]{
+        {" \xED\x99\x8D\xEA\xB3", "\xED\x99\x8D\xEA\xB3"},
+        {"x\xF0\xEA\xB3\x84 ", "x\xF0\xEA\xB3\x84"},
+        {"x\xE3\x80\x80\x80", "x\xE3\x80\x80\x80"},
+        {"x\x80\x80\x80\x80", "x\x80\x80\x80\x80"},
+        {"\xB3\x84", "\xB3\x84"},
+        {"\xE3\x80\x80\xEA\xB3\x84", "\xEA\xB3\x84"},
+    };
+    for (const auto& [raw, trimmed] : endings)
+        EXPECT_EQ(text::trim(raw), trimmed);
     EXPECT_TRUE(text::is_blank(" \r\n\xE3\x80\x80"));
     EXPECT_TRUE(text::is_blank(""));
     EXPECT_FALSE(text::is_blank(" . "));

@@ -40,6 +40,29 @@ TEST(Headers, TellBlankAndTotalRows)
     EXPECT_FALSE(is_total_row(std::vector{CellValue::of_text("합계금액")}));
 }
 
+TEST(Headers, TellTotalRowsRowAfterRow)
+{
+    // What an earlier row held in a column says nothing of another column
+    // or of a text that differs.
+    struct Case {
+        std::vector<std::string> texts;
+        bool total;
+    };
+    const std::vector<Case> rows{
+        {{"일용", "홍길동"}, false},   {{"일용", "홍길동"}, false}, {{"일용", "합계"}, true},
+        {{"합계", "일용"}, true},      {{"일용", ""}, false},       {{"", "총 계"}, true},
+        {{"일용", "합계금액"}, false},
+    };
+    TotalRowCheck check;
+    for (const Case& row : rows) {
+        std::vector<CellValue> values;
+        for (const std::string& text : row.texts)
+            values.push_back(CellValue::of_text(text));
+        EXPECT_EQ(check.is_total_row(values), row.total) << row.texts[0] << "|" << row.texts[1];
+        EXPECT_EQ(is_total_row(values), row.total) << row.texts[0] << "|" << row.texts[1];
+    }
+}
+
 TEST(Headers, BuildAndCheckHeaderMaps)
 {
     const std::vector<std::pair<std::string, std::uint32_t>> pairs{{"name", 2}, {"id", 1}};

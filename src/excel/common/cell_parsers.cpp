@@ -215,7 +215,8 @@ std::optional<std::string> parse_text(const CellValue& value, bool required)
             throw ExcelFormatError("required_value_missing");
         return std::nullopt;
     }
-    if (text::code_point_length(text) > MAX_TEXT_LENGTH)
+    // No text has more code points than bytes: only a long one is counted.
+    if (text.size() > MAX_TEXT_LENGTH && text::code_point_length(text) > MAX_TEXT_LENGTH)
         throw ExcelFormatError("text_value_too_long");
     return text;
 }
@@ -240,8 +241,7 @@ std::optional<std::string> parse_identifier(const CellValue& value, bool require
         break;
     }
     std::string text = trimmed_text_form(value);
-    const std::size_t length = text::code_point_length(text);
-    if (length < 1 || length > MAX_IDENTIFIER_LENGTH)
+    if (text.empty() || (text.size() > MAX_IDENTIFIER_LENGTH && text::code_point_length(text) > MAX_IDENTIFIER_LENGTH))
         throw ExcelFormatError("invalid_identifier");
     return text;
 }

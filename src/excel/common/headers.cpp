@@ -4,6 +4,8 @@
 #include "excel/common/cell_text.h"
 #include "excel/common/excel_format_error.h"
 
+#include <algorithm>
+
 namespace orvane::excel {
 
 namespace {
@@ -107,15 +109,35 @@ bool is_blank_row(std::span<const xlsx::CellValue> values)
     return true;
 }
 
+namespace {
+
+bool is_total_text(std::string_view text)
+{
+    const std::string normalized = normalize_header(text);
+    return normalized == "합계" || normalized == "총계";
+}
+
+} // namespace
+
 bool is_total_row(std::span<const xlsx::CellValue> values)
 {
-    for (const xlsx::CellValue& value : values) {
-        // Every other kind has an ASCII text form, which cannot read as a total.
-        if (value.kind != xlsx::CellKind::text)
+    // Every other kind has an ASCII text form, which cannot read as a total.
+    return std::ranges::any_of(values, [](const xlsx::CellValue& value) {
+        return value.kind == xlsx::CellKind::text && is_total_text(value.text);
+    });
+}
+
+bool TotalRowCheck::is_total_row(std::span<const xlsx::CellValue> values)
+{
+    if (no_total_.size() < values.size())
+        no_total_.resize(values.size()); // "" is no total either
+    for (std::size_t column = 0; column < values.size(); ++column) {
+        const xlsx::CellValue& value = values[column];
+        if (value.kind != xlsx::CellKind::text || value.text == no_total_[column])
             continue;
-        const std::string normalized = normalize_header(value.text);
-        if (normalized == "합계" || normalized == "총계")
+        if (is_total_text(value.text))
             return true;
+        no_total_[column] = value.text;
     }
     return false;
 }

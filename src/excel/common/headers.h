@@ -26,6 +26,17 @@ bool is_blank_row(std::span<const xlsx::CellValue> values);
 // Some value normalises to "합계" or "총계".
 bool is_total_row(std::span<const xlsx::CellValue> values);
 
+// is_total_row over the rows of a scan, one row after another: a text that
+// stood in the same column of an earlier row and read as no total (the
+// worker type each row of a notice repeats) is not normalised again.
+class TotalRowCheck {
+  public:
+    bool is_total_row(std::span<const xlsx::CellValue> values);
+
+  private:
+    std::vector<std::string> no_total_; // by column: the text read last that is no total
+};
+
 using HeaderMap = std::map<std::string, std::uint32_t>;
 
 // Logical name -> column; "required_header_duplicated" when a name comes twice.
