@@ -140,29 +140,42 @@ struct RestoredImage {
     std::span<const std::uint8_t> bytes;
 };
 
-// The restored image: the portable image protected anew for this user and
-// brought to this version. It does not check the image whole: that check
-// runs beside it, and nothing is replaced before it passed.
-RestoredImage build_restored_image(const storage::DataProtector& protector, std::span<const std::uint8_t> image,
-                                   int metadata_version)
+// The restored image: the portable `image`, which lies in `container`,
+// protected anew for this user and brought to this version, built where it
+// lies. It is not checked whole here: the check of the built image runs
+// beside its write, and nothing is replaced before it passed. A build that
+// fails on an image that is not whole is "backup_database_invalid".
+RestoredImage build_restored_image(const storage::DataProtector& protector, ImageBuffer& container,
+                                   std::span<const std::uint8_t> image, int metadata_version)
 {
-    return as_backup_error("backup_restore_failed", [&] {
-        Connection memory = load_image(image);
-        if (identify_database(memory, true) != metadata_version)
-            throw BackupError("backup_payload_invalid");
-        // A trigger of someone else's would run on the writes below.
-        refuse_foreign_triggers(memory);
+    Connection memory = as_backup_error("backup_restore_failed", [&] { return load_image_in_place(container, image); });
+    try {
+        return as_backup_error("backup_restore_failed", [&] {
+            if (identify_database(memory, true) != metadata_version)
+                throw BackupError("backup_payload_invalid");
+            // A trigger of someone else's would run on the writes below.
+            refuse_foreign_triggers(memory);
 
-        std::vector<storage::StoredInstructorFields> rows = storage::read_stored_instructor_fields(memory);
-        for_each_index(rows.size(), [&](std::size_t i) { protect_portable(protector, rows[i].fields); });
-        write_protected_rows(memory, rows);
+            std::vector<storage::StoredInstructorFields> rows = storage::read_stored_instructor_fields(memory);
+            for_each_index(rows.size(), [&](std::size_t i) { protect_portable(protector, rows[i].fields); });
+            write_protected_rows(memory, rows);
 
-        bring_to_current_schema(memory);
-        storage::forget_key_check(memory);
-        storage::record_key_check(memory, protector);
-        const std::span<const std::uint8_t> bytes = image_in_place(memory);
-        return RestoredImage{std::move(memory), bytes};
-    });
+            bring_to_current_schema(memory);
+            storage::forget_key_check(memory);
+            storage::record_key_check(memory, protector);
+            const std::span<const std::uint8_t> bytes = image_in_place(memory);
+            return RestoredImage{std::move(memory), bytes};
+        });
+    } catch (...) {
+        // A damaged image may well fail to build: the check of what the
+        // build left (its failed steps rolled back) tells why.
+        const bool whole = as_backup_error("backup_restore_failed", [&] {
+            return memory.handle() == nullptr || is_whole_image(image_in_place(memory));
+        });
+        if (!whole)
+            throw BackupError("backup_database_invalid");
+        throw;
+    }
 }
 
 // Writes `bytes` as a new file `target` through a synced temporary sibling.
@@ -248,42 +261,39 @@ std::optional<KeptCopy> keep_current_database(const storage::InsuranceRepository
     return kept;
 }
 
-// What runs beside a restore while it builds and writes the new database,
-// on threads of its own: the whole check of the backup's image, and the
-// copy kept of the current database, written from its file. Failures before the replacement are told in the
-// order of the steps (the backup's image, the kept copy, the written file),
-// and a backup refused for its image or its build leaves no copy behind, as
-// it never got as far as the copy before. Both threads are joined on every
-// way out.
+// What runs beside a restore on threads of its own: the copy kept of the
+// current database, written from its file while the new one is built, and
+// the whole check of the built image while it is written. Failures before
+// the replacement are told in the order of the steps (the build, the
+// image's check, the kept copy, the written file), and a backup refused for
+// its image leaves no copy behind. Both threads are joined on every way
+// out; the image checked must outlive this.
 class BesideTheRestore {
   public:
-    BesideTheRestore(const storage::InsuranceRepository& repository, const std::filesystem::path& backups_dir,
-                     std::span<const std::uint8_t> image, int metadata_version)
-        : metadata_version_(metadata_version),
-          image_check_(start_beside([image] {
-                           return as_backup_error("backup_restore_failed",
-                                                  [image] { return validate_image(image, true); });
-                       }).share()),
-          kept_copy_(
+    BesideTheRestore(const storage::InsuranceRepository& repository, const std::filesystem::path& backups_dir)
+        : kept_copy_(
               start_beside([&repository, backups_dir] { return keep_current_database(repository, backups_dir); }))
     {
     }
 
-    // After a failed build: the image's refusal when it has one, else
-    // nothing (the caller raises the build's failure). No copy stays.
-    void after_failed_build()
+    // After a failed build: no copy stays (the caller raises the failure).
+    void after_failed_build() { discard_kept_copy(); }
+
+    // Starts the whole check of the built image.
+    void check(std::span<const std::uint8_t> image)
     {
-        discard_kept_copy();
-        require_accepted_image();
+        image_check_ = start_beside(
+            [image] { as_backup_error("backup_restore_failed", [image] { validate_image(image, false); }); });
     }
 
-    // Raises the refusal of the backup's image, if any, once its check is
+    // Raises the refusal of the built image, if any, once its check is
     // done; the copy is then removed again.
     void require_accepted_image()
     {
+        if (!image_check_.valid())
+            return;
         try {
-            if (image_check_.get() != metadata_version_)
-                throw BackupError("backup_payload_invalid");
+            image_check_.get();
         } catch (...) {
             discard_kept_copy();
             throw;
@@ -323,9 +333,8 @@ class BesideTheRestore {
         }
     }
 
-    int metadata_version_;
-    std::shared_future<int> image_check_;
     std::future<std::optional<KeptCopy>> kept_copy_;
+    std::shared_future<void> image_check_;
 };
 
 // The restore point before a restore. A register that is missing or that
@@ -400,10 +409,20 @@ RestoreResult restore_backup(const storage::InsuranceRepository& repository, con
     const std::uintmax_t size = std::filesystem::file_size(backup_path, error);
     if (error || size > MAX_BACKUP_SIZE + BACKUP_OVERHEAD)
         throw BackupError("invalid_backup");
-    // The container is opened where it lies: the payload is its own bytes.
-    Bytes container =
-        as_backup_error<InternalError>("invalid_backup", [&] { return platform::read_file(backup_path); });
-    const DecodedPayload decoded = decode_payload(open_backup_in_place(container, password));
+    // The container is opened where it lies, in a buffer that becomes the
+    // restored database: the payload is its own bytes, and the image is
+    // built where it lies, so that a restore holds one copy of it.
+    ImageBuffer container = as_backup_error<InternalError>("invalid_backup", [&] {
+        ImageBuffer read;
+        platform::read_file_into(backup_path, [&](std::uintmax_t found) {
+            if (found > MAX_BACKUP_SIZE + BACKUP_OVERHEAD)
+                throw BackupError("invalid_backup");
+            read = ImageBuffer::allocate(static_cast<std::size_t>(found));
+            return read.bytes();
+        });
+        return read;
+    });
+    const DecodedPayload decoded = decode_payload(open_backup_in_place(container.bytes(), password));
 
     // Up to here nothing on disk has changed.
     keep_restore_point(repository);
@@ -415,26 +434,29 @@ RestoreResult restore_backup(const storage::InsuranceRepository& repository, con
 
     run_step(before_step, RestoreStep::keep_copy);
     storage::ensure_directories(paths);
-    BesideTheRestore beside = as_backup_error("backup_restore_failed", [&] {
-        return BesideTheRestore(repository, paths.backups_dir, decoded.image, decoded.source_schema_version);
-    });
-    const RestoredImage restored = [&] {
-        try {
-            // The register in place, and its key check, are what the restore replaces.
-            return build_restored_image(repository.unchecked_protector(), decoded.image, decoded.source_schema_version);
-        } catch (...) {
-            // A damaged image may well fail to build: its check tells why.
-            beside.after_failed_build();
-            throw;
-        }
-    }();
+    // Declared first, so that the threads beside, which read it, are joined before it goes.
+    std::optional<RestoredImage> restored;
+    BesideTheRestore beside =
+        as_backup_error("backup_restore_failed", [&] { return BesideTheRestore(repository, paths.backups_dir); });
+    try {
+        // The register in place, and its key check, are what the restore replaces.
+        restored = build_restored_image(repository.unchecked_protector(), container, decoded.image,
+                                        decoded.source_schema_version);
+    } catch (...) {
+        beside.after_failed_build();
+        throw;
+    }
+    beside.check(restored->bytes);
 
     const std::filesystem::path& database = repository.database_path();
     platform::StagedFile staged = beside.in_step_order([&] { return staging_beside(database); });
-    beside.in_step_order([&] { write_checked(staged, restored.bytes, before_step); });
+    const bool same = beside.in_step_order([&] { return write_and_compare(staged, restored->bytes, before_step); });
     beside.require_accepted_image();
     const std::optional<KeptCopy> kept = beside.kept_copy();
-    container = Bytes(); // the backup's image is checked and used
+    // The written file must hold exactly the checked image.
+    if (!same)
+        throw BackupError("backup_database_invalid");
+    restored.reset(); // checked and written
 
     // Read back from the kept copy only when a rollback needs it.
     const KeptRegister former = [&]() -> std::optional<Bytes> {

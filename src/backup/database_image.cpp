@@ -2,6 +2,7 @@
 
 #include "backup/backup_error.h"
 #include "backup/database_check.h"
+#include "common/internal_error.h"
 #include "platform/files.h"
 #include "storage/schema.h"
 #include "storage/schema_definitions.h"
@@ -224,6 +225,35 @@ ImageBuffer::~ImageBuffer()
     sqlite3_free(data_);
 }
 
+ImageBuffer::ImageBuffer(ImageBuffer&& other) noexcept
+    : data_(std::exchange(other.data_, nullptr)), size_(std::exchange(other.size_, 0))
+{
+}
+
+ImageBuffer& ImageBuffer::operator=(ImageBuffer&& other) noexcept
+{
+    if (this != &other) {
+        sqlite3_free(data_);
+        data_ = std::exchange(other.data_, nullptr);
+        size_ = std::exchange(other.size_, 0);
+    }
+    return *this;
+}
+
+ImageBuffer ImageBuffer::allocate(std::size_t size)
+{
+    auto* data = static_cast<unsigned char*>(sqlite3_malloc64(size));
+    if (data == nullptr && size > 0)
+        throw std::bad_alloc();
+    return ImageBuffer(data, size);
+}
+
+unsigned char* ImageBuffer::take() noexcept
+{
+    size_ = 0;
+    return std::exchange(data_, nullptr);
+}
+
 void ImageBuffer::make_room_in_front(std::size_t count)
 {
     auto* grown = static_cast<unsigned char*>(sqlite3_realloc64(data_, size_ + count));
@@ -293,16 +323,16 @@ struct SqliteBuffer {
     std::size_t size = 0;
 };
 
-// The image in `buffer` as a new in-memory database, which owns the buffer
-// (and may grow it) from here on.
-storage::Connection deserialize(SqliteBuffer& buffer)
+// The image in the first `image_size` bytes of `buffer` as a new in-memory
+// database, which owns the buffer (and may grow it) from here on.
+storage::Connection deserialize(SqliteBuffer& buffer, std::size_t image_size)
 {
-    require_image_header({buffer.data, buffer.size});
+    require_image_header({buffer.data, image_size});
     try {
         storage::Connection memory = storage::Connection::open_in_memory();
-        const auto size = static_cast<sqlite3_int64>(buffer.size);
         unsigned char* const data = std::exchange(buffer.data, nullptr);
-        if (sqlite3_deserialize(memory.handle(), "main", data, size, size,
+        if (sqlite3_deserialize(memory.handle(), "main", data, static_cast<sqlite3_int64>(image_size),
+                                static_cast<sqlite3_int64>(buffer.size),
                                 SQLITE_DESERIALIZE_FREEONCLOSE | SQLITE_DESERIALIZE_RESIZEABLE) != SQLITE_OK) {
             throw BackupError("backup_database_invalid");
         }
@@ -320,7 +350,32 @@ storage::Connection load_image(std::span<const std::uint8_t> image)
     SqliteBuffer buffer;
     const std::span<std::uint8_t> copy = buffer.allocate(image.size());
     std::copy(image.begin(), image.end(), copy.begin());
-    return deserialize(buffer);
+    return deserialize(buffer, buffer.size);
+}
+
+storage::Connection load_image_in_place(ImageBuffer& buffer, std::span<const std::uint8_t> image)
+{
+    const std::span<std::uint8_t> bytes = buffer.bytes();
+    const bool inside = image.data() >= bytes.data() && image.data() + image.size() <= bytes.data() + bytes.size();
+    SqliteBuffer owned;
+    owned.size = bytes.size();
+    owned.data = buffer.take();
+    if (!inside)
+        throw InternalError("image outside its buffer");
+    require_image_header(image);
+    std::memmove(owned.data, image.data(), image.size());
+    return deserialize(owned, image.size());
+}
+
+bool is_whole_image(std::span<const std::uint8_t> image)
+{
+    const ReaderOpener open_reader = [image] { return open_image_reader(image); };
+    try {
+        storage::Connection reader = open_reader();
+        return is_whole_database(reader, open_reader);
+    } catch (const storage::DatabaseError&) {
+        return false;
+    }
 }
 
 void mark_rollback_journal(std::span<std::uint8_t> image) noexcept
@@ -336,7 +391,7 @@ storage::Connection load_image_file(const std::filesystem::path& path)
     SqliteBuffer buffer;
     platform::read_file_into(path, [&](std::uintmax_t size) { return buffer.allocate(size); });
     mark_rollback_journal({buffer.data, buffer.size});
-    return deserialize(buffer);
+    return deserialize(buffer, buffer.size);
 }
 
 } // namespace orvane::backup

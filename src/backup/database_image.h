@@ -34,14 +34,19 @@ void require_own_schema(storage::Connection& connection);
 // would run on those very writes.
 void refuse_foreign_triggers(storage::Connection& connection);
 
-// A database image in a buffer of SQLite's own that outlived its in-memory
-// database, so that bytes can be put in front of it where it lies.
+// A database image in a buffer of SQLite's own: one that outlived its
+// in-memory database, so that bytes can be put in front of it where it
+// lies, or one read from a file to become an in-memory database in place.
 class ImageBuffer {
   public:
+    ImageBuffer() noexcept = default;
     ImageBuffer(unsigned char* data, std::size_t size) noexcept : data_(data), size_(size) {}
     ~ImageBuffer();
-    ImageBuffer(const ImageBuffer&) = delete;
-    ImageBuffer& operator=(const ImageBuffer&) = delete;
+    ImageBuffer(ImageBuffer&& other) noexcept;
+    ImageBuffer& operator=(ImageBuffer&& other) noexcept;
+
+    // An uninitialised buffer of `size` bytes; std::bad_alloc without memory.
+    static ImageBuffer allocate(std::size_t size);
 
     std::span<std::uint8_t> bytes() noexcept { return {data_, size_}; }
     // Moves what the buffer holds `count` bytes on, in the buffer grown for
@@ -49,9 +54,12 @@ class ImageBuffer {
     // first `count` bytes are then the caller's to fill.
     void make_room_in_front(std::size_t count);
 
+    // Hands the bytes over to the caller, who frees them with sqlite3_free.
+    unsigned char* take() noexcept;
+
   private:
-    unsigned char* data_;
-    std::size_t size_;
+    unsigned char* data_ = nullptr;
+    std::size_t size_ = 0;
 };
 
 // A new in-memory database holding a copy of `source` (SQLite's online
@@ -76,6 +84,17 @@ class KeptMemoryDatabase {
 // A new in-memory database loaded from `image`; "backup_database_invalid"
 // when the bytes are not a database image.
 storage::Connection load_image(std::span<const std::uint8_t> image);
+
+// A new in-memory database from `image`, which lies inside `buffer`: the
+// image is moved to the buffer's front and the database takes the buffer
+// over (and may grow it), so that no second copy is made. `buffer` is empty
+// afterwards, also on a failure; "backup_database_invalid" when the bytes
+// are not a database image.
+storage::Connection load_image_in_place(ImageBuffer& buffer, std::span<const std::uint8_t> image);
+
+// Whether the image passes the whole check (integrity and foreign keys),
+// whatever its version.
+bool is_whole_image(std::span<const std::uint8_t> image);
 
 // The same for the database file at `path`, read straight into SQLite's
 // buffer and marked as a rollback-journal database: "backup_database_invalid"

@@ -93,9 +93,29 @@ platform::StagedFile staging_beside(const std::filesystem::path& target)
     });
 }
 
+bool write_and_compare(platform::StagedFile& staged, std::span<const std::uint8_t> image, const StepHook& before_step)
+{
+    return as_backup_error("backup_restore_failed", [&] {
+        run_step(before_step, RestoreStep::write_temporary);
+        staged.write_unsynced(image);
+        run_step(before_step, RestoreStep::validate_temporary);
+        // Joined on every way out: the future waits for its thread.
+        std::future<void> syncing = start_beside([&staged] { staged.seal_written(); });
+        bool same = false;
+        try {
+            same = holds_image(staged, image);
+        } catch (...) {
+            syncing.get();
+            throw;
+        }
+        syncing.get();
+        return same;
+    });
+}
+
 // The check runs on `image` where it lies in memory while the file is
 // written and synced; the file is then read back and must hold exactly
-// those bytes, compared as they are read. A read-only connection on the file would not do for the
+// those bytes. A read-only connection on the file would not do for the
 // check: SQLite leaves CHECK constraints out of the schema of a database it
 // opens read-only, and so out of its integrity check. A failed write is told
 // first, as it comes first, then the check's verdict, then a file that
@@ -103,22 +123,12 @@ platform::StagedFile staging_beside(const std::filesystem::path& target)
 void write_checked(platform::StagedFile& staged, std::span<const std::uint8_t> image, const StepHook& before_step)
 {
     as_backup_error("backup_restore_failed", [&] {
-        // Joined on every way out: the futures wait for their threads.
+        // Joined on every way out: the future waits for its thread.
         std::future<int> checking = start_beside([image] { return validate_image(image, false); });
-        run_step(before_step, RestoreStep::write_temporary);
-        staged.write_unsynced(image);
-        run_step(before_step, RestoreStep::validate_temporary);
-        std::future<void> syncing = start_beside([&staged] { staged.seal_written(); });
-        try {
-            const bool same = holds_image(staged, image);
-            checking.get();
-            if (!same)
-                throw BackupError("backup_database_invalid");
-        } catch (...) {
-            syncing.get();
-            throw;
-        }
-        syncing.get();
+        const bool same = write_and_compare(staged, image, before_step);
+        checking.get();
+        if (!same)
+            throw BackupError("backup_database_invalid");
     });
 }
 

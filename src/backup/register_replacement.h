@@ -46,8 +46,14 @@ void bring_to_current_schema(storage::Connection& memory);
 // An empty temporary beside `target`, removed again unless it is moved.
 platform::StagedFile staging_beside(const std::filesystem::path& target);
 
-// Writes the temporary with `image`, synced, and makes sure that what it
-// holds passes the whole check and is exactly `image`.
+// Writes the temporary with `image`, synced, and tells whether what it
+// holds is exactly `image`, compared as it is read back. A failed write is
+// raised; a failed read is "backup_database_invalid".
+bool write_and_compare(platform::StagedFile& staged, std::span<const std::uint8_t> image, const StepHook& before_step);
+
+// The same, raising "backup_database_invalid" unless what the temporary
+// holds passes the whole check (run on `image` meanwhile) and is exactly
+// `image`.
 void write_checked(platform::StagedFile& staged, std::span<const std::uint8_t> image, const StepHook& before_step);
 
 // The former register's bytes, asked for only when a rollback needs them;
