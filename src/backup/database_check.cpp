@@ -20,6 +20,7 @@ namespace {
 // kinds, where it would only be evaluated again: that is most of their cost.
 enum class PartKind {
     structure,          // quick_check: every page and tree, the freelist, types and NOT NULL
+    structure_and_rows, // quick_check with the CHECK constraints: the whole of a quick check
     table_indexes,      // integrity_check of one table: its index entries against its rows, UNIQUE
     table_rows,         // quick_check of one table: its CHECK constraints
     table_foreign_keys, // foreign_key_check of one table
@@ -32,13 +33,21 @@ struct CheckPart {
 
 // Table names come from the database under check, so they reach the pragmas
 // as bound arguments of their table-valued forms, never as SQL text.
-std::vector<CheckPart> check_parts(storage::Connection& reader)
+std::vector<CheckPart> check_parts(storage::Connection& reader, CheckDepth depth)
 {
     std::vector<std::string> tables;
     auto statement = reader.prepare("SELECT name FROM sqlite_schema WHERE type = 'table' ORDER BY name");
     while (statement.step())
         tables.push_back(statement.column_text("name"));
 
+    if (depth == CheckDepth::quick) {
+        // One pass over every tree, the CHECK constraints in it: split by
+        // table, the trees would be walked twice.
+        std::vector<CheckPart> parts{{PartKind::structure_and_rows, {}}};
+        for (const std::string& table : tables)
+            parts.push_back({PartKind::table_foreign_keys, table});
+        return parts;
+    }
     std::vector<CheckPart> parts{{PartKind::structure, {}}};
     for (const PartKind kind : {PartKind::table_indexes, PartKind::table_rows, PartKind::table_foreign_keys})
         for (const std::string& table : tables)
@@ -55,10 +64,11 @@ bool says_ok(storage::Statement& statement)
 bool passes(storage::Connection& reader, const CheckPart& part)
 {
     // Set for every part, since one reader runs parts of every kind.
-    reader.execute(part.kind == PartKind::table_rows ? "PRAGMA ignore_check_constraints = OFF"
-                                                     : "PRAGMA ignore_check_constraints = ON");
+    const bool with_checks = part.kind == PartKind::table_rows || part.kind == PartKind::structure_and_rows;
+    reader.execute(with_checks ? "PRAGMA ignore_check_constraints = OFF" : "PRAGMA ignore_check_constraints = ON");
     switch (part.kind) {
-    case PartKind::structure: {
+    case PartKind::structure:
+    case PartKind::structure_and_rows: {
         auto statement = reader.prepare("SELECT quick_check AS result FROM pragma_quick_check");
         return says_ok(statement);
     }
@@ -144,11 +154,11 @@ class PartQueue {
 
 } // namespace
 
-bool is_whole_database(storage::Connection& first, const ReaderOpener& open_reader)
+bool is_whole_database(storage::Connection& first, const ReaderOpener& open_reader, CheckDepth depth)
 {
     std::vector<CheckPart> parts;
     try {
-        parts = check_parts(first);
+        parts = check_parts(first, depth);
     } catch (const storage::DatabaseError&) {
         return false;
     }

@@ -20,6 +20,12 @@
 
 namespace orvane::backup {
 
+// How far a check goes. `full` is the above. `quick` is quick_check and
+// the foreign-key check: everything but the index entries against their
+// rows and UNIQUE, in about a third of the time (the comparison of index
+// entries is most of a full check).
+enum class CheckDepth { full, quick };
+
 // Opens one more read-only connection on the database under check.
 using ReaderOpener = std::function<storage::Connection()>;
 
@@ -27,7 +33,8 @@ using ReaderOpener = std::function<storage::Connection()>;
 // from `open_reader` take theirs. A database error on the way means the
 // database is not whole; any other failure passes on once every part has
 // stopped.
-bool is_whole_database(storage::Connection& first, const ReaderOpener& open_reader);
+bool is_whole_database(storage::Connection& first, const ReaderOpener& open_reader,
+                       CheckDepth depth = CheckDepth::full);
 
 // A read-only connection reading `image` in place: the bytes must stay
 // unchanged and outlive it.

@@ -107,14 +107,14 @@ void require_image_header(std::span<const std::uint8_t> image)
         throw BackupError("backup_database_invalid");
 }
 
-int validated_version(const ReaderOpener& open_reader, bool allow_migration)
+int validated_version(const ReaderOpener& open_reader, bool allow_migration, CheckDepth depth)
 {
     bool whole = false;
     Header header;
     try {
         storage::Connection reader = open_reader();
         header = read_header(reader);
-        whole = is_whole_database(reader, open_reader);
+        whole = is_whole_database(reader, open_reader, depth);
     } catch (const storage::DatabaseError&) {
         throw BackupError("backup_database_invalid");
     }
@@ -145,10 +145,10 @@ void refuse_foreign_triggers(storage::Connection& connection)
     }
 }
 
-int validate_image(std::span<const std::uint8_t> image, bool allow_migration)
+int validate_image(std::span<const std::uint8_t> image, bool allow_migration, CheckDepth depth)
 {
     require_image_header(image);
-    return validated_version([image] { return open_image_reader(image); }, allow_migration);
+    return validated_version([image] { return open_image_reader(image); }, allow_migration, depth);
 }
 
 int identify_database(storage::Connection& connection, bool allow_migration)

@@ -4,6 +4,7 @@
 // copying a live database into memory, and moving an in-memory database to
 // and from bytes.
 
+#include "backup/database_check.h"
 #include "storage/sqlite.h"
 
 #include <cstddef>
@@ -12,11 +13,11 @@
 
 namespace orvane::backup {
 
-// Checks application id, integrity and foreign keys of a database image and
-// returns the schema version: exactly the current one, or with
-// `allow_migration` any from 1 up. "backup_database_invalid" or
+// Checks application id, integrity (to `depth`) and foreign keys of a
+// database image and returns the schema version: exactly the current one,
+// or with `allow_migration` any from 1 up. "backup_database_invalid" or
 // "backup_schema_unsupported" otherwise.
-int validate_image(std::span<const std::uint8_t> image, bool allow_migration);
+int validate_image(std::span<const std::uint8_t> image, bool allow_migration, CheckDepth depth = CheckDepth::full);
 
 // The header checks of validate_image alone (application id and version),
 // without reading the whole file.

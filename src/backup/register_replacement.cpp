@@ -120,11 +120,12 @@ bool write_and_compare(platform::StagedFile& staged, std::span<const std::uint8_
 // opens read-only, and so out of its integrity check. A failed write is told
 // first, as it comes first, then the check's verdict, then a file that
 // differs from its image.
-void write_checked(platform::StagedFile& staged, std::span<const std::uint8_t> image, const StepHook& before_step)
+void write_checked(platform::StagedFile& staged, std::span<const std::uint8_t> image, const StepHook& before_step,
+                   CheckDepth depth)
 {
     as_backup_error("backup_restore_failed", [&] {
         // Joined on every way out: the future waits for its thread.
-        std::future<int> checking = start_beside([image] { return validate_image(image, false); });
+        std::future<int> checking = start_beside([image, depth] { return validate_image(image, false, depth); });
         const bool same = write_and_compare(staged, image, before_step);
         checking.get();
         if (!same)

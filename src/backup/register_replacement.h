@@ -7,6 +7,7 @@
 // the register is initialised and the change recorded, and any failure from
 // there puts the kept copy of the former register back.
 
+#include "backup/database_check.h"
 #include "storage/repository.h"
 #include "storage/sqlite.h"
 
@@ -52,9 +53,10 @@ platform::StagedFile staging_beside(const std::filesystem::path& target);
 bool write_and_compare(platform::StagedFile& staged, std::span<const std::uint8_t> image, const StepHook& before_step);
 
 // The same, raising "backup_database_invalid" unless what the temporary
-// holds passes the whole check (run on `image` meanwhile) and is exactly
-// `image`.
-void write_checked(platform::StagedFile& staged, std::span<const std::uint8_t> image, const StepHook& before_step);
+// holds passes the check to `depth` (run on `image` meanwhile) and is
+// exactly `image`.
+void write_checked(platform::StagedFile& staged, std::span<const std::uint8_t> image, const StepHook& before_step,
+                   CheckDepth depth = CheckDepth::full);
 
 // The former register's bytes, asked for only when a rollback needs them;
 // absent when there was no database before.

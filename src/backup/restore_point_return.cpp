@@ -5,13 +5,23 @@
 #include "common/parallel.h"
 #include "platform/files.h"
 
+#include <filesystem>
 #include <future>
+#include <system_error>
 
 namespace orvane::backup {
 
 namespace {
 
-// The point's state at this version, checked as a restore checks a backup.
+// The point's state at this version. A point is a page copy this program
+// made of its own register, in its own folder, and is checked as the
+// register is held at every start: by the quick check (every page and
+// tree, the freelist, every row's types and constraints), with the foreign
+// keys and the schema on top, so that a point damaged or cut since is
+// refused. The full check's comparison of index entries with their rows
+// guards a backup, which may come from another PC's damaged register; here
+// it would hold a point to more than the register it was a copy of, at
+// twice the cost.
 struct ReturnImage {
     storage::Connection memory;
     std::span<const std::uint8_t> bytes;
@@ -59,10 +69,13 @@ RestorePointReturn return_to_restore_point(const storage::InsuranceRepository& r
     });
     platform::StagedFile staged = staging_beside(repository.database_path());
     try {
-        write_checked(staged, image.bytes, before_step);
+        write_checked(staged, image.bytes, before_step, CheckDepth::quick);
     } catch (...) {
-        // A point that could not be made is told first: it comes first.
-        making.get();
+        // A point that could not be made is told first: it comes first. One
+        // that was made goes again, as the state it holds stays in place.
+        const storage::RestorePoint made = making.get();
+        std::error_code ignored;
+        std::filesystem::remove(made.path, ignored);
         throw;
     }
     RestorePointReturn result{making.get(), 0};

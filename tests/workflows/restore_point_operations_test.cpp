@@ -3,7 +3,9 @@
 // as it was before the operation.
 
 #include "backup/backup.h"
+#include "backup/database_image.h"
 #include "backup/restore_point_return.h"
+#include "backup_fixture.h"
 #include "excel/instructor_bulk.h"
 #include "form_fixtures.h"
 #include "ledger_fixture.h"
@@ -158,6 +160,23 @@ TEST_F(RestorePointOperationsTest, ADamagedOrMissingPointIsRefusedBeforeAnything
     damaged.path = dir_ / "damaged.db";
     platform::write_new_file_synced(damaged.path, bytes);
     EXPECT_CODE(backup::return_to_restore_point(repo(), damaged), "backup_database_invalid");
+
+    // A damaged page, a line of no instructor and a month that breaks its
+    // CHECK constraint: each is found by the check a point gets.
+    const std::pair<backup::testing::Damage, const char*> damages[] = {
+        {backup::testing::Damage::page, "page"},
+        {backup::testing::Damage::foreign_key, "foreign_key"},
+        {backup::testing::Damage::check_constraint, "check_constraint"},
+    };
+    for (const auto& [damage, name] : damages) {
+        Bytes whole = platform::read_file(point.path);
+        backup::mark_rollback_journal(whole);
+        damaged.path = dir_ / (std::string(name) + ".db");
+        platform::write_new_file_synced(damaged.path, whole);
+        backup::testing::damage_database(damaged.path, damage);
+        SCOPED_TRACE(name);
+        EXPECT_CODE(backup::return_to_restore_point(repo(), damaged), "backup_database_invalid");
+    }
 
     storage::RestorePoint missing = point;
     missing.path = dir_ / "missing.db";
