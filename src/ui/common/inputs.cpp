@@ -350,9 +350,9 @@ QPushButton* _primary(const QString& text)
     return button;
 }
 
-QPushButton* _secondary(const QString& text)
+QPushButton* _secondary(const QString& text, QWidget* parent)
 {
-    auto* button = new QPushButton(text);
+    auto* button = new QPushButton(text, parent);
     button->setObjectName(QStringLiteral("secondaryButton"));
     return button;
 }

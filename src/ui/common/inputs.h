@@ -102,6 +102,6 @@ QSpinBox* _signed_money_editor();
 void press_on_enter(QWidget* section, QAbstractButton* button);
 
 QPushButton* _primary(const QString& text);
-QPushButton* _secondary(const QString& text);
+QPushButton* _secondary(const QString& text, QWidget* parent = nullptr);
 
 } // namespace orvane::ui

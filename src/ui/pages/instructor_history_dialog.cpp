@@ -65,15 +65,15 @@ InstructorHistoryDialog::InstructorHistoryDialog(const storage::InsuranceReposit
     layout->setContentsMargins(24, 24, 24, 24);
     layout->setSpacing(16);
 
-    auto* title = new QLabel(name);
+    auto* title = new QLabel(name, this);
     title->setObjectName(QStringLiteral("sectionTitle"));
     layout->addWidget(title);
-    layout->addWidget(
-        body_text(qtext(record_.course) + QStringLiteral(" · 월별 고용·산재보험 공제액과 공단 고지 납부액입니다.")));
+    layout->addWidget(body_text(
+        qtext(record_.course) + QStringLiteral(" · 월별 고용·산재보험 공제액과 공단 고지 납부액입니다."), this));
 
     auto* model = new RecordTableModel<workflows::InstructorInsuranceHistoryRow>(history_columns(), this);
     model->set_records(history_);
-    table_ = data_view(model, QStringLiteral("공제 또는 납부 내역이 없습니다."));
+    table_ = data_view(new QTableView(this), model, QStringLiteral("공제 또는 납부 내역이 없습니다."));
     fit_view_columns(table_, {0});
     table_->setAccessibleName(name + QStringLiteral(" 월별 보험 공제·납부 내역"));
     // The business table's usual height would push the hint and the buttons
@@ -82,17 +82,17 @@ InstructorHistoryDialog::InstructorHistoryDialog(const storage::InsuranceReposit
     layout->addWidget(table_, 1);
 
     if (history_.empty()) {
-        empty_hint_ = new WrappedLabel(QStringLiteral("월 지급·공제와 고지내역 업로드를 확인하세요."));
+        empty_hint_ = new WrappedLabel(QStringLiteral("월 지급·공제와 고지내역 업로드를 확인하세요."), this);
         empty_hint_->setObjectName(QStringLiteral("statusNeutral"));
         layout->addWidget(empty_hint_);
     }
 
-    saved_note_ = status_label();
+    saved_note_ = status_label(this);
     saved_note_->hide();
     layout->addWidget(saved_note_);
 
-    save_button_ = _secondary(QStringLiteral("명세서 저장"));
-    close_button_ = _secondary(QStringLiteral("닫기"));
+    save_button_ = _secondary(QStringLiteral("명세서 저장"), this);
+    close_button_ = _secondary(QStringLiteral("닫기"), this);
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(BUTTON_SPACING);
     buttons->addStretch(1);

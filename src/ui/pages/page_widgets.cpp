@@ -18,9 +18,9 @@ std::string trimmed_text(const QLineEdit* editor)
     return text::trim(editor->text().toStdString());
 }
 
-QLabel* body_text(const QString& text)
+QLabel* body_text(const QString& text, QWidget* parent)
 {
-    auto* label = new WrappedLabel(text);
+    auto* label = new WrappedLabel(text, parent);
     label->setObjectName(QStringLiteral("bodyText"));
     return label;
 }

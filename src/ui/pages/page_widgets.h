@@ -23,7 +23,7 @@ inline QString qtext(const std::string& text)
 std::string trimmed_text(const QLineEdit* editor);
 
 // A word-wrapped paragraph ("bodyText").
-QLabel* body_text(const QString& text);
+QLabel* body_text(const QString& text, QWidget* parent = nullptr);
 // A word-wrapped caption hint ("sectionHint").
 QLabel* section_hint(const QString& text);
 QPushButton* danger_button(const QString& text);
