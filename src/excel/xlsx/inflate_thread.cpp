@@ -7,7 +7,8 @@ namespace orvane::excel::xlsx {
 namespace {
 
 // Pieces big enough that handing one over costs little beside inflating
-// it, and few enough in the queue that memory stays small.
+// it, and few enough in the queue that memory stays small. Each is
+// inflated straight into its buffer, not copied there.
 constexpr std::size_t PIECE_BYTES = 256 * 1024;
 constexpr std::size_t MOST_QUEUED = 8;
 
@@ -36,10 +37,9 @@ InflateThread::~InflateThread()
 std::span<const char> InflateThread::next()
 {
     std::unique_lock lock(mutex_);
-    if (!current_.empty()) {
-        current_.clear();
-        spare_.push_back(std::move(current_));
-        current_ = std::string();
+    if (current_.bytes) {
+        spare_.push_back(std::move(current_.bytes));
+        current_ = {};
     }
     changed_.wait(lock, [this] { return !queued_.empty() || finished_; });
     if (!queued_.empty()) {
@@ -47,28 +47,28 @@ std::span<const char> InflateThread::next()
         queued_.pop_front();
         lock.unlock();
         changed_.notify_all();
-        return current_;
+        return {current_.bytes.get(), current_.size};
     }
     if (failure_)
         std::rethrow_exception(failure_);
     return {};
 }
 
-std::string InflateThread::spare_piece()
+std::unique_ptr<char[]> InflateThread::spare_buffer()
 {
-    std::string piece;
     {
         const std::lock_guard lock(mutex_);
         if (!spare_.empty()) {
-            piece = std::move(spare_.back());
+            std::unique_ptr<char[]> buffer = std::move(spare_.back());
             spare_.pop_back();
+            return buffer;
         }
     }
-    piece.reserve(PIECE_BYTES + 64 * 1024);
-    return piece;
+    // Not value-initialised: inflating writes what is read.
+    return std::unique_ptr<char[]>(new char[PIECE_BYTES]);
 }
 
-void InflateThread::push(std::string& piece)
+void InflateThread::push(Piece piece)
 {
     {
         std::unique_lock lock(mutex_);
@@ -78,21 +78,20 @@ void InflateThread::push(std::string& piece)
         queued_.push_back(std::move(piece));
     }
     changed_.notify_all();
-    piece = spare_piece();
 }
 
 void InflateThread::run(const ZipArchive& archive, std::size_t entry)
 {
     std::exception_ptr failure;
     try {
-        std::string piece = spare_piece();
-        archive.inflate(entry, [&](std::span<const char> inflated) {
-            piece.append(inflated.data(), inflated.size());
-            if (piece.size() >= PIECE_BYTES)
-                push(piece);
-        });
-        if (!piece.empty())
-            push(piece);
+        ZipEntryReader reader(archive, entry);
+        for (;;) {
+            Piece piece{spare_buffer(), 0};
+            piece.size = reader.read({piece.bytes.get(), PIECE_BYTES});
+            if (piece.size == 0)
+                break;
+            push(std::move(piece));
+        }
     } catch (const Stopped&) {
     } catch (...) {
         failure = std::current_exception();

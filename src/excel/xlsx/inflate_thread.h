@@ -11,9 +11,9 @@
 #include <condition_variable>
 #include <deque>
 #include <exception>
+#include <memory>
 #include <mutex>
 #include <span>
-#include <string>
 #include <vector>
 
 namespace orvane::excel::xlsx {
@@ -34,15 +34,21 @@ class InflateThread {
     std::span<const char> next();
 
   private:
+    // Inflated into in place: a buffer of a fixed size, filled at its start.
+    struct Piece {
+        std::unique_ptr<char[]> bytes;
+        std::size_t size = 0;
+    };
+
     void run(const ZipArchive& archive, std::size_t entry);
-    void push(std::string& piece);
-    std::string spare_piece();
+    void push(Piece piece);
+    std::unique_ptr<char[]> spare_buffer();
 
     std::mutex mutex_;
     std::condition_variable changed_;
-    std::deque<std::string> queued_;
-    std::vector<std::string> spare_;
-    std::string current_; // the piece next() handed out last
+    std::deque<Piece> queued_;
+    std::vector<std::unique_ptr<char[]>> spare_;
+    Piece current_; // the piece next() handed out last
     std::exception_ptr failure_;
     bool finished_ = false;
     bool stopping_ = false;

@@ -8,10 +8,6 @@ namespace {
 
 constexpr std::size_t INFLATE_PIECE = 64 * 1024;
 
-struct ZipFileCloser {
-    void operator()(zip_file_t* file) const { zip_fclose(file); }
-};
-
 } // namespace
 
 std::string part_name_key(std::string_view name)
@@ -79,27 +75,10 @@ std::optional<std::size_t> ZipArchive::find(std::string_view name) const
 
 void ZipArchive::inflate(std::size_t index, const std::function<void(std::span<const char>)>& sink) const
 {
-    const ZipEntry& entry = entries_.at(index);
-    if (entry.encrypted)
-        throw ZipError("zip entry encrypted");
-    std::unique_ptr<zip_file_t, ZipFileCloser> file(zip_fopen_index(archive_, index, 0));
-    if (!file)
-        throw ZipError("zip entry unreadable");
+    ZipEntryReader reader(*this, index);
     std::vector<char> piece(INFLATE_PIECE);
-    std::uint64_t produced = 0;
-    for (;;) {
-        const zip_int64_t got = zip_fread(file.get(), piece.data(), piece.size());
-        if (got < 0)
-            throw ZipError("zip entry corrupt");
-        if (got == 0)
-            break;
-        produced += static_cast<std::uint64_t>(got);
-        if (produced > entry.uncompressed_size)
-            throw ZipError("zip entry longer than declared");
-        sink(std::span<const char>(piece.data(), static_cast<std::size_t>(got)));
-    }
-    if (produced != entry.uncompressed_size)
-        throw ZipError("zip entry shorter than declared");
+    for (std::size_t got = reader.read(piece); got > 0; got = reader.read(piece))
+        sink(std::span<const char>(piece.data(), got));
 }
 
 std::string ZipArchive::inflate(std::size_t index) const
@@ -108,6 +87,35 @@ std::string ZipArchive::inflate(std::size_t index) const
     out.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(entries_.at(index).uncompressed_size, 1u << 30)));
     inflate(index, [&out](std::span<const char> piece) { out.append(piece.data(), piece.size()); });
     return out;
+}
+
+ZipEntryReader::ZipEntryReader(const ZipArchive& archive, std::size_t index)
+{
+    const ZipEntry& entry = archive.entries().at(index);
+    if (entry.encrypted)
+        throw ZipError("zip entry encrypted");
+    declared_ = entry.uncompressed_size;
+    file_ = zip_fopen_index(archive.handle(), index, 0);
+    if (!file_)
+        throw ZipError("zip entry unreadable");
+}
+
+ZipEntryReader::~ZipEntryReader()
+{
+    zip_fclose(file_);
+}
+
+std::size_t ZipEntryReader::read(std::span<char> out)
+{
+    const zip_int64_t got = zip_fread(file_, out.data(), out.size());
+    if (got < 0)
+        throw ZipError("zip entry corrupt");
+    produced_ += static_cast<std::uint64_t>(got);
+    if (produced_ > declared_)
+        throw ZipError("zip entry longer than declared");
+    if (got == 0 && produced_ != declared_)
+        throw ZipError("zip entry shorter than declared");
+    return static_cast<std::size_t>(got);
 }
 
 } // namespace orvane::excel::xlsx

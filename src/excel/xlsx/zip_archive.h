@@ -19,6 +19,7 @@
 #include <vector>
 
 struct zip;
+struct zip_file;
 
 namespace orvane::excel::xlsx {
 
@@ -63,6 +64,26 @@ class ZipArchive {
     ::zip* archive_ = nullptr;
     std::vector<ZipEntry> entries_;
     std::unordered_map<std::string, std::size_t> index_; // by ASCII lower-case name
+};
+
+// One entry's bytes inflated straight into the caller's buffer, a piece at
+// a time, and checked against the size the directory declares.
+class ZipEntryReader {
+  public:
+    // Throws ZipError when the entry is encrypted or cannot be opened.
+    ZipEntryReader(const ZipArchive& archive, std::size_t index);
+    ~ZipEntryReader();
+    ZipEntryReader(const ZipEntryReader&) = delete;
+    ZipEntryReader& operator=(const ZipEntryReader&) = delete;
+
+    // Fills the start of `out`; how many bytes it filled, 0 once the entry
+    // has ended. Throws ZipError as ZipArchive::inflate does.
+    std::size_t read(std::span<char> out);
+
+  private:
+    ::zip_file* file_ = nullptr;
+    std::uint64_t declared_ = 0;
+    std::uint64_t produced_ = 0;
 };
 
 } // namespace orvane::excel::xlsx
