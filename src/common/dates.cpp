@@ -20,6 +20,16 @@ bool read_digits(std::string_view s, int& out)
 
 void append_padded(std::string& out, int value, int width)
 {
+    // A field that fits its width, as every date's does, is written in place.
+    int bound = 1;
+    for (int i = 0; i < width; ++i)
+        bound *= 10;
+    if (value >= 0 && value < bound) {
+        out.append(static_cast<std::size_t>(width), '0');
+        for (std::size_t at = out.size(); value > 0; value /= 10)
+            out[--at] = static_cast<char>('0' + value % 10);
+        return;
+    }
     std::string digits = std::to_string(value);
     if (static_cast<int>(digits.size()) < width)
         out.append(static_cast<std::size_t>(width) - digits.size(), '0');
