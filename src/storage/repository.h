@@ -228,6 +228,9 @@ class InsuranceRepository {
     // Closes the open-ended latest period at the month before `effective_from`.
     std::int64_t add_expense_rate(const domain::ExpenseRate& rate, const domain::YearMonth& effective_from,
                                   std::string_view note = "") const;
+    // Connection-level: the same inside the caller's transaction.
+    static std::int64_t add_expense_rate(Connection& connection, const domain::ExpenseRate& rate,
+                                         const domain::YearMonth& effective_from, std::string_view note = "");
     // Retired periods included, by start month.
     std::vector<ExpenseRateRecord> list_expense_rates() const;
     static std::vector<ExpenseRateRecord> list_expense_rates(Connection& connection);

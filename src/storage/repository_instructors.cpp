@@ -6,6 +6,7 @@
 #include "storage/audit_log.h"
 #include "storage/instructor_form.h"
 #include "storage/instructor_protection.h"
+#include "storage/instructor_rows.h"
 #include "storage/repository.h"
 #include "storage/store_statements.h"
 
@@ -92,13 +93,7 @@ std::vector<std::int64_t> InsuranceRepository::list_instructor_ids(Connection& c
 
 std::int64_t InsuranceRepository::insert_instructor(Connection& connection, const InstructorCreate& value) const
 {
-    const ProtectedInstructorFields fields = protect_instructor_fields(protector(), value);
-    record_key_check(connection, protector());
-    const std::string now = utc_now_text();
-    auto statement = connection.prepare(instructor_insert_sql());
-    statement.bind(bind_instructor_row(statement, fields, value), now);
-    statement.run();
-    return connection.last_insert_rowid();
+    return InstructorRowWriter(connection, protector()).insert(value);
 }
 
 std::int64_t InsuranceRepository::create_instructor(const InstructorCreate& value) const
@@ -140,12 +135,13 @@ InsuranceRepository::create_instructor_profiles_bulk(std::span<const domain::Ins
             registered.insert(instructor_identity(read_resident_number(stored, protector()),
                                                   static_cast<int>(stored.column_int("occupation_code"))));
         }
+        InstructorRowWriter rows(connection, protector());
         AuditLog audit(connection);
         std::vector<std::int64_t> ids;
         for (std::size_t i = 0; i < values.size(); ++i) {
             if (!registered.insert(identities[i]).second)
                 continue;
-            const std::int64_t id = insert_instructor(connection, values[i]);
+            const std::int64_t id = rows.insert(values[i]);
             audit.append("instructor_created", "instructor", id, "monthly_report_import");
             ids.push_back(id);
         }

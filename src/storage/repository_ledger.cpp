@@ -6,6 +6,7 @@
 
 #include "domain/errors.h"
 #include "storage/audit_log.h"
+#include "storage/ledger_rows.h"
 #include "storage/repository.h"
 #include "storage/store_statements.h"
 
@@ -231,10 +232,7 @@ InsuranceRepository::save_monthly_payments_bulk(std::span<const domain::MonthlyP
         while (balances.step())
             balance_months.emplace(balances.column_int("instructor_id"), balances.column_text("as_of_month"));
 
-        auto insert = connection.prepare(
-            "INSERT INTO monthly_payments (instructor_id, year_month, gross_payment_amount, employment_deduction,"
-            " industrial_deduction, created_at, updated_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?6)");
-        const std::string month = target.text();
+        LedgerRowWriter rows(connection, now);
         AuditLog audit(connection);
         std::vector<std::int64_t> ids;
         ids.reserve(payments.size());
@@ -242,15 +240,7 @@ InsuranceRepository::save_monthly_payments_bulk(std::span<const domain::MonthlyP
             const auto balance = balance_months.find(payment.instructor_id);
             if (balance != balance_months.end())
                 ensure_after(balance->second, target);
-            insert.reset();
-            insert.bind(1, payment.instructor_id)
-                .bind(2, month)
-                .bind(3, payment.gross_payment.value())
-                .bind(4, payment.employment_deduction.value())
-                .bind(5, payment.industrial_deduction.value())
-                .bind(6, now);
-            insert.run();
-            const std::int64_t id = connection.last_insert_rowid();
+            const std::int64_t id = rows.insert_payment(payment);
             audit.append("monthly_payment_created", "monthly_payment", id, "created");
             ids.push_back(id);
         }
@@ -355,17 +345,7 @@ std::int64_t InsuranceRepository::save_manual_insurance_payment(const ManualInsu
         ensure_month_open(connection, input.year_month);
         ensure_after_opening_balance(connection, input.instructor_id, input.year_month);
         ensure_instructors_exist(connection, {input.instructor_id});
-        auto insert = connection.prepare(
-            "INSERT INTO manual_insurance_payments (instructor_id, year_month, insurance_type, entry_type,"
-            " paid_amount, created_at, updated_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?6)");
-        insert.bind(1, input.instructor_id)
-            .bind(2, input.year_month.text())
-            .bind(3, input.insurance_type)
-            .bind(4, input.entry_type)
-            .bind(5, input.paid_amount.value())
-            .bind(6, now);
-        insert.run();
-        const std::int64_t id = connection.last_insert_rowid();
+        const std::int64_t id = LedgerRowWriter(connection, now).insert_manual_entry(input);
         append_audit_event(connection, "manual_payment_created", "manual_payment", id,
                            input.insurance_type + "_" + input.entry_type);
         return id;
@@ -418,6 +398,7 @@ std::vector<std::int64_t> InsuranceRepository::save_opening_balances_bulk(std::s
 
     return transaction([&](Connection& connection) {
         ensure_instructors_exist(connection, instructor_ids);
+        LedgerRowWriter rows(connection, now);
         AuditLog audit(connection);
         std::vector<std::int64_t> ids;
         for (const auto& value : values) {
@@ -442,17 +423,7 @@ std::vector<std::int64_t> InsuranceRepository::save_opening_balances_bulk(std::s
                 update.run();
                 id = existing->id;
             } else {
-                auto insert = connection.prepare(
-                    "INSERT INTO opening_balances (instructor_id, as_of_month, employment_balance, industrial_balance,"
-                    " source, created_at, updated_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?6)");
-                insert.bind(1, value.instructor_id)
-                    .bind(2, value.as_of_month.text())
-                    .bind(3, value.employment_balance)
-                    .bind(4, value.industrial_balance)
-                    .bind(5, source_code)
-                    .bind(6, now);
-                insert.run();
-                id = connection.last_insert_rowid();
+                id = rows.insert_opening_balance(value, source_code);
             }
             audit.append(existing ? "opening_balance_updated" : "opening_balance_created", "opening_balance", id,
                          source_code);

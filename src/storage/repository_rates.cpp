@@ -100,40 +100,44 @@ std::string acknowledgement_month(std::string_view kind, std::string_view year_m
 std::int64_t InsuranceRepository::add_expense_rate(const domain::ExpenseRate& rate, const YearMonth& effective_from,
                                                    std::string_view note) const
 {
+    return transaction(
+        [&](Connection& connection) { return add_expense_rate(connection, rate, effective_from, note); });
+}
+
+std::int64_t InsuranceRepository::add_expense_rate(Connection& connection, const domain::ExpenseRate& rate,
+                                                   const YearMonth& effective_from, std::string_view note)
+{
     if (text::code_point_length(note) > MAX_EXPENSE_RATE_NOTE_LENGTH)
         throw DomainError("expense_rate_note_too_long");
     const std::string now = utc_now_text();
     const std::string start = effective_from.text();
-
-    return transaction([&](Connection& connection) {
-        auto latest = connection.prepare(
-            "SELECT id, effective_from_month, effective_to_month FROM expense_rates WHERE retired_at IS NULL"
-            " ORDER BY effective_from_month DESC, id DESC LIMIT 1");
-        if (latest.step()) {
-            const std::int64_t latest_id = latest.column_int("id");
-            if (start <= latest.column_text("effective_from_month"))
-                throw DomainError("expense_rate_start_not_after_latest");
-            if (latest.is_null("effective_to_month")) {
-                auto used_later = connection.prepare(
-                    "SELECT 1 AS used FROM monthly_reports WHERE expense_rate_id = ?1 AND year_month >= ?2");
-                used_later.bind(1, latest_id).bind(2, start);
-                if (used_later.step())
-                    throw DomainError("expense_rate_change_conflicts_with_report");
-                auto close = connection.prepare(
-                    "UPDATE expense_rates SET effective_to_month = ?2, updated_at = ?3 WHERE id = ?1");
-                close.bind(1, latest_id).bind(2, effective_from.previous().text()).bind(3, now);
-                close.run();
-            }
+    auto latest = connection.prepare(
+        "SELECT id, effective_from_month, effective_to_month FROM expense_rates WHERE retired_at IS NULL"
+        " ORDER BY effective_from_month DESC, id DESC LIMIT 1");
+    if (latest.step()) {
+        const std::int64_t latest_id = latest.column_int("id");
+        if (start <= latest.column_text("effective_from_month"))
+            throw DomainError("expense_rate_start_not_after_latest");
+        if (latest.is_null("effective_to_month")) {
+            auto used_later = connection.prepare(
+                "SELECT 1 AS used FROM monthly_reports WHERE expense_rate_id = ?1 AND year_month >= ?2");
+            used_later.bind(1, latest_id).bind(2, start);
+            if (used_later.step())
+                throw DomainError("expense_rate_change_conflicts_with_report");
+            auto close =
+                connection.prepare("UPDATE expense_rates SET effective_to_month = ?2, updated_at = ?3 WHERE id = ?1");
+            close.bind(1, latest_id).bind(2, effective_from.previous().text()).bind(3, now);
+            close.run();
         }
-        auto insert = connection.prepare(
-            "INSERT INTO expense_rates (rate, effective_from_month, effective_to_month, note, created_at, updated_at)"
-            " VALUES (?1, ?2, NULL, ?3, ?4, ?4)");
-        insert.bind(1, rate.storage_text()).bind(2, start).bind(3, note).bind(4, now);
-        insert.run();
-        const std::int64_t id = connection.last_insert_rowid();
-        append_audit_event(connection, "expense_rate_created", "expense_rate", id, "history_added");
-        return id;
-    });
+    }
+    auto insert = connection.prepare(
+        "INSERT INTO expense_rates (rate, effective_from_month, effective_to_month, note, created_at, updated_at)"
+        " VALUES (?1, ?2, NULL, ?3, ?4, ?4)");
+    insert.bind(1, rate.storage_text()).bind(2, start).bind(3, note).bind(4, now);
+    insert.run();
+    const std::int64_t id = connection.last_insert_rowid();
+    append_audit_event(connection, "expense_rate_created", "expense_rate", id, "history_added");
+    return id;
 }
 
 std::vector<ExpenseRateRecord> InsuranceRepository::list_expense_rates() const
