@@ -294,11 +294,14 @@ void SheetHandler::start_cell(const XmlAttributes& attributes)
     in_cell_ = true;
     cell_style_ = 0;
     cell_type_ = CellType::number;
+    // Only a cell with a formula leaves anything in the formula's fields.
+    if (formula_kind_ != FormulaKind::none) {
+        formula_text_.clear();
+        formula_ = {};
+    }
     formula_kind_ = FormulaKind::none;
     value_text_.clear();
     inline_text_.clear();
-    formula_text_.clear();
-    formula_ = {};
     has_value_ = false;
     // Without a reference a cell follows the one before it in its row.
     std::uint32_t row = row_counter_ ? row_counter_ : 1;
