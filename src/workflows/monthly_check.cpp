@@ -41,17 +41,17 @@ MonthlyCheckResult run_monthly_check(const storage::InsuranceRepository& reposit
 {
     MonthlyCheckFacts facts{.target = target};
     {
-        storage::Connection connection = repository.connect();
-        facts.instructors = storage::list_instructor_listings(connection);
-        read_month_facts(connection, facts);
-    }
-    try {
-        repository.get_effective_expense_rate(target);
-    } catch (const CodedError& error) {
-        if (error.code() != "expense_rate_missing") {
-            throw;
+        storage::ReadSession session = repository.read_session();
+        facts.instructors = storage::list_instructor_listings(session);
+        read_month_facts(session, facts);
+        try {
+            storage::InsuranceRepository::get_effective_expense_rate(session, target);
+        } catch (const CodedError& error) {
+            if (error.code() != "expense_rate_missing") {
+                throw;
+            }
+            facts.expense_rate_missing = true;
         }
-        facts.expense_rate_missing = true;
     }
     std::unordered_map<std::int64_t, const storage::InstructorListing*> listings;
     for (const storage::InstructorListing& instructor : facts.instructors) {
