@@ -59,6 +59,27 @@ class NoticeTabTest : public testing::ShownPageTest<NoticeTab> {
         ui().preview->click();
     }
 
+    // The page `width` wide (718 in a window of 960 by 680), in the
+    // program's own font: a system's fallback (Wine's is far wider than
+    // Linux's) is not what a clerk sees.
+    void in_the_program_font_at(int width)
+    {
+        const int font_id = QFontDatabase::addApplicationFont(
+            QString::fromStdString(orvane::testing::source_file("resources/PretendardVariable.ttf").string()));
+        ASSERT_GE(font_id, 0);
+        page().setStyleSheet(build_stylesheet(QFontDatabase::applicationFontFamilies(font_id).value(0)));
+        page().resize(std::max(page().minimumSizeHint().width(), width), 1800);
+        QCoreApplication::processEvents();
+        ASSERT_LT(ui().preview_table->viewport()->width(), 760);
+    }
+
+    // Whether a cell's whole text fits its column.
+    bool fits(int row, int column)
+    {
+        const QTableView* table = ui().preview_table;
+        return table->columnWidth(column) >= table->sizeHintForIndex(table->model()->index(row, column)).width();
+    }
+
     // The editors of a row, opened as the clerk opens them.
     QSpinBox* paid(int row) { return qobject_cast<QSpinBox*>(testing::open_cell_editor(ui().preview_table, row, 6)); }
     QComboBox* link(int row) { return qobject_cast<QComboBox*>(testing::open_cell_editor(ui().preview_table, row, 8)); }
@@ -165,11 +186,9 @@ TEST_F(NoticeTabTest, TheDifferenceShowsWholeOnceLinkedAndTheLinkStaysInSightWhe
 {
     const std::int64_t kim = add_instructor("김하늘", "방과후 로봇과학 심화반");
     add_payment(kim, "2025-03", 1000000, 1234567, 0);
+    in_the_program_font_at(700);
     preview(fixtures::employment_notice_sheet(2));
     QTableView* table = ui().preview_table;
-    const auto fits = [table](int row, int column) {
-        return table->columnWidth(column) >= table->sizeHintForIndex(table->model()->index(row, column)).width();
-    };
     ASSERT_EQ(cell(0, 7), QStringLiteral("—"));
 
     choose(link(0), kim);
@@ -179,22 +198,44 @@ TEST_F(NoticeTabTest, TheDifferenceShowsWholeOnceLinkedAndTheLinkStaysInSightWhe
     EXPECT_TRUE(fits(0, 7)) << "measured again when the row was linked";
     EXPECT_TRUE(fits(0, 5));
 
-    // About the table's width in a window of 960 by 680, in the program's
-    // own font: a system's fallback (Wine's is far wider than Linux's) is
-    // not what a clerk sees.
-    const int font_id = QFontDatabase::addApplicationFont(
-        QString::fromStdString(orvane::testing::source_file("resources/PretendardVariable.ttf").string()));
-    ASSERT_GE(font_id, 0);
-    page().setStyleSheet(build_stylesheet(QFontDatabase::applicationFontFamilies(font_id).value(0)));
-    page().resize(std::max(page().minimumSizeHint().width(), 700), 1800);
-    QCoreApplication::processEvents();
-    ASSERT_LT(table->viewport()->width(), 760);
     const int link_end = table->columnViewportPosition(8) + table->columnWidth(8);
     EXPECT_LE(link_end, table->viewport()->width()) << "the column the clerk links in is wholly in sight";
     for (const int column : {5, 6, 7, 8}) {
         EXPECT_TRUE(fits(0, column)) << "amounts and the link never give way: column " << column;
     }
     EXPECT_EQ(table->model()->index(0, 1).data(Qt::ToolTipRole).toString(), cell(0, 1));
+}
+
+TEST_F(NoticeTabTest, NamesAndStatesStayWholeWhileTheIdentifyingColumnsGiveWay)
+{
+    // Namesakes born on other days: their rows ask to be checked by hand.
+    for (const char* name : {"홍길동10", "홍길동11", "홍길동12"}) {
+        add_instructor(name, "방과후 로봇과학", "900101-1234567");
+    }
+    in_the_program_font_at(700);
+    preview(fixtures::employment_notice_sheet(12));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(cell(9, 1), QStringLiteral("홍길동10"));
+    ASSERT_EQ(cell(9, 4), QStringLiteral("수동확인 필요"));
+    const QTableView* table = ui().preview_table;
+    EXPECT_LE(table->columnViewportPosition(NoticePreviewModel::LEDGER_NO) +
+                  table->columnWidth(NoticePreviewModel::LEDGER_NO),
+              table->viewport()->width())
+        << "no sideways scroll";
+    for (int row = 0; row < 12; ++row) {
+        for (const int column : {NoticePreviewModel::NAME, NoticePreviewModel::STATE, NoticePreviewModel::PAID}) {
+            EXPECT_TRUE(fits(row, column)) << "row " << row << ", column " << column;
+        }
+    }
+    EXPECT_FALSE(fits(0, NoticePreviewModel::LEDGER_NO)) << "what gave way instead";
+
+    // An amount's column widens for its open editor, which holds the largest amount.
+    const int closed = table->columnWidth(NoticePreviewModel::PAID);
+    QSpinBox* editor = paid(9);
+    ASSERT_NE(editor, nullptr);
+    QCoreApplication::processEvents();
+    EXPECT_GE(table->columnWidth(NoticePreviewModel::PAID), editor->sizeHint().width());
+    EXPECT_GT(table->columnWidth(NoticePreviewModel::PAID), closed);
 }
 
 TEST_F(NoticeTabTest, NoPaymentDataShowsAmberAndAPaidAmountTurnsTheNameRed)

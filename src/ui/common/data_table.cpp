@@ -186,10 +186,11 @@ void style_business_table(QTableView* table, const QString& empty_text)
 // the user drags keeps the width given to it, takes no share and gives none.
 class ContentWidths : public QObject {
   public:
-    ContentWidths(QTableView* view, std::vector<int> grow_columns, int wrapped_column)
+    ContentWidths(QTableView* view, std::vector<int> grow_columns, int wrapped_column,
+                  std::vector<int> last_to_give_way)
         : QObject(view->horizontalHeader()), view_(view), viewport_(view->viewport()),
           header_viewport_(view->horizontalHeader()->viewport()), grow_columns_(std::move(grow_columns)),
-          wrapped_(wrapped_column)
+          last_to_give_way_(std::move(last_to_give_way)), wrapped_(wrapped_column)
     {
         if (wrapped_ >= 0 && !grows(wrapped_)) {
             grow_columns_.push_back(wrapped_);
@@ -236,6 +237,13 @@ class ContentWidths : public QObject {
                 measure_in_sight_later();
             }
             share_width();
+        } else if (watched == viewport_ &&
+                   (event->type() == QEvent::ChildAdded || event->type() == QEvent::ChildRemoved)) {
+            // An editor opening in a cell (or closing) may need a width of
+            // its own, wider than the value it shows.
+            if (static_cast<QChildEvent*>(event)->child()->isWidgetType()) {
+                measure_later();
+            }
         } else if (watched == header_viewport_) {
             // Only a drag on the header is the user's choice of a width: Qt
             // itself resizes sections too, as when the style sets their default.
@@ -409,6 +417,14 @@ class ContentWidths : public QObject {
         if (content_.size() != static_cast<std::size_t>(columns)) {
             return; // not measured yet
         }
+        // The header makes no section narrower than its least size (which
+        // follows its style): a column of dashes counted at the dashes' width
+        // would leave the others too wide by the difference.
+        const int least = header->minimumSectionSize();
+        for (std::size_t at = 0; at < content_.size(); ++at) {
+            content_[at] = std::max(content_[at], least);
+            floor_[at] = std::max(floor_[at], least);
+        }
         std::vector<int> widths(static_cast<std::size_t>(columns), 0);
         int used = 0;
         int excess = 0; // how far the text columns may give way
@@ -451,19 +467,33 @@ class ContentWidths : public QObject {
         fit_rows_to_wrapped_text();
     }
 
-    // Narrows the widest text columns first, each down to no less than its
-    // floor: the texts are cut at one common width, found by halving, so a
-    // short name stays whole while a long course gives way. `given` is at
-    // most what the columns may give.
+    // Narrows the text columns, each down to no less than its floor: the
+    // ordinary ones first, the last to give way only for what those cannot
+    // give. `given` is at most what the columns may give.
     void give_way(std::vector<int>& widths, int given) const
     {
         const QHeaderView* header = view_->horizontalHeader();
-        std::vector<int> yielding;
+        std::vector<int> first;
+        std::vector<int> last;
         for (int column = 0; column < header->count(); ++column) {
             const auto at = static_cast<std::size_t>(column);
             if (!kept(column) && !header->isSectionHidden(column) && content_[at] > floor_[at]) {
-                yielding.push_back(column);
+                const bool late =
+                    std::find(last_to_give_way_.begin(), last_to_give_way_.end(), column) != last_to_give_way_.end();
+                (late ? last : first).push_back(column);
             }
+        }
+        given -= give_way_among(widths, first, given);
+        give_way_among(widths, last, given);
+    }
+
+    // Narrows the widest of `yielding` first: the texts are cut at one
+    // common width, found by halving, so a short text stays whole while a
+    // long course gives way. Gives at most `given`; returns what it gave.
+    int give_way_among(std::vector<int>& widths, const std::vector<int>& yielding, int given) const
+    {
+        if (given <= 0 || yielding.empty()) {
+            return 0;
         }
         const auto total_at = [&](int cut) {
             int total = 0;
@@ -479,6 +509,7 @@ class ContentWidths : public QObject {
             before += content_[static_cast<std::size_t>(column)];
             widest = std::max(widest, content_[static_cast<std::size_t>(column)]);
         }
+        given = std::min(given, before - total_at(0));
         // The widest cut at which the columns give at least `given`.
         int low = 0;
         int high = widest;
@@ -500,6 +531,7 @@ class ContentWidths : public QObject {
                 --left;
             }
         }
+        return given;
     }
 
     // Every row takes the height the tallest wrapped text measured needs at
@@ -529,6 +561,7 @@ class ContentWidths : public QObject {
     QWidget* viewport_;
     QWidget* header_viewport_;
     std::vector<int> grow_columns_;
+    std::vector<int> last_to_give_way_;
     // The column whose text wraps (-1 when none), and the texts of it that
     // decide the rows' height.
     int wrapped_;
@@ -718,12 +751,13 @@ QTableView* data_view(QTableView* view, QAbstractItemModel* model, const QString
     return view;
 }
 
-void fit_view_columns(QTableView* view, std::initializer_list<int> grow_columns, int wrapped_column)
+void fit_view_columns(QTableView* view, std::initializer_list<int> grow_columns, int wrapped_column,
+                      std::initializer_list<int> last_to_give_way)
 {
     // Every column may be dragged wider; the widths themselves are set by
     // ContentWidths.
     view->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
-    new ContentWidths(view, std::vector<int>(grow_columns), wrapped_column);
+    new ContentWidths(view, std::vector<int>(grow_columns), wrapped_column, std::vector<int>(last_to_give_way));
     view->setWordWrap(wrapped_column >= 0);
     view->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
 }

@@ -37,8 +37,12 @@ QTableView* data_view(QTableView* view, QAbstractItemModel* model, const QString
 // sideways only when that is not enough. The user may drag any column to a
 // width of their own, which it then keeps. A `wrapped_column` also takes
 // spare width, from about fourteen letters up, and wraps its text instead:
-// every row is as tall as its longest text needs.
-void fit_view_columns(QTableView* view, std::initializer_list<int> grow_columns, int wrapped_column = -1);
+// every row is as tall as its longest text needs. The `last_to_give_way`
+// (what a clerk reads a row by, such as its name) keep their whole text
+// until the other text columns are down to their headers. An open editor
+// counts for its cell while it is open.
+void fit_view_columns(QTableView* view, std::initializer_list<int> grow_columns, int wrapped_column = -1,
+                      std::initializer_list<int> last_to_give_way = {});
 
 // Lets a table take as much of the visible page as its rows need (at least
 // its usual height, at most most of the page) instead of a small box

@@ -8,8 +8,6 @@
 #include <QKeyEvent>
 #include <QSpinBox>
 
-#include <algorithm>
-#include <memory>
 #include <unordered_set>
 
 namespace orvane::ui {
@@ -18,12 +16,6 @@ namespace {
 
 // The arrow and frame a combo box draws around its text.
 constexpr int COMBO_CHROME = 40;
-
-int money_editor_width()
-{
-    const std::unique_ptr<QSpinBox> sample(_money_editor(MONEY_EDITOR_LIMIT));
-    return sample->sizeHint().width();
-}
 
 } // namespace
 
@@ -72,7 +64,7 @@ QVariant LinkChoiceModel::data(const QModelIndex& index, int role) const
 }
 
 NoticePreviewDelegate::NoticePreviewDelegate(const InstructorChoiceModel* instructors, QObject* parent)
-    : QStyledItemDelegate(parent), instructors_(instructors), money_editor_width_(money_editor_width())
+    : QStyledItemDelegate(parent), instructors_(instructors)
 {
 }
 
@@ -143,9 +135,7 @@ bool NoticePreviewDelegate::eventFilter(QObject* object, QEvent* event)
 QSize NoticePreviewDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
     QSize size = QStyledItemDelegate::sizeHint(option, index);
-    if (index.column() == NoticePreviewModel::PAID) {
-        size.setWidth(std::max(size.width(), money_editor_width_));
-    } else if (index.column() == NoticePreviewModel::LINK) {
+    if (index.column() == NoticePreviewModel::LINK) {
         size.setWidth(size.width() + COMBO_CHROME);
     }
     return size;

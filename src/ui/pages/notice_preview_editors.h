@@ -41,7 +41,9 @@ class NoticePreviewDelegate : public QStyledItemDelegate {
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     void setEditorData(QWidget* editor, const QModelIndex& index) const override;
     void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override;
-    // Wide enough for the editor the cell opens, so editing never cuts it.
+    // A link is as wide as the combo box it opens; an amount as wide as its
+    // figure (its open editor, sized for the largest amount, widens the
+    // column while it is open).
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
   protected:
@@ -51,7 +53,6 @@ class NoticePreviewDelegate : public QStyledItemDelegate {
 
   private:
     const InstructorChoiceModel* instructors_;
-    int money_editor_width_;
 };
 
 } // namespace orvane::ui

@@ -231,9 +231,10 @@ QWidget* NoticeTab::build_preview()
     c.preview_table->setItemDelegateForColumn(NoticePreviewModel::LINK, editors);
     c.preview_table->setEditTriggers(QAbstractItemView::AllEditTriggers);
     // Every column follows its contents and the name takes the width to
-    // spare; a narrow window scrolls the table sideways instead of cutting
-    // names, amounts and states off.
-    fit_view_columns(c.preview_table, {NoticePreviewModel::NAME});
+    // spare. In a narrow window the birth date and ledger number give way
+    // before the name the clerk links by and the row's state.
+    fit_view_columns(c.preview_table, {NoticePreviewModel::NAME}, -1,
+                     {NoticePreviewModel::NAME, NoticePreviewModel::STATE});
     // What the clerk acts on and checks comes first: the instructor to link
     // beside the name, then the amounts; the birth date and ledger number
     // that identify a row last, so that a narrow window shows the rest.
