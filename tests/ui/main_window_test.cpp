@@ -256,8 +256,7 @@ TEST_F(MainWindowTest, WithTheTextDoubledTheReflowedPagesNeedNoSidewaysScroll)
     window.setStyleSheet(build_stylesheet(QFontDatabase::applicationFontFamilies(font_id).value(0)));
     window.fit_to_screen(QSize(700, 450), QMargins(1, 1, 1, 1));
     window.show();
-    // The payment page's help hint still holds its line beside the title.
-    for (const int index : {0, 1, 3, 4, 5, 6}) {
+    for (int index = 0; index < window.stack()->count(); ++index) {
         SCOPED_TRACE(index);
         window.show_page(index);
         QApplication::processEvents();

@@ -33,7 +33,10 @@ QLabel* icon_label(const QString& name, const QString& color, int size)
     return label;
 }
 
-QFrame* surface(QWidget* parent, const QString& title, QWidget* body, const QString& hint, const QString& icon)
+namespace {
+
+// A surface whose title row ends in `hint` (none when nullptr).
+QFrame* titled_surface(QWidget* parent, const QString& title, QWidget* body, QLabel* hint, const QString& icon)
 {
     auto* frame = new QFrame(parent);
     frame->setObjectName(QStringLiteral("surface"));
@@ -49,18 +52,30 @@ QFrame* surface(QWidget* parent, const QString& title, QWidget* body, const QStr
     }
     auto* title_label = new QLabel(title);
     title_label->setObjectName(QStringLiteral("sectionTitle"));
-    title_row->addWidget(title_label, 1);
-    if (!hint.isEmpty()) {
-        // One line: a label that wraps here would give the section a height
-        // for its width, which the scrolled page then takes for the height
-        // it needs, and a growing table in the section ran over what follows.
-        auto* hint_label = new QLabel(hint);
-        hint_label->setObjectName(QStringLiteral("sectionHint"));
-        title_row->addWidget(hint_label);
+    // A hint that wraps takes the rest of the row and keeps to its right
+    // end, so it holds one line wherever that fits.
+    const bool wraps = hint != nullptr && hint->wordWrap();
+    title_row->addWidget(title_label, wraps ? 0 : 1);
+    if (hint != nullptr) {
+        hint->setObjectName(QStringLiteral("sectionHint"));
+        if (wraps) {
+            hint->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        }
+        title_row->addWidget(hint, wraps ? 1 : 0);
     }
     layout->addLayout(title_row);
     layout->addWidget(body, 1);
     return frame;
+}
+
+} // namespace
+
+QFrame* surface(QWidget* parent, const QString& title, QWidget* body, const QString& hint, const QString& icon)
+{
+    // One line: a label that wraps here would give the section a height for
+    // its width, which the scrolled page then takes for the height it needs,
+    // and a growing table in the section ran over what follows.
+    return titled_surface(parent, title, body, hint.isEmpty() ? nullptr : new QLabel(hint), icon);
 }
 
 QFrame* help_card(QWidget* parent, const QString& title, const QString& hint, const QStringList& steps)
@@ -84,7 +99,11 @@ QFrame* help_card(QWidget* parent, const QString& title, const QString& hint, co
         text_label->setAccessibleDescription(QStringLiteral("%1 %2단계").arg(title).arg(number));
         grid->addWidget(text_label, i, 1);
     }
-    return surface(parent, title, grid_host, hint, QStringLiteral("info"));
+    // The steps wrap, so the card has a height for its width already: its
+    // hint wraps with them rather than holding a narrow page wider than its
+    // window.
+    return titled_surface(parent, title, grid_host, hint.isEmpty() ? nullptr : new WrappedLabel(hint),
+                          QStringLiteral("info"));
 }
 
 } // namespace orvane::ui

@@ -30,7 +30,7 @@ QFrame* surface(QWidget* parent, const QString& title, QWidget* body, const QStr
                 const QString& icon = {});
 
 // Numbered instructions, one step per row, inside a surface with the "info"
-// icon.
+// icon. The steps and the hint wrap on a narrow page.
 QFrame* help_card(QWidget* parent, const QString& title, const QString& hint, const QStringList& steps);
 
 } // namespace orvane::ui
