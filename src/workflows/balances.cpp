@@ -67,10 +67,10 @@ InstructorInsuranceHistoryRow opening_row(const storage::OpeningPosition& carrie
 
 std::vector<InstructorBalance> summarize_instructor_balances(const storage::InsuranceRepository& repository)
 {
-    storage::Connection connection = repository.connect();
-    const std::vector<storage::InstructorListing> instructors = storage::list_instructor_listings(connection);
-    const auto figures = storage::ledger_figures_by_instructor(connection);
-    const auto openings = read_opening_balances(connection);
+    storage::ReadSession session = repository.read_session();
+    const std::vector<storage::InstructorListing> instructors = storage::list_instructor_listings(session);
+    const auto figures = storage::ledger_figures_by_instructor(session);
+    const auto openings = read_opening_balances(session);
 
     std::vector<InstructorBalance> balances;
     balances.reserve(instructors.size());
@@ -108,19 +108,19 @@ std::vector<InstructorBalance> summarize_instructor_balances(const storage::Insu
 std::vector<InstructorInsuranceHistoryRow>
 list_instructor_insurance_history(const storage::InsuranceRepository& repository, std::int64_t instructor_id)
 {
-    storage::Connection connection = repository.connect();
-    if (!storage::InsuranceRepository::instructor_exists(connection, instructor_id)) {
+    storage::ReadSession session = repository.read_session();
+    if (!storage::InsuranceRepository::instructor_exists(session, instructor_id)) {
         throw domain::DomainError("instructor_not_found");
     }
 
     std::vector<InstructorInsuranceHistoryRow> history;
-    const auto months = storage::ledger_figures_by_month(connection, instructor_id);
+    const auto months = storage::ledger_figures_by_month(session, instructor_id);
     history.reserve(months.size() + 1);
     for (auto month = months.rbegin(); month != months.rend(); ++month) {
         history.push_back(month_row(month->first, month->second));
     }
 
-    if (const auto opening = storage::read_opening_position(connection, instructor_id)) {
+    if (const auto opening = storage::read_opening_position(session, instructor_id)) {
         history.push_back(opening_row(*opening));
     }
     return history;
@@ -137,8 +137,8 @@ list_instructor_insurance_histories(const storage::InsuranceRepository& reposito
                           list_instructor_insurance_history(repository, instructor_ids.front()));
         return histories;
     }
-    storage::Connection connection = repository.connect();
-    const std::vector<std::int64_t> ids = storage::InsuranceRepository::list_instructor_ids(connection);
+    storage::ReadSession session = repository.read_session();
+    const std::vector<std::int64_t> ids = storage::InsuranceRepository::list_instructor_ids(session);
     const std::unordered_set<std::int64_t> registered(ids.begin(), ids.end());
     for (const std::int64_t id : instructor_ids) {
         if (registered.count(id) == 0) {
@@ -148,14 +148,14 @@ list_instructor_insurance_histories(const storage::InsuranceRepository& reposito
     }
 
     // Every month of every instructor in one pass, newest month first.
-    const auto months = storage::ledger_figures_by_month_and_instructor(connection);
+    const auto months = storage::ledger_figures_by_month_and_instructor(session);
     for (auto month = months.rbegin(); month != months.rend(); ++month) {
         const auto history = histories.find(month->first.second);
         if (history != histories.end()) {
             history->second.push_back(month_row(month->first.first, month->second));
         }
     }
-    for (const auto& [id, carried] : read_opening_balances(connection)) {
+    for (const auto& [id, carried] : read_opening_balances(session)) {
         const auto history = histories.find(id);
         if (history != histories.end()) {
             history->second.push_back(opening_row(carried));
