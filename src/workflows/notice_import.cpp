@@ -123,11 +123,11 @@ NoticeImportPreview preview_notice_import(const storage::InsuranceRepository& re
         preview.rows.push_back(std::move(preview_row));
     }
 
-    storage::Connection connection = repository.connect();
-    if (storage::notice_file_already_imported(connection, insurance, year_month, preview.file_fingerprint)) {
+    storage::ReadSession session = repository.read_session();
+    if (storage::notice_file_already_imported(session, insurance, year_month, preview.file_fingerprint)) {
         throw domain::DomainError("notice_file_already_imported");
     }
-    preview.active_batch_id = storage::active_notice_batch_id(connection, insurance, year_month);
+    preview.active_batch_id = storage::active_notice_batch_id(session, insurance, year_month);
     preview.declared_totals = std::move(parsed.declared_totals);
     return preview;
 }
@@ -169,8 +169,8 @@ CancelledNoticeBatch cancel_notice_import(const storage::InsuranceRepository& re
 
 std::vector<ActiveNoticeBatch> list_active_notice_batches(const storage::InsuranceRepository& repository)
 {
-    storage::Connection connection = repository.connect();
-    return storage::list_active_notice_batches(connection);
+    storage::ReadSession session = repository.read_session();
+    return storage::list_active_notice_batches(session);
 }
 
 } // namespace orvane::workflows
