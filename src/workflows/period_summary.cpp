@@ -30,8 +30,8 @@ PeriodSummary summarize_period(const storage::InsuranceRepository& repository, c
 
     storage::MonthlyLedgerFigures figures;
     {
-        storage::Connection connection = repository.connect();
-        figures = storage::ledger_figures_by_month_and_instructor(connection, start, end);
+        storage::ReadSession session = repository.read_session();
+        figures = storage::ledger_figures_by_month_and_instructor(session, start, end);
     }
 
     PeriodSummary summary{.start = start, .end = end};
