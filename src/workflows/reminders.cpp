@@ -42,8 +42,8 @@ std::optional<Reminder> instructor_reminder(const storage::InsuranceRepository& 
 std::vector<Reminder> collect_reminders(const storage::InsuranceRepository& repository, const Date& today)
 {
     const std::vector<storage::InstructorListing> instructors = [&] {
-        storage::Connection connection = repository.connect();
-        return storage::list_instructor_listings(connection);
+        storage::ReadSession session = repository.read_session();
+        return storage::list_instructor_listings(session);
     }();
     if (instructors.empty()) {
         return {};
