@@ -137,20 +137,20 @@ void reached(const ReportGenerationHooks& hooks, ReportGenerationStep step)
 std::vector<MonthlyReportSource> load_monthly_report_sources(const storage::InsuranceRepository& repository,
                                                              const domain::YearMonth& target, ResidentNumbers numbers)
 {
-    storage::Connection connection = repository.connect();
-    return storage::read_monthly_report_sources(connection, repository.protector(), target, numbers);
+    storage::ReadSession session = repository.read_session();
+    return storage::read_monthly_report_sources(session, repository.protector(), target, numbers);
 }
 
 std::vector<MonthlyReportPreviewRow> load_monthly_report_preview(const storage::InsuranceRepository& repository,
                                                                  const domain::YearMonth& target)
 {
-    storage::Connection connection = repository.connect();
+    storage::ReadSession session = repository.read_session();
     std::vector<MonthlyReportSource> sources =
-        storage::read_monthly_report_sources(connection, repository.protector(), target, ResidentNumbers::left_out);
+        storage::read_monthly_report_sources(session, repository.protector(), target, ResidentNumbers::left_out);
     std::vector<MonthlyReportPreviewRow> rows;
     if (sources.empty())
         return rows; // a month nobody was paid in needs no rate
-    const domain::ExpenseRate rate = storage::InsuranceRepository::get_effective_expense_rate(connection, target).rate;
+    const domain::ExpenseRate rate = storage::InsuranceRepository::get_effective_expense_rate(session, target).rate;
     rows.reserve(sources.size());
     for (MonthlyReportSource& source : sources) {
         const WonAmount amount = domain::calculate_monthly_report(source.gross_payment, rate).report_amount;
