@@ -52,8 +52,8 @@ std::vector<SettlementStatement> build_settlement_statements(const storage::Insu
                                                        std::move(one->course), std::move(one->status)});
     } else {
         const std::unordered_set<std::int64_t> wanted(instructor_ids.begin(), instructor_ids.end());
-        storage::Connection connection = repository.connect();
-        for (storage::InstructorListing& listing : storage::list_instructor_listings(connection)) {
+        storage::ReadSession session = repository.read_session();
+        for (storage::InstructorListing& listing : storage::list_instructor_listings(session)) {
             if (wanted.count(listing.id) == 0)
                 continue;
             headings.emplace(listing.id,
