@@ -252,6 +252,7 @@ class InsuranceRepository {
 
     // `kind` "monthly_report", `year_month` "YYYY-MM".
     bool has_work_acknowledgement(std::string_view kind, std::string_view year_month) const;
+    static bool has_work_acknowledgement(Connection& connection, std::string_view kind, std::string_view year_month);
     void acknowledge_work(std::string_view kind, std::string_view year_month) const;
 
   private:

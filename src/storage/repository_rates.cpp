@@ -253,8 +253,14 @@ bool InsuranceRepository::has_monthly_report(Connection& connection, const domai
 
 bool InsuranceRepository::has_work_acknowledgement(std::string_view kind, std::string_view year_month) const
 {
-    const std::string month = acknowledgement_month(kind, year_month);
     Connection connection = connect();
+    return has_work_acknowledgement(connection, kind, year_month);
+}
+
+bool InsuranceRepository::has_work_acknowledgement(Connection& connection, std::string_view kind,
+                                                   std::string_view year_month)
+{
+    const std::string month = acknowledgement_month(kind, year_month);
     auto statement =
         connection.prepare("SELECT 1 AS found FROM work_acknowledgements WHERE kind = ?1 AND year_month = ?2");
     statement.bind(1, kind).bind(2, month);

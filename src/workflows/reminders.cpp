@@ -41,10 +41,8 @@ std::optional<Reminder> instructor_reminder(const storage::InsuranceRepository& 
 
 std::vector<Reminder> collect_reminders(const storage::InsuranceRepository& repository, const Date& today)
 {
-    const std::vector<storage::InstructorListing> instructors = [&] {
-        storage::ReadSession session = repository.read_session();
-        return storage::list_instructor_listings(session);
-    }();
+    storage::ReadSession session = repository.read_session();
+    const std::vector<storage::InstructorListing> instructors = storage::list_instructor_listings(session);
     if (instructors.empty()) {
         return {};
     }
@@ -58,7 +56,7 @@ std::vector<Reminder> collect_reminders(const storage::InsuranceRepository& repo
         }
     }
     const std::string previous = current.previous().text();
-    if (!repository.has_work_acknowledgement(storage::WORK_KIND_MONTHLY_REPORT, previous)) {
+    if (!storage::InsuranceRepository::has_work_acknowledgement(session, storage::WORK_KIND_MONTHLY_REPORT, previous)) {
         reminders.push_back({std::string(KIND_MONTHLY_REPORT), "월보수 신고 확인",
                              previous + " 월보수 신고를 공단에 제출했으면 완료로 표시하세요.", std::nullopt, previous});
     }
