@@ -216,10 +216,9 @@ class ContentWidths : public QObject {
         // Measuring polishes the view, which a view not yet in its page would
         // have to undo and do again when the page takes it in: such a view is
         // measured once it is first shown, in its page's style.
+        view->installEventFilter(this);
         if (view->testAttribute(Qt::WA_WState_Polished)) {
             measure();
-        } else {
-            view->installEventFilter(this);
         }
     }
 
@@ -227,9 +226,10 @@ class ContentWidths : public QObject {
     // events while it is destroyed, when it is no longer a view to ask.
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (watched == view_ && event->type() == QEvent::Show) {
-            view_->removeEventFilter(this);
+        if (watched == view_ && event->type() == QEvent::Show && content_.empty()) {
             measure();
+        } else if (watched == view_ && (event->type() == QEvent::StyleChange || event->type() == QEvent::FontChange)) {
+            measured_rows_.clear();
         } else if (watched == viewport_ && event->type() == QEvent::Resize) {
             // A taller viewport brings rows into sight.
             const auto* resize = static_cast<QResizeEvent*>(event);
@@ -326,6 +326,22 @@ class ContentWidths : public QObject {
         return shown;
     }
 
+    // The rows in sight not measured yet, marked measured.
+    std::vector<int> newly_in_sight()
+    {
+        std::vector<int> shown = rows_in_sight();
+        measured_rows_.resize(static_cast<std::size_t>(view_->model()->rowCount()), false);
+        std::erase_if(shown, [this](int row) {
+            const auto at = static_cast<std::size_t>(row);
+            if (at >= measured_rows_.size() || measured_rows_[at]) {
+                return true;
+            }
+            measured_rows_[at] = true;
+            return false;
+        });
+        return shown;
+    }
+
     int cell_width(int row, int column) const
     {
         const QModelIndex index = view_->model()->index(row, column);
@@ -346,7 +362,8 @@ class ContentWidths : public QObject {
         floor_.assign(static_cast<std::size_t>(columns), 0);
         // Polished here, not by the first cell's size: its style decides every width.
         view_->ensurePolished();
-        const std::vector<int> shown = rows_in_sight();
+        measured_rows_.clear();
+        const std::vector<int> shown = newly_in_sight();
         for (int column = 0; column < columns; ++column) {
             if (kept(column) || header->isSectionHidden(column)) {
                 continue;
@@ -380,8 +397,11 @@ class ContentWidths : public QObject {
         if (content_.size() != static_cast<std::size_t>(header->count())) {
             return; // not measured yet
         }
+        const std::vector<int> shown = newly_in_sight();
+        if (shown.empty()) {
+            return;
+        }
         bool wider = false;
-        const std::vector<int> shown = rows_in_sight();
         for (int column = 0; column < header->count(); ++column) {
             if (kept(column) || header->isSectionHidden(column)) {
                 continue;
@@ -566,6 +586,11 @@ class ContentWidths : public QObject {
     // decide the rows' height.
     int wrapped_;
     std::set<QString> wrapped_texts_;
+    // The logical rows whose cells the widths below include, so that a row
+    // still in sight after a resize or a scroll is not measured again. A
+    // change of the rows, of their data or of the view's style or font
+    // measures every row in sight afresh.
+    std::vector<bool> measured_rows_;
     // Each column's content width as last measured; empty until then.
     std::vector<int> content_;
     // The least each column may be given: its header's width for a text
