@@ -165,6 +165,7 @@ class InsuranceRepository {
     std::optional<domain::InstructorRecord> get_instructor(Connection& connection, std::int64_t instructor_id) const;
     // Ordered by id (registration order).
     std::vector<domain::InstructorRecord> list_instructors() const;
+    std::vector<domain::InstructorRecord> list_instructors(Connection& connection) const;
     InstructorDeleteImpact instructor_delete_impact(std::int64_t instructor_id) const;
     // Removes the instructor's ledger rows and unlinks its notice rows.
     void delete_instructor(std::int64_t instructor_id) const;

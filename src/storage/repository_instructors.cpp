@@ -186,6 +186,11 @@ std::optional<domain::InstructorRecord> InsuranceRepository::get_instructor(Conn
 std::vector<domain::InstructorRecord> InsuranceRepository::list_instructors() const
 {
     Connection connection = connect();
+    return list_instructors(connection);
+}
+
+std::vector<domain::InstructorRecord> InsuranceRepository::list_instructors(Connection& connection) const
+{
     auto statement = connection.prepare(select_instructors("ORDER BY id"));
     std::vector<domain::InstructorRecord> records;
     while (statement.step())

@@ -68,6 +68,12 @@ InstructorInsuranceHistoryRow opening_row(const storage::OpeningPosition& carrie
 std::vector<InstructorBalance> summarize_instructor_balances(const storage::InsuranceRepository& repository)
 {
     storage::ReadSession session = repository.read_session();
+    return summarize_instructor_balances(repository, session);
+}
+
+std::vector<InstructorBalance> summarize_instructor_balances(const storage::InsuranceRepository& repository,
+                                                             storage::ReadSession& session)
+{
     const std::vector<storage::InstructorListing> instructors = storage::list_instructor_listings(session);
     const auto figures = storage::ledger_figures_by_instructor(session);
     const auto openings = read_opening_balances(session);

@@ -17,7 +17,8 @@
 
 namespace orvane::storage {
 class InsuranceRepository;
-}
+class ReadSession;
+} // namespace orvane::storage
 
 namespace orvane::workflows {
 
@@ -43,6 +44,9 @@ struct InstructorInsuranceHistoryRow {
 
 // Every instructor of every status, ascending id.
 std::vector<InstructorBalance> summarize_instructor_balances(const storage::InsuranceRepository& repository);
+// The same on a read session the caller holds.
+std::vector<InstructorBalance> summarize_instructor_balances(const storage::InsuranceRepository& repository,
+                                                             storage::ReadSession& session);
 
 // Newest month first, the opening row last. "instructor_not_found" for an
 // unknown id.

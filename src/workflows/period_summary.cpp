@@ -23,16 +23,13 @@ PeriodSummary summarize_period(const storage::InsuranceRepository& repository, c
     if (end < start)
         throw domain::DomainError("invalid_period_range");
 
-    const std::vector<domain::InstructorRecord> instructors = repository.list_instructors();
+    storage::ReadSession session = repository.read_session();
+    const std::vector<domain::InstructorRecord> instructors = repository.list_instructors(session);
     std::unordered_map<std::int64_t, const domain::InstructorRecord*> by_id;
     for (const auto& instructor : instructors)
         by_id.emplace(instructor.id, &instructor);
 
-    storage::MonthlyLedgerFigures figures;
-    {
-        storage::ReadSession session = repository.read_session();
-        figures = storage::ledger_figures_by_month_and_instructor(session, start, end);
-    }
+    const storage::MonthlyLedgerFigures figures = storage::ledger_figures_by_month_and_instructor(session, start, end);
 
     PeriodSummary summary{.start = start, .end = end};
     for (const auto& [key, money] : figures) {
@@ -55,7 +52,7 @@ PeriodSummary summarize_period(const storage::InsuranceRepository& repository, c
         summary.rows.push_back(std::move(row));
     }
 
-    summary.instructor_totals = summarize_instructor_balances(repository);
+    summary.instructor_totals = summarize_instructor_balances(repository, session);
     for (const auto& instructor : instructors)
         summary.birth_dates.emplace(instructor.id, instructor.birth_date);
     return summary;
