@@ -41,9 +41,17 @@ std::vector<CheckPart> check_parts(storage::Connection& reader, CheckDepth depth
         tables.push_back(statement.column_text("name"));
 
     if (depth == CheckDepth::quick) {
-        // One pass over every tree, the CHECK constraints in it: split by
-        // table, the trees would be walked twice.
-        std::vector<CheckPart> parts{{PartKind::structure_and_rows, {}}};
+        // On two cores, one pass over every tree with the CHECK constraints
+        // in it: split by table, the tables would be walked twice. With more
+        // cores the split finishes sooner.
+        std::vector<CheckPart> parts;
+        if (worker_limit() > 2) {
+            parts.push_back({PartKind::structure, {}});
+            for (const std::string& table : tables)
+                parts.push_back({PartKind::table_rows, table});
+        } else {
+            parts.push_back({PartKind::structure_and_rows, {}});
+        }
         for (const std::string& table : tables)
             parts.push_back({PartKind::table_foreign_keys, table});
         return parts;
