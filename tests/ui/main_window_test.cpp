@@ -254,8 +254,10 @@ TEST_F(MainWindowTest, WithTheTextDoubledTheReflowedPagesNeedNoSidewaysScroll)
         QString::fromStdString(orvane::testing::source_file("resources/PretendardVariable.ttf").string()));
     ASSERT_GE(font_id, 0);
     window.setStyleSheet(build_stylesheet(QFontDatabase::applicationFontFamilies(font_id).value(0)));
-    window.fit_to_screen(QSize(700, 450), QMargins(1, 1, 1, 1));
+    // After the first show, which fits the window to the test's own (large) screen.
     window.show();
+    window.fit_to_screen(QSize(700, 450), QMargins(1, 1, 1, 1));
+    ASSERT_LE(window.width(), 700);
     for (int index = 0; index < window.stack()->count(); ++index) {
         SCOPED_TRACE(index);
         window.show_page(index);
