@@ -21,10 +21,12 @@
 #include "ui/pages/payment_page.h"
 #include "ui/pages/report_tab.h"
 #include "ui/pages/settings_page.h"
+#include "ui/theme.h"
 #include "workbook_text.h"
 #include "workflows/notice_import.h"
 
 #include <QClipboard>
+#include <QFontDatabase>
 #include <QGuiApplication>
 #include <QTest>
 
@@ -187,6 +189,44 @@ class MonthEndToEnd : public ::testing::Test {
     testing::RecordingDialogs dialogs_;
     std::optional<MainWindow> window_;
 };
+
+// A window laid out small, then grown while another page is shown: the
+// previewed notice's table grows with the page and stays inside its section,
+// above the button that approves it.
+TEST_F(MonthEndToEnd, AGrownWindowKeepsThePreviewTableInItsSection)
+{
+    // In the program's own look, where the table then runs over the button.
+    const int font_id = QFontDatabase::addApplicationFont(text_from_path(resource("PretendardVariable.ttf")));
+    ASSERT_GE(font_id, 0);
+    window_->setStyleSheet(build_stylesheet(QFontDatabase::applicationFontFamilies(font_id).value(0)));
+    const fs::path file = dir_ / u8"고지.xlsx";
+    fixtures::write_fixture_workbook(file, {fixtures::employment_notice_sheet(12)});
+    NoticeTab& tab = notices();
+    tab.controls().month->setText(QStringLiteral("2025-02"));
+    tab.controls().path->setText(text_from_path(file));
+    tab.controls().preview->click();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(tab.current_preview().has_value());
+    window_->resize(960, 680);
+    QCoreApplication::processEvents();
+    notices();
+    QCoreApplication::processEvents();
+    settings();
+    QCoreApplication::processEvents();
+
+    window_->resize(1400, 900);
+    QCoreApplication::processEvents();
+    notices();
+    QCoreApplication::processEvents();
+
+    const QTableView* table = tab.controls().preview_table;
+    const QWidget* section = table->parentWidget()->parentWidget();
+    const QRect in_section(table->mapTo(section, QPoint(0, 0)), table->size());
+    const int button_top = tab.controls().approve->mapTo(section, QPoint(0, 0)).y();
+    EXPECT_LT(in_section.bottom(), button_top);
+    EXPECT_TRUE(section->rect().contains(in_section)) << "the section's frame clips the last row";
+    EXPECT_GE(section->height(), section->minimumSizeHint().height());
+}
 
 TEST_F(MonthEndToEnd, AWholeMonthFromSettingsToRestore)
 {

@@ -627,6 +627,7 @@ class PageHeightFollower : public QObject {
         if (watched == table_ && event->type() == QEvent::Show && page_ == nullptr) {
             for (QWidget* parent = table_->parentWidget(); parent != nullptr; parent = parent->parentWidget()) {
                 if (auto* scroll = qobject_cast<QScrollArea*>(parent)) {
+                    scroll_ = scroll;
                     page_ = scroll->viewport();
                     page_->installEventFilter(this);
                     follow();
@@ -662,11 +663,27 @@ class PageHeightFollower : public QObject {
                          rows_->rowCount() * table_->verticalHeader()->defaultSectionSize() + 2 * table_->frameWidth() +
                          (scrolls_across ? across->sizeHint().height() : 0);
         const int share = std::max(BASE_MIN_HEIGHT, page_->height() * SHARE_PERCENT / 100);
-        table_->setMinimumHeight(std::clamp(rows, BASE_MIN_HEIGHT, share));
+        const int height = std::clamp(rows, BASE_MIN_HEIGHT, share);
+        if (height == table_->minimumHeight()) {
+            return;
+        }
+        table_->setMinimumHeight(height);
+        // Qt invalidates only the box that holds the table at once; each box
+        // above hears by a posted request, and only while it is on screen.
+        // A page shown after its window was resized has its viewport resized
+        // (and this called) after the scroll area sized the page from the
+        // old heights, and nothing sized it again: the section kept its old
+        // height and the taller table ran over its button. Every box up to
+        // the page hears now, and the scroll area sizes the page anew.
+        for (QWidget* box = table_->parentWidget(); box != page_; box = box->parentWidget()) {
+            box->updateGeometry();
+        }
+        QCoreApplication::postEvent(scroll_, new QEvent(QEvent::LayoutRequest));
     }
 
     QTableView* table_;
     const QAbstractItemModel* rows_;
+    QScrollArea* scroll_ = nullptr;
     QWidget* page_ = nullptr;
 };
 
