@@ -72,6 +72,15 @@ int refuse(int error)
     return -1;
 }
 
+// open and open64 differ only in the name of the call they stand in for.
+int open_unless_read_only(const char* name, const char* path, int flags, mode_t mode)
+{
+    if (writes(flags) && read_only(path)) {
+        return refuse(EROFS);
+    }
+    return real<int (*)(const char*, int, ...)>(name)(path, flags, mode);
+}
+
 } // namespace
 
 extern "C" {
@@ -82,10 +91,7 @@ int open(const char* path, int flags, ...)
     va_start(arguments, flags);
     const auto mode = static_cast<mode_t>(va_arg(arguments, int));
     va_end(arguments);
-    if (writes(flags) && read_only(path)) {
-        return refuse(EROFS);
-    }
-    return real<int (*)(const char*, int, ...)>("open")(path, flags, mode);
+    return open_unless_read_only("open", path, flags, mode);
 }
 
 int open64(const char* path, int flags, ...)
@@ -94,10 +100,7 @@ int open64(const char* path, int flags, ...)
     va_start(arguments, flags);
     const auto mode = static_cast<mode_t>(va_arg(arguments, int));
     va_end(arguments);
-    if (writes(flags) && read_only(path)) {
-        return refuse(EROFS);
-    }
-    return real<int (*)(const char*, int, ...)>("open64")(path, flags, mode);
+    return open_unless_read_only("open64", path, flags, mode);
 }
 
 ssize_t write(int fd, const void* data, size_t size)
