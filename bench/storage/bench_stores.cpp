@@ -92,21 +92,22 @@ std::size_t list_floor(const InsuranceRepository& repository)
 void bulk_floor(const InsuranceRepository& repository, const std::vector<domain::MonthlyPayment>& payments)
 {
     const std::string now = utc_now_text();
-    repository.transaction([&](Connection& connection) {
-        auto insert = connection.prepare(
-            "INSERT INTO monthly_payments (instructor_id, year_month, gross_payment_amount, employment_deduction,"
-            " industrial_deduction, created_at, updated_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?6)");
-        for (const auto& payment : payments) {
-            insert.reset();
-            insert.bind(1, payment.instructor_id)
-                .bind(2, payment.year_month.text())
-                .bind(3, payment.gross_payment.value())
-                .bind(4, payment.employment_deduction.value())
-                .bind(5, payment.industrial_deduction.value())
-                .bind(6, now);
-            insert.run();
-        }
-    });
+    WriteSession session = repository.write_session();
+    Connection& connection = session;
+    auto insert = connection.prepare(
+        "INSERT INTO monthly_payments (instructor_id, year_month, gross_payment_amount, employment_deduction,"
+        " industrial_deduction, created_at, updated_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?6)");
+    for (const auto& payment : payments) {
+        insert.reset();
+        insert.bind(1, payment.instructor_id)
+            .bind(2, payment.year_month.text())
+            .bind(3, payment.gross_payment.value())
+            .bind(4, payment.employment_deduction.value())
+            .bind(5, payment.industrial_deduction.value())
+            .bind(6, now);
+        insert.run();
+    }
+    session.commit();
 }
 
 std::vector<domain::MonthlyPayment> lines_for(const std::vector<std::int64_t>& ids, const domain::YearMonth& month)

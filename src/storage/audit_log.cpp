@@ -6,10 +6,10 @@
 
 namespace orvane::storage {
 
-AuditLog::AuditLog(Connection& connection)
-    : connection_(connection),
-      insert_(connection.prepare("INSERT INTO audit_events (event_type, entity_type, entity_id, occurred_at,"
-                                 " detail_code) VALUES (?1, ?2, ?3, ?4, ?5)"))
+AuditLog::AuditLog(WriteSession& session)
+    : connection_(session),
+      insert_(connection_.prepare("INSERT INTO audit_events (event_type, entity_type, entity_id, occurred_at,"
+                                  " detail_code) VALUES (?1, ?2, ?3, ?4, ?5)"))
 {
 }
 

@@ -7,6 +7,7 @@
 
 #include "storage/crypto.h"
 #include "storage/sqlite.h"
+#include "storage/write_session.h"
 
 #include <cstdint>
 #include <map>
@@ -55,9 +56,9 @@ std::map<std::int64_t, std::string> read_instructor_names(Connection& connection
 
 class AuditLog {
   public:
-    explicit AuditLog(Connection& connection);
+    explicit AuditLog(WriteSession& session);
 
-    // Writes one row in the connection's open transaction and returns its id.
+    // Writes one row in the session and returns its id.
     // A code that breaks the audit-code rule fails with DomainError
     // "invalid_audit_code" before anything is written.
     std::int64_t append(std::string_view event_type, std::string_view entity_type,

@@ -186,9 +186,10 @@ read_worker_ledger_numbers(Connection& connection, const DataProtector& protecto
     return numbers;
 }
 
-void store_worker_ledger_number(Connection& connection, const DataProtector& protector, WorkerLedger ledger,
+void store_worker_ledger_number(WriteSession& session, const DataProtector& protector, WorkerLedger ledger,
                                 std::int64_t instructor_id, const std::string& number)
 {
+    Connection& connection = session;
     record_key_check(connection, protector);
     auto current =
         connection.prepare("SELECT encryption_version" + protected_column_list() + " FROM instructors WHERE id = ?1");

@@ -8,6 +8,7 @@
 #include "storage/crypto.h"
 #include "storage/instructor_columns.h"
 #include "storage/models.h"
+#include "storage/write_session.h"
 
 #include <array>
 #include <cstdint>
@@ -69,11 +70,11 @@ std::vector<std::pair<std::int64_t, std::string>>
 read_worker_ledger_numbers(Connection& connection, const DataProtector& protector, WorkerLedger ledger);
 
 // Stores `number` as an existing instructor's ledger number and stamps the
-// row's updated_at, inside the caller's transaction. One encryption version
+// row's updated_at, in the caller's session. One encryption version
 // covers all five protected columns of a row, so a row written under an
 // older version has its other columns protected afresh too: setting the
 // version alone would leave them unreadable.
-void store_worker_ledger_number(Connection& connection, const DataProtector& protector, WorkerLedger ledger,
+void store_worker_ledger_number(WriteSession& session, const DataProtector& protector, WorkerLedger ledger,
                                 std::int64_t instructor_id, const std::string& number);
 
 } // namespace orvane::storage

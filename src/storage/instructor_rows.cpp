@@ -6,8 +6,8 @@
 
 namespace orvane::storage {
 
-InstructorRowWriter::InstructorRowWriter(Connection& connection, const DataProtector& protector)
-    : connection_(connection), protector_(protector), insert_(connection.prepare(instructor_insert_sql()))
+InstructorRowWriter::InstructorRowWriter(WriteSession& session, const DataProtector& protector)
+    : connection_(session), protector_(protector), insert_(connection_.prepare(instructor_insert_sql()))
 {
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-// Writes instructors rows on the caller's connection, the INSERT prepared
+// Writes instructors rows in the caller's write session, the INSERT prepared
 // once however many rows follow: one registration, an import of many, or a
 // register filled in one go. The row alone: no checks of the profile and no
 // audit event, those are the store's part.
@@ -8,6 +8,7 @@
 #include "storage/crypto.h"
 #include "storage/models.h"
 #include "storage/sqlite.h"
+#include "storage/write_session.h"
 
 #include <cstdint>
 
@@ -15,7 +16,7 @@ namespace orvane::storage {
 
 class InstructorRowWriter {
   public:
-    InstructorRowWriter(Connection& connection, const DataProtector& protector);
+    InstructorRowWriter(WriteSession& session, const DataProtector& protector);
 
     // The row protected and inserted; returns its id. The first row records
     // the register's key check when it has none, so no protected row is

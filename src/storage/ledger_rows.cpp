@@ -4,10 +4,7 @@
 
 namespace orvane::storage {
 
-LedgerRowWriter::LedgerRowWriter(Connection& connection, std::string now)
-    : connection_(connection), now_(std::move(now))
-{
-}
+LedgerRowWriter::LedgerRowWriter(WriteSession& session, std::string now) : connection_(session), now_(std::move(now)) {}
 
 Statement& LedgerRowWriter::prepared(std::optional<Statement>& statement, std::string_view sql)
 {

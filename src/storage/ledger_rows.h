@@ -2,13 +2,14 @@
 
 // The payment ledger's rows as stored: payment lines, manual entries and
 // opening balances, each INSERT prepared once however many rows the caller
-// writes on its connection. The ledger store's saves write through this, and
+// writes in its session. The ledger store's saves write through this, and
 // so does a register filled in one go. The checks and the audit events are
 // the store's part, not this one's.
 
 #include "domain/entities.h"
 #include "storage/models.h"
 #include "storage/sqlite.h"
+#include "storage/write_session.h"
 
 #include <cstdint>
 #include <optional>
@@ -20,7 +21,7 @@ namespace orvane::storage {
 class LedgerRowWriter {
   public:
     // `now` is every row's created_at and updated_at.
-    LedgerRowWriter(Connection& connection, std::string now);
+    LedgerRowWriter(WriteSession& session, std::string now);
 
     // Each returns the new row's id.
     std::int64_t insert_payment(const domain::MonthlyPayment& payment);

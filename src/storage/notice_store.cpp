@@ -101,8 +101,9 @@ bool replaced_batch_exists(Connection& connection, std::int64_t batch_id, Insura
     return batch_with_status(connection, batch_id, insurance, month, "replaced");
 }
 
-std::int64_t insert_notice_batch(Connection& connection, const NoticeBatchInsert& batch)
+std::int64_t insert_notice_batch(WriteSession& session, const NoticeBatchInsert& batch)
 {
+    Connection& connection = session;
     connection
         .prepare("INSERT INTO import_batches (insurance_type, year_month, file_fingerprint, row_count, matched_count, "
                  "unmatched_count, status, imported_at, replaced_batch_id) "
@@ -119,16 +120,18 @@ std::int64_t insert_notice_batch(Connection& connection, const NoticeBatchInsert
     return connection.last_insert_rowid();
 }
 
-void set_notice_batch_status(Connection& connection, std::int64_t batch_id, NoticeBatchStatus status)
+void set_notice_batch_status(WriteSession& session, std::int64_t batch_id, NoticeBatchStatus status)
 {
+    Connection& connection = session;
     connection.prepare("UPDATE import_batches SET status = ?2 WHERE id = ?1")
         .bind(1, batch_id)
         .bind(2, status_text(status))
         .run();
 }
 
-void delete_notice_batch(Connection& connection, InsuranceType insurance, std::int64_t batch_id)
+void delete_notice_batch(WriteSession& session, InsuranceType insurance, std::int64_t batch_id)
 {
+    Connection& connection = session;
     connection.prepare("DELETE FROM match_decisions WHERE import_batch_id = ?1").bind(1, batch_id).run();
     connection.prepare("DELETE FROM " + std::string(notice_table(insurance).notices) + " WHERE import_batch_id = ?1")
         .bind(1, batch_id)
@@ -170,11 +173,11 @@ std::vector<ActiveNoticeBatch> list_active_notice_batches(Connection& connection
     return batches;
 }
 
-NoticeRowWriter::NoticeRowWriter(Connection& connection, InsuranceType insurance, std::int64_t batch_id,
+NoticeRowWriter::NoticeRowWriter(WriteSession& session, InsuranceType insurance, std::int64_t batch_id,
                                  const domain::YearMonth& month, std::string now)
     : amount_count_(notice_amount_columns(insurance).size()), batch_id_(batch_id), month_(month.text()),
-      now_(std::move(now)), insert_row_(connection.prepare(insert_row_sql(insurance))),
-      insert_decision_(connection.prepare(
+      now_(std::move(now)), insert_row_(static_cast<Connection&>(session).prepare(insert_row_sql(insurance))),
+      insert_decision_(static_cast<Connection&>(session).prepare(
           "INSERT INTO match_decisions (import_batch_id, source_row_key, instructor_id, match_method, "
           "confirmed_by_user, confirmed_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6)"))
 {

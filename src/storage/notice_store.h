@@ -7,6 +7,7 @@
 #include "domain/insurance_type.h"
 #include "domain/values.h"
 #include "storage/sqlite.h"
+#include "storage/write_session.h"
 
 #include <array>
 #include <cstdint>
@@ -91,16 +92,16 @@ bool replaced_batch_exists(Connection& connection, std::int64_t batch_id, Insura
                            const domain::YearMonth& month);
 
 // A new counting batch; returns its id.
-std::int64_t insert_notice_batch(Connection& connection, const NoticeBatchInsert& batch);
+std::int64_t insert_notice_batch(WriteSession& session, const NoticeBatchInsert& batch);
 
 // Only "imported" batches count. The program moves a batch between
 // imported and replaced; the schema admits the other two as well.
 enum class NoticeBatchStatus { imported, replaced, previewed, failed };
 
-void set_notice_batch_status(Connection& connection, std::int64_t batch_id, NoticeBatchStatus status);
+void set_notice_batch_status(WriteSession& session, std::int64_t batch_id, NoticeBatchStatus status);
 
 // The batch with its match decisions and its notice rows.
-void delete_notice_batch(Connection& connection, InsuranceType insurance, std::int64_t batch_id);
+void delete_notice_batch(WriteSession& session, InsuranceType insurance, std::int64_t batch_id);
 
 struct CountingBatchTotals {
     std::int64_t active_batch_count = 0;
@@ -132,7 +133,7 @@ struct MatchDecisionInsert {
 // Writes the rows of one new batch, each statement prepared once.
 class NoticeRowWriter {
   public:
-    NoticeRowWriter(Connection& connection, InsuranceType insurance, std::int64_t batch_id,
+    NoticeRowWriter(WriteSession& session, InsuranceType insurance, std::int64_t batch_id,
                     const domain::YearMonth& month, std::string now);
 
     // `amounts` holds one value per amount column (std::logic_error otherwise).

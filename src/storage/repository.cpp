@@ -93,6 +93,12 @@ Connection InsuranceRepository::connect() const
     return connection;
 }
 
+WriteSession InsuranceRepository::write_session() const
+{
+    write_gate_->require_open();
+    return WriteSession(connect());
+}
+
 std::optional<RestorePoint> InsuranceRepository::make_restore_point(RestorePointCause cause) const
 {
     if (!restore_points_) {
@@ -107,12 +113,12 @@ int InsuranceRepository::schema_version() const
     return read_user_version(connection);
 }
 
-std::int64_t InsuranceRepository::append_audit_event(Connection& connection, std::string_view event_type,
+std::int64_t InsuranceRepository::append_audit_event(WriteSession& session, std::string_view event_type,
                                                      std::string_view entity_type,
                                                      std::optional<std::int64_t> entity_id,
                                                      std::string_view detail_code)
 {
-    return AuditLog(connection).append(event_type, entity_type, entity_id, detail_code);
+    return AuditLog(session).append(event_type, entity_type, entity_id, detail_code);
 }
 
 std::optional<std::string> InsuranceRepository::get_setting(std::string_view key) const
@@ -133,36 +139,38 @@ std::optional<std::string> InsuranceRepository::get_setting(Connection& connecti
 
 void InsuranceRepository::set_setting(std::string_view key, std::string_view value) const
 {
-    transaction([&](Connection& connection) {
-        connection
-            .prepare("INSERT INTO settings (key, value, updated_at) VALUES (?1, ?2, ?3) "
-                     "ON CONFLICT (key) DO UPDATE SET value = excluded.value, updated_at = excluded.updated_at")
-            .bind(1, key)
-            .bind(2, value)
-            .bind(3, utc_now_text())
-            .run();
-    });
+    WriteSession session = write_session();
+    Connection& connection = session;
+    connection
+        .prepare("INSERT INTO settings (key, value, updated_at) VALUES (?1, ?2, ?3) "
+                 "ON CONFLICT (key) DO UPDATE SET value = excluded.value, updated_at = excluded.updated_at")
+        .bind(1, key)
+        .bind(2, value)
+        .bind(3, utc_now_text())
+        .run();
+    session.commit();
 }
 
 std::int64_t InsuranceRepository::record_backup(std::span<const std::uint8_t> backup_id, int container_version,
                                                 int source_schema_version,
                                                 std::span<const std::uint8_t> file_fingerprint) const
 {
-    return transaction([&](Connection& connection) {
-        connection
-            .prepare("INSERT INTO backup_history "
-                     "(backup_id, created_at, container_version, source_schema_version, file_fingerprint) "
-                     "VALUES (?1, ?2, ?3, ?4, ?5)")
-            .bind(1, backup_id)
-            .bind(2, utc_now_text())
-            .bind(3, container_version)
-            .bind(4, source_schema_version)
-            .bind(5, file_fingerprint)
-            .run();
-        const std::int64_t id = connection.last_insert_rowid();
-        append_audit_event(connection, "backup_created", "backup", id, "completed");
-        return id;
-    });
+    WriteSession session = write_session();
+    Connection& connection = session;
+    connection
+        .prepare("INSERT INTO backup_history "
+                 "(backup_id, created_at, container_version, source_schema_version, file_fingerprint) "
+                 "VALUES (?1, ?2, ?3, ?4, ?5)")
+        .bind(1, backup_id)
+        .bind(2, utc_now_text())
+        .bind(3, container_version)
+        .bind(4, source_schema_version)
+        .bind(5, file_fingerprint)
+        .run();
+    const std::int64_t id = connection.last_insert_rowid();
+    append_audit_event(session, "backup_created", "backup", id, "completed");
+    session.commit();
+    return id;
 }
 
 bool InsuranceRepository::has_completed_backup() const
@@ -188,16 +196,19 @@ std::optional<std::string> InsuranceRepository::latest_backup_time(Connection& c
 
 std::int64_t InsuranceRepository::record_restore() const
 {
-    return transaction([](Connection& connection) {
-        return append_audit_event(connection, "backup_restored", "database", std::nullopt, "completed");
-    });
+    WriteSession session = write_session();
+    const std::int64_t id = append_audit_event(session, "backup_restored", "database", std::nullopt, "completed");
+    session.commit();
+    return id;
 }
 
 std::int64_t InsuranceRepository::record_restore_point_return() const
 {
-    return transaction([](Connection& connection) {
-        return append_audit_event(connection, "restore_point_returned", "database", std::nullopt, "completed");
-    });
+    WriteSession session = write_session();
+    const std::int64_t id =
+        append_audit_event(session, "restore_point_returned", "database", std::nullopt, "completed");
+    session.commit();
+    return id;
 }
 
 void InsuranceRepository::reset_all_data() const
@@ -223,14 +234,15 @@ void InsuranceRepository::reset_all_data() const
         "DELETE FROM audit_events",
     };
     make_restore_point(RestorePointCause::data_reset);
-    transaction([](Connection& connection) {
-        // The self-reference would otherwise block deleting the batches.
-        connection.execute("UPDATE import_batches SET replaced_batch_id = NULL");
-        for (const char* sql : DELETES) {
-            connection.execute(sql);
-        }
-        append_audit_event(connection, "app_data_reset", "application", std::nullopt, "user_confirmed");
-    });
+    WriteSession session = write_session();
+    Connection& connection = session;
+    // The self-reference would otherwise block deleting the batches.
+    connection.execute("UPDATE import_batches SET replaced_batch_id = NULL");
+    for (const char* sql : DELETES) {
+        connection.execute(sql);
+    }
+    append_audit_event(session, "app_data_reset", "application", std::nullopt, "user_confirmed");
+    session.commit();
 }
 
 } // namespace orvane::storage

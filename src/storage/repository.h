@@ -21,6 +21,7 @@
 #include "storage/restore_points.h"
 #include "storage/sqlite.h"
 #include "storage/write_gate.h"
+#include "storage/write_session.h"
 
 #include <chrono>
 #include <cstdint>
@@ -30,7 +31,6 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <type_traits>
 #include <vector>
 
 namespace orvane::storage {
@@ -90,34 +90,19 @@ class InsuranceRepository {
     // workflows (the pages).
     ReadSession read_session() const { return ReadSession(connect()); }
 
-    // Runs `body(connection)` inside BEGIN IMMEDIATE on a fresh connection,
-    // commits when it returns normally and rolls back on every other exit
-    // (including a failing COMMIT). Returns what `body` returns.
-    // Refused (WriteRefusedError) while the write gate is not open.
-    template <typename Body> auto transaction(Body&& body) const -> std::invoke_result_t<Body&, Connection&>
-    {
-        write_gate_->require_open();
-        Connection connection = connect();
-        TransactionScope scope(connection);
-        if constexpr (std::is_void_v<std::invoke_result_t<Body&, Connection&>>) {
-            body(connection);
-            scope.commit();
-        } else {
-            auto result = body(connection);
-            scope.commit();
-            return result;
-        }
-    }
+    // A write session: BEGIN IMMEDIATE on a fresh connection, committed by
+    // its `commit()` and rolled back on every other exit. Refused
+    // (WriteRefusedError) while the write gate is not open.
+    WriteSession write_session() const;
 
     // PRAGMA user_version of the database.
     int schema_version() const;
 
     // ---- Audit, settings, backups, reset ---------------------------------
 
-    // Connection-level: writes one audit row inside the caller's transaction
-    // and returns its id. Codes that break the audit-code rule fail with
+    // Writes one audit row in the session and returns its id. Codes that break the audit-code rule fail with
     // DomainError "invalid_audit_code" before anything is written.
-    static std::int64_t append_audit_event(Connection& connection, std::string_view event_type,
+    static std::int64_t append_audit_event(WriteSession& session, std::string_view event_type,
                                            std::string_view entity_type, std::optional<std::int64_t> entity_id,
                                            std::string_view detail_code);
 
@@ -157,8 +142,8 @@ class InsuranceRepository {
     create_instructor_profiles_bulk(std::span<const domain::InstructorProfile> profiles) const;
     // Replaces every stored field; "instructor_not_found" for an unknown id.
     void update_instructor_profile(std::int64_t instructor_id, const domain::InstructorProfile& profile) const;
-    // Connection-level: the row alone, no audit event; returns the new id.
-    std::int64_t insert_instructor(Connection& connection, const InstructorCreate& value) const;
+    // The row alone, no audit event; returns the new id.
+    std::int64_t insert_instructor(WriteSession& session, const InstructorCreate& value) const;
 
     std::optional<domain::InstructorRecord> get_instructor(std::int64_t instructor_id) const;
     // The same on the caller's connection, inside its transaction.
@@ -229,8 +214,8 @@ class InsuranceRepository {
     // Closes the open-ended latest period at the month before `effective_from`.
     std::int64_t add_expense_rate(const domain::ExpenseRate& rate, const domain::YearMonth& effective_from,
                                   std::string_view note = "") const;
-    // Connection-level: the same inside the caller's transaction.
-    static std::int64_t add_expense_rate(Connection& connection, const domain::ExpenseRate& rate,
+    // The same in the caller's session.
+    static std::int64_t add_expense_rate(WriteSession& session, const domain::ExpenseRate& rate,
                                          const domain::YearMonth& effective_from, std::string_view note = "");
     // Retired periods included, by start month.
     std::vector<ExpenseRateRecord> list_expense_rates() const;
@@ -241,12 +226,11 @@ class InsuranceRepository {
     domain::MonthlyReportCalculation calculate_monthly_report(std::int64_t instructor_id,
                                                               const domain::YearMonth& target) const;
 
-    // Connection-level: the business-rule row, created on first use; returns its id.
-    static std::int64_t ensure_business_rule_v1_in_transaction(Connection& connection,
-                                                               const domain::YearMonth& effective_from);
-    // Connection-level: creates or overwrites the month's report row with its
-    // audit event; returns the row id.
-    static std::int64_t insert_monthly_report(Connection& connection, const MonthlyReportInsert& report);
+    // The business-rule row, created on first use; returns its id.
+    static std::int64_t ensure_business_rule_v1(WriteSession& session, const domain::YearMonth& effective_from);
+    // Creates or overwrites the month's report row with its audit event;
+    // returns the row id.
+    static std::int64_t insert_monthly_report(WriteSession& session, const MonthlyReportInsert& report);
 
     // Whether the month's report was recorded.
     static bool has_monthly_report(Connection& connection, const domain::YearMonth& year_month);

@@ -91,18 +91,18 @@ std::vector<std::int64_t> InsuranceRepository::list_instructor_ids(Connection& c
     return ids;
 }
 
-std::int64_t InsuranceRepository::insert_instructor(Connection& connection, const InstructorCreate& value) const
+std::int64_t InsuranceRepository::insert_instructor(WriteSession& session, const InstructorCreate& value) const
 {
-    return InstructorRowWriter(connection, protector()).insert(value);
+    return InstructorRowWriter(session, protector()).insert(value);
 }
 
 std::int64_t InsuranceRepository::create_instructor(const InstructorCreate& value) const
 {
-    return transaction([&](Connection& connection) {
-        const std::int64_t id = insert_instructor(connection, value);
-        append_audit_event(connection, "instructor_created", "instructor", id, "created");
-        return id;
-    });
+    WriteSession session = write_session();
+    const std::int64_t id = insert_instructor(session, value);
+    append_audit_event(session, "instructor_created", "instructor", id, "created");
+    session.commit();
+    return id;
 }
 
 std::int64_t InsuranceRepository::create_instructor_profile(const domain::InstructorProfile& profile) const
@@ -127,26 +127,27 @@ InsuranceRepository::create_instructor_profiles_bulk(std::span<const domain::Ins
             throw DomainError("monthly_report_resident_duplicated");
     }
 
-    return transaction([&](Connection& connection) {
-        std::set<InstructorIdentity> registered;
-        auto stored = connection.prepare(
-            "SELECT resident_number_encrypted, encryption_version, occupation_code FROM instructors");
-        while (stored.step()) {
-            registered.insert(instructor_identity(read_resident_number(stored, protector()),
-                                                  static_cast<int>(stored.column_int("occupation_code"))));
-        }
-        InstructorRowWriter rows(connection, protector());
-        AuditLog audit(connection);
-        std::vector<std::int64_t> ids;
-        for (std::size_t i = 0; i < values.size(); ++i) {
-            if (!registered.insert(identities[i]).second)
-                continue;
-            const std::int64_t id = rows.insert(values[i]);
-            audit.append("instructor_created", "instructor", id, "monthly_report_import");
-            ids.push_back(id);
-        }
-        return ids;
-    });
+    WriteSession session = write_session();
+    Connection& connection = session;
+    std::set<InstructorIdentity> registered;
+    auto stored =
+        connection.prepare("SELECT resident_number_encrypted, encryption_version, occupation_code FROM instructors");
+    while (stored.step()) {
+        registered.insert(instructor_identity(read_resident_number(stored, protector()),
+                                              static_cast<int>(stored.column_int("occupation_code"))));
+    }
+    InstructorRowWriter rows(session, protector());
+    AuditLog audit(session);
+    std::vector<std::int64_t> ids;
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        if (!registered.insert(identities[i]).second)
+            continue;
+        const std::int64_t id = rows.insert(values[i]);
+        audit.append("instructor_created", "instructor", id, "monthly_report_import");
+        ids.push_back(id);
+    }
+    session.commit();
+    return ids;
 }
 
 void InsuranceRepository::update_instructor_profile(std::int64_t instructor_id,
@@ -155,16 +156,17 @@ void InsuranceRepository::update_instructor_profile(std::int64_t instructor_id,
     profile.validate();
     const InstructorCreate value = instructor_create_from_profile(profile);
     const ProtectedInstructorFields fields = protect_instructor_fields(protector(), value);
-    transaction([&](Connection& connection) {
-        auto statement = connection.prepare(instructor_update_sql());
-        const int timestamp = bind_instructor_row(statement, fields, value);
-        statement.bind(timestamp, utc_now_text()).bind(timestamp + 1, instructor_id);
-        statement.run();
-        if (connection.changes() == 0)
-            throw DomainError("instructor_not_found");
-        record_key_check(connection, protector());
-        append_audit_event(connection, "instructor_updated", "instructor", instructor_id, "updated");
-    });
+    WriteSession session = write_session();
+    Connection& connection = session;
+    auto statement = connection.prepare(instructor_update_sql());
+    const int timestamp = bind_instructor_row(statement, fields, value);
+    statement.bind(timestamp, utc_now_text()).bind(timestamp + 1, instructor_id);
+    statement.run();
+    if (connection.changes() == 0)
+        throw DomainError("instructor_not_found");
+    record_key_check(connection, protector());
+    append_audit_event(session, "instructor_updated", "instructor", instructor_id, "updated");
+    session.commit();
 }
 
 std::optional<domain::InstructorRecord> InsuranceRepository::get_instructor(std::int64_t instructor_id) const
@@ -206,35 +208,35 @@ InstructorDeleteImpact InsuranceRepository::instructor_delete_impact(std::int64_
 
 void InsuranceRepository::delete_instructor(std::int64_t instructor_id) const
 {
-    transaction([&](Connection& connection) {
-        const InstructorDeleteImpact impact = delete_impact(connection, instructor_id);
-        run_with_id(connection, "DELETE FROM monthly_payments WHERE instructor_id = ?1", instructor_id);
-        run_with_id(connection, "DELETE FROM manual_insurance_payments WHERE instructor_id = ?1", instructor_id);
-        run_with_id(connection, "DELETE FROM opening_balances WHERE instructor_id = ?1", instructor_id);
-        run_with_id(connection, "DELETE FROM match_decisions WHERE instructor_id = ?1", instructor_id);
+    WriteSession session = write_session();
+    Connection& connection = session;
+    const InstructorDeleteImpact impact = delete_impact(connection, instructor_id);
+    run_with_id(connection, "DELETE FROM monthly_payments WHERE instructor_id = ?1", instructor_id);
+    run_with_id(connection, "DELETE FROM manual_insurance_payments WHERE instructor_id = ?1", instructor_id);
+    run_with_id(connection, "DELETE FROM opening_balances WHERE instructor_id = ?1", instructor_id);
+    run_with_id(connection, "DELETE FROM match_decisions WHERE instructor_id = ?1", instructor_id);
 
-        std::vector<std::int64_t> batch_ids;
-        auto batches =
-            connection.prepare("SELECT import_batch_id FROM employment_notices WHERE instructor_id = ?1"
-                               " UNION SELECT import_batch_id FROM industrial_notices WHERE instructor_id = ?1"
-                               " ORDER BY import_batch_id");
-        batches.bind(1, instructor_id);
-        while (batches.step())
-            batch_ids.push_back(batches.column_int("import_batch_id"));
+    std::vector<std::int64_t> batch_ids;
+    auto batches = connection.prepare("SELECT import_batch_id FROM employment_notices WHERE instructor_id = ?1"
+                                      " UNION SELECT import_batch_id FROM industrial_notices WHERE instructor_id = ?1"
+                                      " ORDER BY import_batch_id");
+    batches.bind(1, instructor_id);
+    while (batches.step())
+        batch_ids.push_back(batches.column_int("import_batch_id"));
 
-        run_with_id(connection, "UPDATE employment_notices SET instructor_id = NULL WHERE instructor_id = ?1",
-                    instructor_id);
-        run_with_id(connection, "UPDATE industrial_notices SET instructor_id = NULL WHERE instructor_id = ?1",
-                    instructor_id);
-        for (const std::int64_t batch_id : batch_ids)
-            recount_batch(connection, batch_id);
+    run_with_id(connection, "UPDATE employment_notices SET instructor_id = NULL WHERE instructor_id = ?1",
+                instructor_id);
+    run_with_id(connection, "UPDATE industrial_notices SET instructor_id = NULL WHERE instructor_id = ?1",
+                instructor_id);
+    for (const std::int64_t batch_id : batch_ids)
+        recount_batch(connection, batch_id);
 
-        run_with_id(connection, "DELETE FROM instructors WHERE id = ?1", instructor_id);
-        if (connection.changes() == 0)
-            throw DomainError("instructor_not_found");
-        append_audit_event(connection, "instructor_deleted", "instructor", instructor_id,
-                           impact.has_history() ? "deleted_with_history" : "deleted");
-    });
+    run_with_id(connection, "DELETE FROM instructors WHERE id = ?1", instructor_id);
+    if (connection.changes() == 0)
+        throw DomainError("instructor_not_found");
+    append_audit_event(session, "instructor_deleted", "instructor", instructor_id,
+                       impact.has_history() ? "deleted_with_history" : "deleted");
+    session.commit();
 }
 
 void InsuranceRepository::retire_instructor(std::int64_t instructor_id, const Date& contract_end) const
@@ -243,20 +245,21 @@ void InsuranceRepository::retire_instructor(std::int64_t instructor_id, const Da
         contract_end.year() > std::chrono::year(9999))
         throw DomainError("invalid_contract_end");
     const std::string end_text = format_date(contract_end);
-    transaction([&](Connection& connection) {
-        auto start = connection.prepare("SELECT contract_start FROM instructors WHERE id = ?1");
-        start.bind(1, instructor_id);
-        if (!start.step())
-            throw DomainError("instructor_not_found");
-        // Both are "YYYY-MM-DD", so text order is date order.
-        if (end_text < start.column_text("contract_start"))
-            throw DomainError("contract_end_before_start");
-        auto update = connection.prepare(
-            "UPDATE instructors SET status = 'ended', contract_end = ?2, updated_at = ?3 WHERE id = ?1");
-        update.bind(1, instructor_id).bind(2, end_text).bind(3, utc_now_text());
-        update.run();
-        append_audit_event(connection, "instructor_retired", "instructor", instructor_id, "retired");
-    });
+    WriteSession session = write_session();
+    Connection& connection = session;
+    auto start = connection.prepare("SELECT contract_start FROM instructors WHERE id = ?1");
+    start.bind(1, instructor_id);
+    if (!start.step())
+        throw DomainError("instructor_not_found");
+    // Both are "YYYY-MM-DD", so text order is date order.
+    if (end_text < start.column_text("contract_start"))
+        throw DomainError("contract_end_before_start");
+    auto update =
+        connection.prepare("UPDATE instructors SET status = 'ended', contract_end = ?2, updated_at = ?3 WHERE id = ?1");
+    update.bind(1, instructor_id).bind(2, end_text).bind(3, utc_now_text());
+    update.run();
+    append_audit_event(session, "instructor_retired", "instructor", instructor_id, "retired");
+    session.commit();
 }
 
 } // namespace orvane::storage

@@ -219,45 +219,47 @@ InsuranceRepository::save_monthly_payments_bulk(std::span<const domain::MonthlyP
     }
     const std::string now = utc_now_text();
 
-    return transaction([&](Connection& connection) {
-        ensure_month_open(connection, target);
-        ensure_instructors_exist(connection, instructor_ids);
+    WriteSession session = write_session();
+    Connection& connection = session;
+    ensure_month_open(connection, target);
+    ensure_instructors_exist(connection, instructor_ids);
 
-        // One read of the opening-balance months of everyone named; the
-        // write lock held since BEGIN IMMEDIATE keeps it true to the end.
-        std::map<std::int64_t, std::string> balance_months;
-        auto balances = connection.prepare("SELECT instructor_id, as_of_month FROM opening_balances"
-                                           " WHERE instructor_id IN (SELECT value FROM json_each(?1))");
-        balances.bind(1, json_id_array(instructor_ids));
-        while (balances.step())
-            balance_months.emplace(balances.column_int("instructor_id"), balances.column_text("as_of_month"));
+    // One read of the opening-balance months of everyone named; the
+    // write lock held since BEGIN IMMEDIATE keeps it true to the end.
+    std::map<std::int64_t, std::string> balance_months;
+    auto balances = connection.prepare("SELECT instructor_id, as_of_month FROM opening_balances"
+                                       " WHERE instructor_id IN (SELECT value FROM json_each(?1))");
+    balances.bind(1, json_id_array(instructor_ids));
+    while (balances.step())
+        balance_months.emplace(balances.column_int("instructor_id"), balances.column_text("as_of_month"));
 
-        LedgerRowWriter rows(connection, now);
-        AuditLog audit(connection);
-        std::vector<std::int64_t> ids;
-        ids.reserve(payments.size());
-        for (const auto& payment : payments) {
-            const auto balance = balance_months.find(payment.instructor_id);
-            if (balance != balance_months.end())
-                ensure_after(balance->second, target);
-            const std::int64_t id = rows.insert_payment(payment);
-            audit.append("monthly_payment_created", "monthly_payment", id, "created");
-            ids.push_back(id);
-        }
-        return ids;
-    });
+    LedgerRowWriter rows(session, now);
+    AuditLog audit(session);
+    std::vector<std::int64_t> ids;
+    ids.reserve(payments.size());
+    for (const auto& payment : payments) {
+        const auto balance = balance_months.find(payment.instructor_id);
+        if (balance != balance_months.end())
+            ensure_after(balance->second, target);
+        const std::int64_t id = rows.insert_payment(payment);
+        audit.append("monthly_payment_created", "monthly_payment", id, "created");
+        ids.push_back(id);
+    }
+    session.commit();
+    return ids;
 }
 
 void InsuranceRepository::delete_monthly_payment(std::int64_t payment_id) const
 {
-    transaction([&](Connection& connection) {
-        const auto month = row_month(connection, "SELECT year_month FROM monthly_payments WHERE id = ?1", payment_id);
-        if (!month)
-            throw DomainError("monthly_payment_not_found");
-        ensure_month_text_open(connection, *month);
-        run_with_id(connection, "DELETE FROM monthly_payments WHERE id = ?1", payment_id);
-        append_audit_event(connection, "monthly_payment_deleted", "monthly_payment", payment_id, "cancelled");
-    });
+    WriteSession session = write_session();
+    Connection& connection = session;
+    const auto month = row_month(connection, "SELECT year_month FROM monthly_payments WHERE id = ?1", payment_id);
+    if (!month)
+        throw DomainError("monthly_payment_not_found");
+    ensure_month_text_open(connection, *month);
+    run_with_id(connection, "DELETE FROM monthly_payments WHERE id = ?1", payment_id);
+    append_audit_event(session, "monthly_payment_deleted", "monthly_payment", payment_id, "cancelled");
+    session.commit();
 }
 
 std::vector<MonthlyPaymentRecord> InsuranceRepository::list_all_monthly_payments() const
@@ -341,28 +343,30 @@ std::int64_t InsuranceRepository::save_manual_insurance_payment(const ManualInsu
         throw DomainError("invalid_instructor_id");
     const std::string now = utc_now_text();
 
-    return transaction([&](Connection& connection) {
-        ensure_month_open(connection, input.year_month);
-        ensure_after_opening_balance(connection, input.instructor_id, input.year_month);
-        ensure_instructors_exist(connection, {input.instructor_id});
-        const std::int64_t id = LedgerRowWriter(connection, now).insert_manual_entry(input);
-        append_audit_event(connection, "manual_payment_created", "manual_payment", id,
-                           input.insurance_type + "_" + input.entry_type);
-        return id;
-    });
+    WriteSession session = write_session();
+    Connection& connection = session;
+    ensure_month_open(connection, input.year_month);
+    ensure_after_opening_balance(connection, input.instructor_id, input.year_month);
+    ensure_instructors_exist(connection, {input.instructor_id});
+    const std::int64_t id = LedgerRowWriter(session, now).insert_manual_entry(input);
+    append_audit_event(session, "manual_payment_created", "manual_payment", id,
+                       input.insurance_type + "_" + input.entry_type);
+    session.commit();
+    return id;
 }
 
 void InsuranceRepository::delete_manual_insurance_payment(std::int64_t payment_id) const
 {
-    transaction([&](Connection& connection) {
-        const auto month =
-            row_month(connection, "SELECT year_month FROM manual_insurance_payments WHERE id = ?1", payment_id);
-        if (!month)
-            throw DomainError("manual_payment_not_found");
-        ensure_month_text_open(connection, *month);
-        run_with_id(connection, "DELETE FROM manual_insurance_payments WHERE id = ?1", payment_id);
-        append_audit_event(connection, "manual_payment_deleted", "manual_payment", payment_id, "cancelled");
-    });
+    WriteSession session = write_session();
+    Connection& connection = session;
+    const auto month =
+        row_month(connection, "SELECT year_month FROM manual_insurance_payments WHERE id = ?1", payment_id);
+    if (!month)
+        throw DomainError("manual_payment_not_found");
+    ensure_month_text_open(connection, *month);
+    run_with_id(connection, "DELETE FROM manual_insurance_payments WHERE id = ?1", payment_id);
+    append_audit_event(session, "manual_payment_deleted", "manual_payment", payment_id, "cancelled");
+    session.commit();
 }
 
 std::vector<ManualInsurancePaymentRecord> InsuranceRepository::list_manual_insurance_payments() const
@@ -396,41 +400,42 @@ std::vector<std::int64_t> InsuranceRepository::save_opening_balances_bulk(std::s
     const std::string now = utc_now_text();
     const std::string source_code(source);
 
-    return transaction([&](Connection& connection) {
-        ensure_instructors_exist(connection, instructor_ids);
-        LedgerRowWriter rows(connection, now);
-        AuditLog audit(connection);
-        std::vector<std::int64_t> ids;
-        for (const auto& value : values) {
-            ensure_month_open(connection, value.as_of_month);
-            const auto existing = stored_opening_balance(connection, value.instructor_id);
-            if (existing)
-                ensure_month_text_open(connection, existing->as_of_month);
-            if (has_insurance_history(connection, value.instructor_id))
-                throw DomainError(existing ? "opening_balance_locked" : "opening_balance_requires_clean_history");
+    WriteSession session = write_session();
+    Connection& connection = session;
+    ensure_instructors_exist(connection, instructor_ids);
+    LedgerRowWriter rows(session, now);
+    AuditLog audit(session);
+    std::vector<std::int64_t> ids;
+    for (const auto& value : values) {
+        ensure_month_open(connection, value.as_of_month);
+        const auto existing = stored_opening_balance(connection, value.instructor_id);
+        if (existing)
+            ensure_month_text_open(connection, existing->as_of_month);
+        if (has_insurance_history(connection, value.instructor_id))
+            throw DomainError(existing ? "opening_balance_locked" : "opening_balance_requires_clean_history");
 
-            std::int64_t id = 0;
-            if (existing) {
-                auto update = connection.prepare(
-                    "UPDATE opening_balances SET as_of_month = ?2, employment_balance = ?3, industrial_balance = ?4,"
-                    " source = ?5, updated_at = ?6 WHERE id = ?1");
-                update.bind(1, existing->id)
-                    .bind(2, value.as_of_month.text())
-                    .bind(3, value.employment_balance)
-                    .bind(4, value.industrial_balance)
-                    .bind(5, source_code)
-                    .bind(6, now);
-                update.run();
-                id = existing->id;
-            } else {
-                id = rows.insert_opening_balance(value, source_code);
-            }
-            audit.append(existing ? "opening_balance_updated" : "opening_balance_created", "opening_balance", id,
-                         source_code);
-            ids.push_back(id);
+        std::int64_t id = 0;
+        if (existing) {
+            auto update = connection.prepare(
+                "UPDATE opening_balances SET as_of_month = ?2, employment_balance = ?3, industrial_balance = ?4,"
+                " source = ?5, updated_at = ?6 WHERE id = ?1");
+            update.bind(1, existing->id)
+                .bind(2, value.as_of_month.text())
+                .bind(3, value.employment_balance)
+                .bind(4, value.industrial_balance)
+                .bind(5, source_code)
+                .bind(6, now);
+            update.run();
+            id = existing->id;
+        } else {
+            id = rows.insert_opening_balance(value, source_code);
         }
-        return ids;
-    });
+        audit.append(existing ? "opening_balance_updated" : "opening_balance_created", "opening_balance", id,
+                     source_code);
+        ids.push_back(id);
+    }
+    session.commit();
+    return ids;
 }
 
 std::int64_t InsuranceRepository::save_opening_balance(std::int64_t instructor_id, const YearMonth& as_of_month,
@@ -448,16 +453,17 @@ std::int64_t InsuranceRepository::save_opening_balance(std::int64_t instructor_i
 
 void InsuranceRepository::delete_opening_balance(std::int64_t instructor_id) const
 {
-    transaction([&](Connection& connection) {
-        const auto existing = stored_opening_balance(connection, instructor_id);
-        if (!existing)
-            throw DomainError("opening_balance_missing");
-        ensure_month_text_open(connection, existing->as_of_month);
-        if (has_insurance_history(connection, instructor_id))
-            throw DomainError("opening_balance_locked");
-        run_with_id(connection, "DELETE FROM opening_balances WHERE id = ?1", existing->id);
-        append_audit_event(connection, "opening_balance_deleted", "opening_balance", existing->id, "manual");
-    });
+    WriteSession session = write_session();
+    Connection& connection = session;
+    const auto existing = stored_opening_balance(connection, instructor_id);
+    if (!existing)
+        throw DomainError("opening_balance_missing");
+    ensure_month_text_open(connection, existing->as_of_month);
+    if (has_insurance_history(connection, instructor_id))
+        throw DomainError("opening_balance_locked");
+    run_with_id(connection, "DELETE FROM opening_balances WHERE id = ?1", existing->id);
+    append_audit_event(session, "opening_balance_deleted", "opening_balance", existing->id, "manual");
+    session.commit();
 }
 
 std::optional<OpeningBalanceRecord> InsuranceRepository::get_opening_balance(std::int64_t instructor_id) const

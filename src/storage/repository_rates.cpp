@@ -100,13 +100,16 @@ std::string acknowledgement_month(std::string_view kind, std::string_view year_m
 std::int64_t InsuranceRepository::add_expense_rate(const domain::ExpenseRate& rate, const YearMonth& effective_from,
                                                    std::string_view note) const
 {
-    return transaction(
-        [&](Connection& connection) { return add_expense_rate(connection, rate, effective_from, note); });
+    WriteSession session = write_session();
+    const std::int64_t id = add_expense_rate(session, rate, effective_from, note);
+    session.commit();
+    return id;
 }
 
-std::int64_t InsuranceRepository::add_expense_rate(Connection& connection, const domain::ExpenseRate& rate,
+std::int64_t InsuranceRepository::add_expense_rate(WriteSession& session, const domain::ExpenseRate& rate,
                                                    const YearMonth& effective_from, std::string_view note)
 {
+    Connection& connection = session;
     if (text::code_point_length(note) > MAX_EXPENSE_RATE_NOTE_LENGTH)
         throw DomainError("expense_rate_note_too_long");
     const std::string now = utc_now_text();
@@ -136,7 +139,7 @@ std::int64_t InsuranceRepository::add_expense_rate(Connection& connection, const
     insert.bind(1, rate.storage_text()).bind(2, start).bind(3, note).bind(4, now);
     insert.run();
     const std::int64_t id = connection.last_insert_rowid();
-    append_audit_event(connection, "expense_rate_created", "expense_rate", id, "history_added");
+    append_audit_event(session, "expense_rate_created", "expense_rate", id, "history_added");
     return id;
 }
 
@@ -184,9 +187,9 @@ domain::MonthlyReportCalculation InsuranceRepository::calculate_monthly_report(s
 
 // ---- Business rule and report records --------------------------------------
 
-std::int64_t InsuranceRepository::ensure_business_rule_v1_in_transaction(Connection& connection,
-                                                                         const YearMonth& effective_from)
+std::int64_t InsuranceRepository::ensure_business_rule_v1(WriteSession& session, const YearMonth& effective_from)
 {
+    Connection& connection = session;
     auto existing =
         connection.prepare("SELECT id, parameters_json FROM rule_versions WHERE rule_type = ?1 AND version = ?2");
     existing.bind(1, BUSINESS_RULE_TYPE).bind(2, domain::BUSINESS_RULE_VERSION);
@@ -208,8 +211,9 @@ std::int64_t InsuranceRepository::ensure_business_rule_v1_in_transaction(Connect
     return connection.last_insert_rowid();
 }
 
-std::int64_t InsuranceRepository::insert_monthly_report(Connection& connection, const MonthlyReportInsert& report)
+std::int64_t InsuranceRepository::insert_monthly_report(WriteSession& session, const MonthlyReportInsert& report)
 {
+    Connection& connection = session;
     ensure_month_open(connection, report.year_month);
     validate_report(report);
     const std::string month = report.year_month.text();
@@ -237,8 +241,8 @@ std::int64_t InsuranceRepository::insert_monthly_report(Connection& connection, 
         insert.run();
         id = connection.last_insert_rowid();
     }
-    append_audit_event(connection, regenerated ? "monthly_report_regenerated" : "monthly_report_created",
-                       "monthly_report", id, regenerated ? "updated" : "created");
+    append_audit_event(session, regenerated ? "monthly_report_regenerated" : "monthly_report_created", "monthly_report",
+                       id, regenerated ? "updated" : "created");
     return id;
 }
 
@@ -270,14 +274,15 @@ bool InsuranceRepository::has_work_acknowledgement(Connection& connection, std::
 void InsuranceRepository::acknowledge_work(std::string_view kind, std::string_view year_month) const
 {
     const std::string month = acknowledgement_month(kind, year_month);
-    transaction([&](Connection& connection) {
-        auto upsert = connection.prepare(
-            "INSERT INTO work_acknowledgements (kind, year_month, acknowledged_at) VALUES (?1, ?2, ?3)"
-            " ON CONFLICT (kind, year_month) DO UPDATE SET acknowledged_at = excluded.acknowledged_at");
-        upsert.bind(1, kind).bind(2, month).bind(3, utc_now_text());
-        upsert.run();
-        append_audit_event(connection, "work_acknowledged", "work", std::nullopt, "monthly_report");
-    });
+    WriteSession session = write_session();
+    Connection& connection = session;
+    auto upsert =
+        connection.prepare("INSERT INTO work_acknowledgements (kind, year_month, acknowledged_at) VALUES (?1, ?2, ?3)"
+                           " ON CONFLICT (kind, year_month) DO UPDATE SET acknowledged_at = excluded.acknowledged_at");
+    upsert.bind(1, kind).bind(2, month).bind(3, utc_now_text());
+    upsert.run();
+    append_audit_event(session, "work_acknowledged", "work", std::nullopt, "monthly_report");
+    session.commit();
 }
 
 } // namespace orvane::storage

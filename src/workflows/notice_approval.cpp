@@ -202,7 +202,7 @@ void validate_current_matches(const Resolution& resolution, const CurrentLedgerN
 // A manual link names the person the preview showed: an id deleted since and
 // given to someone newly registered is refused. An id registered after the
 // preview is the user's own later choice.
-void validate_manual_identities(const storage::InsuranceRepository& repository, storage::Connection& connection,
+void validate_manual_identities(const storage::InsuranceRepository& repository, storage::WriteSession& session,
                                 const NoticeImportPreview& preview, const Resolution& resolution)
 {
     for (const ResolvedRow& resolved : resolution.rows) {
@@ -214,14 +214,14 @@ void validate_manual_identities(const storage::InsuranceRepository& repository, 
             continue;
         }
         const std::optional<domain::InstructorRecord> current =
-            repository.get_instructor(connection, *resolved.instructor_id);
+            repository.get_instructor(session, *resolved.instructor_id);
         if (!current || instructor_identity(*current) != previewed->second) {
             throw DomainError("manual_match_instructor_not_found");
         }
     }
 }
 
-void save_linked_ledger_numbers(storage::Connection& connection, const storage::DataProtector& protector,
+void save_linked_ledger_numbers(storage::WriteSession& session, const storage::DataProtector& protector,
                                 InsuranceType insurance, const Resolution& resolution, CurrentLedgerNumbers& ledgers)
 {
     const std::string insurance_text(insurance_type_text(insurance));
@@ -238,21 +238,21 @@ void save_linked_ledger_numbers(storage::Connection& connection, const storage::
         if (!ledgers.holders_of(number).empty()) {
             throw DomainError("worker_ledger_already_linked");
         }
-        storage::store_worker_ledger_number(connection, protector, worker_ledger(insurance), instructor_id, number);
+        storage::store_worker_ledger_number(session, protector, worker_ledger(insurance), instructor_id, number);
         ledgers.relink(instructor_id, number);
         storage::InsuranceRepository::append_audit_event(
-            connection, "instructor_ledger_linked", "instructor", instructor_id,
+            session, "instructor_ledger_linked", "instructor", instructor_id,
             previous.empty() ? insurance_text : insurance_text + "_relinked");
     }
 }
 
 template <typename Row, std::size_t N>
-void insert_notice_rows(storage::Connection& connection, const StoredAmount<Row> (&amounts)[N],
+void insert_notice_rows(storage::WriteSession& session, const StoredAmount<Row> (&amounts)[N],
                         const NoticeImportPreview& preview, const Resolution& resolution,
                         const std::map<std::string, std::int64_t>& adjusted_paid_amounts, std::int64_t batch_id,
                         const std::string& now)
 {
-    storage::NoticeRowWriter writer(connection, preview.insurance_type, batch_id, preview.year_month, now);
+    storage::NoticeRowWriter writer(session, preview.insurance_type, batch_id, preview.year_month, now);
     std::array<std::int64_t, N> values{};
     for (const ResolvedRow& resolved : resolution.rows) {
         const Row* row = std::get_if<Row>(&resolved.row->notice_row);
@@ -282,10 +282,10 @@ void insert_notice_rows(storage::Connection& connection, const StoredAmount<Row>
 // The stored rows must add up to the totals the file declares, so nothing
 // was lost or altered between the parser and the database.
 template <typename Row, std::size_t N>
-void verify_stored_totals(storage::Connection& connection, const StoredAmount<Row> (&amounts)[N],
+void verify_stored_totals(storage::WriteSession& session, const StoredAmount<Row> (&amounts)[N],
                           const NoticeImportPreview& preview, std::int64_t batch_id)
 {
-    const std::vector<std::int64_t> sums = storage::stored_notice_sums(connection, preview.insurance_type, batch_id);
+    const std::vector<std::int64_t> sums = storage::stored_notice_sums(session, preview.insurance_type, batch_id);
     for (std::size_t i = 0; i < N; ++i) {
         // A total the file leaves blank was not checked in the preview either.
         const auto declared = preview.declared_totals.find(std::string(amounts[i].column));
@@ -299,13 +299,13 @@ void verify_stored_totals(storage::Connection& connection, const StoredAmount<Ro
 }
 
 template <typename Row, std::size_t N>
-void store_rows(storage::Connection& connection, const StoredAmount<Row> (&amounts)[N],
+void store_rows(storage::WriteSession& session, const StoredAmount<Row> (&amounts)[N],
                 const NoticeImportPreview& preview, const Resolution& resolution,
                 const std::map<std::string, std::int64_t>& adjusted_paid_amounts, std::int64_t batch_id,
                 const std::string& now)
 {
-    insert_notice_rows(connection, amounts, preview, resolution, adjusted_paid_amounts, batch_id, now);
-    verify_stored_totals(connection, amounts, preview, batch_id);
+    insert_notice_rows(session, amounts, preview, resolution, adjusted_paid_amounts, batch_id, now);
+    verify_stored_totals(session, amounts, preview, batch_id);
 }
 
 } // namespace
@@ -324,64 +324,62 @@ ImportedNoticeBatch approve_notice_import(const storage::InsuranceRepository& re
     repository.make_restore_point(insurance == InsuranceType::EMPLOYMENT
                                       ? storage::RestorePointCause::employment_notice_approval
                                       : storage::RestorePointCause::industrial_notice_approval);
-    return repository.transaction([&](storage::Connection& connection) {
-        storage::InsuranceRepository::ensure_month_open(connection, preview.year_month);
+    storage::WriteSession session = repository.write_session();
+    storage::InsuranceRepository::ensure_month_open(session, preview.year_month);
 
-        CurrentLedgerNumbers ledgers(connection, repository.protector(), insurance);
-        validate_current_matches(resolution, ledgers);
-        validate_manual_identities(repository, connection, preview, resolution);
-        for (const ResolvedRow& resolved : resolution.rows) {
-            if (resolved.instructor_id) {
-                storage::InsuranceRepository::ensure_after_opening_balance(connection, *resolved.instructor_id,
-                                                                           preview.year_month);
-            }
+    CurrentLedgerNumbers ledgers(session, repository.protector(), insurance);
+    validate_current_matches(resolution, ledgers);
+    validate_manual_identities(repository, session, preview, resolution);
+    for (const ResolvedRow& resolved : resolution.rows) {
+        if (resolved.instructor_id) {
+            storage::InsuranceRepository::ensure_after_opening_balance(session, *resolved.instructor_id,
+                                                                       preview.year_month);
         }
-        save_linked_ledger_numbers(connection, repository.protector(), insurance, resolution, ledgers);
+    }
+    save_linked_ledger_numbers(session, repository.protector(), insurance, resolution, ledgers);
 
-        if (storage::notice_file_already_imported(connection, insurance, preview.year_month,
-                                                  preview.file_fingerprint)) {
-            throw DomainError("notice_file_already_imported");
-        }
-        if (replace_batch_id &&
-            !storage::find_counting_batch(connection, *replace_batch_id, insurance, preview.year_month)) {
-            throw DomainError("notice_replacement_target_missing");
-        }
+    if (storage::notice_file_already_imported(session, insurance, preview.year_month, preview.file_fingerprint)) {
+        throw DomainError("notice_file_already_imported");
+    }
+    if (replace_batch_id && !storage::find_counting_batch(session, *replace_batch_id, insurance, preview.year_month)) {
+        throw DomainError("notice_replacement_target_missing");
+    }
 
-        const std::string now = storage::utc_now_text();
-        const std::int64_t batch_id =
-            storage::insert_notice_batch(connection, {
-                                                         .insurance = insurance,
-                                                         .year_month = preview.year_month,
-                                                         .file_fingerprint = preview.file_fingerprint,
-                                                         .row_count = row_count,
-                                                         .matched_count = resolution.matched_count,
-                                                         .replaced_batch_id = replace_batch_id,
-                                                         .imported_at = now,
-                                                     });
+    const std::string now = storage::utc_now_text();
+    const std::int64_t batch_id =
+        storage::insert_notice_batch(session, {
+                                                  .insurance = insurance,
+                                                  .year_month = preview.year_month,
+                                                  .file_fingerprint = preview.file_fingerprint,
+                                                  .row_count = row_count,
+                                                  .matched_count = resolution.matched_count,
+                                                  .replaced_batch_id = replace_batch_id,
+                                                  .imported_at = now,
+                                              });
 
-        if (insurance == InsuranceType::EMPLOYMENT) {
-            store_rows<EmploymentNoticeRow>(connection, EMPLOYMENT_AMOUNTS, preview, resolution, adjusted_paid_amounts,
-                                            batch_id, now);
-        } else {
-            store_rows<IndustrialNoticeRow>(connection, INDUSTRIAL_AMOUNTS, preview, resolution, adjusted_paid_amounts,
-                                            batch_id, now);
-        }
+    if (insurance == InsuranceType::EMPLOYMENT) {
+        store_rows<EmploymentNoticeRow>(session, EMPLOYMENT_AMOUNTS, preview, resolution, adjusted_paid_amounts,
+                                        batch_id, now);
+    } else {
+        store_rows<IndustrialNoticeRow>(session, INDUSTRIAL_AMOUNTS, preview, resolution, adjusted_paid_amounts,
+                                        batch_id, now);
+    }
 
-        if (replace_batch_id) {
-            storage::set_notice_batch_status(connection, *replace_batch_id, storage::NoticeBatchStatus::replaced);
-            storage::InsuranceRepository::append_audit_event(connection, "notice_batch_replaced", "import_batch",
-                                                             *replace_batch_id, insurance_text);
-        }
-        storage::InsuranceRepository::append_audit_event(connection, "notice_batch_imported", "import_batch", batch_id,
-                                                         insurance_text);
-        return ImportedNoticeBatch{batch_id,
-                                   insurance,
-                                   preview.year_month,
-                                   row_count,
-                                   resolution.matched_count,
-                                   row_count - resolution.matched_count,
-                                   replace_batch_id};
-    });
+    if (replace_batch_id) {
+        storage::set_notice_batch_status(session, *replace_batch_id, storage::NoticeBatchStatus::replaced);
+        storage::InsuranceRepository::append_audit_event(session, "notice_batch_replaced", "import_batch",
+                                                         *replace_batch_id, insurance_text);
+    }
+    storage::InsuranceRepository::append_audit_event(session, "notice_batch_imported", "import_batch", batch_id,
+                                                     insurance_text);
+    session.commit();
+    return ImportedNoticeBatch{batch_id,
+                               insurance,
+                               preview.year_month,
+                               row_count,
+                               resolution.matched_count,
+                               row_count - resolution.matched_count,
+                               replace_batch_id};
 }
 
 } // namespace orvane::workflows

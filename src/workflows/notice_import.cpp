@@ -139,32 +139,32 @@ CancelledNoticeBatch cancel_notice_import(const storage::InsuranceRepository& re
     repository.make_restore_point(insurance == InsuranceType::EMPLOYMENT
                                       ? storage::RestorePointCause::employment_notice_cancellation
                                       : storage::RestorePointCause::industrial_notice_cancellation);
-    return repository.transaction([&](storage::Connection& connection) {
-        storage::InsuranceRepository::ensure_month_open(connection, year_month);
+    storage::WriteSession session = repository.write_session();
+    storage::InsuranceRepository::ensure_month_open(session, year_month);
+    if (!batch_id) {
+        batch_id = storage::active_notice_batch_id(session, insurance, year_month);
         if (!batch_id) {
-            batch_id = storage::active_notice_batch_id(connection, insurance, year_month);
-            if (!batch_id) {
-                throw domain::DomainError("notice_batch_missing");
-            }
-        }
-        const std::optional<storage::CountingBatch> batch =
-            storage::find_counting_batch(connection, *batch_id, insurance, year_month);
-        if (!batch) {
             throw domain::DomainError("notice_batch_missing");
         }
-        const std::optional<std::int64_t> predecessor = batch->replaced_batch_id;
-        if (predecessor && !storage::replaced_batch_exists(connection, *predecessor, insurance, year_month)) {
-            throw domain::DomainError("notice_restore_target_invalid");
-        }
+    }
+    const std::optional<storage::CountingBatch> batch =
+        storage::find_counting_batch(session, *batch_id, insurance, year_month);
+    if (!batch) {
+        throw domain::DomainError("notice_batch_missing");
+    }
+    const std::optional<std::int64_t> predecessor = batch->replaced_batch_id;
+    if (predecessor && !storage::replaced_batch_exists(session, *predecessor, insurance, year_month)) {
+        throw domain::DomainError("notice_restore_target_invalid");
+    }
 
-        storage::delete_notice_batch(connection, insurance, *batch_id);
-        if (predecessor) {
-            storage::set_notice_batch_status(connection, *predecessor, storage::NoticeBatchStatus::imported);
-        }
-        storage::InsuranceRepository::append_audit_event(connection, "notice_batch_cancelled", "import_batch",
-                                                         *batch_id, insurance_text);
-        return CancelledNoticeBatch{*batch_id, insurance, year_month, predecessor};
-    });
+    storage::delete_notice_batch(session, insurance, *batch_id);
+    if (predecessor) {
+        storage::set_notice_batch_status(session, *predecessor, storage::NoticeBatchStatus::imported);
+    }
+    storage::InsuranceRepository::append_audit_event(session, "notice_batch_cancelled", "import_batch", *batch_id,
+                                                     insurance_text);
+    session.commit();
+    return CancelledNoticeBatch{*batch_id, insurance, year_month, predecessor};
 }
 
 std::vector<ActiveNoticeBatch> list_active_notice_batches(const storage::InsuranceRepository& repository)

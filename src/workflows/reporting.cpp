@@ -218,30 +218,30 @@ GeneratedMonthlyReport generate_monthly_report(const storage::InsuranceRepositor
         result.output_sha256 = upper_hex(fingerprint);
         reached(hooks, ReportGenerationStep::staged_fingerprinted);
 
-        result.report_id = repository.transaction([&](storage::Connection& connection) {
-            storage::InsuranceRepository::ensure_business_rule_v1_in_transaction(connection, target);
-            reached(hooks, ReportGenerationStep::business_rule_ensured);
-            const std::int64_t report_id = storage::InsuranceRepository::insert_monthly_report(
-                connection, storage::MonthlyReportInsert{
-                                .year_month = target,
-                                .expense_rate_id = *period.id,
-                                .applied_rate = period.rate,
-                                .instructor_count = result.instructor_count,
-                                .total_gross_amount = total_gross,
-                                .total_expense_amount = total_expense,
-                                .total_report_amount = total_report,
-                                .template_version = excel::TEMPLATE_VERSION,
-                                .output_fingerprint = Bytes(fingerprint.begin(), fingerprint.end()),
-                            });
-            reached(hooks, ReportGenerationStep::report_recorded);
-            files.keep_previous_output();
-            reached(hooks, ReportGenerationStep::previous_output_kept);
-            files.move_staged_into_place();
-            reached(hooks, ReportGenerationStep::staged_moved_into_place);
-            if (hooks.before_commit)
-                hooks.before_commit(connection);
-            return report_id;
-        });
+        storage::WriteSession session = repository.write_session();
+        storage::InsuranceRepository::ensure_business_rule_v1(session, target);
+        reached(hooks, ReportGenerationStep::business_rule_ensured);
+        const std::int64_t report_id = storage::InsuranceRepository::insert_monthly_report(
+            session, storage::MonthlyReportInsert{
+                         .year_month = target,
+                         .expense_rate_id = *period.id,
+                         .applied_rate = period.rate,
+                         .instructor_count = result.instructor_count,
+                         .total_gross_amount = total_gross,
+                         .total_expense_amount = total_expense,
+                         .total_report_amount = total_report,
+                         .template_version = excel::TEMPLATE_VERSION,
+                         .output_fingerprint = Bytes(fingerprint.begin(), fingerprint.end()),
+                     });
+        reached(hooks, ReportGenerationStep::report_recorded);
+        files.keep_previous_output();
+        reached(hooks, ReportGenerationStep::previous_output_kept);
+        files.move_staged_into_place();
+        reached(hooks, ReportGenerationStep::staged_moved_into_place);
+        if (hooks.before_commit)
+            hooks.before_commit(session);
+        session.commit();
+        result.report_id = report_id;
     } catch (...) {
         files.undo();
         throw;

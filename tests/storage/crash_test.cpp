@@ -26,23 +26,24 @@ constexpr int ROWS_PER_TRANSACTION = 40000;
     try {
         bool signalled = false;
         for (;;) {
-            repository.transaction([&](Connection& connection) {
-                // A tiny page cache makes the uncommitted transaction spill
-                // its pages into the WAL long before COMMIT.
-                connection.execute("PRAGMA cache_size = 16");
-                auto insert = connection.prepare(
-                    "INSERT INTO audit_events (event_type, entity_type, entity_id, occurred_at, detail_code) "
-                    "VALUES ('crash_probe', 'row', ?1, '2025-01-01T00:00:00+00:00', 'written')");
-                for (int i = 0; i < ROWS_PER_TRANSACTION; ++i) {
-                    insert.reset();
-                    insert.bind(1, i).run();
-                    if (!signalled && i == ROWS_PER_TRANSACTION / 2) {
-                        // Half of the first transaction is written and not committed.
-                        const char byte = 1;
-                        signalled = ::write(ready_pipe, &byte, 1) == 1;
-                    }
+            WriteSession session = repository.write_session();
+            Connection& connection = session;
+            // A tiny page cache makes the uncommitted transaction spill
+            // its pages into the WAL long before COMMIT.
+            connection.execute("PRAGMA cache_size = 16");
+            auto insert = connection.prepare(
+                "INSERT INTO audit_events (event_type, entity_type, entity_id, occurred_at, detail_code) "
+                "VALUES ('crash_probe', 'row', ?1, '2025-01-01T00:00:00+00:00', 'written')");
+            for (int i = 0; i < ROWS_PER_TRANSACTION; ++i) {
+                insert.reset();
+                insert.bind(1, i).run();
+                if (!signalled && i == ROWS_PER_TRANSACTION / 2) {
+                    // Half of the first transaction is written and not committed.
+                    const char byte = 1;
+                    signalled = ::write(ready_pipe, &byte, 1) == 1;
                 }
-            });
+            }
+            session.commit();
         }
     } catch (...) {
     }

@@ -333,7 +333,7 @@ TEST_F(InstructorStoreTest, DeleteWithoutHistoryIsPlainAndUnknownIdsAreRefused)
     EXPECT_CODE(repo().instructor_delete_impact(id), "instructor_not_found");
 }
 
-TEST_F(InstructorStoreTest, ConnectionLevelInsertWritesNoAuditAndRollsBackWithItsCaller)
+TEST_F(InstructorStoreTest, AnInsertInTheCallersSessionWritesNoAuditAndRollsBackWithIt)
 {
     const InstructorCreate value{
         .name = "가",
@@ -343,16 +343,19 @@ TEST_F(InstructorStoreTest, ConnectionLevelInsertWritesNoAuditAndRollsBackWithIt
         .qualification_date = "2020-03-02",
         .contract_start = "2025-03-01",
     };
-    const std::int64_t id =
-        repo().transaction([&](Connection& connection) { return repo().insert_instructor(connection, value); });
+    WriteSession session = repo().write_session();
+    const std::int64_t id = repo().insert_instructor(session, value);
+    session.commit();
     EXPECT_EQ(repo().get_instructor(id)->resident_number, "900101-1234567");
     EXPECT_EQ(row_count("audit_events"), 0);
 
-    EXPECT_THROW(repo().transaction([&](Connection& connection) {
-        repo().insert_instructor(connection, value);
-        throw std::runtime_error("caller_failed");
-    }),
-                 std::runtime_error);
+    EXPECT_THROW(
+        {
+            WriteSession failing = repo().write_session();
+            repo().insert_instructor(failing, value);
+            throw std::runtime_error("caller_failed");
+        },
+        std::runtime_error);
     EXPECT_EQ(row_count("instructors"), 1);
 }
 

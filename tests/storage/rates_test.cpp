@@ -35,8 +35,10 @@ class RateStoreTest : public StoreTest {
 
     std::int64_t insert_report(const MonthlyReportInsert& value)
     {
-        return repo().transaction(
-            [&](Connection& connection) { return InsuranceRepository::insert_monthly_report(connection, value); });
+        WriteSession session = repo().write_session();
+        const std::int64_t id = InsuranceRepository::insert_monthly_report(session, value);
+        session.commit();
+        return id;
     }
 };
 
@@ -147,9 +149,10 @@ TEST_F(RateStoreTest, OneInstructorsFiguresUseTheSummedMonthAndTheRateInForce)
 TEST_F(RateStoreTest, TheBusinessRuleRowIsCreatedOnceWithItsExactParameters)
 {
     const auto ensure = [&](const std::string& from) {
-        return repo().transaction([&](Connection& connection) {
-            return InsuranceRepository::ensure_business_rule_v1_in_transaction(connection, month(from));
-        });
+        WriteSession session = repo().write_session();
+        const std::int64_t id = InsuranceRepository::ensure_business_rule_v1(session, month(from));
+        session.commit();
+        return id;
     };
     const std::int64_t id = ensure("2025-03");
     EXPECT_EQ(ensure("2024-11"), id);

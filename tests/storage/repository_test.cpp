@@ -67,20 +67,30 @@ TEST_F(RepositoryTest, AFolderThatCannotBeMadeIsAStoragePathFailure)
     EXPECT_ERROR_CODE(StoragePathError, blocked.initialize(), "database_folder_unavailable");
 }
 
-TEST_F(RepositoryTest, TransactionKeepsNothingOfAFailedBody)
+TEST_F(RepositoryTest, AWriteSessionKeepsNothingUnlessCommitted)
 {
-    EXPECT_THROW(repository.transaction([](Connection& connection) {
+    const auto write_settings_row = [](WriteSession& session) {
+        Connection& connection = session;
         connection.execute("INSERT INTO settings (key, value, updated_at) VALUES ('a', 'b', 't')");
-        InsuranceRepository::append_audit_event(connection, "something_done", "thing", 1, "done");
-        throw std::runtime_error("body failed");
-    }),
-                 std::runtime_error);
+        InsuranceRepository::append_audit_event(session, "something_done", "thing", 1, "done");
+    };
+    EXPECT_THROW(
+        {
+            WriteSession session = repository.write_session();
+            write_settings_row(session);
+            throw std::runtime_error("body failed");
+        },
+        std::runtime_error);
+    {
+        WriteSession session = repository.write_session();
+        write_settings_row(session);
+    }
     EXPECT_EQ(count("settings"), 0);
     EXPECT_EQ(count("audit_events"), 0);
 
-    const auto id = repository.transaction([](Connection& connection) {
-        return InsuranceRepository::append_audit_event(connection, "something_done", "thing", std::nullopt, "done");
-    });
+    WriteSession session = repository.write_session();
+    const auto id = InsuranceRepository::append_audit_event(session, "something_done", "thing", std::nullopt, "done");
+    session.commit();
     EXPECT_EQ(id, 1);
     auto connection = repository.connect();
     EXPECT_EQ(query_text(connection, "SELECT event_type || '/' || entity_type || '/' || "
@@ -96,10 +106,11 @@ TEST_F(RepositoryTest, BadAuditCodeRollsBackItsTransaction)
             std::string codes[3] = {"instructor_created", "instructor", "created"};
             codes[position] = bad;
             try {
-                repository.transaction([&](Connection& connection) {
-                    connection.execute("INSERT INTO settings (key, value, updated_at) VALUES ('a', 'b', 't')");
-                    InsuranceRepository::append_audit_event(connection, codes[0], codes[1], 7, codes[2]);
-                });
+                WriteSession session = repository.write_session();
+                static_cast<Connection&>(session).execute(
+                    "INSERT INTO settings (key, value, updated_at) VALUES ('a', 'b', 't')");
+                InsuranceRepository::append_audit_event(session, codes[0], codes[1], 7, codes[2]);
+                session.commit();
                 ADD_FAILURE() << "accepted '" << bad << "'";
             } catch (const domain::DomainError& error) {
                 EXPECT_EQ(error.code(), "invalid_audit_code");
@@ -109,9 +120,9 @@ TEST_F(RepositoryTest, BadAuditCodeRollsBackItsTransaction)
     EXPECT_EQ(count("settings"), 0);
     EXPECT_EQ(count("audit_events"), 0);
     // The longest code still fits.
-    repository.transaction([](Connection& connection) {
-        InsuranceRepository::append_audit_event(connection, std::string(64, 'a'), "b", 1, "c");
-    });
+    WriteSession session = repository.write_session();
+    InsuranceRepository::append_audit_event(session, std::string(64, 'a'), "b", 1, "c");
+    session.commit();
     EXPECT_EQ(count("audit_events"), 1);
 }
 
@@ -189,30 +200,32 @@ TEST_F(RepositoryTest, ResetLeavesOnlyTheResetEvent)
     const std::int64_t rate =
         repository.add_expense_rate(domain::ExpenseRate::parse("0.3"), domain::YearMonth(2024, 1));
     repository.acknowledge_work(WORK_KIND_MONTHLY_REPORT, "2024-03");
-    repository.transaction([&](Connection& connection) {
-        InsuranceRepository::ensure_business_rule_v1_in_transaction(connection, domain::YearMonth(2024, 1));
-        InsuranceRepository::insert_monthly_report(connection, {.year_month = march,
-                                                                .expense_rate_id = rate,
-                                                                .applied_rate = domain::ExpenseRate::parse("0.3"),
-                                                                .instructor_count = 1,
-                                                                .total_gross_amount = domain::WonAmount(100),
-                                                                .total_expense_amount = domain::WonAmount(30),
-                                                                .total_report_amount = domain::WonAmount(70),
-                                                                .template_version = 1,
-                                                                .output_fingerprint = Bytes(32, 3)});
+    {
+        WriteSession session = repository.write_session();
+        Connection& connection = session;
+        InsuranceRepository::ensure_business_rule_v1(session, domain::YearMonth(2024, 1));
+        InsuranceRepository::insert_monthly_report(session, {.year_month = march,
+                                                             .expense_rate_id = rate,
+                                                             .applied_rate = domain::ExpenseRate::parse("0.3"),
+                                                             .instructor_count = 1,
+                                                             .total_gross_amount = domain::WonAmount(100),
+                                                             .total_expense_amount = domain::WonAmount(30),
+                                                             .total_report_amount = domain::WonAmount(70),
+                                                             .template_version = 1,
+                                                             .output_fingerprint = Bytes(32, 3)});
         const auto batch = [&](InsuranceType insurance, std::uint8_t fingerprint,
                                std::optional<std::int64_t> replaced) {
             const Bytes file_fingerprint(32, fingerprint);
-            return insert_notice_batch(connection, {.insurance = insurance,
-                                                    .year_month = march,
-                                                    .file_fingerprint = file_fingerprint,
-                                                    .row_count = 1,
-                                                    .matched_count = 1,
-                                                    .replaced_batch_id = replaced,
-                                                    .imported_at = "t"});
+            return insert_notice_batch(session, {.insurance = insurance,
+                                                 .year_month = march,
+                                                 .file_fingerprint = file_fingerprint,
+                                                 .row_count = 1,
+                                                 .matched_count = 1,
+                                                 .replaced_batch_id = replaced,
+                                                 .imported_at = "t"});
         };
         const std::int64_t replaced = batch(InsuranceType::EMPLOYMENT, 1, std::nullopt);
-        set_notice_batch_status(connection, replaced, NoticeBatchStatus::replaced);
+        set_notice_batch_status(session, replaced, NoticeBatchStatus::replaced);
         const std::int64_t employment = batch(InsuranceType::EMPLOYMENT, 2, replaced);
         // A reference both ways, which the program never writes, must not
         // stop the reset either.
@@ -225,13 +238,14 @@ TEST_F(RepositoryTest, ResetLeavesOnlyTheResetEvent)
              {std::pair{InsuranceType::EMPLOYMENT, employment},
               std::pair{InsuranceType::INDUSTRIAL, batch(InsuranceType::INDUSTRIAL, 3, std::nullopt)}}) {
             const std::vector<std::int64_t> amounts(notice_amount_columns(insurance).size(), 0);
-            NoticeRowWriter writer(connection, insurance, batch_id, march, "t");
+            NoticeRowWriter writer(session, insurance, batch_id, march, "t");
             writer.insert_row(
                 {.instructor_id = instructor, .amounts = amounts, .worker_ledger_no_fingerprint = ledger_fingerprint});
             writer.insert_decision({.source_row_key = "row-1", .instructor_id = instructor, .manual = true});
         }
         orvane::testing::close_month(connection, "2024-02");
-    });
+        session.commit();
+    }
     repository.set_setting("organization_name", "학교");
     repository.record_backup(Bytes(16, 1), 1, 8, Bytes(32, 2));
 

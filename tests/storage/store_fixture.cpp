@@ -77,49 +77,50 @@ std::int64_t StoreTest::add_notice_batch(const std::string& insurance_type, cons
     const auto row_total = static_cast<std::int64_t>(row_instructors.size());
     const InsuranceType insurance = domain::insurance_type_from_text(insurance_type);
     const Bytes file_fingerprint(32, static_cast<std::uint8_t>(next_fingerprint_++));
-    return repo().transaction([&](Connection& connection) {
-        const std::int64_t batch_id = insert_notice_batch(connection, {
-                                                                          .insurance = insurance,
-                                                                          .year_month = month(year_month),
-                                                                          .file_fingerprint = file_fingerprint,
-                                                                          .row_count = row_total,
-                                                                          .matched_count = matched,
-                                                                          .imported_at = utc_now_text(),
-                                                                      });
-        if (status != NoticeBatchStatus::imported)
-            set_notice_batch_status(connection, batch_id, status);
-        NoticeRowWriter writer(connection, insurance, batch_id, month(year_month), utc_now_text());
-        const std::vector<std::int64_t> amounts =
-            insurance == InsuranceType::EMPLOYMENT
-                ? std::vector<std::int64_t>{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 9000, 9000, 0, 18000}
-                : std::vector<std::int64_t>{0, 0, 0, 0, 14000};
-        std::uint8_t row_key = 0;
-        for (const auto& instructor : row_instructors) {
-            const Bytes ledger_fingerprint(32, ++row_key);
-            writer.insert_row(
-                {.instructor_id = instructor, .amounts = amounts, .worker_ledger_no_fingerprint = ledger_fingerprint});
-        }
-        return batch_id;
-    });
+    WriteSession session = repo().write_session();
+    const std::int64_t batch_id = insert_notice_batch(session, {
+                                                                   .insurance = insurance,
+                                                                   .year_month = month(year_month),
+                                                                   .file_fingerprint = file_fingerprint,
+                                                                   .row_count = row_total,
+                                                                   .matched_count = matched,
+                                                                   .imported_at = utc_now_text(),
+                                                               });
+    if (status != NoticeBatchStatus::imported)
+        set_notice_batch_status(session, batch_id, status);
+    NoticeRowWriter writer(session, insurance, batch_id, month(year_month), utc_now_text());
+    const std::vector<std::int64_t> amounts =
+        insurance == InsuranceType::EMPLOYMENT
+            ? std::vector<std::int64_t>{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 9000, 9000, 0, 18000}
+            : std::vector<std::int64_t>{0, 0, 0, 0, 14000};
+    std::uint8_t row_key = 0;
+    for (const auto& instructor : row_instructors) {
+        const Bytes ledger_fingerprint(32, ++row_key);
+        writer.insert_row(
+            {.instructor_id = instructor, .amounts = amounts, .worker_ledger_no_fingerprint = ledger_fingerprint});
+    }
+    session.commit();
+    return batch_id;
 }
 
 std::int64_t StoreTest::record_report(const std::string& year_month, std::int64_t expense_rate_id)
 {
-    return repo().transaction([&](Connection& connection) {
-        InsuranceRepository::ensure_business_rule_v1_in_transaction(connection, month(year_month));
-        return InsuranceRepository::insert_monthly_report(connection,
-                                                          MonthlyReportInsert{
-                                                              .year_month = month(year_month),
-                                                              .expense_rate_id = expense_rate_id,
-                                                              .applied_rate = domain::ExpenseRate::parse("0.3"),
-                                                              .instructor_count = 1,
-                                                              .total_gross_amount = domain::WonAmount(1'000'000),
-                                                              .total_expense_amount = domain::WonAmount(300'000),
-                                                              .total_report_amount = domain::WonAmount(700'000),
-                                                              .template_version = 1,
-                                                              .output_fingerprint = Bytes(32, 0xab),
-                                                          });
-    });
+    WriteSession session = repo().write_session();
+    InsuranceRepository::ensure_business_rule_v1(session, month(year_month));
+    const std::int64_t id =
+        InsuranceRepository::insert_monthly_report(session, MonthlyReportInsert{
+                                                                .year_month = month(year_month),
+                                                                .expense_rate_id = expense_rate_id,
+                                                                .applied_rate = domain::ExpenseRate::parse("0.3"),
+                                                                .instructor_count = 1,
+                                                                .total_gross_amount = domain::WonAmount(1'000'000),
+                                                                .total_expense_amount = domain::WonAmount(300'000),
+                                                                .total_report_amount = domain::WonAmount(700'000),
+                                                                .template_version = 1,
+                                                                .output_fingerprint = Bytes(32, 0xab),
+                                                            });
+    session.commit();
+    return id;
 }
 
 std::vector<AuditRow> StoreTest::audit_rows()

@@ -70,8 +70,10 @@ TEST_F(StoreInvariantsTest, EveryRefusedWriteLeavesEveryTableAsItWas)
                                    .template_version = 1,
                                    .output_fingerprint = Bytes(32, 7)};
     };
-    const auto in_transaction = [&](auto body) {
-        repo().transaction([&](Connection& connection) { body(connection); });
+    const auto in_session = [&](auto body) {
+        WriteSession session = repo().write_session();
+        body(session);
+        session.commit();
     };
 
     struct Refusal {
@@ -88,10 +90,10 @@ TEST_F(StoreInvariantsTest, EveryRefusedWriteLeavesEveryTableAsItWas)
              repo().create_instructor_profiles_bulk(
                  std::vector{make_profile("다", "700303-2222222"), make_profile("라", "7003032222222")});
          }},
-        {"connection-level insert whose caller fails", "caller_failed",
+        {"an insert in a session whose caller fails", "caller_failed",
          [&] {
-             in_transaction([&](Connection& connection) {
-                 repo().insert_instructor(connection,
+             in_session([&](WriteSession& session) {
+                 repo().insert_instructor(session,
                                           instructor_create_from_profile(make_profile("다", "700303-2222222")));
                  throw std::runtime_error("caller_failed");
              });
@@ -153,15 +155,15 @@ TEST_F(StoreInvariantsTest, EveryRefusedWriteLeavesEveryTableAsItWas)
          [&] { repo().add_expense_rate(ExpenseRate::parse("0.4"), month("2025-04")); }},
         {"report whose totals do not add up", "monthly_report_total_mismatch",
          [&] {
-             in_transaction([&](Connection& connection) {
-                 InsuranceRepository::ensure_business_rule_v1_in_transaction(connection, month("2025-06"));
-                 InsuranceRepository::insert_monthly_report(connection, good_report("2025-06", 701));
+             in_session([&](WriteSession& session) {
+                 InsuranceRepository::ensure_business_rule_v1(session, month("2025-06"));
+                 InsuranceRepository::insert_monthly_report(session, good_report("2025-06", 701));
              });
          }},
         {"report regenerated for a closed month", "month_is_closed",
          [&] {
-             in_transaction([&](Connection& connection) {
-                 InsuranceRepository::insert_monthly_report(connection, good_report("2025-03", 700));
+             in_session([&](WriteSession& session) {
+                 InsuranceRepository::insert_monthly_report(session, good_report("2025-03", 700));
              });
          }},
         {"acknowledge an unknown kind", "invalid_acknowledgement_kind",

@@ -615,18 +615,18 @@ class InstructorListCostTest : public InstructorPageTest {
     InstructorListCostTest()
     {
         repository_.emplace(paths_.database, protector_);
-        repo().transaction([&](storage::Connection& connection) {
-            for (int i = 0; i < INSTRUCTORS; ++i) {
-                storage::InstructorCreate value;
-                value.name = "강사" + std::to_string(i);
-                value.resident_number = "900101-1234567";
-                value.birth_date = "1990-01-01";
-                value.course = i == INSTRUCTORS - 1 ? "마지막 강좌" : "방과후 영어";
-                value.qualification_date = "2025-03-01";
-                value.contract_start = "2025-03-01";
-                repo().insert_instructor(connection, value);
-            }
-        });
+        storage::WriteSession session = repo().write_session();
+        for (int i = 0; i < INSTRUCTORS; ++i) {
+            storage::InstructorCreate value;
+            value.name = "강사" + std::to_string(i);
+            value.resident_number = "900101-1234567";
+            value.birth_date = "1990-01-01";
+            value.course = i == INSTRUCTORS - 1 ? "마지막 강좌" : "방과후 영어";
+            value.qualification_date = "2025-03-01";
+            value.contract_start = "2025-03-01";
+            repo().insert_instructor(session, value);
+        }
+        session.commit();
         protector_->unprotected = 0;
     }
 

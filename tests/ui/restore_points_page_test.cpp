@@ -175,13 +175,12 @@ TEST_F(RestorePointsPageTest, TheLogPagesFiltersAndReachesThePointBeforeAnEvent)
     });
     {
         // A long trail, written the way the stores write it.
-        storage::Connection connection = repository_->connect();
-        storage::TransactionScope scope(connection);
-        storage::AuditLog log(connection);
+        storage::WriteSession session = repository_->write_session();
+        storage::AuditLog log(session);
         for (int i = 0; i < 1000; ++i)
             log.append("monthly_payment_created", "monthly_payment", i + 1, "created");
         log.append("instructor_updated", "instructor", named, "updated");
-        scope.commit();
+        session.commit();
     }
 
     ActivityLogDialog dialog(*repository_, [](const storage::RestorePoint&) { return false; });

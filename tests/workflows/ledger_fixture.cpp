@@ -92,36 +92,35 @@ std::int64_t LedgerTest::add_batch(InsuranceType insurance, const std::string& y
     }
     const auto row_count = static_cast<std::int64_t>(rows.size());
     const Bytes file_fingerprint(32, static_cast<std::uint8_t>(next_fingerprint_++));
-    return repo().transaction([&](storage::Connection& connection) {
-        const std::int64_t batch_id =
-            storage::insert_notice_batch(connection, {
-                                                         .insurance = insurance,
-                                                         .year_month = month(year_month),
-                                                         .file_fingerprint = file_fingerprint,
-                                                         .row_count = row_count,
-                                                         .matched_count = matched,
-                                                         .replaced_batch_id = replaced_batch_id,
-                                                         .imported_at = storage::utc_now_text(),
-                                                     });
-        if (status != storage::NoticeBatchStatus::imported) {
-            storage::set_notice_batch_status(connection, batch_id, status);
-        }
-        storage::NoticeRowWriter writer(connection, insurance, batch_id, month(year_month), storage::utc_now_text());
-        std::uint8_t row_key = 0;
-        for (const auto& row : rows) {
-            // The other amount columns carry values the worker rule must not read.
-            const std::vector<std::int64_t> amounts =
-                insurance == InsuranceType::EMPLOYMENT
-                    ? std::vector<std::int64_t>{7, 7, 7, 21, 5, 5, 5, 15, 900000, 3, 3, 3, 9, row.amount, 77, 55, 999}
-                    : std::vector<std::int64_t>{7, 5, 900000, 3, row.amount};
-            const Bytes ledger_fingerprint(32, ++row_key);
-            writer.insert_row({.instructor_id = row.instructor_id,
-                               .amounts = amounts,
-                               .adjusted_worker_paid_amount = row.adjusted,
-                               .worker_ledger_no_fingerprint = ledger_fingerprint});
-        }
-        return batch_id;
-    });
+    storage::WriteSession session = repo().write_session();
+    const std::int64_t batch_id = storage::insert_notice_batch(session, {
+                                                                            .insurance = insurance,
+                                                                            .year_month = month(year_month),
+                                                                            .file_fingerprint = file_fingerprint,
+                                                                            .row_count = row_count,
+                                                                            .matched_count = matched,
+                                                                            .replaced_batch_id = replaced_batch_id,
+                                                                            .imported_at = storage::utc_now_text(),
+                                                                        });
+    if (status != storage::NoticeBatchStatus::imported) {
+        storage::set_notice_batch_status(session, batch_id, status);
+    }
+    storage::NoticeRowWriter writer(session, insurance, batch_id, month(year_month), storage::utc_now_text());
+    std::uint8_t row_key = 0;
+    for (const auto& row : rows) {
+        // The other amount columns carry values the worker rule must not read.
+        const std::vector<std::int64_t> amounts =
+            insurance == InsuranceType::EMPLOYMENT
+                ? std::vector<std::int64_t>{7, 7, 7, 21, 5, 5, 5, 15, 900000, 3, 3, 3, 9, row.amount, 77, 55, 999}
+                : std::vector<std::int64_t>{7, 5, 900000, 3, row.amount};
+        const Bytes ledger_fingerprint(32, ++row_key);
+        writer.insert_row({.instructor_id = row.instructor_id,
+                           .amounts = amounts,
+                           .adjusted_worker_paid_amount = row.adjusted,
+                           .worker_ledger_no_fingerprint = ledger_fingerprint});
+    }
+    session.commit();
+    return batch_id;
 }
 
 std::int64_t LedgerTest::query_int(const std::string& sql)

@@ -84,19 +84,18 @@ TEST_F(MonthlyCheckTest, RecordedReportAndLinkedNoticesQuietTheMonth)
     pay(id, "2025-03", 9000, 1000);
     add_batch(EMPLOYMENT, "2025-03", {{id, 9000}});
     add_batch(INDUSTRIAL, "2025-03", {{id, 2000}});
-    repo().transaction([&](storage::Connection& connection) {
-        storage::InsuranceRepository::ensure_business_rule_v1_in_transaction(connection, month("2025-03"));
-        storage::InsuranceRepository::insert_monthly_report(connection,
-                                                            {.year_month = month("2025-03"),
-                                                             .expense_rate_id = rate,
-                                                             .applied_rate = domain::ExpenseRate::parse("0.3"),
-                                                             .instructor_count = 1,
-                                                             .total_gross_amount = domain::WonAmount(1'000'000),
-                                                             .total_expense_amount = domain::WonAmount(300'000),
-                                                             .total_report_amount = domain::WonAmount(700'000),
-                                                             .template_version = 1,
-                                                             .output_fingerprint = Bytes(32, 1)});
-    });
+    storage::WriteSession session = repo().write_session();
+    storage::InsuranceRepository::ensure_business_rule_v1(session, month("2025-03"));
+    storage::InsuranceRepository::insert_monthly_report(session, {.year_month = month("2025-03"),
+                                                                  .expense_rate_id = rate,
+                                                                  .applied_rate = domain::ExpenseRate::parse("0.3"),
+                                                                  .instructor_count = 1,
+                                                                  .total_gross_amount = domain::WonAmount(1'000'000),
+                                                                  .total_expense_amount = domain::WonAmount(300'000),
+                                                                  .total_report_amount = domain::WonAmount(700'000),
+                                                                  .template_version = 1,
+                                                                  .output_fingerprint = Bytes(32, 1)});
+    session.commit();
     EXPECT_TRUE(findings("2025-03").empty());
     // Both differences are exactly zero: the industrial total of 2,000 is the worker's 1,000.
     EXPECT_TRUE(findings("2025-03", 1).empty());
