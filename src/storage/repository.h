@@ -152,6 +152,7 @@ class InsuranceRepository {
     std::vector<domain::InstructorRecord> list_instructors() const;
     std::vector<domain::InstructorRecord> list_instructors(Connection& connection) const;
     InstructorDeleteImpact instructor_delete_impact(std::int64_t instructor_id) const;
+    static InstructorDeleteImpact instructor_delete_impact(Connection& connection, std::int64_t instructor_id);
     // Removes the instructor's ledger rows and unlinks its notice rows.
     void delete_instructor(std::int64_t instructor_id) const;
     void retire_instructor(std::int64_t instructor_id, const Date& contract_end) const;
@@ -168,9 +169,10 @@ class InsuranceRepository {
     std::vector<MonthlyPaymentRecord> list_all_monthly_payments() const;
     // The lines of `first` and every later month, in the same order: a page
     // shows the recent months of a long history and reads no others.
-    std::vector<MonthlyPaymentRecord> list_monthly_payments_from(const domain::YearMonth& first) const;
+    static std::vector<MonthlyPaymentRecord> list_monthly_payments_from(Connection& connection,
+                                                                        const domain::YearMonth& first);
     // The first and the last month that hold lines; absent without lines.
-    std::optional<std::pair<domain::YearMonth, domain::YearMonth>> monthly_payment_span() const;
+    static std::optional<std::pair<domain::YearMonth, domain::YearMonth>> monthly_payment_span(Connection& connection);
     // The sum of the month's lines under the highest line id; absent without lines.
     std::optional<MonthlyPaymentRecord> get_monthly_payment(std::int64_t instructor_id,
                                                             const domain::YearMonth& year_month) const;

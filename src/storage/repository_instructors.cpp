@@ -203,6 +203,11 @@ std::vector<domain::InstructorRecord> InsuranceRepository::list_instructors(Conn
 InstructorDeleteImpact InsuranceRepository::instructor_delete_impact(std::int64_t instructor_id) const
 {
     Connection connection = connect();
+    return instructor_delete_impact(connection, instructor_id);
+}
+
+InstructorDeleteImpact InsuranceRepository::instructor_delete_impact(Connection& connection, std::int64_t instructor_id)
+{
     return delete_impact(connection, instructor_id);
 }
 

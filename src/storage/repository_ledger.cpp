@@ -274,9 +274,9 @@ std::vector<MonthlyPaymentRecord> InsuranceRepository::list_all_monthly_payments
     return records;
 }
 
-std::vector<MonthlyPaymentRecord> InsuranceRepository::list_monthly_payments_from(const YearMonth& first) const
+std::vector<MonthlyPaymentRecord> InsuranceRepository::list_monthly_payments_from(Connection& connection,
+                                                                                  const YearMonth& first)
 {
-    Connection connection = connect();
     auto statement = connection.prepare(
         "SELECT id, instructor_id, year_month, gross_payment_amount, employment_deduction, industrial_deduction"
         " FROM monthly_payments WHERE year_month >= ?1 ORDER BY year_month DESC, instructor_id ASC, id ASC");
@@ -287,9 +287,8 @@ std::vector<MonthlyPaymentRecord> InsuranceRepository::list_monthly_payments_fro
     return records;
 }
 
-std::optional<std::pair<YearMonth, YearMonth>> InsuranceRepository::monthly_payment_span() const
+std::optional<std::pair<YearMonth, YearMonth>> InsuranceRepository::monthly_payment_span(Connection& connection)
 {
-    Connection connection = connect();
     // Each end on its own, so that each is one step down the month index.
     auto statement = connection.prepare("SELECT (SELECT min(year_month) FROM monthly_payments) AS first,"
                                         " (SELECT max(year_month) FROM monthly_payments) AS last");

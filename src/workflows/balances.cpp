@@ -115,6 +115,12 @@ std::vector<InstructorInsuranceHistoryRow>
 list_instructor_insurance_history(const storage::InsuranceRepository& repository, std::int64_t instructor_id)
 {
     storage::ReadSession session = repository.read_session();
+    return list_instructor_insurance_history(session, instructor_id);
+}
+
+std::vector<InstructorInsuranceHistoryRow> list_instructor_insurance_history(storage::ReadSession& session,
+                                                                             std::int64_t instructor_id)
+{
     if (!storage::InsuranceRepository::instructor_exists(session, instructor_id)) {
         throw domain::DomainError("instructor_not_found");
     }
@@ -133,17 +139,14 @@ list_instructor_insurance_history(const storage::InsuranceRepository& repository
 }
 
 std::map<std::int64_t, std::vector<InstructorInsuranceHistoryRow>>
-list_instructor_insurance_histories(const storage::InsuranceRepository& repository,
-                                    std::span<const std::int64_t> instructor_ids)
+list_instructor_insurance_histories(storage::ReadSession& session, std::span<const std::int64_t> instructor_ids)
 {
     std::map<std::int64_t, std::vector<InstructorInsuranceHistoryRow>> histories;
     if (instructor_ids.size() == 1) {
         // One instructor reads its own rows through the instructor indexes.
-        histories.emplace(instructor_ids.front(),
-                          list_instructor_insurance_history(repository, instructor_ids.front()));
+        histories.emplace(instructor_ids.front(), list_instructor_insurance_history(session, instructor_ids.front()));
         return histories;
     }
-    storage::ReadSession session = repository.read_session();
     const std::vector<std::int64_t> ids = storage::InsuranceRepository::list_instructor_ids(session);
     const std::unordered_set<std::int64_t> registered(ids.begin(), ids.end());
     for (const std::int64_t id : instructor_ids) {

@@ -52,12 +52,13 @@ std::vector<InstructorBalance> summarize_instructor_balances(const storage::Insu
 // unknown id.
 std::vector<InstructorInsuranceHistoryRow>
 list_instructor_insurance_history(const storage::InsuranceRepository& repository, std::int64_t instructor_id);
+std::vector<InstructorInsuranceHistoryRow> list_instructor_insurance_history(storage::ReadSession& session,
+                                                                             std::int64_t instructor_id);
 
 // The histories of several instructors at once, each as the one above gives
 // it, read with the same few grouped queries however many are asked for.
 // "instructor_not_found" when any id is unknown.
 std::map<std::int64_t, std::vector<InstructorInsuranceHistoryRow>>
-list_instructor_insurance_histories(const storage::InsuranceRepository& repository,
-                                    std::span<const std::int64_t> instructor_ids);
+list_instructor_insurance_histories(storage::ReadSession& session, std::span<const std::int64_t> instructor_ids);
 
 } // namespace orvane::workflows

@@ -42,6 +42,12 @@ std::optional<Reminder> instructor_reminder(const storage::InsuranceRepository& 
 std::vector<Reminder> collect_reminders(const storage::InsuranceRepository& repository, const Date& today)
 {
     storage::ReadSession session = repository.read_session();
+    return collect_reminders(repository, session, today);
+}
+
+std::vector<Reminder> collect_reminders(const storage::InsuranceRepository& repository, storage::ReadSession& session,
+                                        const Date& today)
+{
     const std::vector<storage::InstructorListing> instructors = storage::list_instructor_listings(session);
     if (instructors.empty()) {
         return {};

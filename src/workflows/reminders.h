@@ -14,6 +14,7 @@
 
 namespace orvane::storage {
 class InsuranceRepository;
+class ReadSession;
 } // namespace orvane::storage
 
 namespace orvane::workflows {
@@ -34,5 +35,8 @@ struct Reminder {
 
 // Instructor reminders in ascending id, then the monthly-report reminder.
 std::vector<Reminder> collect_reminders(const storage::InsuranceRepository& repository, const Date& today);
+// The same on a read session the caller holds.
+std::vector<Reminder> collect_reminders(const storage::InsuranceRepository& repository, storage::ReadSession& session,
+                                        const Date& today);
 
 } // namespace orvane::workflows

@@ -38,6 +38,14 @@ SettlementStatementRow statement_row(const InstructorInsuranceHistoryRow& histor
 std::vector<SettlementStatement> build_settlement_statements(const storage::InsuranceRepository& repository,
                                                              std::span<const std::int64_t> instructor_ids)
 {
+    storage::ReadSession session = repository.read_session();
+    return build_settlement_statements(repository, session, instructor_ids);
+}
+
+std::vector<SettlementStatement> build_settlement_statements(const storage::InsuranceRepository& repository,
+                                                             storage::ReadSession& session,
+                                                             std::span<const std::int64_t> instructor_ids)
+{
     if (instructor_ids.empty())
         throw domain::DomainError("statement_instructor_required");
 
@@ -47,12 +55,11 @@ std::vector<SettlementStatement> build_settlement_statements(const storage::Insu
     // fields a statement shows.
     std::unordered_map<std::int64_t, StatementHeading> headings;
     if (instructor_ids.size() == 1) {
-        if (std::optional<domain::InstructorRecord> one = repository.get_instructor(instructor_ids.front()))
+        if (std::optional<domain::InstructorRecord> one = repository.get_instructor(session, instructor_ids.front()))
             headings.emplace(one->id, StatementHeading{std::move(one->name), std::move(one->birth_date),
                                                        std::move(one->course), std::move(one->status)});
     } else {
         const std::unordered_set<std::int64_t> wanted(instructor_ids.begin(), instructor_ids.end());
-        storage::ReadSession session = repository.read_session();
         for (storage::InstructorListing& listing : storage::list_instructor_listings(session)) {
             if (wanted.count(listing.id) == 0)
                 continue;
@@ -67,7 +74,7 @@ std::vector<SettlementStatement> build_settlement_statements(const storage::Insu
         if (headings.count(id) == 0)
             throw domain::DomainError("instructor_not_found");
     }
-    const auto histories = list_instructor_insurance_histories(repository, instructor_ids);
+    const auto histories = list_instructor_insurance_histories(session, instructor_ids);
 
     std::vector<SettlementStatement> statements;
     statements.reserve(instructor_ids.size());

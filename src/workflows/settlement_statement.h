@@ -15,7 +15,8 @@
 
 namespace orvane::storage {
 class InsuranceRepository;
-}
+class ReadSession;
+} // namespace orvane::storage
 
 namespace orvane::workflows {
 
@@ -26,6 +27,10 @@ using domain::SettlementStatementRow;
 // for no ids; "instructor_not_found" when any id is unknown (then no
 // statement is returned).
 std::vector<SettlementStatement> build_settlement_statements(const storage::InsuranceRepository& repository,
+                                                             std::span<const std::int64_t> instructor_ids);
+// The same on a read session the caller holds.
+std::vector<SettlementStatement> build_settlement_statements(const storage::InsuranceRepository& repository,
+                                                             storage::ReadSession& session,
                                                              std::span<const std::int64_t> instructor_ids);
 
 // The ids whose employment or industrial balance is not zero, in order.

@@ -156,7 +156,11 @@ TEST_F(BalancesTest, TotalsBeyondSixtyFourBitsFailInsteadOfWrapping)
     const std::pair<const char*, std::function<void()>> reads[] = {
         {"balances", [&] { summarize_instructor_balances(repo()); }},
         {"one history", [&] { list_instructor_insurance_history(repo(), id); }},
-        {"every history", [&] { list_instructor_insurance_histories(repo(), both); }},
+        {"every history",
+         [&] {
+             storage::ReadSession session = repo().read_session();
+             list_instructor_insurance_histories(session, both);
+         }},
     };
     for (const auto& [name, read] : reads) {
         SCOPED_TRACE(name);

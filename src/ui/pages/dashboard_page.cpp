@@ -219,8 +219,8 @@ DashboardPage::DashboardPage(storage::InsuranceRepository* repository, Dialogs& 
     // show: the window does not wait for the figures.
     if (repository != nullptr) {
         first_read_.emplace(
-            repository, [repository](storage::ReadSession&) { return read_figures(*repository); }, this,
-            [this] { take_first_read(); });
+            repository, [repository](storage::ReadSession& session) { return read_figures(*repository, session); },
+            this, [this] { take_first_read(); });
     }
 }
 
@@ -331,10 +331,11 @@ void DashboardPage::on_activated()
     refresh();
 }
 
-DashboardPage::Figures DashboardPage::read_figures(const storage::InsuranceRepository& repository)
+DashboardPage::Figures DashboardPage::read_figures(const storage::InsuranceRepository& repository,
+                                                   storage::ReadSession& session)
 {
-    return {workflows::summarize_instructor_balances(repository),
-            workflows::collect_reminders(repository, repository.today())};
+    return {workflows::summarize_instructor_balances(repository, session),
+            workflows::collect_reminders(repository, session, repository.today())};
 }
 
 void DashboardPage::refresh()
@@ -342,7 +343,9 @@ void DashboardPage::refresh()
     // A first read still under way is of no use any more.
     first_read_.reset();
     try {
-        show_figures(read_figures(require_repository()));
+        const storage::InsuranceRepository& repository = require_repository();
+        storage::ReadSession session = repository.read_session();
+        show_figures(read_figures(repository, session));
     } catch (...) {
         show_failure();
         set_status(status(), friendly_error(std::current_exception()), StatusKind::error);
@@ -616,13 +619,18 @@ void DashboardPage::save_selected_statement()
     const storage::InsuranceRepository& repository = require_repository();
     const Date issue_date = repository.today();
     const std::array<std::int64_t, 1> ids = {balance_model_->record(row).instructor_id};
-    const std::vector<workflows::SettlementStatement> statements =
-        workflows::build_settlement_statements(repository, ids);
+    std::vector<workflows::SettlementStatement> statements;
+    std::string organization;
+    {
+        storage::ReadSession session = repository.read_session();
+        statements = workflows::build_settlement_statements(repository, session, ids);
+        organization = organization_name(session);
+    }
     const auto path = ask_statement_path(dialogs(), this, statements.front().name, issue_date);
     if (!path) {
         return;
     }
-    write_statement(repository, *path, statements.front(), issue_date);
+    excel::write_settlement_statement(*path, statements.front(), organization, issue_date);
     set_status(status(), QStringLiteral("명세서를 저장했습니다. ") + text_from_path(*path), StatusKind::success);
 }
 
@@ -640,15 +648,19 @@ void DashboardPage::save_outstanding_statements()
     const storage::InsuranceRepository& repository = require_repository();
     const Date issue_date = repository.today();
     const std::filesystem::path directory = path_from_text(*folder);
-    const std::string organization = organization_name(repository);
     const ProgressTask task{QStringLiteral("명세서 일괄 저장"),
                             QStringLiteral("잔액이 남은 강사 %1명의 명세서를 저장하고 있습니다.")
                                 .arg(format_amount(static_cast<std::int64_t>(ids.size()))),
                             true};
     // Stopping keeps the statements written so far: each is a whole file.
     const std::size_t written = run_with_progress(this, task, [&](Progress& progress) {
-        const std::vector<workflows::SettlementStatement> statements =
-            workflows::build_settlement_statements(repository, ids);
+        std::vector<workflows::SettlementStatement> statements;
+        std::string organization;
+        {
+            storage::ReadSession session = repository.read_session();
+            statements = workflows::build_settlement_statements(repository, session, ids);
+            organization = organization_name(session);
+        }
         return excel::write_settlement_statements(directory, statements, organization, issue_date, progress);
     });
     const QString count = format_amount(static_cast<std::int64_t>(written));

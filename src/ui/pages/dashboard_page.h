@@ -91,7 +91,7 @@ class DashboardPage : public RepositoryPage {
         std::vector<workflows::InstructorBalance> balances;
         std::vector<workflows::Reminder> reminders;
     };
-    static Figures read_figures(const storage::InsuranceRepository& repository);
+    static Figures read_figures(const storage::InsuranceRepository& repository, storage::ReadSession& session);
     void show_figures(Figures figures);
     void take_first_read();
     void show_reading();

@@ -1,5 +1,6 @@
 #include "ui/pages/instructor_history_dialog.h"
 
+#include "excel/settlement_statement.h"
 #include "storage/repository.h"
 #include "ui/common/data_table.h"
 #include "ui/common/error_messages.h"
@@ -116,9 +117,14 @@ void InstructorHistoryDialog::save_statement()
             return;
         }
         const std::array<std::int64_t, 1> ids = {record_.instructor_id};
-        const std::vector<workflows::SettlementStatement> statements =
-            workflows::build_settlement_statements(repository_, ids);
-        write_statement(repository_, *path, statements.front(), issue_date);
+        std::vector<workflows::SettlementStatement> statements;
+        std::string organization;
+        {
+            storage::ReadSession session = repository_.read_session();
+            statements = workflows::build_settlement_statements(repository_, session, ids);
+            organization = organization_name(session);
+        }
+        excel::write_settlement_statement(*path, statements.front(), organization, issue_date);
         set_status(saved_note_, QStringLiteral("명세서를 저장했습니다. ") + text_from_path(*path), StatusKind::success);
         saved_note_->show();
     } catch (...) {

@@ -33,10 +33,10 @@ namespace orvane::ui {
 namespace {
 
 // Each instructor's employment and industrial balance, for the input rows.
-BalanceCache read_balance_cache(const storage::InsuranceRepository& repository)
+BalanceCache read_balance_cache(const storage::InsuranceRepository& repository, storage::ReadSession& session)
 {
     BalanceCache balances;
-    for (const workflows::InstructorBalance& balance : workflows::summarize_instructor_balances(repository)) {
+    for (const workflows::InstructorBalance& balance : workflows::summarize_instructor_balances(repository, session)) {
         balances[balance.instructor_id] = {balance.employment_balance(), balance.industrial_balance()};
     }
     return balances;
@@ -419,7 +419,8 @@ void PaymentPage::upload_workbook()
 void PaymentPage::refresh()
 {
     if (repository() != nullptr) {
-        show_saved_lines(read_saved_history(*repository(), history_months_));
+        storage::ReadSession session = repository()->read_session();
+        show_saved_lines(read_saved_history(session, history_months_));
     }
 }
 
@@ -429,9 +430,9 @@ void PaymentPage::show_older_history()
     refresh();
 }
 
-PaymentPage::SavedHistory PaymentPage::read_saved_history(const storage::InsuranceRepository& repository, int months)
+PaymentPage::SavedHistory PaymentPage::read_saved_history(storage::ReadSession& session, int months)
 {
-    const auto span = repository.monthly_payment_span();
+    const auto span = storage::InsuranceRepository::monthly_payment_span(session);
     if (!span) {
         return {};
     }
@@ -439,7 +440,8 @@ PaymentPage::SavedHistory PaymentPage::read_saved_history(const storage::Insuran
     for (int month = 1; month < months && span->first < first; ++month) {
         first = first.previous();
     }
-    return {repository.list_monthly_payments_from(first), first, span->second, span->first < first};
+    return {storage::InsuranceRepository::list_monthly_payments_from(session, first), first, span->second,
+            span->first < first};
 }
 
 void PaymentPage::show_saved_lines(SavedHistory history)
@@ -506,10 +508,13 @@ void PaymentPage::on_activated()
         // does not wait for them, and no hint shows a balance meanwhile.
         input_model_->forget_balances();
         balance_read_.emplace(
-            repository, [repository](storage::ReadSession&) { return read_balance_cache(*repository); }, this,
+            repository,
+            [repository](storage::ReadSession& session) { return read_balance_cache(*repository, session); }, this,
             [this] { take_balance_read(); });
-        std::future<SavedHistory> lines =
-            start_beside([repository, months = history_months_] { return read_saved_history(*repository, months); });
+        std::future<SavedHistory> lines = start_beside([repository, months = history_months_] {
+            storage::ReadSession session = repository->read_session();
+            return read_saved_history(session, months);
+        });
         load_instructors();
         show_saved_lines(lines.get());
     });
@@ -541,15 +546,26 @@ void PaymentPage::reload_ledger()
     balance_read_.reset();
     // The balances are read on a connection of their own while the saved
     // lines are read here; the future waits for its thread on every way out.
-    std::future<BalanceCache> balances = start_beside([repository] { return read_balance_cache(*repository); });
-    show_saved_lines(read_saved_history(*repository, history_months_));
+    std::future<BalanceCache> balances = start_beside([repository] {
+        storage::ReadSession session = repository->read_session();
+        return read_balance_cache(*repository, session);
+    });
+    {
+        storage::ReadSession session = repository->read_session();
+        show_saved_lines(read_saved_history(session, history_months_));
+    }
     input_model_->set_balances(balances.get());
 }
 
 void PaymentPage::_refresh_balance_cache()
 {
     balance_read_.reset();
-    input_model_->set_balances(repository() != nullptr ? read_balance_cache(*repository()) : BalanceCache{});
+    if (repository() == nullptr) {
+        input_model_->set_balances({});
+        return;
+    }
+    storage::ReadSession session = repository()->read_session();
+    input_model_->set_balances(read_balance_cache(*repository(), session));
 }
 
 } // namespace orvane::ui

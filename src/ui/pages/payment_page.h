@@ -100,7 +100,7 @@ class PaymentPage : public RepositoryPage {
         std::optional<domain::YearMonth> last;
         bool older = false;
     };
-    static SavedHistory read_saved_history(const storage::InsuranceRepository& repository, int months);
+    static SavedHistory read_saved_history(storage::ReadSession& session, int months);
     void show_saved_lines(SavedHistory history);
 
     Controls controls_;

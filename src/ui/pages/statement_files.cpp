@@ -12,9 +12,9 @@ QString excel_file_filter()
     return QStringLiteral("Excel (*.xlsx)");
 }
 
-std::string organization_name(const storage::InsuranceRepository& repository)
+std::string organization_name(storage::ReadSession& session)
 {
-    return repository.get_setting(ORGANIZATION_NAME_SETTING).value_or("");
+    return storage::InsuranceRepository::get_setting(session, ORGANIZATION_NAME_SETTING).value_or("");
 }
 
 std::optional<std::filesystem::path> ask_statement_path(Dialogs& dialogs, QWidget* parent, std::string_view name,
@@ -26,12 +26,6 @@ std::optional<std::filesystem::path> ask_statement_path(Dialogs& dialogs, QWidge
         return std::nullopt;
     }
     return path_from_text(*chosen);
-}
-
-void write_statement(const storage::InsuranceRepository& repository, const std::filesystem::path& path,
-                     const domain::SettlementStatement& statement, const Date& issue_date)
-{
-    excel::write_settlement_statement(path, statement, organization_name(repository), issue_date);
 }
 
 } // namespace orvane::ui

@@ -5,7 +5,6 @@
 // name, and the file filter of every workbook the pages write.
 
 #include "common/dates.h"
-#include "domain/settlement.h"
 #include "ui/common/dialogs.h"
 
 #include <QString>
@@ -16,7 +15,7 @@
 #include <string_view>
 
 namespace orvane::storage {
-class InsuranceRepository;
+class ReadSession;
 }
 
 namespace orvane::ui {
@@ -25,15 +24,12 @@ inline constexpr const char* ORGANIZATION_NAME_SETTING = "organization_name";
 
 QString excel_file_filter();
 
-// The "organization_name" setting, empty when unset.
-std::string organization_name(const storage::InsuranceRepository& repository);
+// The "organization_name" setting, empty when unset, read on the session
+// that reads the statements it is printed on.
+std::string organization_name(storage::ReadSession& session);
 
 // The save prompt for one instructor's statement; absent when cancelled.
 std::optional<std::filesystem::path> ask_statement_path(Dialogs& dialogs, QWidget* parent, std::string_view name,
                                                         const Date& issue_date);
-
-// Writes the statement with the organisation name and the issue date.
-void write_statement(const storage::InsuranceRepository& repository, const std::filesystem::path& path,
-                     const domain::SettlementStatement& statement, const Date& issue_date);
 
 } // namespace orvane::ui

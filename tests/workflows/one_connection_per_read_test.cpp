@@ -1,0 +1,57 @@
+// Each read a page runs for one user action reads on one connection, opened
+// at its top: no read opens another for a part of its work.
+
+#include "ledger_fixture.h"
+#include "support/connection_count.h"
+#include "workflows/balances.h"
+#include "workflows/monthly_check.h"
+#include "workflows/period_summary.h"
+#include "workflows/reminders.h"
+#include "workflows/reporting.h"
+#include "workflows/settlement_statement.h"
+
+#include <functional>
+#include <utility>
+#include <vector>
+
+namespace orvane::workflows {
+namespace {
+
+using testing::month;
+
+class OneConnectionPerRead : public testing::LedgerTest {};
+
+TEST_F(OneConnectionPerRead, EveryReadOfAnActionOpensOneConnection)
+{
+    const std::int64_t first = add_instructor("가");
+    const std::int64_t second = add_instructor("나");
+    opening(second, "2024-12", 100, 0);
+    pay(first, "2025-01", 900, 300);
+    pay(second, "2025-01", 800, 200);
+    add_rate("0.12", "2024-01");
+    const std::vector<std::int64_t> one = {first};
+    const std::vector<std::int64_t> both = {first, second};
+    const std::pair<const char*, std::function<void()>> reads[] = {
+        {"balances", [&] { summarize_instructor_balances(repo()); }},
+        {"one history", [&] { list_instructor_insurance_history(repo(), first); }},
+        {"one statement", [&] { build_settlement_statements(repo(), one); }},
+        {"several statements", [&] { build_settlement_statements(repo(), both); }},
+        {"reminders",
+         [&] {
+             collect_reminders(repo(), Date{std::chrono::year{2025}, std::chrono::February, std::chrono::day{1}});
+         }},
+        {"period summary", [&] { summarize_period(repo(), month("2025-01"), month("2025-02")); }},
+        {"monthly check", [&] { run_monthly_check(repo(), month("2025-01")); }},
+        {"report preview", [&] { load_monthly_report_preview(repo(), month("2025-01")); }},
+        {"report sources", [&] { load_monthly_report_sources(repo(), month("2025-01")); }},
+    };
+    for (const auto& [name, read] : reads) {
+        SCOPED_TRACE(name);
+        orvane::testing::ConnectionCount count;
+        read();
+        EXPECT_EQ(count.take(), 1);
+    }
+}
+
+} // namespace
+} // namespace orvane::workflows
