@@ -907,8 +907,15 @@ void InstructorPage::delete_selected_instructor()
             controls_.table->setFocus(Qt::OtherFocusReason);
             return;
         }
-        const std::optional<domain::InstructorRecord> instructor =
-            repository.get_instructor(list_model_->record(row).id());
+        std::optional<domain::InstructorRecord> instructor;
+        storage::InstructorDeleteImpact impact;
+        {
+            storage::ReadSession session = repository.read_session();
+            instructor = repository.get_instructor(session, list_model_->record(row).id());
+            if (instructor) {
+                impact = storage::InsuranceRepository::instructor_delete_impact(session, instructor->id);
+            }
+        }
         if (!instructor) {
             set_status(status(),
                        QStringLiteral(
@@ -916,7 +923,6 @@ void InstructorPage::delete_selected_instructor()
                        StatusKind::error);
             return;
         }
-        const storage::InstructorDeleteImpact impact = repository.instructor_delete_impact(instructor->id);
         if (!dialogs().confirm(this, QStringLiteral("강사 삭제 확인"),
                                _delete_confirm_text(qtext(instructor->name), impact))) {
             set_status(status(), QStringLiteral("강사 삭제를 취소했습니다."));

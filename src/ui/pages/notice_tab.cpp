@@ -3,6 +3,7 @@
 #include "common/parallel.h"
 #include "storage/instructor_listing.h"
 #include "storage/ledger_queries.h"
+#include "storage/notice_store.h"
 #include "storage/repository.h"
 #include "ui/common/data_table.h"
 #include "ui/common/field_error.h"
@@ -74,13 +75,10 @@ QString signed_total(std::int64_t total)
 using NamedInstructor = NoticeTab::NamedInstructor;
 
 // Every registered instructor, ascending id, unprotecting only the name.
-std::vector<NamedInstructor> named_instructors(const storage::InsuranceRepository& repository)
+std::vector<NamedInstructor> named_instructors(const storage::InsuranceRepository& repository,
+                                               storage::ReadSession& session)
 {
-    std::vector<storage::InstructorListing> listings;
-    {
-        storage::ReadSession session = repository.read_session();
-        listings = storage::list_instructor_listings(session);
-    }
+    std::vector<storage::InstructorListing> listings = storage::list_instructor_listings(session);
     std::vector<NamedInstructor> named(listings.size());
     // Unprotecting the names is most of the read: a few threads share it.
     for_each_index(listings.size(), [&](std::size_t i) {
@@ -383,16 +381,14 @@ void NoticeTab::_show_preview(const workflows::NoticeImportPreview& preview)
         amount_for_editor(workflows::notice_worker_paid_amount(preview.insurance_type, row.notice_row));
     }
     NoticePreviewModel::MonthDeductions deductions;
-    {
-        storage::ReadSession session = repository.read_session();
-        for (const auto& [id, figures] : storage::ledger_figures_by_instructor(session, preview.year_month)) {
-            if (figures.has_payment) {
-                deductions.emplace(id, std::pair(figures.deducted[domain::insurance_index(InsuranceType::EMPLOYMENT)],
-                                                 figures.deducted[domain::insurance_index(InsuranceType::INDUSTRIAL)]));
-            }
+    storage::ReadSession session = repository.read_session();
+    for (const auto& [id, figures] : storage::ledger_figures_by_instructor(session, preview.year_month)) {
+        if (figures.has_payment) {
+            deductions.emplace(id, std::pair(figures.deducted[domain::insurance_index(InsuranceType::EMPLOYMENT)],
+                                             figures.deducted[domain::insurance_index(InsuranceType::INDUSTRIAL)]));
         }
     }
-    std::vector<NamedInstructor> instructors = named_instructors(repository);
+    std::vector<NamedInstructor> instructors = named_instructors(repository, session);
     std::unordered_map<std::int64_t, QString> names;
     for (const NamedInstructor& instructor : instructors) {
         names.emplace(instructor.id, instructor.display_name);
@@ -507,8 +503,13 @@ void NoticeTab::cancel_reflection()
 
 void NoticeTab::refresh_batch_table()
 {
-    batch_model_->set_records(repository() != nullptr ? workflows::list_active_notice_batches(*repository())
-                                                      : std::vector<workflows::ActiveNoticeBatch>{});
+    storage::ReadSession session = require_repository().read_session();
+    refresh_batch_table(session);
+}
+
+void NoticeTab::refresh_batch_table(storage::ReadSession& session)
+{
+    batch_model_->set_records(storage::list_active_notice_batches(session));
 }
 
 void NoticeTab::cancel_notice_batch(const workflows::ActiveNoticeBatch& batch)
@@ -531,8 +532,12 @@ void NoticeTab::cancel_notice_batch(const workflows::ActiveNoticeBatch& batch)
 
 void NoticeTab::_refresh_manual_instructors()
 {
-    offer_manual_instructors(repository() != nullptr ? named_instructors(*repository())
-                                                     : std::vector<NamedInstructor>{});
+    if (repository() == nullptr) {
+        offer_manual_instructors({});
+        return;
+    }
+    storage::ReadSession session = repository()->read_session();
+    offer_manual_instructors(named_instructors(*repository(), session));
 }
 
 void NoticeTab::offer_manual_instructors(const std::vector<NamedInstructor>& instructors)
@@ -561,17 +566,18 @@ void NoticeTab::offer_manual_instructors(const std::vector<NamedInstructor>& ins
 
 void NoticeTab::refresh_manual_section()
 {
-    if (repository() == nullptr) {
-        manual_model_->set_records({});
-        offer_manual_instructors({});
-        return;
-    }
+    storage::ReadSession session = require_repository().read_session();
+    refresh_manual_section(session);
+}
+
+void NoticeTab::refresh_manual_section(storage::ReadSession& session)
+{
     // The entries are read on a connection of their own while the names are
     // unprotected: the two reads cost about the same. The future waits for
     // its thread on every way out.
     std::future<std::vector<storage::ManualInsurancePaymentRecord>> entries_read =
         start_beside([repository = repository()] { return repository->list_manual_insurance_payments(); });
-    const std::vector<NamedInstructor> instructors = named_instructors(*repository());
+    const std::vector<NamedInstructor> instructors = named_instructors(*repository(), session);
     offer_manual_instructors(instructors);
     // One name text per instructor, shared by all of its entries.
     std::unordered_map<std::int64_t, QString> names;
@@ -640,8 +646,17 @@ void NoticeTab::clear_preview_table()
 void NoticeTab::on_activated()
 {
     run_action([this] {
-        refresh_manual_section();
-        refresh_batch_table();
+        if (repository() == nullptr) {
+            manual_model_->set_records({});
+            offer_manual_instructors({});
+            batch_model_->set_records({});
+            return;
+        }
+        // The names and the batches on one session; the entries are read
+        // beside them on a thread.
+        storage::ReadSession session = repository()->read_session();
+        refresh_manual_section(session);
+        refresh_batch_table(session);
     });
 }
 

@@ -5,6 +5,7 @@
 // payments and returns recorded outside the notices.
 
 #include "storage/models.h"
+#include "storage/read_session.h"
 #include "ui/common/record_table_model.h"
 #include "ui/common/repository_page.h"
 #include "ui/pages/instructor_choices.h"
@@ -83,9 +84,12 @@ class NoticeTab : public RepositoryPage {
     void approve();
     void cancel_reflection();
     void save_manual_payment();
+    // Each reads on a session of its own, or on the caller's.
     void refresh_manual_section();
+    void refresh_manual_section(storage::ReadSession& session);
     void cancel_manual_payment(std::int64_t manual_payment_id);
     void refresh_batch_table();
+    void refresh_batch_table(storage::ReadSession& session);
     void cancel_notice_batch(const workflows::ActiveNoticeBatch& batch);
     void on_activated() override;
     void on_data_reset() override;
