@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QEvent>
+#include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
@@ -23,16 +24,21 @@ namespace {
 
 // Waits on the worker for `ready`, which only the GUI thread sets: the wait
 // ends in time only while that thread keeps handling its events.
-bool wait_for(const std::atomic<bool>& ready)
+bool wait_for(const std::function<bool()>& ready)
 {
     const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!ready.load()) {
+    while (!ready()) {
         if (std::chrono::steady_clock::now() > give_up) {
             return false;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     return true;
+}
+
+bool wait_for(const std::atomic<bool>& ready)
+{
+    return wait_for([&ready] { return ready.load(); });
 }
 
 // Does `step` on the GUI thread once the progress dialog is up.
@@ -155,6 +161,81 @@ TEST(RunWithProgress, CancelAsksTheWorkToStopAndItsFailureComesBackOnTheGuiThrea
     } catch (const domain::DomainError& error) {
         EXPECT_EQ(error.code(), "statement_instructor_required");
     }
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
+// Work of two steps: the dialog names the step running and counts the
+// steps done; once the work is finishing, "취소" is off, the dialog says
+// why, and a stop asked then is ignored.
+TEST(RunWithProgress, NamesEachStepAndRefusesToStopOnceTheWorkIsFinishing)
+{
+    QWidget window;
+    window.show();
+    std::atomic<int> reached{0};
+    std::atomic<int> checked{0};
+    QString first_label;
+    QString finishing_label;
+    QString finishing_count;
+    bool cancel_enabled_while_finishing = true;
+    once_shown([&](QDialog& dialog) {
+        auto* label = dialog.findChild<QLabel*>();
+        auto* bar = dialog.findChild<QProgressBar*>();
+        auto* cancel = dialog.findChild<QPushButton*>();
+        ASSERT_TRUE(label != nullptr && bar != nullptr && cancel != nullptr);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return label->text() == QStringLiteral("파일을 읽는 중"); }));
+        first_label = label->text();
+        checked = 1;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return reached.load() == 2 && !cancel->isEnabled(); }));
+        finishing_label = label->text();
+        finishing_count = bar->text();
+        cancel_enabled_while_finishing = cancel->isEnabled();
+        cancel->click();
+        dialog.reject();
+        checked = 2;
+    });
+    const ProgressTask task{QStringLiteral("복원"),
+                            QStringLiteral("복원 중"),
+                            false,
+                            {QStringLiteral("파일을 읽는 중"), QStringLiteral("교체하는 중")}};
+    const std::optional<int> result = run_stoppable(&window, task, [&](Progress& progress) {
+        progress.begin_step(0, 2);
+        reached = 1;
+        EXPECT_TRUE(wait_for([&] { return checked.load() == 1; }));
+        EXPECT_TRUE(progress.begin_finishing());
+        progress.begin_step(1, 2);
+        reached = 2;
+        EXPECT_TRUE(wait_for([&] { return checked.load() == 2; }));
+        progress.stop_if_asked();
+        return 5;
+    });
+    EXPECT_EQ(result, 5);
+    EXPECT_EQ(first_label, QStringLiteral("파일을 읽는 중"));
+    EXPECT_TRUE(finishing_label.startsWith(QStringLiteral("교체하는 중\n")));
+    EXPECT_TRUE(finishing_label.contains(QStringLiteral("멈출 수 없습니다")));
+    EXPECT_EQ(finishing_count, QStringLiteral("1 / 2"));
+    EXPECT_FALSE(cancel_enabled_while_finishing);
+}
+
+// A stop the work honours comes back as an absent result, not a failure.
+TEST(RunWithProgress, AStoppedWorkHasNoResult)
+{
+    QWidget window;
+    window.show();
+    once_shown([](QDialog& dialog) {
+        auto* cancel = dialog.findChild<QPushButton*>();
+        ASSERT_NE(cancel, nullptr);
+        cancel->click();
+    });
+    const std::optional<int> result =
+        run_stoppable(&window, {QStringLiteral("저장"), QStringLiteral("저장 중")}, [](Progress& progress) {
+            const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            while (std::chrono::steady_clock::now() < give_up) {
+                progress.stop_if_asked();
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            return 1;
+        });
+    EXPECT_EQ(result, std::nullopt);
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
 

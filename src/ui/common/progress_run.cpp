@@ -30,7 +30,7 @@ constexpr int SHOW_AFTER_MS = 150;
 class WorkProgressDialog : public QDialog {
   public:
     WorkProgressDialog(QWidget* parent, const ProgressTask& task, Progress& progress)
-        : QDialog(parent), progress_(progress)
+        : QDialog(parent), progress_(progress), task_(task)
     {
         setObjectName(QStringLiteral("work_progress"));
         setWindowTitle(task.title);
@@ -52,9 +52,15 @@ class WorkProgressDialog : public QDialog {
         }
     }
 
-    // Shows the count once the work knows its total.
+    // Shows the step running, the count once the work knows its total, and
+    // that the work can no longer stop once it is finishing.
     void follow()
     {
+        if (progress_.finishing()) {
+            show_finishing();
+        } else if (!progress_.cancelled()) {
+            label_->setText(step_label());
+        }
         const std::size_t total = progress_.total();
         if (total == 0) {
             return;
@@ -83,11 +89,31 @@ class WorkProgressDialog : public QDialog {
     void ask_to_stop()
     {
         progress_.cancel();
+        if (progress_.finishing()) {
+            show_finishing();
+            return;
+        }
         cancel_->setEnabled(false);
         label_->setText(QStringLiteral("멈추는 중입니다. 진행 중인 단계가 끝나면 멈춥니다."));
     }
 
+    QString step_label() const
+    {
+        const std::size_t step = progress_.step();
+        return step < task_.steps.size() ? task_.steps[step] : task_.label;
+    }
+
+    // Past the point where it may stop, the work goes on to its end.
+    void show_finishing()
+    {
+        if (cancel_ != nullptr) {
+            cancel_->setEnabled(false);
+        }
+        label_->setText(step_label() + QStringLiteral("\n마무리하는 중이라 이제는 멈출 수 없습니다."));
+    }
+
     Progress& progress_;
+    const ProgressTask& task_;
     QLabel* label_ = nullptr;
     QProgressBar* bar_ = nullptr;
     QPushButton* cancel_ = nullptr;

@@ -12,8 +12,10 @@
 #include <chrono>
 #include <functional>
 #include <future>
+#include <optional>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 class QWidget;
 
@@ -26,6 +28,9 @@ struct ProgressTask {
     // Whether the dialog offers "취소": only for work that looks at
     // Progress::cancelled() where stopping leaves nothing half done.
     bool cancellable = false;
+    // What each step of work made of steps does (Progress::begin_step),
+    // shown in place of `label` while that step runs.
+    std::vector<QString> steps = {};
 };
 
 // Whether the work has ended, waiting at most the given time for it.
@@ -51,6 +56,23 @@ template <typename Work> auto run_with_progress(QWidget* parent, const ProgressT
         return result.wait_for(wait) != std::future_status::timeout;
     });
     return result.get();
+}
+
+// run_with_progress for work that may stop (with WorkStopped) where it has
+// left nothing behind: the dialog offers "취소" until the work begins to
+// finish, and a stopped work's result is absent.
+template <typename Work> auto run_stoppable(QWidget* parent, ProgressTask task, Work&& work)
+{
+    using Result = std::invoke_result_t<Work&, Progress&>;
+    static_assert(!std::is_void_v<Result>, "a stopped work is told by its absent result");
+    task.cancellable = true;
+    return run_with_progress(parent, task, [&work](Progress& progress) -> std::optional<Result> {
+        try {
+            return work(progress);
+        } catch (const WorkStopped&) {
+            return std::nullopt;
+        }
+    });
 }
 
 } // namespace orvane::ui
