@@ -178,18 +178,25 @@ RestoredImage build_restored_image(const storage::DataProtector& protector, Imag
     }
 }
 
-// Writes `bytes` as a new file `target` through a synced temporary sibling.
-// Never replaces a file: one that exists, or appears before the move, is
+// A synced temporary beside the new file `target`, holding `bytes`, removed
+// again unless it is moved. A file that exists at `target` is
 // "backup_target_exists".
-void write_new_file(const std::filesystem::path& target, std::span<const std::uint8_t> bytes)
+platform::StagedFile stage_new_file(const std::filesystem::path& target)
 {
     create_folder(target.parent_path());
     if (path_exists(target))
         throw BackupError("backup_target_exists");
+    return as_backup_error("backup_write_failed", [&] { return platform::StagedFile(target); });
+}
+
+// Moves the staged file into place, never over a file: one that appeared
+// since it was staged is "backup_target_exists".
+void move_new_file(platform::StagedFile& staged)
+{
     as_backup_error("backup_write_failed", [&] {
         try {
             // A completed move is the backup, even when its folder sync failed.
-            platform::write_file_atomically(target, bytes, platform::Placement::keep_existing);
+            staged.move_into_place(platform::Placement::keep_existing);
         } catch (const platform::FileExistsError&) {
             throw BackupError("backup_target_exists");
         }
@@ -340,26 +347,41 @@ class BesideTheRestore {
 // The restore point before a restore. A register that is missing or that
 // SQLite cannot read gets none: restoring a backup is how it comes back,
 // and the copy kept in the backups folder holds its bytes as they are.
-void keep_restore_point(const storage::InsuranceRepository& repository)
+std::optional<storage::RestorePoint> keep_restore_point(const storage::InsuranceRepository& repository)
 {
     if (!path_exists(repository.database_path()))
-        return;
+        return std::nullopt;
     try {
-        repository.make_restore_point(storage::RestorePointCause::backup_restore);
+        return repository.make_restore_point(storage::RestorePointCause::backup_restore);
     } catch (const storage::RestorePointError& error) {
         if (error.code() != storage::RESTORE_POINT_SOURCE_DAMAGED)
             throw;
     }
+    return std::nullopt;
+}
+
+// What a stopped restore made goes again: the copy kept for it and its
+// restore point, which would read as a restore that never happened.
+void remove_made_for_restore(const std::optional<KeptCopy>& kept, const std::optional<storage::RestorePoint>& point)
+{
+    std::error_code ignored;
+    if (kept)
+        std::filesystem::remove(kept->path, ignored);
+    if (point)
+        std::filesystem::remove(point->path, ignored);
 }
 
 } // namespace
 
 BackupResult create_backup(const storage::InsuranceRepository& repository, const std::filesystem::path& output_path,
-                           std::string_view password, std::optional<std::int64_t> iterations)
+                           std::string_view password, std::optional<std::int64_t> iterations, Progress* progress)
 {
+    Progress unwatched;
+    Progress& told = progress != nullptr ? *progress : unwatched;
     if (!has_backup_extension(output_path))
         throw BackupError("backup_extension_invalid");
     const UuidBytes backup_id = random_uuid4();
+    told.begin_step(BackupStage::copy_database);
     // The key needs nothing of the database, so it is derived while the
     // database is copied; each takes about as long as the other.
     std::future<std::unique_ptr<const SealingKey>> deriving = as_backup_error("backup_creation_failed", [&] {
@@ -371,6 +393,8 @@ BackupResult create_backup(const storage::InsuranceRepository& repository, const
     // the payload's prefix and the container's header go in front of the
     // image, and the payload is sealed in place.
     PortableImage portable = portable_database(repository);
+    told.stop_if_asked();
+    told.begin_step(BackupStage::seal);
     const int schema_version = portable.schema_version;
     const Bytes prefix = payload_prefix(backup_id, storage::utc_now_text(), schema_version);
     portable.image.make_room_in_front(BACKUP_OVERHEAD + prefix.size());
@@ -378,15 +402,22 @@ BackupResult create_backup(const storage::InsuranceRepository& repository, const
     std::copy(prefix.begin(), prefix.end(), sealed.begin() + static_cast<std::ptrdiff_t>(BACKUP_OVERHEAD));
     seal_backup_in_place(sealed, *deriving.get());
     const std::span<const std::uint8_t> container = sealed;
+    told.stop_if_asked();
+    told.begin_step(BackupStage::write_file);
 
     // The digest is taken while the file is written; both only read the container.
     std::future<platform::Sha256Digest> digesting = as_backup_error("backup_creation_failed", [container] {
         return start_beside([container] { return platform::sha256(container); });
     });
-    write_new_file(output_path, container);
+    platform::StagedFile staged = stage_new_file(output_path);
+    as_backup_error("backup_write_failed", [&] { staged.write(container); });
+    const platform::Sha256Digest digest = as_backup_error("backup_creation_failed", [&] { return digesting.get(); });
+    // Until the move a stop leaves nothing: the temporary goes with `staged`.
+    if (!told.begin_finishing())
+        throw WorkStopped{};
+    told.begin_step(BackupStage::finish);
+    move_new_file(staged);
     try {
-        const platform::Sha256Digest digest =
-            as_backup_error("backup_creation_failed", [&] { return digesting.get(); });
         repository.record_backup(backup_id, BACKUP_FORMAT_VERSION, schema_version, digest);
         return BackupResult{output_path, to_hex(backup_id), upper_hex(digest),
                             static_cast<std::int64_t>(container.size()), schema_version};
@@ -400,8 +431,11 @@ BackupResult create_backup(const storage::InsuranceRepository& repository, const
 
 RestoreResult restore_backup(const storage::InsuranceRepository& repository, const storage::AppDataPaths& paths,
                              const std::filesystem::path& backup_path, std::string_view password,
-                             const std::function<void(RestoreStep)>& before_step)
+                             const std::function<void(RestoreStep)>& before_step, Progress* progress)
 {
+    Progress unwatched;
+    Progress& told = progress != nullptr ? *progress : unwatched;
+    told.begin_step(RestoreStage::read_backup);
     std::error_code error;
     if (!has_backup_extension(backup_path) || !std::filesystem::is_regular_file(backup_path, error))
         throw BackupError("invalid_backup");
@@ -422,10 +456,14 @@ RestoreResult restore_backup(const storage::InsuranceRepository& repository, con
         });
         return read;
     });
+    told.stop_if_asked();
+    told.begin_step(RestoreStage::open_backup);
     const DecodedPayload decoded = decode_payload(open_backup_in_place(container.bytes(), password));
 
     // Up to here nothing on disk has changed.
-    keep_restore_point(repository);
+    told.stop_if_asked();
+    told.begin_step(RestoreStage::build_image);
+    const std::optional<storage::RestorePoint> point = keep_restore_point(repository);
     run_step(before_step, RestoreStep::build_image);
     // The restored register is protected anew. Where the key of the current
     // one is lost, restoring a backup is how its data comes back, so a
@@ -446,6 +484,12 @@ RestoreResult restore_backup(const storage::InsuranceRepository& repository, con
         beside.after_failed_build();
         throw;
     }
+    if (told.cancelled()) {
+        beside.after_failed_build();
+        remove_made_for_restore(std::nullopt, point);
+        throw WorkStopped{};
+    }
+    told.begin_step(RestoreStage::check_image);
     beside.check(restored->bytes);
 
     const std::filesystem::path& database = repository.database_path();
@@ -457,6 +501,12 @@ RestoreResult restore_backup(const storage::InsuranceRepository& repository, con
     if (!same)
         throw BackupError("backup_database_invalid");
     restored.reset(); // checked and written
+    // Until the move the register is untouched; the temporary goes with `staged`.
+    if (!told.begin_finishing()) {
+        remove_made_for_restore(kept, point);
+        throw WorkStopped{};
+    }
+    told.begin_step(RestoreStage::replace);
 
     // Read back from the kept copy only when a rollback needs it.
     const KeptRegister former = [&]() -> std::optional<Bytes> {

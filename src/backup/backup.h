@@ -14,6 +14,7 @@
 // move waits for all of them.
 
 #include "backup/register_replacement.h"
+#include "common/progress.h"
 #include "storage/paths.h"
 #include "storage/repository.h"
 
@@ -46,15 +47,40 @@ struct RestoreResult {
     std::optional<std::filesystem::path> preserved_database; // absent when there was no database
 };
 
+// The steps of a backup as its Progress tells them. It may stop (with
+// WorkStopped) after each step up to the file's move into place, and
+// leaves nothing behind then: its temporary goes, nothing is recorded.
+enum class BackupStage {
+    copy_database,
+    seal,
+    write_file,
+    finish, // the move into place and the record of the backup
+    count,
+};
+
+// The steps of a restore. It may stop after each step up to the
+// replacement of the register's file; then the register
+// is untouched, and the restore point and the copy kept for the restore
+// are removed again.
+enum class RestoreStage {
+    read_backup,
+    open_backup,
+    build_image,
+    check_image,
+    replace, // from the move on, the restore goes to its end
+    count,
+};
+
 // Writes a new backup file (never over an existing one) and records it in
 // the database. `iterations` absent means the container's default.
 BackupResult create_backup(const storage::InsuranceRepository& repository, const std::filesystem::path& output_path,
-                           std::string_view password, std::optional<std::int64_t> iterations = std::nullopt);
+                           std::string_view password, std::optional<std::int64_t> iterations = std::nullopt,
+                           Progress* progress = nullptr);
 
 // Replaces the repository's database by the backup's. `before_step`, when
 // given, runs before each step; tests make a step fail through it.
 RestoreResult restore_backup(const storage::InsuranceRepository& repository, const storage::AppDataPaths& paths,
                              const std::filesystem::path& backup_path, std::string_view password,
-                             const std::function<void(RestoreStep)>& before_step = {});
+                             const std::function<void(RestoreStep)>& before_step = {}, Progress* progress = nullptr);
 
 } // namespace orvane::backup

@@ -52,14 +52,20 @@ Bytes read_kept_point(const std::filesystem::path& point)
 } // namespace
 
 RestorePointReturn return_to_restore_point(const storage::InsuranceRepository& repository,
-                                           const storage::RestorePoint& point, const StepHook& before_step)
+                                           const storage::RestorePoint& point, const StepHook& before_step,
+                                           Progress* progress)
 {
+    Progress unwatched;
+    Progress& told = progress != nullptr ? *progress : unwatched;
+    told.begin_step(ReturnStage::read_point);
     const storage::RestorePoints* points = repository.restore_points();
     if (points == nullptr)
         throw storage::RestorePointError("restore_point_failed");
     // Read before the point of the current state is made, whose rotation
     // may remove the one returned to.
     const ReturnImage image = build_return_image(point.path);
+    told.stop_if_asked();
+    told.begin_step(ReturnStage::check_image);
 
     // The point of the current state needs nothing of the image, so it is
     // made while the image is written and checked; nothing is moved before
@@ -79,6 +85,14 @@ RestorePointReturn return_to_restore_point(const storage::InsuranceRepository& r
         throw;
     }
     RestorePointReturn result{making.get(), 0};
+    // Until the move the register is untouched; the temporary goes with
+    // `staged`, and the point made for going back goes too, as on a failure.
+    if (!told.begin_finishing()) {
+        std::error_code ignored;
+        std::filesystem::remove(result.point_before.path, ignored);
+        throw WorkStopped{};
+    }
+    told.begin_step(ReturnStage::replace);
     // The state just left is read back only when the replacement fails.
     const KeptRegister former = [&]() -> std::optional<Bytes> { return read_kept_point(result.point_before.path); };
     put_in_place(repository, staged, former, before_step, [&] { repository.record_restore_point_return(); });

@@ -6,12 +6,24 @@
 // same way.
 
 #include "backup/register_replacement.h"
+#include "common/progress.h"
 #include "storage/repository.h"
 #include "storage/restore_points.h"
 
 #include <optional>
 
 namespace orvane::backup {
+
+// The steps of going back as its Progress tells them. It may stop after
+// reading the point and after writing and checking its state; then the
+// register is untouched and the point of the current state made for it is
+// removed again.
+enum class ReturnStage {
+    read_point,
+    check_image,
+    replace, // from the move on, going back goes to its end
+    count,
+};
 
 struct RestorePointReturn {
     // The point of the state just left.
@@ -27,6 +39,7 @@ struct RestorePointReturn {
 // Until the move nothing changes;
 // after it, a failure puts the state just left back.
 RestorePointReturn return_to_restore_point(const storage::InsuranceRepository& repository,
-                                           const storage::RestorePoint& point, const StepHook& before_step = {});
+                                           const storage::RestorePoint& point, const StepHook& before_step = {},
+                                           Progress* progress = nullptr);
 
 } // namespace orvane::backup

@@ -40,6 +40,42 @@ constexpr const char* RESTORED_AT_SETTING = "restored_backup_at";
 enum RateColumn { START, END, RATE, NOTE, USED };
 enum PointColumn { POINT_TIME, POINT_CAUSE, POINT_SIZE };
 
+// What each step of a backup, a restore and going back does, in the order
+// of their stages.
+ProgressTask backup_task()
+{
+    static_assert(static_cast<int>(backup::BackupStage::count) == 4);
+    return {QStringLiteral("암호 백업"),
+            QStringLiteral("암호 백업을 만들고 있습니다."),
+            true,
+            {QStringLiteral("데이터를 복사하는 중입니다."), QStringLiteral("백업 파일을 암호화하는 중입니다."),
+             QStringLiteral("백업 파일을 저장하고 확인하는 중입니다."),
+             QStringLiteral("백업 파일을 제자리에 두고 기록하는 중입니다.")}};
+}
+
+ProgressTask restore_task()
+{
+    static_assert(static_cast<int>(backup::RestoreStage::count) == 5);
+    return {QStringLiteral("백업 복원"),
+            QStringLiteral("백업을 확인하고 데이터베이스를 교체하고 있습니다."),
+            true,
+            {QStringLiteral("백업 파일을 읽는 중입니다."), QStringLiteral("암호를 확인하고 백업을 푸는 중입니다."),
+             QStringLiteral("복원 지점을 만들고 복원할 데이터를 준비하는 중입니다."),
+             QStringLiteral("복원할 데이터를 검사하는 중입니다."),
+             QStringLiteral("데이터베이스를 교체하는 중입니다.")}};
+}
+
+ProgressTask return_task()
+{
+    static_assert(static_cast<int>(backup::ReturnStage::count) == 3);
+    return {QStringLiteral("복원 지점으로 되돌리기"),
+            QStringLiteral("복원 지점의 데이터로 되돌리고 있습니다."),
+            true,
+            {QStringLiteral("복원 지점을 읽고 확인하는 중입니다."),
+             QStringLiteral("지금 상태를 복원 지점으로 남기고 되돌릴 데이터를 검사하는 중입니다."),
+             QStringLiteral("데이터베이스를 교체하는 중입니다.")}};
+}
+
 } // namespace
 
 QString suggested_backup_file_name()
@@ -257,9 +293,15 @@ bool SettingsPage::return_to_point(const storage::RestorePoint& point)
         set_status(status(), QStringLiteral("되돌리기를 취소했습니다."));
         return false;
     }
-    const backup::RestorePointReturn result = run_with_progress(
-        this, {QStringLiteral("복원 지점으로 되돌리기"), QStringLiteral("복원 지점의 데이터로 되돌리고 있습니다.")},
-        [&](Progress&) { return backup::return_to_restore_point(repository, point); });
+    const std::optional<backup::RestorePointReturn> returned =
+        run_stoppable(this, return_task(), [&](Progress& progress) {
+            return backup::return_to_restore_point(repository, point, {}, &progress);
+        });
+    if (!returned) {
+        set_status(status(), QStringLiteral("되돌리기를 취소했습니다."));
+        return false;
+    }
+    const backup::RestorePointReturn& result = *returned;
     on_activated();
     // Every page drops what it holds from the state left and reads this one.
     emit data_reset();
@@ -506,9 +548,14 @@ void SettingsPage::create_password_backup()
         return;
     }
     const std::filesystem::path output = path_from_text(*chosen);
-    const backup::BackupResult result =
-        run_with_progress(this, {QStringLiteral("암호 백업"), QStringLiteral("암호 백업을 만들고 있습니다.")},
-                          [&](Progress&) { return backup::create_backup(repository, output, password->view()); });
+    const std::optional<backup::BackupResult> made = run_stoppable(this, backup_task(), [&](Progress& progress) {
+        return backup::create_backup(repository, output, password->view(), std::nullopt, &progress);
+    });
+    if (!made) {
+        set_status(status(), cancelled);
+        return;
+    }
+    const backup::BackupResult& result = *made;
     announce_data_change();
     refresh_backup_status();
     set_status(status(), QStringLiteral("암호 백업을 만들었습니다. ") + text_from_path(result.output_path.filename()),
@@ -541,9 +588,14 @@ void SettingsPage::restore_password_backup()
     // itself on a large one, so the wait cursor covers both.
     const WaitCursor busy;
     const std::filesystem::path source = path_from_text(*chosen);
-    const backup::RestoreResult result = run_with_progress(
-        this, {QStringLiteral("백업 복원"), QStringLiteral("백업을 확인하고 데이터베이스를 교체하고 있습니다.")},
-        [&](Progress&) { return backup::restore_backup(repository, paths_, source, password->view()); });
+    const std::optional<backup::RestoreResult> restored = run_stoppable(this, restore_task(), [&](Progress& progress) {
+        return backup::restore_backup(repository, paths_, source, password->view(), {}, &progress);
+    });
+    if (!restored) {
+        set_status(status(), cancelled);
+        return;
+    }
+    const backup::RestoreResult& result = *restored;
     // The restored register says which backup it came from. The restore
     // stands if this note cannot be written; the clerk is told so below.
     bool noted = true;
