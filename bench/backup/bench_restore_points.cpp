@@ -73,7 +73,7 @@ int main()
     const bench::ScratchFolder folder;
     const std::filesystem::path database = folder.path() / "data" / "data.db";
     const auto points = std::make_shared<const storage::RestorePoints>(
-        folder.path() / "data" / "restore-points", system_time_now,
+        folder.path() / "data" / "restore-points",
         storage::RestorePointLimits{.operation_points = 1000, .database_multiple = 1000, .min_free_bytes = 0});
     const storage::InsuranceRepository repository(
         database, std::make_shared<storage::UserKeyFileProtector>(folder.path() / "key" / "field.key"), points);

@@ -91,7 +91,6 @@ std::size_t list_floor(const InsuranceRepository& repository)
 
 void bulk_floor(const InsuranceRepository& repository, const std::vector<domain::MonthlyPayment>& payments)
 {
-    const std::string now = utc_now_text();
     WriteSession session = repository.write_session();
     Connection& connection = session;
     auto insert = connection.prepare(
@@ -104,7 +103,7 @@ void bulk_floor(const InsuranceRepository& repository, const std::vector<domain:
             .bind(3, payment.gross_payment.value())
             .bind(4, payment.employment_deduction.value())
             .bind(5, payment.industrial_deduction.value())
-            .bind(6, now);
+            .bind(6, session.now());
         insert.run();
     }
     session.commit();

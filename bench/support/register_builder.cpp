@@ -41,8 +41,7 @@ void fill_register(const storage::InsuranceRepository& repository, RegisterSize 
         });
     }
 
-    const std::string now = storage::utc_now_text();
-    storage::LedgerRowWriter ledger(session, now);
+    storage::LedgerRowWriter ledger(session);
     for (int i = 0; i < size.instructors; i += 5) {
         ledger.insert_opening_balance({.instructor_id = i + 1,
                                        .as_of_month = domain::YearMonth(2022, 12),
@@ -65,9 +64,8 @@ void fill_register(const storage::InsuranceRepository& repository, RegisterSize 
                                                           .file_fingerprint = file_fingerprint,
                                                           .row_count = size.instructors,
                                                           .matched_count = size.instructors,
-                                                          .imported_at = now,
                                                       });
-            writers[kind].emplace(session, insurance, batch_id, year_month, now);
+            writers[kind].emplace(session, insurance, batch_id, year_month);
         }
         for (int i = 0; i < size.instructors; ++i) {
             const std::int64_t id = i + 1;

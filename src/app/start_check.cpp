@@ -27,7 +27,7 @@ StartCheck::StartCheck(const storage::InsuranceRepository& repository, ui::MainW
         std::make_unique<storage::BackgroundQuickCheck>(repository.database_path(), [&repository, &window](bool sound) {
             if (sound && repository.restore_points() != nullptr) {
                 try {
-                    repository.restore_points()->make_daily_if_due(repository.database_path());
+                    repository.restore_points()->make_daily_if_due(repository.database_path(), repository.now());
                 } catch (const std::exception&) {
                     // A point that cannot be made (a full disk, a folder that
                     // cannot be written) does not stop the program: the next

@@ -144,9 +144,11 @@ struct RestoredImage {
 // protected anew for this user and brought to this version, built where it
 // lies. It is not checked whole here: the check of the built image runs
 // beside its write, and nothing is replaced before it passed. A build that
-// fails on an image that is not whole is "backup_database_invalid".
+// fails on an image that is not whole is "backup_database_invalid". Its key
+// check is stamped `checked_at`.
 RestoredImage build_restored_image(const storage::DataProtector& protector, ImageBuffer& container,
-                                   std::span<const std::uint8_t> image, int metadata_version)
+                                   std::span<const std::uint8_t> image, int metadata_version,
+                                   std::string_view checked_at)
 {
     Connection memory = as_backup_error("backup_restore_failed", [&] { return load_image_in_place(container, image); });
     try {
@@ -162,7 +164,7 @@ RestoredImage build_restored_image(const storage::DataProtector& protector, Imag
 
             bring_to_current_schema(memory);
             storage::forget_key_check(memory);
-            storage::record_key_check(memory, protector);
+            storage::record_key_check(memory, protector, checked_at);
             const std::span<const std::uint8_t> bytes = image_in_place(memory);
             return RestoredImage{std::move(memory), bytes};
         });
@@ -396,7 +398,7 @@ BackupResult create_backup(const storage::InsuranceRepository& repository, const
     told.stop_if_asked();
     told.begin_step(BackupStage::seal);
     const int schema_version = portable.schema_version;
-    const Bytes prefix = payload_prefix(backup_id, storage::utc_now_text(), schema_version);
+    const Bytes prefix = payload_prefix(backup_id, storage::utc_text(repository.now()), schema_version);
     portable.image.make_room_in_front(BACKUP_OVERHEAD + prefix.size());
     const std::span<std::uint8_t> sealed = portable.image.bytes();
     std::copy(prefix.begin(), prefix.end(), sealed.begin() + static_cast<std::ptrdiff_t>(BACKUP_OVERHEAD));
@@ -479,7 +481,7 @@ RestoreResult restore_backup(const storage::InsuranceRepository& repository, con
     try {
         // The register in place, and its key check, are what the restore replaces.
         restored = build_restored_image(repository.unchecked_protector(), container, decoded.image,
-                                        decoded.source_schema_version);
+                                        decoded.source_schema_version, storage::utc_text(repository.now()));
     } catch (...) {
         beside.after_failed_build();
         throw;

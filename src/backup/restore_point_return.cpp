@@ -70,8 +70,8 @@ RestorePointReturn return_to_restore_point(const storage::InsuranceRepository& r
     // The point of the current state needs nothing of the image, so it is
     // made while the image is written and checked; nothing is moved before
     // it is there. Joined on every way out, as the future waits.
-    std::future<storage::RestorePoint> making = start_beside([&repository, points] {
-        return points->make(repository.database_path(), storage::RestorePointCause::restore_point_return);
+    std::future<storage::RestorePoint> making = start_beside([&repository, points, now = repository.now()] {
+        return points->make(repository.database_path(), storage::RestorePointCause::restore_point_return, now);
     });
     platform::StagedFile staged = staging_beside(repository.database_path());
     try {

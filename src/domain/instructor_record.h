@@ -2,7 +2,8 @@
 
 // The records that the register gives back and both the workbook writers and
 // the workflows take. Dates and months are in their stored text forms
-// ("YYYY-MM-DD", "YYYY-MM"); timestamps are the UTC texts of utc_now_text().
+// ("YYYY-MM-DD", "YYYY-MM"); timestamps are UTC texts in the register's
+// form (storage::utc_text).
 
 #include <cstdint>
 #include <optional>

@@ -66,6 +66,7 @@ class AuditLog {
 
   private:
     Connection& connection_;
+    std::string now_;
     Statement insert_;
 };
 

@@ -190,7 +190,7 @@ void store_worker_ledger_number(WriteSession& session, const DataProtector& prot
                                 std::int64_t instructor_id, const std::string& number)
 {
     Connection& connection = session;
-    record_key_check(connection, protector);
+    record_key_check(connection, protector, session.now());
     auto current =
         connection.prepare("SELECT encryption_version" + protected_column_list() + " FROM instructors WHERE id = ?1");
     current.bind(1, instructor_id);
@@ -205,7 +205,7 @@ void store_worker_ledger_number(WriteSession& session, const DataProtector& prot
     fields.encryption_version = protector.version();
     auto update = connection.prepare(update_protected_columns(", updated_at = ?7 WHERE id = ?8"));
     bind_fields(update, fields);
-    update.bind(7, utc_now_text()).bind(8, instructor_id).run();
+    update.bind(7, session.now()).bind(8, instructor_id).run();
 }
 
 } // namespace orvane::storage

@@ -7,7 +7,8 @@
 namespace orvane::storage {
 
 InstructorRowWriter::InstructorRowWriter(WriteSession& session, const DataProtector& protector)
-    : connection_(session), protector_(protector), insert_(connection_.prepare(instructor_insert_sql()))
+    : connection_(session), protector_(protector), now_(session.now()),
+      insert_(connection_.prepare(instructor_insert_sql()))
 {
 }
 
@@ -15,11 +16,11 @@ std::int64_t InstructorRowWriter::insert(const InstructorCreate& value)
 {
     const ProtectedInstructorFields fields = protect_instructor_fields(protector_, value);
     if (!key_check_recorded_) {
-        record_key_check(connection_, protector_);
+        record_key_check(connection_, protector_, now_);
         key_check_recorded_ = true;
     }
     insert_.reset();
-    insert_.bind(bind_instructor_row(insert_, fields, value), utc_now_text());
+    insert_.bind(bind_instructor_row(insert_, fields, value), now_);
     insert_.run();
     return connection_.last_insert_rowid();
 }

@@ -11,6 +11,7 @@
 #include "storage/write_session.h"
 
 #include <cstdint>
+#include <string>
 
 namespace orvane::storage {
 
@@ -26,6 +27,7 @@ class InstructorRowWriter {
   private:
     Connection& connection_;
     const DataProtector& protector_;
+    std::string now_;
     Statement insert_;
     bool key_check_recorded_ = false;
 };

@@ -57,7 +57,7 @@ void verify_register_key(Connection& connection, const DataProtector& protector)
                             static_cast<int>(field.column_int("encryption_version")));
 }
 
-void record_key_check(Connection& connection, const DataProtector& protector)
+void record_key_check(Connection& connection, const DataProtector& protector, std::string_view checked_at)
 {
     if (stored_check_text(connection))
         return;
@@ -65,7 +65,7 @@ void record_key_check(Connection& connection, const DataProtector& protector)
     connection.prepare("INSERT INTO settings (key, value, updated_at) VALUES (?1, ?2, ?3)")
         .bind(1, KEY_CHECK_SETTING)
         .bind(2, std::to_string(protector.version()) + ":" + to_hex(sealed))
-        .bind(3, utc_now_text())
+        .bind(3, checked_at)
         .run();
 }
 
@@ -74,7 +74,7 @@ void forget_key_check(Connection& connection)
     connection.prepare("DELETE FROM settings WHERE key = ?1").bind(1, KEY_CHECK_SETTING).run();
 }
 
-void adopt_key_check(Connection& connection, const DataProtector& protector)
+void adopt_key_check(Connection& connection, const DataProtector& protector, std::string_view checked_at)
 {
     // An empty register gains its check with its first protected field.
     if (stored_check_text(connection) || !connection.prepare("SELECT 1 AS present FROM instructors LIMIT 1").step())
@@ -82,7 +82,7 @@ void adopt_key_check(Connection& connection, const DataProtector& protector)
     try {
         TransactionScope scope(connection);
         verify_register_key(connection, protector);
-        record_key_check(connection, protector);
+        record_key_check(connection, protector, checked_at);
         scope.commit();
     } catch (const DataProtectionError&) {
         // Reported by the first read that needs the key.

@@ -30,8 +30,9 @@ inline constexpr std::string_view KEY_CHECK_SETTING = "field_protection_check";
 void verify_register_key(Connection& connection, const DataProtector& protector);
 
 // Stores the check under `protector`'s key when the register has none.
-// Inside the caller's transaction, after the key was verified.
-void record_key_check(Connection& connection, const DataProtector& protector);
+// Inside the caller's transaction, after the key was verified; `checked_at`
+// is the stored time of the check.
+void record_key_check(Connection& connection, const DataProtector& protector, std::string_view checked_at);
 
 // Removes the check, from an image that is to be protected under another
 // key or carried elsewhere.
@@ -40,7 +41,7 @@ void forget_key_check(Connection& connection);
 // For a start-up: a register that holds protected fields but no check gains
 // it when `protector` reads them. A missing or wrong key leaves the register
 // as it is, for the reads to report.
-void adopt_key_check(Connection& connection, const DataProtector& protector);
+void adopt_key_check(Connection& connection, const DataProtector& protector, std::string_view checked_at);
 
 // The protector a register's own reads and writes go through: the first
 // protect or unprotect verifies the key against the register at

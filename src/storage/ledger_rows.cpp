@@ -1,10 +1,8 @@
 #include "storage/ledger_rows.h"
 
-#include <utility>
-
 namespace orvane::storage {
 
-LedgerRowWriter::LedgerRowWriter(WriteSession& session, std::string now) : connection_(session), now_(std::move(now)) {}
+LedgerRowWriter::LedgerRowWriter(WriteSession& session) : connection_(session), now_(session.now()) {}
 
 Statement& LedgerRowWriter::prepared(std::optional<Statement>& statement, std::string_view sql)
 {

@@ -20,8 +20,8 @@ namespace orvane::storage {
 
 class LedgerRowWriter {
   public:
-    // `now` is every row's created_at and updated_at.
-    LedgerRowWriter(WriteSession& session, std::string now);
+    // The session's time is every row's created_at and updated_at.
+    explicit LedgerRowWriter(WriteSession& session);
 
     // Each returns the new row's id.
     std::int64_t insert_payment(const domain::MonthlyPayment& payment);

@@ -2,7 +2,7 @@
 
 // The records the register stores take and give back. Dates and months are
 // in their stored text forms ("YYYY-MM-DD", "YYYY-MM"); timestamps are the
-// UTC texts of utc_now_text().
+// UTC texts in the form of utc_text().
 
 #include "common/hex.h"
 #include "domain/expense_rate.h"

@@ -114,7 +114,7 @@ std::int64_t insert_notice_batch(WriteSession& session, const NoticeBatchInsert&
         .bind(4, batch.row_count)
         .bind(5, batch.matched_count)
         .bind(6, batch.row_count - batch.matched_count)
-        .bind(7, batch.imported_at)
+        .bind(7, session.now())
         .bind(8, batch.replaced_batch_id)
         .run();
     return connection.last_insert_rowid();
@@ -174,9 +174,9 @@ std::vector<ActiveNoticeBatch> list_active_notice_batches(Connection& connection
 }
 
 NoticeRowWriter::NoticeRowWriter(WriteSession& session, InsuranceType insurance, std::int64_t batch_id,
-                                 const domain::YearMonth& month, std::string now)
+                                 const domain::YearMonth& month)
     : amount_count_(notice_amount_columns(insurance).size()), batch_id_(batch_id), month_(month.text()),
-      now_(std::move(now)), insert_row_(static_cast<Connection&>(session).prepare(insert_row_sql(insurance))),
+      now_(session.now()), insert_row_(static_cast<Connection&>(session).prepare(insert_row_sql(insurance))),
       insert_decision_(static_cast<Connection&>(session).prepare(
           "INSERT INTO match_decisions (import_batch_id, source_row_key, instructor_id, match_method, "
           "confirmed_by_user, confirmed_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6)"))

@@ -67,7 +67,6 @@ struct NoticeBatchInsert {
     std::int64_t row_count = 0;
     std::int64_t matched_count = 0;
     std::optional<std::int64_t> replaced_batch_id;
-    std::string imported_at;
 };
 
 // A batch that counts ("imported"), with the one it replaced.
@@ -91,7 +90,7 @@ std::optional<CountingBatch> find_counting_batch(Connection& connection, std::in
 bool replaced_batch_exists(Connection& connection, std::int64_t batch_id, InsuranceType insurance,
                            const domain::YearMonth& month);
 
-// A new counting batch; returns its id.
+// A new counting batch, imported at the session's time; returns its id.
 std::int64_t insert_notice_batch(WriteSession& session, const NoticeBatchInsert& batch);
 
 // Only "imported" batches count. The program moves a batch between
@@ -130,11 +129,12 @@ struct MatchDecisionInsert {
     bool manual = false; // else matched by the ledger number alone
 };
 
-// Writes the rows of one new batch, each statement prepared once.
+// Writes the rows of one new batch, each statement prepared once; the
+// rows are created and the decisions confirmed at the session's time.
 class NoticeRowWriter {
   public:
     NoticeRowWriter(WriteSession& session, InsuranceType insurance, std::int64_t batch_id,
-                    const domain::YearMonth& month, std::string now);
+                    const domain::YearMonth& month);
 
     // `amounts` holds one value per amount column (std::logic_error otherwise).
     void insert_row(const NoticeRowInsert& row);

@@ -15,11 +15,6 @@
 
 namespace orvane::storage {
 
-std::string utc_now_text()
-{
-    return utc_text(std::chrono::system_clock::now());
-}
-
 std::string utc_text(std::chrono::system_clock::time_point instant)
 {
     using namespace std::chrono;
@@ -76,7 +71,7 @@ void InsuranceRepository::initialize() const
     if (!connection.prepare("SELECT 1 AS present FROM instructors LIMIT 1").step()) {
         protector_->create_key_if_missing();
     }
-    adopt_key_check(connection, unchecked_protector());
+    adopt_key_check(connection, unchecked_protector(), utc_text(clock_()));
 }
 
 Connection InsuranceRepository::connect() const
@@ -96,7 +91,7 @@ Connection InsuranceRepository::connect() const
 WriteSession InsuranceRepository::write_session() const
 {
     write_gate_->require_open();
-    return WriteSession(connect());
+    return WriteSession(connect(), utc_text(clock_()));
 }
 
 std::optional<RestorePoint> InsuranceRepository::make_restore_point(RestorePointCause cause) const
@@ -104,7 +99,7 @@ std::optional<RestorePoint> InsuranceRepository::make_restore_point(RestorePoint
     if (!restore_points_) {
         return std::nullopt;
     }
-    return restore_points_->make(database_path_, cause);
+    return restore_points_->make(database_path_, cause, clock_());
 }
 
 int InsuranceRepository::schema_version() const
@@ -146,7 +141,7 @@ void InsuranceRepository::set_setting(std::string_view key, std::string_view val
                  "ON CONFLICT (key) DO UPDATE SET value = excluded.value, updated_at = excluded.updated_at")
         .bind(1, key)
         .bind(2, value)
-        .bind(3, utc_now_text())
+        .bind(3, session.now())
         .run();
     session.commit();
 }
@@ -162,7 +157,7 @@ std::int64_t InsuranceRepository::record_backup(std::span<const std::uint8_t> ba
                  "(backup_id, created_at, container_version, source_schema_version, file_fingerprint) "
                  "VALUES (?1, ?2, ?3, ?4, ?5)")
         .bind(1, backup_id)
-        .bind(2, utc_now_text())
+        .bind(2, session.now())
         .bind(3, container_version)
         .bind(4, source_schema_version)
         .bind(5, file_fingerprint)

@@ -36,9 +36,7 @@
 namespace orvane::storage {
 
 // Every stored timestamp: UTC, whole seconds, "+00:00", e.g.
-// "2025-03-01T09:15:00+00:00".
-std::string utc_now_text();
-// The same form for `instant`, its part of a second dropped.
+// "2025-03-01T09:15:00+00:00"; `instant`'s part of a second is dropped.
 std::string utc_text(std::chrono::system_clock::time_point instant);
 
 inline constexpr int BUSY_TIMEOUT_MS = 10000;
@@ -48,8 +46,9 @@ class InsuranceRepository {
     // Stores its arguments; touches nothing on disk. `protector` must be
     // set. With `restore_points`, every operation that changes or removes
     // much at once is preceded by a restore point there.
-    // `clock` is where the register's today comes from (the system clock
-    // unless a test sets another).
+    // `clock` is the register's one time source (the system clock unless a
+    // test sets another): its today, every time it stores, and the restore
+    // points' times.
     InsuranceRepository(std::filesystem::path database_path, std::shared_ptr<const DataProtector> protector,
                         std::shared_ptr<const RestorePoints> restore_points = nullptr,
                         TimeSource clock = system_time_now);
@@ -66,6 +65,8 @@ class InsuranceRepository {
     // Today's local date by the repository's clock: what reminders and the
     // month boundaries of the pages go by.
     Date today() const { return local_date(clock_()); }
+    // Now by the repository's clock: what a stored or shown time is taken from.
+    SystemTime now() const { return clock_(); }
     // Whether writes may reach the file now; open unless the start's check of
     // the file is still running or found it damaged.
     WriteGate& write_gate() const { return *write_gate_; }
@@ -91,7 +92,8 @@ class InsuranceRepository {
     ReadSession read_session() const { return ReadSession(connect()); }
 
     // A write session: BEGIN IMMEDIATE on a fresh connection, committed by
-    // its `commit()` and rolled back on every other exit. Refused
+    // its `commit()` and rolled back on every other exit, carrying the
+    // operation's time read from the clock now. Refused
     // (WriteRefusedError) while the write gate is not open.
     WriteSession write_session() const;
 

@@ -160,11 +160,11 @@ void InsuranceRepository::update_instructor_profile(std::int64_t instructor_id,
     Connection& connection = session;
     auto statement = connection.prepare(instructor_update_sql());
     const int timestamp = bind_instructor_row(statement, fields, value);
-    statement.bind(timestamp, utc_now_text()).bind(timestamp + 1, instructor_id);
+    statement.bind(timestamp, session.now()).bind(timestamp + 1, instructor_id);
     statement.run();
     if (connection.changes() == 0)
         throw DomainError("instructor_not_found");
-    record_key_check(connection, protector());
+    record_key_check(connection, protector(), session.now());
     append_audit_event(session, "instructor_updated", "instructor", instructor_id, "updated");
     session.commit();
 }
@@ -261,7 +261,7 @@ void InsuranceRepository::retire_instructor(std::int64_t instructor_id, const Da
         throw DomainError("contract_end_before_start");
     auto update =
         connection.prepare("UPDATE instructors SET status = 'ended', contract_end = ?2, updated_at = ?3 WHERE id = ?1");
-    update.bind(1, instructor_id).bind(2, end_text).bind(3, utc_now_text());
+    update.bind(1, instructor_id).bind(2, end_text).bind(3, session.now());
     update.run();
     append_audit_event(session, "instructor_retired", "instructor", instructor_id, "retired");
     session.commit();

@@ -217,7 +217,6 @@ InsuranceRepository::save_monthly_payments_bulk(std::span<const domain::MonthlyP
         payment.validate();
         instructor_ids.insert(payment.instructor_id);
     }
-    const std::string now = utc_now_text();
 
     WriteSession session = write_session();
     Connection& connection = session;
@@ -233,7 +232,7 @@ InsuranceRepository::save_monthly_payments_bulk(std::span<const domain::MonthlyP
     while (balances.step())
         balance_months.emplace(balances.column_int("instructor_id"), balances.column_text("as_of_month"));
 
-    LedgerRowWriter rows(session, now);
+    LedgerRowWriter rows(session);
     AuditLog audit(session);
     std::vector<std::int64_t> ids;
     ids.reserve(payments.size());
@@ -340,14 +339,13 @@ std::int64_t InsuranceRepository::save_manual_insurance_payment(const ManualInsu
         throw DomainError("invalid_manual_entry_type");
     if (input.instructor_id <= 0)
         throw DomainError("invalid_instructor_id");
-    const std::string now = utc_now_text();
 
     WriteSession session = write_session();
     Connection& connection = session;
     ensure_month_open(connection, input.year_month);
     ensure_after_opening_balance(connection, input.instructor_id, input.year_month);
     ensure_instructors_exist(connection, {input.instructor_id});
-    const std::int64_t id = LedgerRowWriter(session, now).insert_manual_entry(input);
+    const std::int64_t id = LedgerRowWriter(session).insert_manual_entry(input);
     append_audit_event(session, "manual_payment_created", "manual_payment", id,
                        input.insurance_type + "_" + input.entry_type);
     session.commit();
@@ -396,13 +394,12 @@ std::vector<std::int64_t> InsuranceRepository::save_opening_balances_bulk(std::s
     std::set<std::int64_t> instructor_ids;
     for (const auto& value : values)
         instructor_ids.insert(value.instructor_id);
-    const std::string now = utc_now_text();
     const std::string source_code(source);
 
     WriteSession session = write_session();
     Connection& connection = session;
     ensure_instructors_exist(connection, instructor_ids);
-    LedgerRowWriter rows(session, now);
+    LedgerRowWriter rows(session);
     AuditLog audit(session);
     std::vector<std::int64_t> ids;
     for (const auto& value : values) {
@@ -423,7 +420,7 @@ std::vector<std::int64_t> InsuranceRepository::save_opening_balances_bulk(std::s
                 .bind(3, value.employment_balance)
                 .bind(4, value.industrial_balance)
                 .bind(5, source_code)
-                .bind(6, now);
+                .bind(6, session.now());
             update.run();
             id = existing->id;
         } else {

@@ -71,9 +71,9 @@ void validate_report(const MonthlyReportInsert& report)
 }
 
 // ?2 to ?11 of both the INSERT and the UPDATE of a report row.
-void bind_report_values(Statement& statement, const MonthlyReportInsert& report)
+void bind_report_values(Statement& statement, const MonthlyReportInsert& report, const std::string& generated_at)
 {
-    statement.bind(2, utc_now_text())
+    statement.bind(2, generated_at)
         .bind(3, report.expense_rate_id)
         .bind(4, report.applied_rate.storage_text())
         .bind(5, domain::BUSINESS_RULE_VERSION)
@@ -112,7 +112,7 @@ std::int64_t InsuranceRepository::add_expense_rate(WriteSession& session, const 
     Connection& connection = session;
     if (text::code_point_length(note) > MAX_EXPENSE_RATE_NOTE_LENGTH)
         throw DomainError("expense_rate_note_too_long");
-    const std::string now = utc_now_text();
+    const std::string& now = session.now();
     const std::string start = effective_from.text();
     auto latest = connection.prepare(
         "SELECT id, effective_from_month, effective_to_month FROM expense_rates WHERE retired_at IS NULL"
@@ -206,7 +206,7 @@ std::int64_t InsuranceRepository::ensure_business_rule_v1(WriteSession& session,
         .bind(3, effective_from.text())
         .bind(4, BUSINESS_RULE_V1_PARAMETERS)
         .bind(5, BUSINESS_RULE_EVIDENCE)
-        .bind(6, utc_now_text());
+        .bind(6, session.now());
     insert.run();
     return connection.last_insert_rowid();
 }
@@ -229,7 +229,7 @@ std::int64_t InsuranceRepository::insert_monthly_report(WriteSession& session, c
             " rounding_rule_version = ?5, instructor_count = ?6, total_gross_amount = ?7, total_expense_amount = ?8,"
             " total_report_amount = ?9, template_version = ?10, output_fingerprint = ?11 WHERE id = ?1");
         update.bind(1, id);
-        bind_report_values(update, report);
+        bind_report_values(update, report, session.now());
         update.run();
     } else {
         auto insert = connection.prepare(
@@ -237,7 +237,7 @@ std::int64_t InsuranceRepository::insert_monthly_report(WriteSession& session, c
             " rounding_rule_version, instructor_count, total_gross_amount, total_expense_amount, total_report_amount,"
             " template_version, output_fingerprint) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11)");
         insert.bind(1, month);
-        bind_report_values(insert, report);
+        bind_report_values(insert, report, session.now());
         insert.run();
         id = connection.last_insert_rowid();
     }
@@ -279,7 +279,7 @@ void InsuranceRepository::acknowledge_work(std::string_view kind, std::string_vi
     auto upsert =
         connection.prepare("INSERT INTO work_acknowledgements (kind, year_month, acknowledged_at) VALUES (?1, ?2, ?3)"
                            " ON CONFLICT (kind, year_month) DO UPDATE SET acknowledged_at = excluded.acknowledged_at");
-    upsert.bind(1, kind).bind(2, month).bind(3, utc_now_text());
+    upsert.bind(1, kind).bind(2, month).bind(3, session.now());
     upsert.run();
     append_audit_event(session, "work_acknowledged", "work", std::nullopt, "monthly_report");
     session.commit();

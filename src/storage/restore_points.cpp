@@ -251,12 +251,12 @@ std::optional<RestorePoint> parse_restore_point_name(const std::filesystem::path
     return point;
 }
 
-RestorePoints::RestorePoints(std::filesystem::path folder, TimeSource clock, RestorePointLimits limits)
-    : folder_(std::move(folder)), clock_(std::move(clock)), limits_(limits)
+RestorePoints::RestorePoints(std::filesystem::path folder, RestorePointLimits limits)
+    : folder_(std::move(folder)), limits_(limits)
 {
 }
 
-RestorePoint RestorePoints::make(const std::filesystem::path& database, RestorePointCause cause) const
+RestorePoint RestorePoints::make(const std::filesystem::path& database, RestorePointCause cause, SystemTime now) const
 {
     RestorePoint point = as_point_error([&] {
         // Opening a missing database would create an empty one.
@@ -271,7 +271,7 @@ RestorePoint RestorePoints::make(const std::filesystem::path& database, RestoreP
         // A plain connection: it leaves the database's journal mode as it is.
         Connection source = Connection::open(database, BUSY_TIMEOUT_MS);
         RestorePoint made;
-        made.made_at = clock_();
+        made.made_at = now;
         made.cause = cause;
         made.schema_version = read_user_version(source);
         for (const RestorePoint& existing : list()) {
@@ -287,18 +287,19 @@ RestorePoint RestorePoints::make(const std::filesystem::path& database, RestoreP
         made.size = std::filesystem::file_size(made.path);
         return made;
     });
-    rotate(database);
+    rotate(database, now);
     return point;
 }
 
-std::optional<RestorePoint> RestorePoints::make_daily_if_due(const std::filesystem::path& database) const
+std::optional<RestorePoint> RestorePoints::make_daily_if_due(const std::filesystem::path& database,
+                                                             SystemTime now) const
 {
-    const int today = local_day_number(clock_());
+    const int today = local_day_number(now);
     for (const RestorePoint& point : list()) {
         if (local_day_number(point.made_at) == today)
             return std::nullopt;
     }
-    return make(database, RestorePointCause::daily);
+    return make(database, RestorePointCause::daily, now);
 }
 
 std::vector<RestorePoint> RestorePoints::list() const
@@ -329,12 +330,11 @@ void RestorePoints::remove_unfinished() const
     platform::remove_orphaned_temporaries(folder_);
 }
 
-void RestorePoints::rotate(const std::filesystem::path& database) const
+void RestorePoints::rotate(const std::filesystem::path& database, SystemTime now) const
 {
     const std::vector<RestorePoint> points = list();
     if (points.empty())
         return;
-    const SystemTime now = clock_();
     std::set<std::size_t> kept{0};
     int operations = 0;
     for (std::size_t i = 0; i < points.size() && operations < limits_.operation_points; ++i) {

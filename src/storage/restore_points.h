@@ -20,7 +20,6 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
-#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -99,22 +98,23 @@ struct RestorePointLimits {
     std::uintmax_t min_free_bytes = std::uintmax_t{1} << 30;
 };
 
+// The points take their times from the caller (the repository's clock), so
+// the register has one time source.
 class RestorePoints {
   public:
-    explicit RestorePoints(std::filesystem::path folder, TimeSource clock = system_time_now,
-                           RestorePointLimits limits = {});
+    explicit RestorePoints(std::filesystem::path folder, RestorePointLimits limits = {});
 
     const std::filesystem::path& folder() const { return folder_; }
     const RestorePointLimits& limits() const { return limits_; }
 
     // Copies the database at `database` (a consistent snapshot, taken while
-    // other connections may write) into a new point, then rotates. A point
-    // that cannot be made is a RestorePointError or a DiskError and leaves
-    // no file.
-    RestorePoint make(const std::filesystem::path& database, RestorePointCause cause) const;
+    // other connections may write) into a new point made at `now`, then
+    // rotates. A point that cannot be made is a RestorePointError or a
+    // DiskError and leaves no file.
+    RestorePoint make(const std::filesystem::path& database, RestorePointCause cause, SystemTime now) const;
 
-    // The day's first point, when no point was made yet today (local day).
-    std::optional<RestorePoint> make_daily_if_due(const std::filesystem::path& database) const;
+    // The day's first point, when no point was made yet on `now`'s local day.
+    std::optional<RestorePoint> make_daily_if_due(const std::filesystem::path& database, SystemTime now) const;
 
     // Every finished point, newest first.
     std::vector<RestorePoint> list() const;
@@ -122,12 +122,11 @@ class RestorePoints {
     // Removes copies a killed program left unfinished.
     void remove_unfinished() const;
 
-    // Removes the points the limits no longer keep.
-    void rotate(const std::filesystem::path& database) const;
+    // Removes the points the limits no longer keep at `now`.
+    void rotate(const std::filesystem::path& database, SystemTime now) const;
 
   private:
     std::filesystem::path folder_;
-    TimeSource clock_;
     RestorePointLimits limits_;
 };
 

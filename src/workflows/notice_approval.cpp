@@ -249,10 +249,9 @@ void save_linked_ledger_numbers(storage::WriteSession& session, const storage::D
 template <typename Row, std::size_t N>
 void insert_notice_rows(storage::WriteSession& session, const StoredAmount<Row> (&amounts)[N],
                         const NoticeImportPreview& preview, const Resolution& resolution,
-                        const std::map<std::string, std::int64_t>& adjusted_paid_amounts, std::int64_t batch_id,
-                        const std::string& now)
+                        const std::map<std::string, std::int64_t>& adjusted_paid_amounts, std::int64_t batch_id)
 {
-    storage::NoticeRowWriter writer(session, preview.insurance_type, batch_id, preview.year_month, now);
+    storage::NoticeRowWriter writer(session, preview.insurance_type, batch_id, preview.year_month);
     std::array<std::int64_t, N> values{};
     for (const ResolvedRow& resolved : resolution.rows) {
         const Row* row = std::get_if<Row>(&resolved.row->notice_row);
@@ -301,10 +300,9 @@ void verify_stored_totals(storage::WriteSession& session, const StoredAmount<Row
 template <typename Row, std::size_t N>
 void store_rows(storage::WriteSession& session, const StoredAmount<Row> (&amounts)[N],
                 const NoticeImportPreview& preview, const Resolution& resolution,
-                const std::map<std::string, std::int64_t>& adjusted_paid_amounts, std::int64_t batch_id,
-                const std::string& now)
+                const std::map<std::string, std::int64_t>& adjusted_paid_amounts, std::int64_t batch_id)
 {
-    insert_notice_rows(session, amounts, preview, resolution, adjusted_paid_amounts, batch_id, now);
+    insert_notice_rows(session, amounts, preview, resolution, adjusted_paid_amounts, batch_id);
     verify_stored_totals(session, amounts, preview, batch_id);
 }
 
@@ -345,7 +343,6 @@ ImportedNoticeBatch approve_notice_import(const storage::InsuranceRepository& re
         throw DomainError("notice_replacement_target_missing");
     }
 
-    const std::string now = storage::utc_now_text();
     const std::int64_t batch_id =
         storage::insert_notice_batch(session, {
                                                   .insurance = insurance,
@@ -354,15 +351,14 @@ ImportedNoticeBatch approve_notice_import(const storage::InsuranceRepository& re
                                                   .row_count = row_count,
                                                   .matched_count = resolution.matched_count,
                                                   .replaced_batch_id = replace_batch_id,
-                                                  .imported_at = now,
                                               });
 
     if (insurance == InsuranceType::EMPLOYMENT) {
         store_rows<EmploymentNoticeRow>(session, EMPLOYMENT_AMOUNTS, preview, resolution, adjusted_paid_amounts,
-                                        batch_id, now);
+                                        batch_id);
     } else {
         store_rows<IndustrialNoticeRow>(session, INDUSTRIAL_AMOUNTS, preview, resolution, adjusted_paid_amounts,
-                                        batch_id, now);
+                                        batch_id);
     }
 
     if (replace_batch_id) {

@@ -58,7 +58,7 @@ class StopTest : public ::testing::Test {
     orvane::testing::TempDir dir;
     DataFolder home{dir / "home", 0x11, 2};
     std::shared_ptr<const storage::RestorePoints> points = std::make_shared<const storage::RestorePoints>(
-        dir / "points", system_time_now, storage::RestorePointLimits{.database_multiple = 1000, .min_free_bytes = 0});
+        dir / "points", storage::RestorePointLimits{.database_multiple = 1000, .min_free_bytes = 0});
     storage::InsuranceRepository repository{home.paths().database, std::make_shared<testing::UserProtector>(0x11, 2),
                                             points};
     std::filesystem::path backup_file = dir / "out" / "backup.vrnbak";
@@ -126,7 +126,8 @@ TEST_F(StopTest, ARestoreStopsAtEveryStepBeforeTheReplacementChangingNothing)
 
 TEST_F(StopTest, GoingBackStopsBeforeTheReplacementChangingNothing)
 {
-    const storage::RestorePoint point = points->make(home.paths().database, storage::RestorePointCause::daily);
+    const storage::RestorePoint point =
+        points->make(home.paths().database, storage::RestorePointCause::daily, repository.now());
     home.add_instructor({"이다음", "000202-4000000", "2000-02-02", "", ""});
     const std::string content_before = testing::database_content(home.paths().database);
     constexpr auto steps = static_cast<std::size_t>(ReturnStage::count);

@@ -194,8 +194,9 @@ TEST_F(BackupTest, ARestoreUnderAnotherKeyMakesTheRegisterThatKeysOwn)
 TEST_F(BackupTest, AReturnToAPointOfTheFormerKeyIsVerifiedAgain)
 {
     const auto points = std::make_shared<const storage::RestorePoints>(
-        dir / "points", system_time_now, storage::RestorePointLimits{.database_multiple = 1000, .min_free_bytes = 0});
-    const storage::RestorePoint former_key = points->make(home.paths().database, storage::RestorePointCause::daily);
+        dir / "points", storage::RestorePointLimits{.database_multiple = 1000, .min_free_bytes = 0});
+    const storage::RestorePoint former_key =
+        points->make(home.paths().database, storage::RestorePointCause::daily, system_time_now());
     create_backup(home.repository(), backup_file, PASSWORD, FAST);
 
     const storage::InsuranceRepository other(home.paths().database, std::make_shared<testing::UserProtector>(0x5A, 2),
@@ -215,6 +216,39 @@ TEST_F(BackupTest, AReturnToAPointOfTheFormerKeyIsVerifiedAgain)
               }),
               "protected_data_unavailable");
     EXPECT_EQ(home.instructors().size(), SAMPLE_INSTRUCTORS.size());
+}
+
+// The backup's own record of its time, the register's record of it, the
+// point before the restore, the restore's audit event and the restored
+// register's key check all come from the repository's clock.
+TEST_F(BackupTest, ABackupAndItsRestoreAreDatedByTheRepositorysClock)
+{
+    using namespace std::chrono;
+    const SystemTime end_of_february = sys_days{2031y / February / 28d} + 23h + 59min + 59s;
+    const std::string expected = "2031-02-28T23:59:59+00:00";
+    const storage::InsuranceRepository clocked(
+        home.paths().database, std::make_shared<testing::UserProtector>(0x11, 2),
+        std::make_shared<const storage::RestorePoints>(
+            dir / "points", storage::RestorePointLimits{.database_multiple = 1000, .min_free_bytes = 0}),
+        [&] { return end_of_february; });
+
+    create_backup(clocked, backup_file, PASSWORD, FAST);
+    EXPECT_EQ(clocked.latest_backup_time(), expected);
+    const Bytes payload = open_backup(platform::read_file(backup_file), PASSWORD);
+    const std::string metadata(payload.begin(), payload.begin() + static_cast<std::ptrdiff_t>(MAX_METADATA_SIZE));
+    EXPECT_NE(metadata.find("\"" + expected + "\""), std::string::npos);
+
+    restore_backup(clocked, home.paths(), backup_file, PASSWORD);
+    ASSERT_EQ(clocked.restore_points()->list().size(), 1u);
+    EXPECT_EQ(clocked.restore_points()->list().front().made_at_text(), expected);
+    EXPECT_EQ(count(clocked, "SELECT count(*) AS n FROM audit_events WHERE event_type = 'backup_restored'"
+                             " AND occurred_at = '" +
+                                 expected + "'"),
+              1);
+    EXPECT_EQ(count(clocked, "SELECT count(*) AS n FROM settings WHERE key = 'field_protection_check'"
+                             " AND updated_at = '" +
+                                 expected + "'"),
+              1);
 }
 
 TEST_F(BackupTest, RestoreOverADatabaseKeepsACopyOfIt)

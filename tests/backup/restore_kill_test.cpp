@@ -85,7 +85,7 @@ TEST(RestoreKill, AKilledPointOrReturnIsNeverListedHalfMade)
     const storage::InsuranceRepository repository(
         home.paths().database, protector,
         std::make_shared<const storage::RestorePoints>(
-            home.paths().restore_points_dir(), system_time_now,
+            home.paths().restore_points_dir(),
             storage::RestorePointLimits{.operation_points = 100000, .database_multiple = 100000, .min_free_bytes = 0}));
     const storage::RestorePoint a = repository.make_restore_point(storage::RestorePointCause::daily).value();
     repository.set_setting("organization_name", "B");

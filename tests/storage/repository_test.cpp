@@ -14,7 +14,6 @@
 
 #include <chrono>
 #include <fstream>
-#include <regex>
 #include <stdexcept>
 #include <thread>
 
@@ -221,8 +220,7 @@ TEST_F(RepositoryTest, ResetLeavesOnlyTheResetEvent)
                                                  .file_fingerprint = file_fingerprint,
                                                  .row_count = 1,
                                                  .matched_count = 1,
-                                                 .replaced_batch_id = replaced,
-                                                 .imported_at = "t"});
+                                                 .replaced_batch_id = replaced});
         };
         const std::int64_t replaced = batch(InsuranceType::EMPLOYMENT, 1, std::nullopt);
         set_notice_batch_status(session, replaced, NoticeBatchStatus::replaced);
@@ -238,7 +236,7 @@ TEST_F(RepositoryTest, ResetLeavesOnlyTheResetEvent)
              {std::pair{InsuranceType::EMPLOYMENT, employment},
               std::pair{InsuranceType::INDUSTRIAL, batch(InsuranceType::INDUSTRIAL, 3, std::nullopt)}}) {
             const std::vector<std::int64_t> amounts(notice_amount_columns(insurance).size(), 0);
-            NoticeRowWriter writer(session, insurance, batch_id, march, "t");
+            NoticeRowWriter writer(session, insurance, batch_id, march);
             writer.insert_row(
                 {.instructor_id = instructor, .amounts = amounts, .worker_ledger_no_fingerprint = ledger_fingerprint});
             writer.insert_decision({.source_row_key = "row-1", .instructor_id = instructor, .manual = true});
@@ -296,11 +294,10 @@ TEST_F(RepositoryTest, WriterWaitsForAnotherConnectionsLock)
     EXPECT_EQ(repository.get_setting("organization_name"), std::optional<std::string>("waited"));
 }
 
-TEST(UtcNowText, WholeSecondsWithUtcOffset)
+TEST(UtcText, WholeSecondsWithUtcOffset)
 {
-    const std::regex shape(R"(\d{4}-\d{2}-\d{2}T\d{2}:\d{2}:\d{2}\+00:00)");
-    const auto text = utc_now_text();
-    EXPECT_TRUE(std::regex_match(text, shape)) << text;
+    using namespace std::chrono;
+    EXPECT_EQ(utc_text(sys_days{2031y / February / 28d} + 23h + 59min + 59s + 999ms), "2031-02-28T23:59:59+00:00");
 }
 
 } // namespace

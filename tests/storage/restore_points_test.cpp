@@ -42,8 +42,7 @@ class RestorePointsTest : public ::testing::Test {
 
     RestorePoints points(RestorePointLimits limits = {.database_multiple = 1000, .min_free_bytes = 0}) const
     {
-        return RestorePoints(
-            dir_ / "points", [this] { return now_; }, limits);
+        return RestorePoints(dir_ / "points", limits);
     }
 
     std::set<std::string> kept_days(const RestorePoints& store) const
@@ -83,9 +82,9 @@ TEST(RestorePointNameTest, RecordsWhenWhatAndWhichSchema)
 TEST_F(RestorePointsTest, APointIsAConsistentCopyListedNewestFirst)
 {
     const RestorePoints store = points();
-    const RestorePoint first = store.make(repository_.database_path(), RestorePointCause::daily);
+    const RestorePoint first = store.make(repository_.database_path(), RestorePointCause::daily, now_);
     repository_.set_setting("organization_name", "한빛초");
-    const RestorePoint second = store.make(repository_.database_path(), RestorePointCause::data_reset);
+    const RestorePoint second = store.make(repository_.database_path(), RestorePointCause::data_reset, now_);
 
     // Anything else in the folder is not a point.
     platform::write_new_file_synced(dir_ / "points" / "메모.txt", Bytes{1});
@@ -110,9 +109,9 @@ TEST_F(RestorePointsTest, KeepsOneADayAWeekAndAMonthFromDailyPoints)
     const Date last{year{2026}, June, day{30}}; // a Tuesday
     for (int back = 400; back >= 0; --back) {
         now_ = local_noon(Date{sys_days(last) - days(back)});
-        ASSERT_TRUE(store.make_daily_if_due(repository_.database_path()));
+        ASSERT_TRUE(store.make_daily_if_due(repository_.database_path(), now_));
         // Later starts the same day make none.
-        ASSERT_FALSE(store.make_daily_if_due(repository_.database_path()));
+        ASSERT_FALSE(store.make_daily_if_due(repository_.database_path(), now_));
     }
     std::set<std::string> expected;
     for (int day = 17; day <= 30; ++day)
@@ -131,7 +130,8 @@ TEST_F(RestorePointsTest, KeepsTheLastTwentyOperationPoints)
     std::vector<std::filesystem::path> made;
     for (int i = 0; i < 25; ++i) {
         now_ += minutes(1);
-        made.push_back(store.make(repository_.database_path(), RestorePointCause::employment_notice_approval).path);
+        made.push_back(
+            store.make(repository_.database_path(), RestorePointCause::employment_notice_approval, now_).path);
     }
     std::vector<std::filesystem::path> listed;
     for (const RestorePoint& point : store.list())
@@ -151,7 +151,7 @@ TEST_F(RestorePointsTest, AnEventWhosePointIsGoneReachesNoOlderPoint)
     std::vector<RestorePoint> made;
     for (int i = 0; i < 25; ++i) {
         now_ += minutes(1);
-        made.push_back(store.make(repository_.database_path(), RestorePointCause::employment_notice_approval));
+        made.push_back(store.make(repository_.database_path(), RestorePointCause::employment_notice_approval, now_));
     }
     const std::vector<RestorePoint> listed = store.list();
     const auto reached = [&](const RestorePoint& before) -> std::optional<std::filesystem::path> {
@@ -170,7 +170,7 @@ TEST_F(RestorePointsTest, StaysWithinItsShareOfTheDiskAndKeepsTheNewest)
     const RestorePoints within_three = points({.database_multiple = 3, .min_free_bytes = 0});
     for (int i = 0; i < 6; ++i) {
         now_ += minutes(1);
-        within_three.make(repository_.database_path(), RestorePointCause::instructor_import);
+        within_three.make(repository_.database_path(), RestorePointCause::instructor_import, now_);
     }
     std::uintmax_t total = 0;
     for (const RestorePoint& point : within_three.list())
@@ -181,7 +181,7 @@ TEST_F(RestorePointsTest, StaysWithinItsShareOfTheDiskAndKeepsTheNewest)
     // A disk that could never leave the free space asked for: only the newest stays.
     const RestorePoints starved = points({.database_multiple = 1000, .min_free_bytes = UINTMAX_MAX});
     now_ += minutes(1);
-    const RestorePoint newest = starved.make(repository_.database_path(), RestorePointCause::data_reset);
+    const RestorePoint newest = starved.make(repository_.database_path(), RestorePointCause::data_reset, now_);
     ASSERT_EQ(starved.list().size(), 1u);
     EXPECT_EQ(starved.list().front().path, newest.path);
 }
@@ -193,8 +193,8 @@ TEST_F(RestorePointsTest, AnUnfinishedCopyIsNeverListedAndGoesAtTheNextStart)
                              .database = dir_ / "data" / "data.db",
                              .backups_dir = dir_ / "backups"};
     ensure_directories(paths);
-    const RestorePoints store(paths.restore_points_dir(), [this] { return now_; });
-    const RestorePoint kept = store.make(repository_.database_path(), RestorePointCause::daily);
+    const RestorePoints store(paths.restore_points_dir());
+    const RestorePoint kept = store.make(repository_.database_path(), RestorePointCause::daily, now_);
     // What a copy killed half-way leaves: its temporary, part written.
     const std::filesystem::path half = platform::temporary_sibling(
         paths.restore_points_dir() / restore_point_file_name(now_ + minutes(1), 1, RestorePointCause::data_reset, 9));
@@ -214,11 +214,11 @@ TEST_F(RestorePointsTest, AnUnfinishedCopyIsNeverListedAndGoesAtTheNextStart)
 TEST_F(RestorePointsTest, APointThatCannotBeWrittenLeavesNothing)
 {
     const std::filesystem::path missing = dir_ / "missing.db";
-    EXPECT_CODE(points().make(missing, RestorePointCause::daily), "restore_point_failed");
+    EXPECT_CODE(points().make(missing, RestorePointCause::daily, now_), "restore_point_failed");
     EXPECT_FALSE(std::filesystem::exists(missing));
 
     platform::write_new_file_synced(dir_ / "points", Bytes{1});
-    EXPECT_CODE(points().make(repository_.database_path(), RestorePointCause::daily), "folder_not_writable");
+    EXPECT_CODE(points().make(repository_.database_path(), RestorePointCause::daily, now_), "folder_not_writable");
 }
 
 } // namespace

@@ -84,11 +84,10 @@ std::int64_t StoreTest::add_notice_batch(const std::string& insurance_type, cons
                                                                    .file_fingerprint = file_fingerprint,
                                                                    .row_count = row_total,
                                                                    .matched_count = matched,
-                                                                   .imported_at = utc_now_text(),
                                                                });
     if (status != NoticeBatchStatus::imported)
         set_notice_batch_status(session, batch_id, status);
-    NoticeRowWriter writer(session, insurance, batch_id, month(year_month), utc_now_text());
+    NoticeRowWriter writer(session, insurance, batch_id, month(year_month));
     const std::vector<std::int64_t> amounts =
         insurance == InsuranceType::EMPLOYMENT
             ? std::vector<std::int64_t>{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 9000, 9000, 0, 18000}

@@ -21,7 +21,7 @@ struct RuleVersionRow {
     std::string_view created_at;
 };
 
-// Closes `year_month` now, with every figure of the closing 0.
+// Closes `year_month`, with every figure of the closing 0.
 inline void close_month(storage::Connection& connection, std::string_view year_month)
 {
     connection
@@ -29,7 +29,7 @@ inline void close_month(storage::Connection& connection, std::string_view year_m
                  " industrial_notice_imported, unmatched_count, unsettled_count, backup_completed)"
                  " VALUES (?1, ?2, 0, 0, 0, 0, 0, 0)")
         .bind(1, year_month)
-        .bind(2, storage::utc_now_text())
+        .bind(2, "2025-01-01T00:00:00+00:00")
         .run();
 }
 

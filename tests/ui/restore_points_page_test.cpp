@@ -33,7 +33,7 @@ class RestorePointsPageTest : public ::testing::Test {
         storage::ensure_directories(paths_);
         repository_.emplace(paths_.database, storage::testing::reversible_protector(),
                             std::make_shared<const storage::RestorePoints>(
-                                paths_.restore_points_dir(), system_time_now,
+                                paths_.restore_points_dir(),
                                 storage::RestorePointLimits{.database_multiple = 1000, .min_free_bytes = 0}));
         repository_->initialize();
         repository_->set_setting("organization_name", "한빛초");

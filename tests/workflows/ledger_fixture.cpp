@@ -100,12 +100,11 @@ std::int64_t LedgerTest::add_batch(InsuranceType insurance, const std::string& y
                                                                             .row_count = row_count,
                                                                             .matched_count = matched,
                                                                             .replaced_batch_id = replaced_batch_id,
-                                                                            .imported_at = storage::utc_now_text(),
                                                                         });
     if (status != storage::NoticeBatchStatus::imported) {
         storage::set_notice_batch_status(session, batch_id, status);
     }
-    storage::NoticeRowWriter writer(session, insurance, batch_id, month(year_month), storage::utc_now_text());
+    storage::NoticeRowWriter writer(session, insurance, batch_id, month(year_month));
     std::uint8_t row_key = 0;
     for (const auto& row : rows) {
         // The other amount columns carry values the worker rule must not read.

@@ -38,7 +38,7 @@ class RestorePointOperationsTest : public LedgerTest {
         LedgerTest::SetUp();
         repository_.emplace(dir_ / "data" / "data.db", storage::testing::reversible_protector(),
                             std::make_shared<const storage::RestorePoints>(
-                                dir_ / "data" / "restore-points", system_time_now,
+                                dir_ / "data" / "restore-points",
                                 storage::RestorePointLimits{.database_multiple = 1000, .min_free_bytes = 0}));
         repository_->initialize();
         without_balance_ = add_instructor("새봄");

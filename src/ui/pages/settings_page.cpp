@@ -78,9 +78,9 @@ ProgressTask return_task()
 
 } // namespace
 
-QString suggested_backup_file_name()
+QString suggested_backup_file_name(SystemTime now)
 {
-    const auto since_epoch = std::chrono::system_clock::now().time_since_epoch();
+    const auto since_epoch = now.time_since_epoch();
     const auto micros = std::chrono::duration_cast<std::chrono::microseconds>(since_epoch).count();
     const QDateTime local = QDateTime::fromMSecsSinceEpoch(micros / 1000);
     return QStringLiteral("Orvane_%1_%2%3")
@@ -541,7 +541,8 @@ void SettingsPage::create_password_backup()
         return;
     }
     storage::ensure_directories(paths_);
-    const QString suggestion = text_from_path(paths_.backups_dir / path_from_text(suggested_backup_file_name()));
+    const QString suggestion =
+        text_from_path(paths_.backups_dir / path_from_text(suggested_backup_file_name(repository.now())));
     const auto chosen = dialogs().save_file(this, QStringLiteral("암호 백업 저장"), suggestion, BACKUP_FILTER);
     if (!chosen) {
         set_status(status(), cancelled);
@@ -602,7 +603,7 @@ void SettingsPage::restore_password_backup()
     try {
         repository.set_setting(RESTORED_BACKUP_SETTING,
                                text_from_path(path_from_text(*chosen).filename()).toStdString());
-        repository.set_setting(RESTORED_AT_SETTING, storage::utc_now_text());
+        repository.set_setting(RESTORED_AT_SETTING, storage::utc_text(repository.now()));
     } catch (const std::exception&) {
         noted = false;
     }

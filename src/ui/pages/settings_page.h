@@ -4,6 +4,7 @@
 // and restore, the launch password, and erasing all business data.
 
 #include "backup/app_lock.h"
+#include "common/clock.h"
 #include "storage/paths.h"
 #include "storage/restore_points.h"
 #include "ui/common/repository_page.h"
@@ -96,7 +97,8 @@ class SettingsPage : public RepositoryPage {
     std::vector<storage::RestorePoint> points_; // as listed, newest first
 };
 
-// "Orvane_<yyyyMMdd>_<HHmmss>_<microseconds>.vrnbak" for the local time now.
-QString suggested_backup_file_name();
+// "Orvane_<yyyyMMdd>_<HHmmss>_<microseconds>.vrnbak" for the local time of
+// `now` (the repository's clock).
+QString suggested_backup_file_name(SystemTime now);
 
 } // namespace orvane::ui
