@@ -37,19 +37,32 @@ struct ChunkFrame {
     std::string close;
 };
 
-void parse_chunk(RowChunk& chunk, const SheetReadContext& shared, const ChunkFrame& frame) noexcept
+// `document` is the parsing thread's own buffer, kept from chunk to chunk.
+void parse_chunk(RowChunk& chunk, const SheetReadContext& shared, const ChunkFrame& frame,
+                 std::string& document) noexcept
 {
     try {
-        chunk.strings = std::make_unique<SharedStrings>();
-        chunk.sheet.emplace(std::string(), SheetSource{}, *chunk.strings);
-        const SheetReadContext context{*chunk.strings, shared.stored_strings, shared.styles, shared.date1904,
-                                       shared.limits};
-        SheetHandler handler(context, *chunk.sheet, SheetHandler::Scope::rows_only);
-        XmlReader reader(handler);
-        reader.feed(frame.open, false);
-        reader.feed(chunk.xml, false);
-        reader.feed(frame.close, true);
-        chunk.added_text_cells = handler.added_text_cells();
+        // The reader's own scanner reads nearly every chunk; expat reads
+        // again one it stops at, and tells the error of a malformed one.
+        document.assign(frame.open);
+        document += chunk.xml;
+        document += frame.close;
+        for (const bool scanning : {true, false}) {
+            chunk.strings = std::make_unique<SharedStrings>();
+            chunk.sheet.emplace(std::string(), SheetSource{}, *chunk.strings);
+            const SheetReadContext context{*chunk.strings, shared.stored_strings, shared.styles, shared.date1904,
+                                           shared.limits};
+            SheetHandler handler(context, *chunk.sheet, SheetHandler::Scope::rows_only);
+            XmlReader reader(handler);
+            if (scanning) {
+                if (!reader.scan(document))
+                    continue;
+            } else {
+                reader.feed(document, true);
+            }
+            chunk.added_text_cells = handler.added_text_cells();
+            return;
+        }
     } catch (...) {
         chunk.failure = std::current_exception();
     }
@@ -63,7 +76,8 @@ void parse_chunk(RowChunk& chunk, const SheetReadContext& shared, const ChunkFra
 class ChunkParsers {
   public:
     ChunkParsers(unsigned count, const SheetReadContext& context, const ChunkFrame& frame)
-        : context_(context), frame_(frame), workers_(count, [this](std::size_t) { work(); })
+        : context_(context), frame_(frame), documents_(count + 1),
+          workers_(count, [this](std::size_t worker) { work(worker); })
     {
     }
     // The threads are told to stop here and joined by workers_, the member
@@ -111,7 +125,7 @@ class ChunkParsers {
             ++started_;
             RowChunk& oldest = *chunks_.front();
             lock.unlock();
-            parse(oldest);
+            parse(oldest, documents_.front());
             lock.lock();
         }
         chunk_done_.wait(lock, [this] { return chunks_.front()->done; });
@@ -122,7 +136,7 @@ class ChunkParsers {
     }
 
   private:
-    void work()
+    void work(std::size_t worker)
     {
         for (;;) {
             RowChunk* chunk = nullptr;
@@ -133,13 +147,13 @@ class ChunkParsers {
                     return;
                 chunk = chunks_[started_++].get();
             }
-            parse(*chunk);
+            parse(*chunk, documents_[worker]);
         }
     }
 
-    void parse(RowChunk& chunk)
+    void parse(RowChunk& chunk, std::string& document)
     {
-        parse_chunk(chunk, context_, frame_);
+        parse_chunk(chunk, context_, frame_, document);
         {
             const std::lock_guard lock(mutex_);
             chunk.done = true;
@@ -157,7 +171,8 @@ class ChunkParsers {
     std::size_t started_ = 0;
     bool any_failed_ = false;
     bool stopping_ = false;
-    WorkerThreads workers_; // last: its threads use everything above
+    std::vector<std::string> documents_; // this thread's first, then each worker's by its number
+    WorkerThreads workers_;              // last: its threads use everything above
 };
 
 // The part cannot be read apart exactly: the caller reads it in one pass.

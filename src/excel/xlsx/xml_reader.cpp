@@ -1,6 +1,7 @@
 #include "excel/xlsx/xml_reader.h"
 
 #include "excel/xlsx/xml_escape.h"
+#include "excel/xlsx/xml_scanner.h"
 
 #include <expat.h>
 
@@ -25,6 +26,12 @@ std::string_view local_name(const char* name)
         if (*p == ':')
             start = p + 1;
     return std::string_view(start, static_cast<std::size_t>(p - start));
+}
+
+std::string_view local_name(std::string_view name)
+{
+    const std::size_t colon = name.rfind(':');
+    return colon == std::string_view::npos ? name : name.substr(colon + 1);
 }
 
 bool equals_ignoring_ascii_case(std::string_view a, std::string_view b)
@@ -193,6 +200,12 @@ std::string_view prefix_of(const char* name, std::string_view local)
     return local.data() == name ? std::string_view() : std::string_view(name, local.data() - name - 1);
 }
 
+// The handler's failures as feed reports them.
+[[noreturn]] void rethrow_as_xml_error(const std::exception& error)
+{
+    throw XmlError(error.what());
+}
+
 } // namespace
 
 const char* XmlAttributes::find(std::string_view name) const
@@ -212,7 +225,7 @@ struct XmlReader::State {
     const char* refusal = nullptr;
     std::string handler_failure;
     std::string malformation;
-    const XML_Char* element_name = nullptr;
+    std::string_view element_name;
     NamespaceScope scope;
     int depth = 0; // of the element being read
     std::int64_t offset_shift = 0;
@@ -221,6 +234,12 @@ struct XmlReader::State {
     bool started = false;
     bool doctype = false;
     bool utf8 = true;
+    // The reader's own scanner is reading: where the current tag lies.
+    bool scanning = false;
+    std::int64_t scanned_tag_offset = 0;
+    std::int64_t scanned_tag_length = 0;
+
+    struct ScanSink;
 
     void refuse(const char* reason)
     {
@@ -250,15 +269,28 @@ struct XmlReader::State {
         state.reported = true;
         if (state.stopped())
             return;
-        state.element_name = name;
         try {
-            state.scope.declare(attributes, ++state.depth);
-            const std::string_view local = local_name(name);
-            const XmlName qualified{local, state.scope.of_prefix(prefix_of(name, local))};
-            state.handler.start_element(qualified, XmlAttributes(attributes), state.owner);
+            state.start(local_name(name), name, attributes);
         } catch (const std::exception& error) {
             state.stop(error);
         }
+    }
+
+    // `local` points into `name`, which ends where it ends.
+    void start(std::string_view local, const char* name, const char** attributes)
+    {
+        element_name = std::string_view(name, static_cast<std::size_t>(local.data() + local.size() - name));
+        scope.declare(attributes, ++depth);
+        const XmlName qualified{local, scope.of_prefix(prefix_of(name, local))};
+        handler.start_element(qualified, XmlAttributes(attributes), owner);
+    }
+
+    void end(std::string_view local, const char* name)
+    {
+        element_name = std::string_view(name, static_cast<std::size_t>(local.data() + local.size() - name));
+        // The element's own declarations are still in scope.
+        handler.end_element(XmlName{local, scope.of_prefix(prefix_of(name, local))}, owner);
+        scope.leave(depth--);
     }
 
     static void on_end(void* data, const XML_Char* name)
@@ -268,12 +300,8 @@ struct XmlReader::State {
         // An empty element's end still comes after its start stopped the read.
         if (state.stopped())
             return;
-        state.element_name = name;
         try {
-            // The element's own declarations are still in scope.
-            const std::string_view local = local_name(name);
-            state.handler.end_element(XmlName{local, state.scope.of_prefix(prefix_of(name, local))}, state.owner);
-            state.scope.leave(state.depth--);
+            state.end(local_name(name), name);
         } catch (const std::exception& error) {
             state.stop(error);
         }
@@ -391,8 +419,56 @@ void XmlReader::feed(std::span<const char> data, bool last)
     } while (done < data.size());
 }
 
+// What the scanner finds, handed to the reader's state as expat's events are.
+struct XmlReader::State::ScanSink {
+    explicit ScanSink(State& state) : state_(state) {}
+
+    void start(std::string_view name, const char** attributes, std::size_t offset, std::size_t length)
+    {
+        note_tag(offset, length);
+        state_.start(local_name(name), name.data(), attributes);
+    }
+
+    void end(std::string_view name, std::size_t offset, std::size_t length)
+    {
+        note_tag(offset, length);
+        state_.end(local_name(name), name.data());
+    }
+
+    void text(std::string_view characters) { state_.handler.characters(characters); }
+
+    void note_tag(std::size_t offset, std::size_t length)
+    {
+        state_.scanned_tag_offset = static_cast<std::int64_t>(offset);
+        state_.scanned_tag_length = static_cast<std::int64_t>(length);
+    }
+
+    State& state_;
+};
+
+bool XmlReader::scan(std::string_view document)
+{
+    State& state = *state_;
+    state.scanning = true;
+    state.started = true;
+    State::ScanSink sink(state);
+    try {
+        return scan::Scanner<State::ScanSink>(document, MAX_XML_TOKEN_BYTES, sink).scan();
+    } catch (const NamespaceMalformed& error) {
+        rethrow_as_xml_error(error);
+    } catch (const XmlError& error) {
+        state.refusal = "handler";
+        rethrow_as_xml_error(error);
+    } catch (const std::exception& error) {
+        state.refusal = "handler";
+        rethrow_as_xml_error(error);
+    }
+}
+
 std::int64_t XmlReader::tag_offset() const
 {
+    if (state_->scanning)
+        return state_->scanned_tag_offset + state_->offset_shift;
     return static_cast<std::int64_t>(XML_GetCurrentByteIndex(state_->parser)) + state_->offset_shift;
 }
 
@@ -408,14 +484,14 @@ bool XmlReader::has_doctype() const
 
 std::int64_t XmlReader::tag_length() const
 {
+    if (state_->scanning)
+        return state_->scanned_tag_length;
     return XML_GetCurrentByteCount(state_->parser);
 }
 
 std::string_view XmlReader::element_prefix() const
 {
-    if (!state_->element_name)
-        return {};
-    const std::string_view name(state_->element_name);
+    const std::string_view name = state_->element_name;
     const std::size_t colon = name.rfind(':');
     return colon == std::string_view::npos ? std::string_view() : name.substr(0, colon);
 }

@@ -102,6 +102,16 @@ class XmlReader {
     // Feeds the next piece of the document; `last` ends it. Throws XmlError.
     void feed(std::span<const char> data, bool last);
 
+    // Reads `document`, whole, with the reader's own scanner in place of
+    // expat: the same events, several times faster. False when it stopped
+    // at something it does not read itself or at a malformation; the
+    // handler has then seen part of the document, and the document is to
+    // be read again by a new handler and reader with feed, which reads it
+    // or tells the error. Throws XmlError as feed does when the handler
+    // (or the rules of namespaces) stops the read. A reader scans once and
+    // is not fed.
+    bool scan(std::string_view document);
+
     // Inside a handler call: where the current tag starts in the document's
     // bytes and how many bytes it spans (0 for the end of an empty element).
     std::int64_t tag_offset() const;
