@@ -33,16 +33,23 @@ domain::InstructorProfile profile_of(const excel::InstructorBulkRow& row)
 } // namespace
 
 InstructorImportResult import_instructors_from_workbook(const storage::InsuranceRepository& repository,
-                                                        const std::filesystem::path& source_path,
-                                                        const Progress* progress)
+                                                        const std::filesystem::path& source_path, Progress* progress)
 {
+    Progress unwatched;
+    Progress& told = progress != nullptr ? *progress : unwatched;
     const std::vector<excel::InstructorBulkRow> rows = excel::parse_instructor_bulk_workbook(source_path);
+    const InstructorImportResult stopped{.source_count = static_cast<std::int64_t>(rows.size()), .stopped = true};
+    told.set_total(rows.size());
     std::vector<domain::InstructorProfile> profiles;
     profiles.reserve(rows.size());
-    for (const auto& row : rows)
+    for (const auto& row : rows) {
+        if (told.cancelled())
+            return stopped;
         profiles.push_back(profile_of(row));
-    if (progress != nullptr && progress->cancelled())
-        return InstructorImportResult{.source_count = static_cast<std::int64_t>(rows.size()), .stopped = true};
+        told.advance();
+    }
+    if (!told.begin_finishing())
+        return stopped;
 
     repository.make_restore_point(storage::RestorePointCause::instructor_import);
     const auto created = repository.create_instructor_profiles_bulk(profiles);

@@ -23,10 +23,11 @@ struct InstructorImportResult {
 
 // Every row becomes a profile before anything is stored; the first bad row
 // stops the import with nothing stored. The new instructors are stored in
-// one transaction. Once the form is read, a cancelled `progress` stops the
-// import before anything is stored.
+// one transaction. `progress` counts the rows checked; once the form is
+// read, a stop asked before the storing begins stops the import with
+// nothing stored, and one asked later is ignored.
 InstructorImportResult import_instructors_from_workbook(const storage::InsuranceRepository& repository,
                                                         const std::filesystem::path& source_path,
-                                                        const Progress* progress = nullptr);
+                                                        Progress* progress = nullptr);
 
 } // namespace orvane::workflows

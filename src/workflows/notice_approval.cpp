@@ -249,8 +249,10 @@ void save_linked_ledger_numbers(storage::WriteSession& session, const storage::D
 template <typename Row, std::size_t N>
 void insert_notice_rows(storage::WriteSession& session, const StoredAmount<Row> (&amounts)[N],
                         const NoticeImportPreview& preview, const Resolution& resolution,
-                        const std::map<std::string, std::int64_t>& adjusted_paid_amounts, std::int64_t batch_id)
+                        const std::map<std::string, std::int64_t>& adjusted_paid_amounts, std::int64_t batch_id,
+                        Progress& progress)
 {
+    progress.set_total(resolution.rows.size());
     storage::NoticeRowWriter writer(session, preview.insurance_type, batch_id, preview.year_month);
     std::array<std::int64_t, N> values{};
     for (const ResolvedRow& resolved : resolution.rows) {
@@ -275,6 +277,7 @@ void insert_notice_rows(storage::WriteSession& session, const StoredAmount<Row> 
                                     .instructor_id = *resolved.instructor_id,
                                     .manual = resolved.manual});
         }
+        progress.advance();
     }
 }
 
@@ -300,9 +303,10 @@ void verify_stored_totals(storage::WriteSession& session, const StoredAmount<Row
 template <typename Row, std::size_t N>
 void store_rows(storage::WriteSession& session, const StoredAmount<Row> (&amounts)[N],
                 const NoticeImportPreview& preview, const Resolution& resolution,
-                const std::map<std::string, std::int64_t>& adjusted_paid_amounts, std::int64_t batch_id)
+                const std::map<std::string, std::int64_t>& adjusted_paid_amounts, std::int64_t batch_id,
+                Progress& progress)
 {
-    insert_notice_rows(session, amounts, preview, resolution, adjusted_paid_amounts, batch_id);
+    insert_notice_rows(session, amounts, preview, resolution, adjusted_paid_amounts, batch_id, progress);
     verify_stored_totals(session, amounts, preview, batch_id);
 }
 
@@ -312,8 +316,10 @@ ImportedNoticeBatch approve_notice_import(const storage::InsuranceRepository& re
                                           const NoticeImportPreview& preview,
                                           const std::map<std::string, std::int64_t>& manual_matches,
                                           const std::map<std::string, std::int64_t>& adjusted_paid_amounts,
-                                          std::optional<std::int64_t> replace_batch_id)
+                                          std::optional<std::int64_t> replace_batch_id, Progress* progress)
 {
+    Progress unwatched;
+    Progress& told = progress != nullptr ? *progress : unwatched;
     const Resolution resolution = resolve_rows(preview, manual_matches, adjusted_paid_amounts, replace_batch_id);
     const auto row_count = static_cast<std::int64_t>(preview.rows.size());
     const InsuranceType insurance = preview.insurance_type;
@@ -355,10 +361,10 @@ ImportedNoticeBatch approve_notice_import(const storage::InsuranceRepository& re
 
     if (insurance == InsuranceType::EMPLOYMENT) {
         store_rows<EmploymentNoticeRow>(session, EMPLOYMENT_AMOUNTS, preview, resolution, adjusted_paid_amounts,
-                                        batch_id);
+                                        batch_id, told);
     } else {
         store_rows<IndustrialNoticeRow>(session, INDUSTRIAL_AMOUNTS, preview, resolution, adjusted_paid_amounts,
-                                        batch_id);
+                                        batch_id, told);
     }
 
     if (replace_batch_id) {

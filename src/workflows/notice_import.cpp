@@ -96,18 +96,24 @@ std::int64_t notice_worker_paid_amount(InsuranceType insurance, const NoticeRow&
 }
 
 NoticeImportPreview preview_notice_import(const storage::InsuranceRepository& repository, InsuranceType insurance,
-                                          const domain::YearMonth& year_month, const std::filesystem::path& source_path)
+                                          const domain::YearMonth& year_month, const std::filesystem::path& source_path,
+                                          Progress* progress)
 {
+    Progress unwatched;
+    Progress& told = progress != nullptr ? *progress : unwatched;
     NoticeImportPreview preview{.insurance_type = insurance, .year_month = year_month, .source_path = source_path};
     preview.file_fingerprint = file_fingerprint(source_path);
 
     ParsedNotice parsed = parse_notice(insurance, source_path);
+    told.stop_if_asked();
     const NoticeMatcher matcher(matchable_instructors(repository, insurance, preview));
+    told.set_total(parsed.rows.size());
 
     std::unordered_set<std::string> seen_ledger_numbers;
     preview.rows.reserve(parsed.rows.size());
     std::int64_t row_number = 0;
     for (NoticeRow& row : parsed.rows) {
+        told.stop_if_asked();
         ++row_number;
         NoticePreviewRow preview_row = std::visit([](const auto& r) { return preview_row_from(r); }, row);
         if (!seen_ledger_numbers.insert(preview_row.worker_ledger_no).second) {
@@ -121,6 +127,7 @@ NoticeImportPreview preview_notice_import(const storage::InsuranceRepository& re
         preview_row.candidate_instructor_ids = std::move(match.candidate_instructor_ids);
         preview_row.notice_row = std::move(row);
         preview.rows.push_back(std::move(preview_row));
+        told.advance();
     }
 
     storage::ReadSession session = repository.read_session();

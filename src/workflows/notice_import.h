@@ -6,6 +6,7 @@
 // database and stores it in one transaction, and the cancellation of a
 // stored batch (which brings back the batch it had replaced).
 
+#include "common/progress.h"
 #include "domain/values.h"
 #include "excel/employment_notice.h"
 #include "excel/industrial_notice.h"
@@ -85,21 +86,24 @@ std::int64_t notice_worker_paid_amount(InsuranceType insurance, const NoticeRow&
 
 // Reads only. Fails with the file error, the parser's codes,
 // "notice_duplicate_worker_ledger" or "notice_file_already_imported".
+// `progress` counts the rows matched; asked to stop, the preview stops
+// (WorkStopped) at the next row, having stored nothing.
 NoticeImportPreview preview_notice_import(const storage::InsuranceRepository& repository, InsuranceType insurance,
-                                          const domain::YearMonth& year_month,
-                                          const std::filesystem::path& source_path);
+                                          const domain::YearMonth& year_month, const std::filesystem::path& source_path,
+                                          Progress* progress = nullptr);
 
 // `manual_matches` and `adjusted_paid_amounts` are keyed by source row key.
 // Everything the preview relied on is checked again inside the one write
 // transaction; any failure leaves the database as it was. A manual link to an
 // id that belonged to someone else when previewed is
 // "manual_match_instructor_not_found"; a total the file leaves blank is not
-// checked, as in the preview.
+// checked, as in the preview. `progress` counts the rows stored.
 ImportedNoticeBatch approve_notice_import(const storage::InsuranceRepository& repository,
                                           const NoticeImportPreview& preview,
                                           const std::map<std::string, std::int64_t>& manual_matches,
                                           const std::map<std::string, std::int64_t>& adjusted_paid_amounts,
-                                          std::optional<std::int64_t> replace_batch_id = std::nullopt);
+                                          std::optional<std::int64_t> replace_batch_id = std::nullopt,
+                                          Progress* progress = nullptr);
 
 // Without a batch id, the newest counting batch of the insurance and month.
 CancelledNoticeBatch cancel_notice_import(const storage::InsuranceRepository& repository, InsuranceType insurance,

@@ -11,9 +11,12 @@
 namespace orvane::workflows {
 
 OpeningBalanceImportPreview preview_opening_balance_import(const storage::InsuranceRepository& repository,
-                                                           const std::filesystem::path& source_path)
+                                                           const std::filesystem::path& source_path, Progress* progress)
 {
+    Progress unwatched;
+    Progress& told = progress != nullptr ? *progress : unwatched;
     const std::vector<excel::OpeningBalanceExcelRow> rows = excel::parse_opening_balance_workbook(source_path);
+    told.stop_if_asked();
 
     const std::vector<domain::InstructorRecord> instructors = repository.list_instructors();
     std::unordered_map<std::int64_t, const domain::InstructorRecord*> by_id;
@@ -29,9 +32,11 @@ OpeningBalanceImportPreview preview_opening_balance_import(const storage::Insura
         row_ids.push_back(row.instructor_id);
     const std::vector<bool> with_history = repository.have_insurance_history(row_ids);
 
+    told.set_total(rows.size());
     OpeningBalanceImportPreview preview;
     preview.values.reserve(rows.size());
     for (std::size_t i = 0; i < rows.size(); ++i) {
+        told.stop_if_asked();
         const excel::OpeningBalanceExcelRow& row = rows[i];
         const auto found = by_id.find(row.instructor_id);
         if (found == by_id.end())
@@ -53,6 +58,7 @@ OpeningBalanceImportPreview preview_opening_balance_import(const storage::Insura
             .industrial_balance = row.industrial_balance,
         });
         ++(replaces ? preview.update_count : preview.create_count);
+        told.advance();
     }
     return preview;
 }

@@ -5,6 +5,7 @@
 // counts what it would create and replace, and an apply that stores all rows
 // in one transaction after the user has confirmed.
 
+#include "common/progress.h"
 #include "storage/models.h"
 
 #include <cstdint>
@@ -23,9 +24,11 @@ struct OpeningBalanceImportPreview {
     std::int64_t update_count = 0;                    // opening balances that will be replaced
 };
 
-// Stores nothing.
+// Stores nothing. `progress` counts the rows checked; asked to stop, the
+// preview stops (WorkStopped) at the next step or row.
 OpeningBalanceImportPreview preview_opening_balance_import(const storage::InsuranceRepository& repository,
-                                                           const std::filesystem::path& source_path);
+                                                           const std::filesystem::path& source_path,
+                                                           Progress* progress = nullptr);
 
 // Every check runs again inside the one write transaction, so a change made
 // since the preview makes the apply fail rather than store stale balances.

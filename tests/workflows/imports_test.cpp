@@ -62,7 +62,10 @@ TEST_F(ImportTest, BulkFormRegistersOnceAndSkipsTheRegistered)
         bulk_row(5, "김하나", "900101-1234567", "유아체육", "981", "", "2024-03-04"),
         bulk_row(6, "이둘", "050505-3234567", "미술", "951", "2024-03-02", "2024-03-04"),
     });
-    const auto first = import_instructors_from_workbook(repo(), form);
+    Progress progress;
+    const auto first = import_instructors_from_workbook(repo(), form, &progress);
+    EXPECT_EQ(progress.done(), 3u);
+    EXPECT_EQ(progress.total(), 3u);
     EXPECT_EQ(first.source_count, 3);
     EXPECT_EQ(first.created_count, 3);
     EXPECT_EQ(first.skipped_count, 0);
@@ -132,7 +135,13 @@ TEST_F(ImportTest, OpeningBalancesPreviewCountsAndApplyStores)
         {5, 7, CellValue::of_integer(700)},
         {5, 8, CellValue::of_integer(0)},
     });
-    const auto preview = preview_opening_balance_import(repo(), form);
+    Progress asked_to_stop;
+    asked_to_stop.cancel();
+    EXPECT_THROW(preview_opening_balance_import(repo(), form, &asked_to_stop), WorkStopped);
+    Progress progress;
+    const auto preview = preview_opening_balance_import(repo(), form, &progress);
+    EXPECT_EQ(progress.done(), 2u);
+    EXPECT_EQ(progress.total(), 2u);
     EXPECT_EQ(preview.create_count, 1);
     EXPECT_EQ(preview.update_count, 1);
     ASSERT_EQ(preview.values.size(), 2u);

@@ -244,9 +244,12 @@ TEST_F(NoticeApprovalTest, StoresRowsDecisionsAndLinksInOneGo)
     ASSERT_EQ(preview.rows[2].match_status, MatchStatus::UNREGISTERED);
     const auto before = last_audit_id();
 
+    Progress progress;
     const ImportedNoticeBatch batch = approve_notice_import(
         repo(), preview, {{preview.rows[1].source_row_key, named}, {preview.rows[2].source_row_key, relinked}},
-        {{preview.rows[0].source_row_key, 9000}, {preview.rows[1].source_row_key, 5000}});
+        {{preview.rows[0].source_row_key, 9000}, {preview.rows[1].source_row_key, 5000}}, std::nullopt, &progress);
+    EXPECT_EQ(progress.done(), 4u);
+    EXPECT_EQ(progress.total(), 4u);
 
     EXPECT_EQ(batch.insurance_type, EMPLOYMENT);
     EXPECT_EQ(batch.year_month, month("2025-03"));

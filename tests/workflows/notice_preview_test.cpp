@@ -60,7 +60,13 @@ TEST_F(NoticePreviewTest, ProposesMatchesAndKeysEveryRowOfTheFile)
 
     const auto sheet = fixtures::employment_notice_sheet(7);
     const auto path = write(sheet);
-    const NoticeImportPreview preview = preview_notice_import(repo(), EMPLOYMENT, month("2025-03"), path);
+    Progress asked_to_stop;
+    asked_to_stop.cancel();
+    EXPECT_THROW(preview_notice_import(repo(), EMPLOYMENT, month("2025-03"), path, &asked_to_stop), WorkStopped);
+    Progress progress;
+    const NoticeImportPreview preview = preview_notice_import(repo(), EMPLOYMENT, month("2025-03"), path, &progress);
+    EXPECT_EQ(progress.done(), 7u);
+    EXPECT_EQ(progress.total(), 7u);
 
     EXPECT_EQ(preview.insurance_type, EMPLOYMENT);
     EXPECT_EQ(preview.year_month, month("2025-03"));

@@ -726,17 +726,9 @@ void InstructorPage::import_opening_balances()
         const std::filesystem::path form = path_from_text(controls_.opening_path->value().trimmed());
         // Nothing is stored before the clerk confirms, so the reading may
         // stop: what it read is then dropped.
-        const std::optional<workflows::OpeningBalanceImportPreview> read = run_with_progress(
-            this,
-            {QStringLiteral("기초잔액 일괄 반영"), QStringLiteral("기초잔액 양식을 읽고 확인하고 있습니다."), true},
-            [&](Progress& progress) -> std::optional<workflows::OpeningBalanceImportPreview> {
-                workflows::OpeningBalanceImportPreview made =
-                    workflows::preview_opening_balance_import(repository, form);
-                if (progress.cancelled()) {
-                    return std::nullopt;
-                }
-                return made;
-            });
+        const std::optional<workflows::OpeningBalanceImportPreview> read = run_stoppable(
+            this, {QStringLiteral("기초잔액 일괄 반영"), QStringLiteral("기초잔액 양식을 읽고 확인하고 있습니다.")},
+            [&](Progress& progress) { return workflows::preview_opening_balance_import(repository, form, &progress); });
         if (!read) {
             set_status(status(), QStringLiteral("기초잔액 일괄 반영을 취소했습니다."));
             return;

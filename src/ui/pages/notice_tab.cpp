@@ -343,16 +343,10 @@ void NoticeTab::preview_file()
             const std::filesystem::path path = path_from_text(controls_.path->text().trimmed());
             // Nothing is saved before approval, so the reading may stop: what
             // it read is then dropped.
-            std::optional<workflows::NoticeImportPreview> read = run_with_progress(
-                this,
-                {QStringLiteral("고지 미리보기"), QStringLiteral("고지 파일을 읽고 강사와 연결하고 있습니다."), true},
-                [&](Progress& progress) -> std::optional<workflows::NoticeImportPreview> {
-                    workflows::NoticeImportPreview made =
-                        workflows::preview_notice_import(repository, insurance, month, path);
-                    if (progress.cancelled()) {
-                        return std::nullopt;
-                    }
-                    return made;
+            std::optional<workflows::NoticeImportPreview> read = run_stoppable(
+                this, {QStringLiteral("고지 미리보기"), QStringLiteral("고지 파일을 읽고 강사와 연결하고 있습니다.")},
+                [&](Progress& progress) {
+                    return workflows::preview_notice_import(repository, insurance, month, path, &progress);
                 });
             if (!read) {
                 set_status(status(), QStringLiteral("고지 미리보기를 취소했습니다."));
@@ -434,8 +428,9 @@ void NoticeTab::approve()
         const auto manual = preview_model_->manual_matches();
         const auto adjusted = preview_model_->adjusted_amounts();
         const workflows::ImportedNoticeBatch batch = run_with_progress(
-            this, {QStringLiteral("고지 반영"), QStringLiteral("고지를 반영하고 있습니다.")}, [&](Progress&) {
-                return workflows::approve_notice_import(repository, *current_preview_, manual, adjusted);
+            this, {QStringLiteral("고지 반영"), QStringLiteral("고지를 반영하고 있습니다.")}, [&](Progress& progress) {
+                return workflows::approve_notice_import(repository, *current_preview_, manual, adjusted, std::nullopt,
+                                                        &progress);
             });
         announce_data_change();
         drop_preview();
