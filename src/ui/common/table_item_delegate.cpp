@@ -87,6 +87,9 @@ void TableItemDelegate::paint_content(QPainter* painter, const QStyleOptionViewI
     layout_option.setAlignment(QStyle::visualAlignment(item.direction, item.displayAlignment));
     QTextLayout layout(text, item.font);
     layout.setTextOption(layout_option);
+    // Kept past endLayout(): a layout that frees its glyphs there shapes the
+    // text a second time to draw it.
+    layout.setCacheEnabled(true);
     layout.beginLayout();
     QTextLine line = layout.createLine();
     line.setLineWidth(area.width());
