@@ -7,10 +7,18 @@
 // monthly check. Each action is set against a floor measured in the same
 // run: the bare SQL read of the rows it shows plus filling a minimal table
 // model with the same cells (everyone's balances summed in C from plain
-// scans, as a GROUP BY's sort costs more than the code it bounds). What
-// reads less than a frame's worth (5 ms) is bounded by what it shows: its
-// floor adds the same number of plain widgets built and shown as the page
-// or dialog on screen holds. The worst ratio is over every register.
+// scans, as a GROUP BY's sort costs more than the code it bounds), and what
+// the same number of plain labels costs as the page or dialog on screen
+// holds widgets: built and shown where the action builds its page or
+// dialog, given new texts and painted again where it fills a page already
+// shown. The two parts add up where the action reads on the GUI thread:
+// neither part's work is in the other and one cannot start before the other
+// ends. Where a page reads on a thread of its own while it is built, the
+// two may overlap and the larger of them bounds it. Either way the floor
+// grows smoothly with what is read and shown (a page that reads almost
+// nothing is bounded by its widgets, a long read by the read) instead of
+// jumping where a read crosses some threshold. The worst ratio is over
+// every register.
 // The peak memory is the window's own: the process's peak is read after
 // each action, before its floor, and set back to the memory in use after it.
 //
@@ -76,7 +84,6 @@ namespace fs = std::filesystem;
 constexpr int MONTHS = 36;
 constexpr int TEN_YEARS = 120;
 constexpr int PASTED_ROWS = 500;
-constexpr double FRAME_MS = 5.0;
 constexpr int FLOOR_ROUNDS = 3;
 
 // ---- The floor: rows read with bare SQL into a minimal table model --------
@@ -163,9 +170,9 @@ double floor_ms(const storage::InsuranceRepository& repository, const std::vecto
     return bench::median(rounds);
 }
 
-// The floor of a page or dialog that reads almost nothing: `count` plain
-// labels laid out in a window of their own and shown; returns ms.
-double widgets_floor_ms(int count)
+// `count` plain labels laid out in a window of their own: what building
+// and showing a page or dialog of that many widgets costs at least; returns ms.
+double widgets_built_ms(int count)
 {
     std::vector<double> rounds;
     for (int round = 0; round < FLOOR_ROUNDS; ++round) {
@@ -176,6 +183,35 @@ double widgets_floor_ms(int count)
                                  layout->addWidget(new QLabel(QStringLiteral("항목 %1").arg(i)));
                              }
                              window.show();
+                             QApplication::processEvents();
+                             QApplication::processEvents();
+                         }) *
+                         1e3);
+    }
+    return bench::median(rounds);
+}
+
+// The same labels built and shown beforehand, each given a new text, laid
+// out and painted again: what filling a page already on screen costs at
+// least; returns ms.
+double widgets_updated_ms(int count)
+{
+    std::vector<double> rounds;
+    for (int round = 0; round < FLOOR_ROUNDS; ++round) {
+        QWidget window;
+        auto* layout = new QVBoxLayout(&window);
+        std::vector<QLabel*> labels;
+        for (int i = 0; i < count; ++i) {
+            labels.push_back(new QLabel(QStringLiteral("항목 %1").arg(i)));
+            layout->addWidget(labels.back());
+        }
+        window.show();
+        QApplication::processEvents();
+        QApplication::processEvents();
+        rounds.push_back(bench::seconds_of([&] {
+                             for (int i = 0; i < count; ++i) {
+                                 labels[static_cast<std::size_t>(i)]->setText(QStringLiteral("새 항목 %1").arg(i));
+                             }
                              QApplication::processEvents();
                              QApplication::processEvents();
                          }) *
@@ -231,10 +267,19 @@ class BenchDialogs : public ui::Dialogs {
     QString folder_;
 };
 
+// What an action does on screen, which with its reads makes up its floor.
+enum class Shows {
+    nothing,       // a workflow alone: its reads
+    builds,        // reads on the GUI thread, then builds and shows: reads + widgets built
+    builds_beside, // builds while its read runs on a thread: the larger of the two
+    updates,       // reads on the GUI thread, then fills a page on screen: reads + widgets updated
+};
+
 struct Action {
     std::string name;
     std::function<void()> run;
     std::function<double()> floor;
+    Shows shows = Shows::updates;
 };
 
 void settle()
@@ -321,13 +366,16 @@ int run_child(const fs::path& database, const fs::path& key_file, int instructor
                  QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
              }
          },
-         with_balances({INSTRUCTORS_SQL})},
-        {"show_instructors", show(1), floor_of({INSTRUCTORS_SQL})},
-        {"show_payments", show(2), floor_of({INSTRUCTORS_SQL, RECENT_PAYMENTS_SQL}, first_recent_month)},
-        {"show_notices", show(3), floor_of({PASTED_SQL, MANUAL_SQL, BATCHES_SQL})},
-        {"show_report", show(4), none},
-        {"show_check", show(5), none},
-        {"show_settings", show(6), none},
+         with_balances({INSTRUCTORS_SQL}), Shows::builds_beside},
+        // Both pages start their first read on a thread as they are built.
+        {"show_instructors", show(1), floor_of({INSTRUCTORS_SQL}), Shows::builds_beside},
+        {"show_payments", show(2), floor_of({INSTRUCTORS_SQL, RECENT_PAYMENTS_SQL}, first_recent_month),
+         Shows::builds_beside},
+        // Each page is built when first shown.
+        {"show_notices", show(3), floor_of({PASTED_SQL, MANUAL_SQL, BATCHES_SQL}), Shows::builds},
+        {"show_report", show(4), none, Shows::builds},
+        {"show_check", show(5), none, Shows::builds},
+        {"show_settings", show(6), none, Shows::builds},
         {"show_dashboard", show(0), with_balances({INSTRUCTORS_SQL})},
         {"refresh_dashboard",
          [&] {
@@ -343,7 +391,7 @@ int run_child(const fs::path& database, const fs::path& key_file, int instructor
              settle();
              dialog_widgets = widget_count(dialog);
          },
-         floor_of({ONE_HISTORY_SQL})},
+         floor_of({ONE_HISTORY_SQL}), Shows::builds},
         {"statements_all",
          [&] {
              const ui::DashboardPage& page = page_of<ui::DashboardPage>(*window, 0);
@@ -353,7 +401,7 @@ int run_child(const fs::path& database, const fs::path& key_file, int instructor
                  std::abort();
              }
          },
-         floor_of({INSTRUCTORS_SQL, PAYMENTS_SQL})},
+         floor_of({INSTRUCTORS_SQL, PAYMENTS_SQL}), Shows::nothing},
         {"refresh_instructors",
          [&] {
              window->show_page(1);
@@ -424,11 +472,22 @@ int run_child(const fs::path& database, const fs::path& key_file, int instructor
         const double ms = bench::seconds_of(action.run) * 1e3;
         ::alarm(0);
         const double peak_mib = bench::process_status_bytes("VmHWM") / (1024.0 * 1024.0);
-        double floor = action.floor();
-        if (floor < FRAME_MS) {
-            // What reads almost nothing is bounded by the widgets it shows.
-            const QWidget& shown = index == 0 ? *window : *window->stack()->currentWidget();
-            floor += widgets_floor_ms(dialog_widgets > 0 ? dialog_widgets : widget_count(shown));
+        const double reads = action.floor();
+        const QWidget& shown = index == 0 ? *window : *window->stack()->currentWidget();
+        const int widgets = dialog_widgets > 0 ? dialog_widgets : widget_count(shown);
+        double floor = reads;
+        switch (action.shows) {
+        case Shows::nothing:
+            break;
+        case Shows::builds:
+            floor += widgets_built_ms(widgets);
+            break;
+        case Shows::builds_beside:
+            floor = std::max(reads, widgets_built_ms(widgets));
+            break;
+        case Shows::updates:
+            floor += widgets_updated_ms(widgets);
+            break;
         }
         dialog_widgets = 0;
         // The floor's cells are not the window's.
@@ -666,7 +725,7 @@ int main(int argc, char** argv)
         }
         return worst;
     };
-    const Worst worst = worst_of({&small, &large});
+    const Worst worst = small_only ? worst_of({&small}) : worst_of({&small, &large, &long_history, &largest});
     Worst worst_5000 = worst_of({&large});
     if (small_only || large.figures.empty()) {
         worst_5000.ratio.reset();
