@@ -11,9 +11,14 @@
 
 namespace orvane::ui::testing {
 
+SystemTime noon_of(const Date& date)
+{
+    return SystemTime{std::chrono::sys_days{date} + std::chrono::hours(12)};
+}
+
 PageTest::PageTest()
 {
-    repository_.emplace(paths_.database, storage::testing::reversible_protector());
+    repository_.emplace(paths_.database, storage::testing::reversible_protector(), nullptr, clock());
     repository_->initialize();
 }
 
@@ -86,7 +91,7 @@ std::filesystem::path write_form(const std::filesystem::path& path, std::string_
 
 std::string today_text()
 {
-    return format_date(today_local());
+    return format_date(REGISTER_TODAY);
 }
 
 int row_count(const QAbstractItemView* view)

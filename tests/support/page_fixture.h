@@ -3,6 +3,8 @@
 // A fresh register behind a repository and scripted dialogs, for page tests
 // that play the user and then look at what was stored.
 
+#include "common/clock.h"
+#include "common/dates.h"
 #include "excel_fixtures/notice_workbooks.h"
 #include "storage/paths.h"
 #include "storage/repository.h"
@@ -27,6 +29,13 @@
 
 namespace orvane::ui::testing {
 
+// The day the page tests' register takes for today: the last day of a month
+// and years from the machine's, so that a date taken from the machine
+// instead shows.
+inline constexpr Date REGISTER_TODAY{std::chrono::year{2031}, std::chrono::February, std::chrono::day{28}};
+// Noon UTC of `date`: the same local date wherever the tests run.
+SystemTime noon_of(const Date& date);
+
 class PageTest : public ::testing::Test {
   protected:
     PageTest();
@@ -39,6 +48,13 @@ class PageTest : public ::testing::Test {
                      std::int64_t employment = 0, std::int64_t industrial = 0);
 
     storage::InsuranceRepository& repo() { return *repository_; }
+    // The register's clock, which reads `now_`.
+    TimeSource clock()
+    {
+        return [this] { return now_; };
+    }
+
+    SystemTime now_ = noon_of(REGISTER_TODAY);
 
     orvane::testing::TempDir dir_;
     // The data folder under dir_, with the repository's database in it.
@@ -90,6 +106,7 @@ StatusLine neutral(const char* text);
 StatusLine error(const char* text);
 StatusLine warning(const char* text);
 
+// REGISTER_TODAY as the pages print it.
 std::string today_text();
 
 // What a model view shows: its rows (after any filter) and a cell's text.

@@ -309,9 +309,7 @@ TEST_F(DashboardPageTest, AcknowledgingTheMonthlyReportRemovesItsReminder)
     ASSERT_NE(report.acknowledge, nullptr);
     EXPECT_EQ(report.acknowledge->text(), QStringLiteral("신고 완료"));
 
-    const Date today = today_local();
-    const std::string previous =
-        domain::YearMonth(static_cast<int>(today.year()), static_cast<int>(unsigned(today.month()))).previous().text();
+    const std::string previous = "2031-01"; // the month before the register's today
     report.acknowledge->click();
     EXPECT_EQ(status_line(page().status()), success((previous + " 월보수 신고를 완료로 표시했습니다.").c_str()));
     EXPECT_TRUE(repo().has_work_acknowledgement("monthly_report", previous));
@@ -324,9 +322,7 @@ TEST_F(DashboardPageTest, AcknowledgingTheMonthlyReportRemovesItsReminder)
 TEST_F(DashboardPageTest, TheMonthlyReportReminderAsksAboutTheMonthBeforeTheRepositorysToday)
 {
     using namespace std::chrono;
-    const SystemTime first_of_march{sys_days{year{2026} / March / 1} + hours(12)};
-    repository_.emplace(paths_.database, storage::testing::reversible_protector(), nullptr,
-                        [first_of_march] { return first_of_march; });
+    now_ = testing::noon_of(year{2026} / March / 1);
     add_instructor("김하늘", "영어");
     page();
     const auto rows = page().reminder_rows();

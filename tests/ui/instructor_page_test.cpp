@@ -614,7 +614,7 @@ class InstructorListCostTest : public InstructorPageTest {
   protected:
     InstructorListCostTest()
     {
-        repository_.emplace(paths_.database, protector_);
+        repository_.emplace(paths_.database, protector_, nullptr, clock());
         storage::WriteSession session = repo().write_session();
         for (int i = 0; i < INSTRUCTORS; ++i) {
             storage::InstructorCreate value;

@@ -78,7 +78,8 @@ class MonthEndToEnd : public ::testing::Test {
   protected:
     MonthEndToEnd()
     {
-        repository_.emplace(paths_.database, storage::testing::reversible_protector());
+        repository_.emplace(paths_.database, storage::testing::reversible_protector(), nullptr,
+                            [] { return testing::noon_of(testing::REGISTER_TODAY); });
         repository_->initialize();
         window_.emplace(&*repository_, paths_, dialogs_, text_from_path(resource("brand-robot.png")),
                         text_from_path(resource("monthly-report-template-v1.xlsx")));

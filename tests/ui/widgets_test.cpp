@@ -731,8 +731,9 @@ TEST(Formatting, CompactSearchFoldsCaseAndDropsSpaces)
 
 TEST(Inputs, MonthAndDateEditors)
 {
-    std::unique_ptr<QLineEdit> month(month_edit());
-    EXPECT_EQ(selected_month(month.get()).text(), format_date(today_local()).substr(0, 7));
+    const Date today{std::chrono::year{2031}, std::chrono::February, std::chrono::day{28}};
+    std::unique_ptr<QLineEdit> month(month_edit(today));
+    EXPECT_EQ(selected_month(month.get()).text(), "2031-02");
     for (const char* text : {"2025-13", "", "2025-1"}) {
         month->setText(QString::fromLatin1(text));
         EXPECT_EQ(code_of([&] { selected_month(month.get()); }), "invalid_year_month") << text;
@@ -740,9 +741,9 @@ TEST(Inputs, MonthAndDateEditors)
     month->setText(QStringLiteral("2025-03"));
     EXPECT_EQ(selected_month(month.get()).text(), "2025-03");
 
-    std::unique_ptr<QLineEdit> date(_form_date(QStringLiteral("퇴직일")));
+    std::unique_ptr<QLineEdit> date(_form_date(QStringLiteral("퇴직일"), today));
     EXPECT_EQ(date->accessibleName(), QStringLiteral("퇴직일"));
-    EXPECT_EQ(_date_from_editor(date.get()), today_local());
+    EXPECT_EQ(_date_from_editor(date.get()), today);
     date->setText(QStringLiteral("2025-02-30"));
     EXPECT_EQ(code_of([&] { _date_from_editor(date.get()); }), "invalid_date");
 }
@@ -751,7 +752,7 @@ TEST(Inputs, AnEmptyMaskedEditorShowsItsHintUntilItIsEdited)
 {
     QWidget window;
     auto* layout = new QVBoxLayout(&window);
-    QLineEdit* month = month_edit();
+    QLineEdit* month = month_edit(Date{std::chrono::year{2031}, std::chrono::February, std::chrono::day{28}});
     auto* elsewhere = new QLineEdit;
     layout->addWidget(month);
     layout->addWidget(elsewhere);
@@ -763,7 +764,7 @@ TEST(Inputs, AnEmptyMaskedEditorShowsItsHintUntilItIsEdited)
     };
     focus(elsewhere);
 
-    EXPECT_EQ(month->displayText(), QString::fromStdString(format_date(today_local()).substr(0, 7)));
+    EXPECT_EQ(month->displayText(), QStringLiteral("2031-02"));
     month->clear();
     EXPECT_TRUE(month->displayText().isEmpty()) << "the placeholder shows";
     EXPECT_EQ(month->placeholderText(), QStringLiteral("YYYY-MM"));

@@ -261,9 +261,9 @@ void RowNavigatingMoneySpinBox::keyPressEvent(QKeyEvent* event)
     event->accept();
 }
 
-QLineEdit* month_edit()
+QLineEdit* month_edit(const Date& today)
 {
-    auto* editor = new QLineEdit(QString::fromStdString(format_date(today_local()).substr(0, 7)));
+    auto* editor = new QLineEdit(QString::fromStdString(format_date(today).substr(0, 7)));
     editor->setInputMask(QStringLiteral("0000-00;_"));
     editor->setPlaceholderText(QStringLiteral("YYYY-MM"));
     editor->setAccessibleName(QStringLiteral("대상 연월"));
@@ -281,9 +281,9 @@ domain::YearMonth selected_month(QLineEdit* editor)
     }
 }
 
-QLineEdit* _form_date(const QString& accessible_name)
+QLineEdit* _form_date(const QString& accessible_name, const Date& today)
 {
-    auto* editor = new QLineEdit(QString::fromStdString(format_date(today_local())));
+    auto* editor = new QLineEdit(QString::fromStdString(format_date(today)));
     editor->setInputMask(QStringLiteral("0000-00-00;_"));
     editor->setPlaceholderText(QStringLiteral("YYYY-MM-DD"));
     editor->setAccessibleName(accessible_name);

@@ -70,14 +70,14 @@ class RowNavigatingMoneySpinBox : public QSpinBox {
 // it is empty and idle, so that the placeholder shows then.
 void show_hint_while_empty(QLineEdit* editor);
 
-// "YYYY-MM" editor starting at the current month.
-QLineEdit* month_edit();
+// "YYYY-MM" editor starting at the month of `today` (the register's).
+QLineEdit* month_edit(const Date& today);
 
 // The month in the editor; "invalid_year_month" (about the editor) when it holds none.
 domain::YearMonth selected_month(QLineEdit* editor);
 
-// "YYYY-MM-DD" editor starting today.
-QLineEdit* _form_date(const QString& accessible_name);
+// "YYYY-MM-DD" editor starting at `today` (the register's).
+QLineEdit* _form_date(const QString& accessible_name, const Date& today);
 
 // The date in the editor; "invalid_date" (about the editor) when it holds none.
 Date _date_from_editor(QLineEdit* editor);

@@ -1,5 +1,6 @@
 #include "ui/common/repository_page.h"
 
+#include "storage/repository.h"
 #include "ui/common/error_messages.h"
 #include "ui/common/field_error.h"
 #include "ui/common/status.h"
@@ -20,6 +21,11 @@ storage::InsuranceRepository& RepositoryPage::require_repository() const
         throw PageError("storage_not_connected");
     }
     return *repository_;
+}
+
+Date RepositoryPage::today() const
+{
+    return repository_ != nullptr ? repository_->today() : today_local();
 }
 
 void RepositoryPage::on_activated() {}

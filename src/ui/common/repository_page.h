@@ -5,6 +5,7 @@
 // one way a user action reports its failure there.
 
 #include "common/coded_error.h"
+#include "common/dates.h"
 #include "ui/common/dialogs.h"
 
 #include <QLabel>
@@ -44,6 +45,9 @@ class RepositoryPage : public QWidget {
 
     // The repository, or "storage_not_connected" when there is none.
     storage::InsuranceRepository& require_repository() const;
+    // The register's today, by the repository's clock: what the date and
+    // month editors start at. The machine's when there is no repository.
+    Date today() const;
 
     // Reloads what the page shows from the register. A page starts out of
     // date, so it reads nothing until it is first shown; afterwards it

@@ -289,12 +289,11 @@ QWidget* DashboardPage::build_export_row()
     // Wraps onto a second line in a narrow window; each month stays beside its label.
     auto* row = new FlowLayout(host);
     row->setSpacing(BUTTON_SPACING);
-    c.summary_start = month_edit();
+    c.summary_start = month_edit(today());
     c.summary_start->setAccessibleName(QStringLiteral("집계 시작월"));
     tie_code_to_field("invalid_period_range", c.summary_start);
-    c.summary_start->setText(
-        QStringLiteral("%1-01").arg(static_cast<int>(today_local().year()), 4, 10, QLatin1Char('0')));
-    c.summary_end = month_edit();
+    c.summary_start->setText(QStringLiteral("%1-01").arg(static_cast<int>(today().year()), 4, 10, QLatin1Char('0')));
+    c.summary_end = month_edit(today());
     c.summary_end->setAccessibleName(QStringLiteral("집계 종료월"));
     c.save_period_summary = _secondary(QStringLiteral("기간 집계 저장"));
     c.save_selected_statement = _secondary(QStringLiteral("선택 강사 명세서 저장"));

@@ -89,14 +89,13 @@ std::vector<RecordColumn<ListedInstructor>> list_columns()
     };
 }
 
-QString today_text()
+QString date_text(const Date& date)
 {
-    return qtext(format_date(today_local()));
+    return qtext(format_date(date));
 }
 
-domain::YearMonth previous_month()
+domain::YearMonth month_before(const Date& today)
 {
-    const Date today = today_local();
     return domain::YearMonth(static_cast<int>(today.year()), static_cast<int>(static_cast<unsigned>(today.month())))
         .previous();
 }
@@ -188,13 +187,13 @@ QWidget* InstructorPage::build_form()
     c.occupation->addItem(QStringLiteral("방과후학교 강사 (951)"), OCCUPATION_951);
     c.occupation->addItem(QStringLiteral("유치원·어린이집 정규과정 강사 (981)"), OCCUPATION_981);
     let_shrink(c.occupation, 12);
-    c.qualification_date = _form_date(QStringLiteral("노무제공자 취득일"));
+    c.qualification_date = _form_date(QStringLiteral("노무제공자 취득일"), today());
     add_pair(host, QStringLiteral("직종"), c.occupation);
     add_pair(host, QStringLiteral("노무제공자 취득일"), c.qualification_date);
 
-    c.contract_start = _form_date(QStringLiteral("계약 시작일"));
+    c.contract_start = _form_date(QStringLiteral("계약 시작일"), today());
     c.contract_end_used = new TickCheckBox(QStringLiteral("계약 종료일 사용"));
-    c.contract_end = _form_date(QStringLiteral("계약 종료일"));
+    c.contract_end = _form_date(QStringLiteral("계약 종료일"), today());
     c.contract_end->setEnabled(false);
     auto* contract_end_host = new QWidget;
     auto* contract_end_row = new QHBoxLayout(contract_end_host);
@@ -315,9 +314,9 @@ QWidget* InstructorPage::build_opening_balance()
     c.opening_instructor->setModel(new ListedInstructorChoices(list_model_, list_model_));
     c.opening_instructor->setAccessibleName(QStringLiteral("기초잔액 강사"));
     let_shrink(c.opening_instructor, 12);
-    c.opening_month = month_edit();
+    c.opening_month = month_edit(today());
     c.opening_month->setAccessibleName(QStringLiteral("기초잔액 기준월"));
-    c.opening_month->setText(qtext(previous_month().text()));
+    c.opening_month->setText(qtext(month_before(today()).text()));
     add_pair(form, QStringLiteral("강사"), c.opening_instructor);
     add_pair(form, QStringLiteral("기준월 말"), c.opening_month);
 
@@ -422,7 +421,7 @@ void InstructorPage::sync_occupation_fields()
     }
     c.qualification_date->setPlaceholderText(QStringLiteral("YYYY-MM-DD"));
     if (!parse_date(trimmed_text(c.qualification_date))) {
-        c.qualification_date->setText(today_text());
+        c.qualification_date->setText(date_text(today()));
     }
 }
 
@@ -500,9 +499,9 @@ void InstructorPage::reset_form()
     c.industrial_ledger_no->clear_value();
     c.occupation->setCurrentIndex(0);
     sync_occupation_fields();
-    c.qualification_date->setText(today_text());
-    c.contract_start->setText(today_text());
-    c.contract_end->setText(today_text());
+    c.qualification_date->setText(date_text(today()));
+    c.contract_start->setText(date_text(today()));
+    c.contract_end->setText(date_text(today()));
     c.contract_end_used->setChecked(false);
     c.employment_insured->setChecked(false);
     c.employment_loss_reported->setChecked(false);
@@ -630,7 +629,7 @@ void InstructorPage::load_opening_balance(storage::ReadSession* session)
     if (!balance) {
         c.opening_employment->setValue(0);
         c.opening_industrial->setValue(0);
-        c.opening_month->setText(qtext(previous_month().text()));
+        c.opening_month->setText(qtext(month_before(today()).text()));
         return;
     }
     c.opening_month->setText(qtext(balance->as_of_month));

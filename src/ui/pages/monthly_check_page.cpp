@@ -86,7 +86,7 @@ MonthlyCheckPage::MonthlyCheckPage(storage::InsuranceRepository* repository, Dia
     auto* month_row = new QHBoxLayout(month_host);
     month_row->setContentsMargins(0, 0, 0, 0);
     month_row->setSpacing(BUTTON_SPACING);
-    c.month = month_edit();
+    c.month = month_edit(today());
     c.run = _primary(QStringLiteral("점검 실행"));
     month_row->addWidget(field_label(QStringLiteral("대상월"), c.month));
     month_row->addWidget(c.month);

@@ -180,7 +180,7 @@ QWidget* NoticeTab::build_upload()
     grid->addWidget(field_label(QStringLiteral("보험"), c.insurance), 0, 0);
     grid->addWidget(c.insurance, 0, 1);
 
-    c.month = month_edit();
+    c.month = month_edit(today());
     c.month->setAccessibleName(QStringLiteral("고지월"));
     grid->addWidget(field_label(QStringLiteral("고지월"), c.month), 1, 0);
     grid->addWidget(c.month, 1, 1);
@@ -277,7 +277,7 @@ QWidget* NoticeTab::build_manual_section()
     c.manual_entry_type->setAccessibleName(QStringLiteral("수기 입력 유형"));
     c.manual_entry_type->addItem(QStringLiteral("납부"), QStringLiteral("payment"));
     c.manual_entry_type->addItem(QStringLiteral("개인반납"), QStringLiteral("personal_return"));
-    c.manual_month = month_edit();
+    c.manual_month = month_edit(today());
     c.manual_month->setAccessibleName(QStringLiteral("수기 입력 대상월"));
     form->add_pair(field_label(QStringLiteral("보험"), c.manual_insurance), c.manual_insurance);
     form->add_pair(field_label(QStringLiteral("유형"), c.manual_entry_type), c.manual_entry_type);

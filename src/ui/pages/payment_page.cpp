@@ -144,7 +144,7 @@ QWidget* PaymentPage::build_input_section()
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(12);
 
-    c.month = month_edit();
+    c.month = month_edit(today());
     editor_paste_->watch(c.month);
     // Both rows wrap onto further lines on a narrow page.
     auto* control_row = new FlowLayout;

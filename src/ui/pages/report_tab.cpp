@@ -136,7 +136,7 @@ QWidget* ReportTab::build_conditions()
     grid->setVerticalSpacing(10);
     grid->setColumnStretch(1, 1);
 
-    c.month = month_edit();
+    c.month = month_edit(today());
     c.month->setAccessibleName(QStringLiteral("신고월"));
     grid->addWidget(field_label(QStringLiteral("신고월"), c.month), 0, 0);
     grid->addWidget(c.month, 0, 1);

@@ -201,7 +201,7 @@ QWidget* SettingsPage::build_rate_form()
     form->setVerticalSpacing(10);
     form->setLabelAlignment(Qt::AlignLeft | Qt::AlignVCenter);
 
-    c.rate_month = month_edit();
+    c.rate_month = month_edit(today());
     c.rate_month->setAccessibleName(QStringLiteral("적용 시작월"));
     c.rate_percent = new QLineEdit(QStringLiteral("16.5"));
     c.rate_percent->setPlaceholderText(QStringLiteral("예: 16.5 또는 16.5%"));
