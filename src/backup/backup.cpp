@@ -348,13 +348,15 @@ class BesideTheRestore {
 
 // The restore point before a restore. A register that is missing or that
 // SQLite cannot read gets none: restoring a backup is how it comes back,
-// and the copy kept in the backups folder holds its bytes as they are.
-std::optional<storage::RestorePoint> keep_restore_point(const storage::InsuranceRepository& repository)
+// and the copy kept in the backups folder holds its bytes as they are. The
+// points are rotated only once the restore goes on to its end.
+std::optional<storage::RestorePoint> keep_restore_point(const storage::InsuranceRepository& repository, SystemTime now)
 {
-    if (!path_exists(repository.database_path()))
+    const storage::RestorePoints* points = repository.restore_points();
+    if (points == nullptr || !path_exists(repository.database_path()))
         return std::nullopt;
     try {
-        return repository.make_restore_point(storage::RestorePointCause::backup_restore);
+        return points->make_unrotated(repository.database_path(), storage::RestorePointCause::backup_restore, now);
     } catch (const storage::RestorePointError& error) {
         if (error.code() != storage::RESTORE_POINT_SOURCE_DAMAGED)
             throw;
@@ -465,7 +467,8 @@ RestoreResult restore_backup(const storage::InsuranceRepository& repository, con
     // Up to here nothing on disk has changed.
     told.stop_if_asked();
     told.begin_step(RestoreStage::build_image);
-    const std::optional<storage::RestorePoint> point = keep_restore_point(repository);
+    const SystemTime now = repository.now();
+    const std::optional<storage::RestorePoint> point = keep_restore_point(repository, now);
     run_step(before_step, RestoreStep::build_image);
     // The restored register is protected anew. Where the key of the current
     // one is lost, restoring a backup is how its data comes back, so a
@@ -509,6 +512,8 @@ RestoreResult restore_backup(const storage::InsuranceRepository& repository, con
         throw WorkStopped{};
     }
     told.begin_step(RestoreStage::replace);
+    if (point)
+        repository.restore_points()->rotate(repository.database_path(), now);
 
     // Read back from the kept copy only when a rollback needs it.
     const KeptRegister former = [&]() -> std::optional<Bytes> {

@@ -63,6 +63,7 @@ RestorePointReturn return_to_restore_point(const storage::InsuranceRepository& r
         throw storage::RestorePointError("restore_point_failed");
     // Read before the point of the current state is made, whose rotation
     // may remove the one returned to.
+    const SystemTime now = repository.now();
     const ReturnImage image = build_return_image(point.path);
     told.stop_if_asked();
     told.begin_step(ReturnStage::check_image);
@@ -70,8 +71,9 @@ RestorePointReturn return_to_restore_point(const storage::InsuranceRepository& r
     // The point of the current state needs nothing of the image, so it is
     // made while the image is written and checked; nothing is moved before
     // it is there. Joined on every way out, as the future waits.
-    std::future<storage::RestorePoint> making = start_beside([&repository, points, now = repository.now()] {
-        return points->make(repository.database_path(), storage::RestorePointCause::restore_point_return, now);
+    std::future<storage::RestorePoint> making = start_beside([&repository, points, now] {
+        return points->make_unrotated(repository.database_path(), storage::RestorePointCause::restore_point_return,
+                                      now);
     });
     platform::StagedFile staged = staging_beside(repository.database_path());
     try {
@@ -93,6 +95,7 @@ RestorePointReturn return_to_restore_point(const storage::InsuranceRepository& r
         throw WorkStopped{};
     }
     told.begin_step(ReturnStage::replace);
+    points->rotate(repository.database_path(), now);
     // The state just left is read back only when the replacement fails.
     const KeptRegister former = [&]() -> std::optional<Bytes> { return read_kept_point(result.point_before.path); };
     put_in_place(repository, staged, former, before_step, [&] { repository.record_restore_point_return(); });

@@ -258,7 +258,15 @@ RestorePoints::RestorePoints(std::filesystem::path folder, RestorePointLimits li
 
 RestorePoint RestorePoints::make(const std::filesystem::path& database, RestorePointCause cause, SystemTime now) const
 {
-    RestorePoint point = as_point_error([&] {
+    RestorePoint point = make_unrotated(database, cause, now);
+    rotate(database, now);
+    return point;
+}
+
+RestorePoint RestorePoints::make_unrotated(const std::filesystem::path& database, RestorePointCause cause,
+                                           SystemTime now) const
+{
+    return as_point_error([&] {
         // Opening a missing database would create an empty one.
         std::error_code missing;
         if (!std::filesystem::is_regular_file(database, missing))
@@ -287,8 +295,6 @@ RestorePoint RestorePoints::make(const std::filesystem::path& database, RestoreP
         made.size = std::filesystem::file_size(made.path);
         return made;
     });
-    rotate(database, now);
-    return point;
 }
 
 std::optional<RestorePoint> RestorePoints::make_daily_if_due(const std::filesystem::path& database,

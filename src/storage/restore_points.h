@@ -112,6 +112,10 @@ class RestorePoints {
     // rotates. A point that cannot be made is a RestorePointError or a
     // DiskError and leaves no file.
     RestorePoint make(const std::filesystem::path& database, RestorePointCause cause, SystemTime now) const;
+    // The same without the rotation, for an operation that may still stop
+    // and remove its point again: it rotates once it goes on, so that a
+    // stopped one has removed no older point.
+    RestorePoint make_unrotated(const std::filesystem::path& database, RestorePointCause cause, SystemTime now) const;
 
     // The day's first point, when no point was made yet on `now`'s local day.
     std::optional<RestorePoint> make_daily_if_due(const std::filesystem::path& database, SystemTime now) const;

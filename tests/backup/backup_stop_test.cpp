@@ -52,13 +52,15 @@ std::vector<std::pair<std::size_t, std::size_t>> first_steps(std::size_t begun, 
 }
 
 // A register that keeps restore points, with a backup of it and a change
-// made since.
+// made since. Its points are rotated down to the newest operation's, so
+// that a point made and rotated in by a stopped operation shows.
 class StopTest : public ::testing::Test {
   protected:
     orvane::testing::TempDir dir;
     DataFolder home{dir / "home", 0x11, 2};
     std::shared_ptr<const storage::RestorePoints> points = std::make_shared<const storage::RestorePoints>(
-        dir / "points", storage::RestorePointLimits{.database_multiple = 1000, .min_free_bytes = 0});
+        dir / "points",
+        storage::RestorePointLimits{.operation_points = 1, .days = 0, .weeks = 0, .months = 0, .min_free_bytes = 0});
     storage::InsuranceRepository repository{home.paths().database, std::make_shared<testing::UserProtector>(0x11, 2),
                                             points};
     std::filesystem::path backup_file = dir / "out" / "backup.vrnbak";
@@ -103,24 +105,28 @@ TEST_F(StopTest, ABackupStopsAtEveryStepBeforeItsMoveLeavingNothingAndFinishesOn
 TEST_F(StopTest, ARestoreStopsAtEveryStepBeforeTheReplacementChangingNothing)
 {
     constexpr auto steps = static_cast<std::size_t>(RestoreStage::count);
+    points->make(home.paths().database, storage::RestorePointCause::daily, repository.now());
     const std::string content_before = testing::database_content(home.paths().database);
     for (std::size_t stop_at = 0; stop_at < static_cast<std::size_t>(RestoreStage::replace); ++stop_at) {
         SCOPED_TRACE(stop_at);
         const auto before = testing::file_tree(dir.path());
+        const std::int64_t audit_before = audit_rows(repository);
         StopAt stop(stop_at);
         EXPECT_THROW(restore_backup(repository, home.paths(), backup_file, PASSWORD, {}, &stop.progress), WorkStopped);
-        // The register as it was; no kept copy, no restore point, no temporary.
+        // The register as it was; no kept copy, no temporary, the points
+        // as they were.
         EXPECT_EQ(testing::file_tree(dir.path()), before);
         EXPECT_EQ(testing::database_content(home.paths().database), content_before);
-        EXPECT_EQ(home.instructors().size(), SAMPLE_INSTRUCTORS.size() + 1);
+        EXPECT_EQ(audit_rows(repository), audit_before);
         EXPECT_EQ(stop.seen, first_steps(stop_at + 1, steps));
     }
-    const std::size_t points_before = points->list().size();
     StopAt late(static_cast<std::size_t>(RestoreStage::replace));
     const RestoreResult restored = restore_backup(repository, home.paths(), backup_file, PASSWORD, {}, &late.progress);
     EXPECT_TRUE(restored.preserved_database);
     EXPECT_EQ(home.instructors().size(), SAMPLE_INSTRUCTORS.size());
-    EXPECT_EQ(points->list().size(), points_before + 1);
+    // The restore's own point, rotated in.
+    ASSERT_EQ(points->list().size(), 1u);
+    EXPECT_EQ(points->list().front().cause, storage::RestorePointCause::backup_restore);
     EXPECT_EQ(late.seen, first_steps(steps, steps));
 }
 
@@ -145,6 +151,8 @@ TEST_F(StopTest, GoingBackStopsBeforeTheReplacementChangingNothing)
     StopAt late(static_cast<std::size_t>(ReturnStage::replace));
     return_to_restore_point(repository, point, {}, &late.progress);
     EXPECT_EQ(home.instructors().size(), SAMPLE_INSTRUCTORS.size() + 1);
+    ASSERT_EQ(points->list().size(), 1u);
+    EXPECT_EQ(points->list().front().cause, storage::RestorePointCause::restore_point_return);
     EXPECT_EQ(late.seen, first_steps(steps, steps));
 }
 
