@@ -1,8 +1,9 @@
 #pragma once
 
 // The imported notices: their batches, their rows and the clerk's match
-// decisions. Every function runs on the caller's connection, so a notice's
-// approval or cancellation reads and writes inside its one transaction.
+// decisions. Every function runs on the caller's session (the writes on a
+// write session), so a notice's approval or cancellation reads and writes
+// inside its one transaction.
 
 #include "domain/insurance_type.h"
 #include "domain/values.h"

@@ -148,7 +148,7 @@ class InsuranceRepository {
     std::int64_t insert_instructor(WriteSession& session, const InstructorCreate& value) const;
 
     std::optional<domain::InstructorRecord> get_instructor(std::int64_t instructor_id) const;
-    // The same on the caller's connection, inside its transaction.
+    // The same on the caller's session, read or write.
     std::optional<domain::InstructorRecord> get_instructor(Connection& connection, std::int64_t instructor_id) const;
     // Ordered by id (registration order).
     std::vector<domain::InstructorRecord> list_instructors() const;
