@@ -16,6 +16,7 @@
 
 #include "storage/sqlite.h"
 
+#include <stdexcept>
 #include <string>
 #include <utility>
 
@@ -34,8 +35,15 @@ class WriteSession {
     WriteSession(const WriteSession&) = delete;
     WriteSession& operator=(const WriteSession&) = delete;
 
-    // What store calls read and write through.
-    operator Connection&() { return connection_; }
+    // What store calls read and write through, only while the transaction
+    // is open: a write after commit(), or after SQLite ended the
+    // transaction on an error, would otherwise land outside it.
+    operator Connection&()
+    {
+        if (!connection_.in_transaction())
+            throw std::logic_error("write_session_not_open");
+        return connection_;
+    }
 
     // The operation's time, "2031-02-28T23:59:59+00:00".
     const std::string& now() const { return now_; }

@@ -91,6 +91,9 @@ TEST_F(RepositoryTest, AWriteSessionKeepsNothingUnlessCommitted)
     const auto id = InsuranceRepository::append_audit_event(session, "something_done", "thing", std::nullopt, "done");
     session.commit();
     EXPECT_EQ(id, 1);
+    // Nothing is written through a session once its transaction ended.
+    EXPECT_THROW(InsuranceRepository::append_audit_event(session, "something_done", "thing", 2, "done"),
+                 std::logic_error);
     auto connection = repository.connect();
     EXPECT_EQ(query_text(connection, "SELECT event_type || '/' || entity_type || '/' || "
                                      "coalesce(entity_id, 'none') || '/' || detail_code AS value FROM audit_events"),
