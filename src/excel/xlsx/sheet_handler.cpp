@@ -129,33 +129,35 @@ SheetHandler::SheetHandler(const SheetReadContext& context, Sheet& sheet, Scope 
 
 void SheetHandler::start_element(const XmlName& name, const XmlAttributes& attributes, XmlReader& reader)
 {
-    ++depth_;
+    // Compared as read, not read back: a load that spans the depth just
+    // stored with the fields beside it waits for the store on every element.
+    const int depth = ++depth_;
     if (foreign_depth_)
         return;
-    if (depth_ == 1) {
+    if (depth == 1) {
         if (!name.is(XmlNamespace::spreadsheet, "worksheet"))
             throw XmlError("root element foreign");
         sheet_.source_for_loading().dimension_name.prefix = reader.element_prefix();
-    } else if (depth_ == 3 && scope_ == Scope::around_rows && in_sheet_data_ &&
+    } else if (depth == 3 && scope_ == Scope::around_rows && in_sheet_data_ &&
                reader.tag_offset() == placeholder_offset_ &&
                name.local == ROWS_PLACEHOLDER.substr(1, ROWS_PLACEHOLDER.size() - 3)) {
         placeholder_seen_ = true;
     } else if (name.ns != XmlNamespace::spreadsheet) {
         // What an extension's element holds is the extension's, main
         // elements included.
-        foreign_depth_ = depth_;
-        if (depth_ == 2)
+        foreign_depth_ = depth;
+        if (depth == 2)
             note_top_level(name, reader);
-    } else if (depth_ == 2) {
+    } else if (depth == 2) {
         start_top_level(name.local, attributes, reader);
     } else if (in_sheet_data_) {
-        if (depth_ == 3 && name.local == "row")
+        if (depth == 3 && name.local == "row")
             start_row(attributes);
-        else if (depth_ == 4 && name.local == "c")
+        else if (depth == 4 && name.local == "c")
             start_cell(attributes);
         else if (in_cell_)
             start_in_cell(name.local, attributes);
-    } else if (in_merge_cells_ && depth_ == 3 && name.local == "mergeCell") {
+    } else if (in_merge_cells_ && depth == 3 && name.local == "mergeCell") {
         const char* ref = attributes.find("ref");
         const auto range = ref ? parse_cell_range(ref) : std::nullopt;
         if (!range)

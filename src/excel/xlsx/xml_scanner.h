@@ -56,6 +56,27 @@ struct ByteTable {
 
 inline constexpr ByteTable BYTES;
 
+// The bytes a run goes on over without a second look: in text, in an
+// attribute's value (the quotes are looked at), in a name after its first.
+struct RunTables {
+    bool text[256];
+    bool value[256];
+    bool name[256];
+
+    constexpr RunTables() : text(), value(), name()
+    {
+        for (int c = 0; c < 256; ++c) {
+            const Kind kind = BYTES.kind[c];
+            text[c] = kind == plain || kind == space || kind == quote;
+            value[c] = kind == plain || kind == bracket;
+            name[c] = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+                      c == ':' || c == '-' || c == '.';
+        }
+    }
+};
+
+inline constexpr RunTables RUNS;
+
 inline bool is_space(char c)
 {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r';
@@ -64,11 +85,6 @@ inline bool is_space(char c)
 inline bool starts_name(char c)
 {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == ':';
-}
-
-inline bool continues_name(char c)
-{
-    return starts_name(c) || (c >= '0' && c <= '9') || c == '-' || c == '.';
 }
 
 // The length of the UTF-8 sequence at `p` (whose first byte is a lead) if
@@ -174,9 +190,10 @@ template <typename Sink> class Scanner {
         const char* start = p_;
         if (p_ == end_ || !starts_name(*p_))
             stop();
-        ++p_;
-        while (p_ < end_ && continues_name(*p_))
-            ++p_;
+        const char* p = p_ + 1;
+        while (p < end_ && RUNS.name[static_cast<unsigned char>(*p)])
+            ++p;
+        p_ = p;
         // A name's byte beyond ASCII would need the tables of XML names.
         if (p_ < end_ && static_cast<unsigned char>(*p_) >= 0x80)
             stop();
@@ -445,10 +462,13 @@ template <typename Sink> class Scanner {
         }
         check_token_length(start);
         pairs_.clear();
+        // A name runs from its mark to the NUL before its value's mark.
+        const auto name_at = [this](std::size_t i) {
+            return std::string_view(values_.data() + marks_[i], marks_[i + 1] - marks_[i] - 1);
+        };
         for (std::size_t i = 0; i < marks_.size(); i += 2) {
-            const std::string_view attribute_name(values_.data() + marks_[i]);
             for (std::size_t j = 0; j < i; j += 2)
-                if (attribute_name == values_.data() + marks_[j])
+                if (name_at(i) == name_at(j))
                     stop(); // a second attribute of the same name
             pairs_.push_back(values_.data() + marks_[i]);
             pairs_.push_back(values_.data() + marks_[i + 1]);
@@ -483,14 +503,14 @@ template <typename Sink> class Scanner {
         marks_.push_back(values_.size());
         const char* run = p_;
         for (;;) {
+            const char* p = p_;
+            while (p < end_ && RUNS.value[static_cast<unsigned char>(*p)])
+                ++p;
+            p_ = p;
             if (p_ == end_)
                 stop();
             const auto c = static_cast<unsigned char>(*p_);
             const Kind kind = BYTES.kind[c];
-            if (kind == plain || kind == bracket) {
-                ++p_;
-                continue;
-            }
             if (kind == quote) {
                 if (*p_ == delimiter)
                     break;
@@ -556,13 +576,15 @@ template <typename Sink> class Scanner {
         while (!open_.empty()) {
             const char* run = p_;
             for (;;) {
+                const char* p = p_;
+                while (p < end_ && RUNS.text[static_cast<unsigned char>(*p)])
+                    ++p;
+                p_ = p;
                 if (p_ == end_)
                     stop();
                 const auto c = static_cast<unsigned char>(*p_);
                 const Kind kind = BYTES.kind[c];
-                if (kind == plain || kind == space || kind == quote) {
-                    ++p_;
-                } else if (kind == markup) {
+                if (kind == markup) {
                     break;
                 } else if (kind == utf8_lead) {
                     character();
