@@ -64,6 +64,19 @@ TEST(XlsxEngine, ReadsEachValueKind)
     EXPECT_EQ(sheet.style(2, 7), 3u);
 }
 
+TEST(XlsxEngine, ReadsAStringTableOnceWhenItsOwnScannerLeavesItToExpat)
+{
+    // The element of another vocabulary, named beyond ASCII, stops the
+    // engine's scanner after the first entry; expat reads the table again.
+    const std::string strings =
+        R"(<sst xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" xmlns:e="urn:e">)"
+        R"(<si><t>첫째</t></si><e:이름>x</e:이름><si><t>둘째</t></si></sst>)";
+    const Workbook workbook = load_workbook(container(workbook_entries(
+        {{"sheet", worksheet_xml(R"(<row r="1"><c r="A1" t="s"><v>1</v></c></row>)")}}, strings, STYLES)));
+    EXPECT_EQ(workbook.strings().size(), 2u);
+    EXPECT_EQ(workbook.sheets().at(0).value(1, 1), CellValue::of_text("둘째"));
+}
+
 TEST(XlsxEngine, IgnoresTheStringTablesDeclaredSize)
 {
     const std::string strings =

@@ -9,6 +9,10 @@ namespace orvane::excel::xlsx {
 
 namespace {
 
+// Held whole while it is read: a table of a 100,000-row notice's names is
+// about 3 MiB.
+constexpr std::uint64_t WHOLE_STRING_TABLE_BYTES = 32 << 20;
+
 std::string attribute_or_empty(const XmlAttributes& attributes, std::string_view name)
 {
     const char* value = attributes.find(name);
@@ -324,6 +328,19 @@ WorkbookPart read_workbook_part(std::string_view document)
 
 RootElement read_shared_strings(const ZipArchive& archive, std::size_t entry, SharedStrings& strings)
 {
+    // A table of the size a notice's has is read whole by the reader's own
+    // scanner, on the way to the sheet; expat reads again one it stops at
+    // (and tells the error) and streams any bigger one.
+    if (strings.size() == 0 && archive.entries().at(entry).uncompressed_size <= WHOLE_STRING_TABLE_BYTES) {
+        const std::string document = archive.inflate(entry);
+        SharedStringsHandler handler(strings);
+        XmlReader reader(handler);
+        if (reader.scan(document)) {
+            handler.layout.utf8 = reader.is_utf8();
+            return std::move(handler.layout);
+        }
+        strings = SharedStrings();
+    }
     SharedStringsHandler handler(strings);
     XmlReader reader(handler);
     archive.inflate(entry, [&reader](std::span<const char> piece) { reader.feed(piece, false); });
