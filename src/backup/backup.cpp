@@ -205,9 +205,10 @@ void move_new_file(platform::StagedFile& staged)
     });
 }
 
-std::string kept_copy_name()
+// Named by the restore's time, local, to the second.
+std::string kept_copy_name(SystemTime restored_at)
 {
-    const LocalDateTime now = now_local();
+    const LocalDateTime now = local_date_time(restored_at);
     char stamp[32];
     std::snprintf(stamp, sizeof stamp, "%04d%02u%02u_%02d%02d%02d", static_cast<int>(now.date.year()),
                   static_cast<unsigned>(now.date.month()), static_cast<unsigned>(now.date.day()), now.hour, now.minute,
@@ -246,13 +247,13 @@ void copy_current_database(const storage::InsuranceRepository& repository, const
 // The copy of the current database kept in the backups folder, written
 // straight from the database file through a synced temporary, never held
 // in memory; absent when there is no database. It is not checked again: it
-// is what there was.
+// is what there was. Its name carries `restored_at`.
 std::optional<KeptCopy> keep_current_database(const storage::InsuranceRepository& repository,
-                                              const std::filesystem::path& backups_dir)
+                                              const std::filesystem::path& backups_dir, SystemTime restored_at)
 {
     if (!path_exists(repository.database_path()))
         return std::nullopt;
-    KeptCopy kept{backups_dir / kept_copy_name()};
+    KeptCopy kept{backups_dir / kept_copy_name(restored_at)};
     create_folder(backups_dir);
     if (path_exists(kept.path))
         throw BackupError("backup_target_exists");
@@ -279,9 +280,11 @@ std::optional<KeptCopy> keep_current_database(const storage::InsuranceRepository
 // out; the image checked must outlive this.
 class BesideTheRestore {
   public:
-    BesideTheRestore(const storage::InsuranceRepository& repository, const std::filesystem::path& backups_dir)
-        : kept_copy_(
-              start_beside([&repository, backups_dir] { return keep_current_database(repository, backups_dir); }))
+    BesideTheRestore(const storage::InsuranceRepository& repository, const std::filesystem::path& backups_dir,
+                     SystemTime restored_at)
+        : kept_copy_(start_beside([&repository, backups_dir, restored_at] {
+              return keep_current_database(repository, backups_dir, restored_at);
+          }))
     {
     }
 
@@ -480,11 +483,11 @@ RestoreResult restore_backup(const storage::InsuranceRepository& repository, con
     // Declared first, so that the threads beside, which read it, are joined before it goes.
     std::optional<RestoredImage> restored;
     BesideTheRestore beside =
-        as_backup_error("backup_restore_failed", [&] { return BesideTheRestore(repository, paths.backups_dir); });
+        as_backup_error("backup_restore_failed", [&] { return BesideTheRestore(repository, paths.backups_dir, now); });
     try {
         // The register in place, and its key check, are what the restore replaces.
         restored = build_restored_image(repository.unchecked_protector(), container, decoded.image,
-                                        decoded.source_schema_version, storage::utc_text(repository.now()));
+                                        decoded.source_schema_version, storage::utc_text(now));
     } catch (...) {
         beside.after_failed_build();
         throw;

@@ -4,6 +4,7 @@
 #include "backup/backup_payload.h"
 #include "backup/restore_point_return.h"
 #include "backup_fixture.h"
+#include "common/dates.h"
 #include "platform/crypto.h"
 #include "platform/files.h"
 #include "storage/schema.h"
@@ -15,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
 #include <regex>
 
@@ -219,8 +221,9 @@ TEST_F(BackupTest, AReturnToAPointOfTheFormerKeyIsVerifiedAgain)
 }
 
 // The backup's own record of its time, the register's record of it, the
-// point before the restore, the restore's audit event and the restored
-// register's key check all come from the repository's clock.
+// point before the restore, the name of the copy kept of the register it
+// replaced, the restore's audit event and the restored register's key
+// check all come from the repository's clock.
 TEST_F(BackupTest, ABackupAndItsRestoreAreDatedByTheRepositorysClock)
 {
     using namespace std::chrono;
@@ -238,7 +241,16 @@ TEST_F(BackupTest, ABackupAndItsRestoreAreDatedByTheRepositorysClock)
     const std::string metadata(payload.begin(), payload.begin() + static_cast<std::ptrdiff_t>(MAX_METADATA_SIZE));
     EXPECT_NE(metadata.find("\"" + expected + "\""), std::string::npos);
 
-    restore_backup(clocked, home.paths(), backup_file, PASSWORD);
+    const RestoreResult restored = restore_backup(clocked, home.paths(), backup_file, PASSWORD);
+    const LocalDateTime local = local_date_time(end_of_february);
+    char stamp[32];
+    std::snprintf(stamp, sizeof stamp, "pre_restore_%s_%02d%02d%02d_", format_date(local.date).c_str(), local.hour,
+                  local.minute, local.second);
+    std::string kept_prefix = stamp;
+    std::erase(kept_prefix, '-');
+    ASSERT_TRUE(restored.preserved_database);
+    EXPECT_TRUE(restored.preserved_database->filename().string().starts_with(kept_prefix))
+        << *restored.preserved_database;
     ASSERT_EQ(clocked.restore_points()->list().size(), 1u);
     EXPECT_EQ(clocked.restore_points()->list().front().made_at_text(), expected);
     EXPECT_EQ(count(clocked, "SELECT count(*) AS n FROM audit_events WHERE event_type = 'backup_restored'"
