@@ -200,6 +200,7 @@ class InsuranceRepository {
     static std::optional<OpeningBalanceRecord> get_opening_balance(Connection& connection, std::int64_t instructor_id);
     // Ordered by instructor id.
     std::vector<OpeningBalanceRecord> list_opening_balances() const;
+    static std::vector<OpeningBalanceRecord> list_opening_balances(Connection& connection);
 
     // A payment line, a manual entry, or a notice row of an imported batch.
     bool has_insurance_history(std::int64_t instructor_id) const;
@@ -207,6 +208,8 @@ class InsuranceRepository {
     // Whether each of `instructor_ids` has insurance history, in input order,
     // read on one connection with one statement.
     std::vector<bool> have_insurance_history(std::span<const std::int64_t> instructor_ids) const;
+    static std::vector<bool> have_insurance_history(Connection& connection,
+                                                    std::span<const std::int64_t> instructor_ids);
 
     // Connection-level guards: "month_is_closed"; "transaction_not_after_opening_balance".
     static void ensure_month_open(Connection& connection, const domain::YearMonth& target);

@@ -188,6 +188,12 @@ bool InsuranceRepository::has_insurance_history(std::int64_t instructor_id) cons
 std::vector<bool> InsuranceRepository::have_insurance_history(std::span<const std::int64_t> instructor_ids) const
 {
     Connection connection = connect();
+    return have_insurance_history(connection, instructor_ids);
+}
+
+std::vector<bool> InsuranceRepository::have_insurance_history(Connection& connection,
+                                                              std::span<const std::int64_t> instructor_ids)
+{
     auto statement = connection.prepare(INSURANCE_HISTORY_SQL);
     std::vector<bool> found;
     found.reserve(instructor_ids.size());
@@ -481,6 +487,11 @@ std::optional<OpeningBalanceRecord> InsuranceRepository::get_opening_balance(Con
 std::vector<OpeningBalanceRecord> InsuranceRepository::list_opening_balances() const
 {
     Connection connection = connect();
+    return list_opening_balances(connection);
+}
+
+std::vector<OpeningBalanceRecord> InsuranceRepository::list_opening_balances(Connection& connection)
+{
     auto statement = connection.prepare(std::string(SELECT_OPENING_BALANCES) + "ORDER BY instructor_id");
     std::vector<OpeningBalanceRecord> records;
     while (statement.step())

@@ -59,10 +59,11 @@ ParsedNotice parse_notice(InsuranceType insurance, const std::filesystem::path& 
 }
 
 std::vector<MatchableInstructor> matchable_instructors(const storage::InsuranceRepository& repository,
-                                                       InsuranceType insurance, NoticeImportPreview& preview)
+                                                       storage::ReadSession& session, InsuranceType insurance,
+                                                       NoticeImportPreview& preview)
 {
     std::vector<MatchableInstructor> instructors;
-    for (auto& record : repository.list_instructors()) {
+    for (auto& record : repository.list_instructors(session)) {
         preview.instructor_identities.emplace(record.id, instructor_identity(record));
         instructors.push_back({record.id, std::move(record.name),
                                std::move(insurance == InsuranceType::EMPLOYMENT ? record.employment_worker_ledger_no
@@ -106,7 +107,10 @@ NoticeImportPreview preview_notice_import(const storage::InsuranceRepository& re
 
     ParsedNotice parsed = parse_notice(insurance, source_path);
     told.stop_if_asked();
-    const NoticeMatcher matcher(matchable_instructors(repository, insurance, preview));
+    // The register is read once the file has been: on one session, which
+    // the matching then leaves idle.
+    storage::ReadSession session = repository.read_session();
+    const NoticeMatcher matcher(matchable_instructors(repository, session, insurance, preview));
     told.set_total(parsed.rows.size());
 
     std::unordered_set<std::string> seen_ledger_numbers;
@@ -130,7 +134,6 @@ NoticeImportPreview preview_notice_import(const storage::InsuranceRepository& re
         told.advance();
     }
 
-    storage::ReadSession session = repository.read_session();
     if (storage::notice_file_already_imported(session, insurance, year_month, preview.file_fingerprint)) {
         throw domain::DomainError("notice_file_already_imported");
     }

@@ -18,19 +18,23 @@ OpeningBalanceImportPreview preview_opening_balance_import(const storage::Insura
     const std::vector<excel::OpeningBalanceExcelRow> rows = excel::parse_opening_balance_workbook(source_path);
     told.stop_if_asked();
 
-    const std::vector<domain::InstructorRecord> instructors = repository.list_instructors();
-    std::unordered_map<std::int64_t, const domain::InstructorRecord*> by_id;
-    for (const auto& instructor : instructors)
-        by_id.emplace(instructor.id, &instructor);
-    std::unordered_set<std::int64_t> with_opening;
-    for (const auto& balance : repository.list_opening_balances())
-        with_opening.insert(balance.instructor_id);
-
     std::vector<std::int64_t> row_ids;
     row_ids.reserve(rows.size());
     for (const auto& row : rows)
         row_ids.push_back(row.instructor_id);
-    const std::vector<bool> with_history = repository.have_insurance_history(row_ids);
+    std::vector<domain::InstructorRecord> instructors;
+    std::unordered_set<std::int64_t> with_opening;
+    std::vector<bool> with_history;
+    {
+        storage::ReadSession session = repository.read_session();
+        instructors = repository.list_instructors(session);
+        for (const auto& balance : storage::InsuranceRepository::list_opening_balances(session))
+            with_opening.insert(balance.instructor_id);
+        with_history = storage::InsuranceRepository::have_insurance_history(session, row_ids);
+    }
+    std::unordered_map<std::int64_t, const domain::InstructorRecord*> by_id;
+    for (const auto& instructor : instructors)
+        by_id.emplace(instructor.id, &instructor);
 
     told.set_total(rows.size());
     OpeningBalanceImportPreview preview;

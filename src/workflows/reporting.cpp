@@ -132,50 +132,14 @@ void reached(const ReportGenerationHooks& hooks, ReportGenerationStep step)
         hooks.after_step(step);
 }
 
-} // namespace
-
-std::vector<MonthlyReportSource> load_monthly_report_sources(const storage::InsuranceRepository& repository,
-                                                             const domain::YearMonth& target, ResidentNumbers numbers)
-{
-    storage::ReadSession session = repository.read_session();
-    return storage::read_monthly_report_sources(session, repository.protector(), target, numbers);
-}
-
-std::vector<MonthlyReportPreviewRow> load_monthly_report_preview(const storage::InsuranceRepository& repository,
-                                                                 const domain::YearMonth& target)
-{
-    storage::ReadSession session = repository.read_session();
-    std::vector<MonthlyReportSource> sources =
-        storage::read_monthly_report_sources(session, repository.protector(), target, ResidentNumbers::left_out);
-    std::vector<MonthlyReportPreviewRow> rows;
-    if (sources.empty())
-        return rows; // a month nobody was paid in needs no rate
-    const domain::ExpenseRate rate = storage::InsuranceRepository::get_effective_expense_rate(session, target).rate;
-    rows.reserve(sources.size());
-    for (MonthlyReportSource& source : sources) {
-        const WonAmount amount = domain::calculate_monthly_report(source.gross_payment, rate).report_amount;
-        rows.push_back({std::move(source), amount});
-    }
-    return rows;
-}
-
-GeneratedMonthlyReport generate_monthly_report_from_storage(const storage::InsuranceRepository& repository,
-                                                            const domain::YearMonth& target,
-                                                            const fs::path& template_path, const fs::path& output_path)
-{
-    return generate_monthly_report(repository, target, load_monthly_report_sources(repository, target), template_path,
-                                   output_path);
-}
-
-GeneratedMonthlyReport generate_monthly_report(const storage::InsuranceRepository& repository,
+// The report of `sources` at the rate `period`: the file staged, its
+// fingerprint recorded with the figures in one write, then put in place.
+GeneratedMonthlyReport generate_report_at_rate(const storage::InsuranceRepository& repository,
                                                const domain::YearMonth& target,
                                                const std::vector<MonthlyReportSource>& sources,
-                                               const fs::path& template_path, const fs::path& output_path,
-                                               const ReportGenerationHooks& hooks)
+                                               const domain::ExpenseRatePeriod& period, const fs::path& template_path,
+                                               const fs::path& output_path, const ReportGenerationHooks& hooks)
 {
-    ensure_output_is_not_template(template_path, output_path);
-
-    const domain::ExpenseRatePeriod period = repository.get_effective_expense_rate(target);
     if (!period.id)
         throw DomainError("expense_rate_id_missing");
 
@@ -249,6 +213,60 @@ GeneratedMonthlyReport generate_monthly_report(const storage::InsuranceRepositor
     // Committed: the new file is the recorded one and nothing may undo it now.
     files.discard_keeper();
     return result;
+}
+
+} // namespace
+
+std::vector<MonthlyReportSource> load_monthly_report_sources(const storage::InsuranceRepository& repository,
+                                                             const domain::YearMonth& target, ResidentNumbers numbers)
+{
+    storage::ReadSession session = repository.read_session();
+    return storage::read_monthly_report_sources(session, repository.protector(), target, numbers);
+}
+
+std::vector<MonthlyReportPreviewRow> load_monthly_report_preview(const storage::InsuranceRepository& repository,
+                                                                 const domain::YearMonth& target)
+{
+    storage::ReadSession session = repository.read_session();
+    std::vector<MonthlyReportSource> sources =
+        storage::read_monthly_report_sources(session, repository.protector(), target, ResidentNumbers::left_out);
+    std::vector<MonthlyReportPreviewRow> rows;
+    if (sources.empty())
+        return rows; // a month nobody was paid in needs no rate
+    const domain::ExpenseRate rate = storage::InsuranceRepository::get_effective_expense_rate(session, target).rate;
+    rows.reserve(sources.size());
+    for (MonthlyReportSource& source : sources) {
+        const WonAmount amount = domain::calculate_monthly_report(source.gross_payment, rate).report_amount;
+        rows.push_back({std::move(source), amount});
+    }
+    return rows;
+}
+
+GeneratedMonthlyReport generate_monthly_report_from_storage(const storage::InsuranceRepository& repository,
+                                                            const domain::YearMonth& target,
+                                                            const fs::path& template_path, const fs::path& output_path)
+{
+    std::vector<MonthlyReportSource> sources;
+    domain::ExpenseRatePeriod period;
+    {
+        storage::ReadSession session = repository.read_session();
+        sources =
+            storage::read_monthly_report_sources(session, repository.protector(), target, ResidentNumbers::included);
+        ensure_output_is_not_template(template_path, output_path);
+        period = storage::InsuranceRepository::get_effective_expense_rate(session, target);
+    }
+    return generate_report_at_rate(repository, target, sources, period, template_path, output_path, {});
+}
+
+GeneratedMonthlyReport generate_monthly_report(const storage::InsuranceRepository& repository,
+                                               const domain::YearMonth& target,
+                                               const std::vector<MonthlyReportSource>& sources,
+                                               const fs::path& template_path, const fs::path& output_path,
+                                               const ReportGenerationHooks& hooks)
+{
+    ensure_output_is_not_template(template_path, output_path);
+    return generate_report_at_rate(repository, target, sources, repository.get_effective_expense_rate(target),
+                                   template_path, output_path, hooks);
 }
 
 } // namespace orvane::workflows

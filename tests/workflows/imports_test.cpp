@@ -5,6 +5,7 @@
 #include "excel/opening_balance.h"
 #include "form_fixtures.h"
 #include "ledger_fixture.h"
+#include "support/connection_count.h"
 
 namespace orvane::workflows {
 namespace {
@@ -158,6 +159,17 @@ TEST_F(ImportTest, OpeningBalancesPreviewCountsAndApplyStores)
     EXPECT_EQ(after->as_of_month, "2024-12");
     EXPECT_EQ(after->employment_balance, 700);
     EXPECT_EQ(ids[1], replaced_id_before);
+}
+
+TEST_F(ImportTest, AnOpeningBalancePreviewReadsTheRegisterOnOneConnection)
+{
+    const auto first = add_instructor("한결");
+    opening(add_instructor("두리"), "2024-11", 100, 100);
+    pay(first, "2025-01", 900, 0);
+    const auto form = opening_form({{5, 6, text("2024-12")}, {5, 7, CellValue::of_integer(700)}});
+    orvane::testing::ConnectionCount count;
+    EXPECT_EQ(preview_opening_balance_import(repo(), form).update_count, 1);
+    EXPECT_EQ(count.take(), 1) << "the instructors, their balances and their histories";
 }
 
 TEST_F(ImportTest, OpeningBalancePreviewRefusals)

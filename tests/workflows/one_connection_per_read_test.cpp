@@ -1,10 +1,14 @@
 // Each read a page runs for one user action reads on one connection, opened
-// at its top: no read opens another for a part of its work.
+// at its top: no read opens another for a part of its work. A write that
+// reads first reads on one and writes on one.
 
+#include "excel_fixtures/notice_workbooks.h"
 #include "ledger_fixture.h"
 #include "support/connection_count.h"
+#include "support/source_tree.h"
 #include "workflows/balances.h"
 #include "workflows/monthly_check.h"
+#include "workflows/notice_import.h"
 #include "workflows/period_summary.h"
 #include "workflows/reminders.h"
 #include "workflows/reporting.h"
@@ -31,6 +35,11 @@ TEST_F(OneConnectionPerRead, EveryReadOfAnActionOpensOneConnection)
     add_rate("0.12", "2024-01");
     const std::vector<std::int64_t> one = {first};
     const std::vector<std::int64_t> both = {first, second};
+    const std::filesystem::path notice = dir_ / "notice.xlsx";
+    fixtures::write_fixture_workbook(notice, {fixtures::employment_notice_sheet(3)});
+    const std::filesystem::path report_template = dir_ / "template.xlsx";
+    std::filesystem::copy_file(orvane::testing::source_file("resources/monthly-report-template-v1.xlsx"),
+                               report_template);
     const std::pair<const char*, std::function<void()>> reads[] = {
         {"balances", [&] { summarize_instructor_balances(repo()); }},
         {"one history", [&] { list_instructor_insurance_history(repo(), first); }},
@@ -44,6 +53,7 @@ TEST_F(OneConnectionPerRead, EveryReadOfAnActionOpensOneConnection)
         {"monthly check", [&] { run_monthly_check(repo(), month("2025-01")); }},
         {"report preview", [&] { load_monthly_report_preview(repo(), month("2025-01")); }},
         {"report sources", [&] { load_monthly_report_sources(repo(), month("2025-01")); }},
+        {"notice preview", [&] { preview_notice_import(repo(), InsuranceType::EMPLOYMENT, month("2025-01"), notice); }},
     };
     for (const auto& [name, read] : reads) {
         SCOPED_TRACE(name);
@@ -51,6 +61,10 @@ TEST_F(OneConnectionPerRead, EveryReadOfAnActionOpensOneConnection)
         read();
         EXPECT_EQ(count.take(), 1);
     }
+
+    orvane::testing::ConnectionCount count;
+    generate_monthly_report_from_storage(repo(), month("2025-01"), report_template, dir_ / "report.xlsx");
+    EXPECT_EQ(count.take(), 2) << "the report's sources and rate, then its record";
 }
 
 } // namespace
