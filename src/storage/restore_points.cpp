@@ -258,13 +258,21 @@ RestorePoints::RestorePoints(std::filesystem::path folder, RestorePointLimits li
 
 RestorePoint RestorePoints::make(const std::filesystem::path& database, RestorePointCause cause, SystemTime now) const
 {
-    RestorePoint point = make_unrotated(database, cause, now);
-    rotate(database, now);
+    const std::lock_guard lock(making_);
+    RestorePoint point = copy_into_new_point(database, cause, now);
+    remove_unkept(database, now);
     return point;
 }
 
 RestorePoint RestorePoints::make_unrotated(const std::filesystem::path& database, RestorePointCause cause,
                                            SystemTime now) const
+{
+    const std::lock_guard lock(making_);
+    return copy_into_new_point(database, cause, now);
+}
+
+RestorePoint RestorePoints::copy_into_new_point(const std::filesystem::path& database, RestorePointCause cause,
+                                                SystemTime now) const
 {
     return as_point_error([&] {
         // Opening a missing database would create an empty one.
@@ -300,12 +308,15 @@ RestorePoint RestorePoints::make_unrotated(const std::filesystem::path& database
 std::optional<RestorePoint> RestorePoints::make_daily_if_due(const std::filesystem::path& database,
                                                              SystemTime now) const
 {
+    const std::lock_guard lock(making_);
     const int today = local_day_number(now);
     for (const RestorePoint& point : list()) {
         if (local_day_number(point.made_at) == today)
             return std::nullopt;
     }
-    return make(database, RestorePointCause::daily, now);
+    RestorePoint point = copy_into_new_point(database, RestorePointCause::daily, now);
+    remove_unkept(database, now);
+    return point;
 }
 
 std::vector<RestorePoint> RestorePoints::list() const
@@ -337,6 +348,12 @@ void RestorePoints::remove_unfinished() const
 }
 
 void RestorePoints::rotate(const std::filesystem::path& database, SystemTime now) const
+{
+    const std::lock_guard lock(making_);
+    remove_unkept(database, now);
+}
+
+void RestorePoints::remove_unkept(const std::filesystem::path& database, SystemTime now) const
 {
     const std::vector<RestorePoint> points = list();
     if (points.empty())

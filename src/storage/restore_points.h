@@ -20,6 +20,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <string>
@@ -130,8 +131,18 @@ class RestorePoints {
     void rotate(const std::filesystem::path& database, SystemTime now) const;
 
   private:
+    RestorePoint copy_into_new_point(const std::filesystem::path& database, RestorePointCause cause,
+                                     SystemTime now) const;
+    void remove_unkept(const std::filesystem::path& database, SystemTime now) const;
+
     std::filesystem::path folder_;
     RestorePointLimits limits_;
+    // Points are made and rotated one at a time. The day's point (on the
+    // start check's thread) and an operation's may come in the same
+    // millisecond; each takes the sequence after those listed, so made at
+    // once both would take the same, and the rotation of one could remove
+    // the other's point before it was done.
+    mutable std::mutex making_;
 };
 
 // The cause of the point made before an audited operation, for the events

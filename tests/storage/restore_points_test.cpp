@@ -11,8 +11,10 @@
 #include <gtest/gtest.h>
 
 #include <ctime>
+#include <latch>
 #include <optional>
 #include <set>
+#include <thread>
 
 namespace orvane::storage {
 namespace {
@@ -101,6 +103,57 @@ TEST_F(RestorePointsTest, APointIsAConsistentCopyListedNewestFirst)
     EXPECT_EQ(before.get_setting("organization_name"), std::nullopt);
     const InsuranceRepository after(second.path, testing::reversible_protector());
     EXPECT_EQ(after.get_setting("organization_name"), "한빛초");
+}
+
+TEST_F(RestorePointsTest, APointOfTheWalRegisterOpensAsAPlainFileAndNothingBesideIt)
+{
+    const RestorePoint point = points().make(repository_.database_path(), RestorePointCause::daily, now_);
+    const Bytes bytes = platform::read_file(point.path);
+    ASSERT_GT(bytes.size(), 100u);
+    EXPECT_EQ(bytes[18], 1) << "write version";
+    EXPECT_EQ(bytes[19], 1) << "read version";
+    {
+        // As a SQLite tool opens it: a plain connection that reads.
+        Connection opened = Connection::open(point.path, BUSY_TIMEOUT_MS);
+        auto mode = opened.prepare("PRAGMA journal_mode");
+        ASSERT_TRUE(mode.step());
+        EXPECT_EQ(mode.column_text("journal_mode"), "delete");
+        auto check = opened.prepare("PRAGMA quick_check");
+        ASSERT_TRUE(check.step());
+        EXPECT_EQ(check.column_text("quick_check"), "ok");
+    }
+    for (const char* suffix : {"-wal", "-shm", "-journal"}) {
+        std::filesystem::path companion = point.path;
+        companion += suffix;
+        EXPECT_FALSE(std::filesystem::exists(companion)) << suffix;
+    }
+}
+
+TEST_F(RestorePointsTest, PointsMadeAtOnceInOneMillisecondTakeSequencesOfTheirOwn)
+{
+    const RestorePoints store = points();
+    for (int round = 0; round < 4; ++round) {
+        // The day's point on the start check's thread, an operation's on another.
+        now_ += minutes(1);
+        std::latch start(2);
+        std::optional<RestorePoint> made[2];
+        std::string failed[2];
+        const auto make = [&](int i, RestorePointCause cause) {
+            start.arrive_and_wait();
+            try {
+                made[i] = store.make(repository_.database_path(), cause, now_);
+            } catch (const RestorePointError& error) {
+                failed[i] = error.code();
+            }
+        };
+        std::thread daily(make, 0, RestorePointCause::daily);
+        std::thread operation(make, 1, RestorePointCause::backup_restore);
+        daily.join();
+        operation.join();
+        ASSERT_TRUE(made[0] && made[1]) << failed[0] << failed[1];
+        EXPECT_EQ(made[0]->made_at, made[1]->made_at);
+        EXPECT_EQ(std::set({made[0]->sequence, made[1]->sequence}), std::set({1, 2})) << "round " << round;
+    }
 }
 
 TEST_F(RestorePointsTest, KeepsOneADayAWeekAndAMonthFromDailyPoints)
