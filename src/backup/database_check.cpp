@@ -23,6 +23,7 @@ enum class PartKind {
     structure_and_rows, // quick_check with the CHECK constraints: the whole of a quick check
     table_indexes,      // integrity_check of one table: its index entries against its rows, UNIQUE
     table_rows,         // quick_check of one table: its CHECK constraints
+    table_whole,        // integrity_check of one table with its CHECK constraints: both of the above
     table_foreign_keys, // foreign_key_check of one table
 };
 
@@ -56,8 +57,15 @@ std::vector<CheckPart> check_parts(storage::Connection& reader, CheckDepth depth
             parts.push_back({PartKind::table_foreign_keys, table});
         return parts;
     }
+    // With more than two cores, a table's index entries and its CHECK
+    // constraints are parts of their own, so that the largest part, the
+    // whole wait, is smaller. On two, where every part waits for a core,
+    // each table is walked once for both: a tenth less work in all.
+    const std::vector<PartKind> table_kinds =
+        worker_limit() > 2 ? std::vector{PartKind::table_indexes, PartKind::table_rows, PartKind::table_foreign_keys}
+                           : std::vector{PartKind::table_whole, PartKind::table_foreign_keys};
     std::vector<CheckPart> parts{{PartKind::structure, {}}};
-    for (const PartKind kind : {PartKind::table_indexes, PartKind::table_rows, PartKind::table_foreign_keys})
+    for (const PartKind kind : table_kinds)
         for (const std::string& table : tables)
             parts.push_back({kind, table});
     return parts;
@@ -72,7 +80,8 @@ bool says_ok(storage::Statement& statement)
 bool passes(storage::Connection& reader, const CheckPart& part)
 {
     // Set for every part, since one reader runs parts of every kind.
-    const bool with_checks = part.kind == PartKind::table_rows || part.kind == PartKind::structure_and_rows;
+    const bool with_checks = part.kind == PartKind::table_rows || part.kind == PartKind::structure_and_rows ||
+                             part.kind == PartKind::table_whole;
     reader.execute(with_checks ? "PRAGMA ignore_check_constraints = OFF" : "PRAGMA ignore_check_constraints = ON");
     switch (part.kind) {
     case PartKind::structure:
@@ -80,7 +89,8 @@ bool passes(storage::Connection& reader, const CheckPart& part)
         auto statement = reader.prepare("SELECT quick_check AS result FROM pragma_quick_check");
         return says_ok(statement);
     }
-    case PartKind::table_indexes: {
+    case PartKind::table_indexes:
+    case PartKind::table_whole: {
         auto statement = reader.prepare("SELECT integrity_check AS result FROM pragma_integrity_check(?1)");
         statement.bind(1, part.table);
         return says_ok(statement);

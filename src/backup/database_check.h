@@ -9,9 +9,11 @@
 // entries against the rows and UNIQUE. integrity_check of one table does
 // all of that for the table and its indexes, index entries and UNIQUE
 // included. So quick_check and integrity_check of every table together are
-// the full integrity check. The CHECK constraints, the costliest row checks,
-// are evaluated once per table, in a quick_check of that table, and left out
-// of the other parts; the foreign-key check is split by table too.
+// the full integrity check. With more than two cores the CHECK constraints,
+// the costliest row checks, are evaluated once per table, in a quick_check
+// of that table, and left out of the other parts; on two, each table's
+// integrity_check evaluates them in the same walk. The foreign-key check is
+// split by table too.
 
 #include "storage/sqlite.h"
 
