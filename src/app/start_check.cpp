@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <exception>
 #include <string_view>
+#include <utility>
 
 namespace orvane::app {
 
@@ -20,11 +21,28 @@ void report_damaged_database(ui::MainWindow& window)
                                   QStringLiteral("\n오류 코드: %1").arg(QString::fromLatin1(CODE)));
 }
 
-StartCheck::StartCheck(const storage::InsuranceRepository& repository, ui::MainWindow& window)
+StartCheck::StartCheck(const storage::InsuranceRepository& repository, ui::MainWindow& window, storage::FileCheck check)
+    : repository_(repository), window_(window), file_check_(std::move(check))
 {
+    start();
+    repository_.write_gate().set_check_hold(
+        {.stop = [this] { return check_->stop(); }, .restart = [this] { start(); }});
+}
+
+StartCheck::~StartCheck()
+{
+    // Waits for a replacement that is stopping or restarting the check.
+    repository_.write_gate().set_check_hold({});
+}
+
+void StartCheck::start()
+{
+    const storage::InsuranceRepository& repository = repository_;
+    ui::MainWindow& window = window_;
     repository.write_gate().begin_check();
-    check_ =
-        std::make_unique<storage::BackgroundQuickCheck>(repository.database_path(), [&repository, &window](bool sound) {
+    check_ = std::make_unique<storage::BackgroundQuickCheck>(
+        repository.database_path(),
+        [&repository, &window](bool sound) {
             if (sound && repository.restore_points() != nullptr) {
                 try {
                     repository.restore_points()->make_daily_if_due(repository.database_path(), repository.now());
@@ -44,7 +62,8 @@ StartCheck::StartCheck(const storage::InsuranceRepository& repository, ui::MainW
                     }
                 },
                 Qt::QueuedConnection);
-        });
+        },
+        start_thread, file_check_);
 }
 
 } // namespace orvane::app

@@ -7,6 +7,13 @@
 // every start and keeps refusing writes until a backup is restored over it.
 // The day's restore point, a copy of the whole file, follows a sound verdict
 // on the same thread.
+//
+// A restore or going back that replaces the file meanwhile first has the
+// check let go of it (storage::WriteGate::release_file): on Windows a file
+// held open cannot be replaced. A check stopped before its verdict gives
+// none: the register that takes the file's place was checked whole before
+// it moved, more deeply than this check reads. When the file stays after
+// all (the move failed, or was undone), it is checked anew.
 
 #include "storage/database_health.h"
 #include "storage/repository.h"
@@ -23,9 +30,19 @@ class StartCheck {
   public:
     // Starts the check of `repository`'s file; the verdict reaches the write
     // gate and `window` on the GUI thread. Both must outlive the check.
-    StartCheck(const storage::InsuranceRepository& repository, ui::MainWindow& window);
+    // `check` is what runs on the file (tests hold the file open with it).
+    StartCheck(const storage::InsuranceRepository& repository, ui::MainWindow& window,
+               storage::FileCheck check = storage::quick_check_passes);
+    ~StartCheck();
+    StartCheck(const StartCheck&) = delete;
+    StartCheck& operator=(const StartCheck&) = delete;
 
   private:
+    void start();
+
+    const storage::InsuranceRepository& repository_;
+    ui::MainWindow& window_;
+    storage::FileCheck file_check_;
     std::unique_ptr<storage::BackgroundQuickCheck> check_;
 };
 

@@ -144,6 +144,8 @@ void put_in_place(const storage::InsuranceRepository& repository, platform::Stag
     storage::WriteGate& gate = repository.write_gate();
     const storage::WriteGate::State former_gate = gate.state();
     try {
+        // The start's check may still read the file: it lets go of it first.
+        gate.release_file();
         move_into_place(database, staged, before_step);
         replaced = true;
         gate.open();
@@ -151,6 +153,7 @@ void put_in_place(const storage::InsuranceRepository& repository, platform::Stag
         repository.initialize();
         run_step(before_step, RestoreStep::audit);
         record();
+        gate.end_replacement(true);
     } catch (...) {
         const std::exception_ptr failure = std::current_exception();
         try {
@@ -165,6 +168,7 @@ void put_in_place(const storage::InsuranceRepository& repository, platform::Stag
                 else if (former_gate == storage::WriteGate::State::checking)
                     gate.resume_check();
             }
+            gate.end_replacement(false);
         } catch (...) {
             throw BackupError("backup_restore_rollback_failed");
         }

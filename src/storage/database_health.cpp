@@ -18,6 +18,8 @@ bool is_missing_or_empty(const std::filesystem::path& path)
     return error || size == 0;
 }
 
+} // namespace
+
 // The quick check reads every page but skips matching indexes to their
 // tables, which keeps it fit for every start.
 bool quick_check_passes(Connection& connection)
@@ -25,8 +27,6 @@ bool quick_check_passes(Connection& connection)
     auto check = connection.prepare("PRAGMA quick_check(1)");
     return check.step() && check.column_text("quick_check") == "ok";
 }
-
-} // namespace
 
 bool is_damaged_database_error(const DatabaseError& error)
 {
@@ -60,7 +60,8 @@ bool has_earlier_schema(const std::filesystem::path& path)
 }
 
 BackgroundQuickCheck::BackgroundQuickCheck(std::filesystem::path path, std::function<void(bool sound)> verdict,
-                                           const ThreadStarter& start)
+                                           const ThreadStarter& start, FileCheck check_file)
+    : check_(std::move(check_file))
 {
     const auto check = [this, path = std::move(path), verdict = std::move(verdict)] { run(path, verdict); };
     try {
@@ -74,6 +75,11 @@ BackgroundQuickCheck::BackgroundQuickCheck(std::filesystem::path path, std::func
 
 BackgroundQuickCheck::~BackgroundQuickCheck()
 {
+    stop();
+}
+
+bool BackgroundQuickCheck::stop()
+{
     {
         const std::lock_guard lock(mutex_);
         stopped_ = true;
@@ -81,14 +87,27 @@ BackgroundQuickCheck::~BackgroundQuickCheck()
             sqlite3_interrupt(running_);
         }
     }
-    if (thread_.joinable()) {
-        thread_.join();
+    {
+        const std::lock_guard joining(joining_);
+        if (thread_.joinable()) {
+            thread_.join();
+        }
     }
+    const std::lock_guard lock(mutex_);
+    return !verdict_given_;
+}
+
+bool BackgroundQuickCheck::take_verdict()
+{
+    const std::lock_guard lock(mutex_);
+    running_ = nullptr;
+    verdict_given_ = !stopped_;
+    return verdict_given_;
 }
 
 void BackgroundQuickCheck::run(const std::filesystem::path& path, const std::function<void(bool)>& verdict)
 {
-    // The destructor interrupts the connection it finds published here.
+    // stop() interrupts the connection it finds published here.
     const auto publish = [this](sqlite3* handle) {
         const std::lock_guard lock(mutex_);
         running_ = handle;
@@ -102,7 +121,7 @@ void BackgroundQuickCheck::run(const std::filesystem::path& path, const std::fun
                 return;
             }
             try {
-                sound = quick_check_passes(connection);
+                sound = check_(connection);
             } catch (const std::exception&) {
                 sound = false;
             }
@@ -111,7 +130,7 @@ void BackgroundQuickCheck::run(const std::filesystem::path& path, const std::fun
             sound = false;
         }
     }
-    if (publish(nullptr)) {
+    if (take_verdict()) {
         verdict(sound);
     }
 }

@@ -42,6 +42,28 @@ void WriteGate::open()
     state_ = State::open;
 }
 
+void WriteGate::set_check_hold(CheckHold hold)
+{
+    const std::lock_guard lock(hold_mutex_);
+    hold_ = std::move(hold);
+    check_stopped_early_ = false;
+}
+
+void WriteGate::release_file()
+{
+    const std::lock_guard lock(hold_mutex_);
+    check_stopped_early_ = hold_.stop && hold_.stop();
+}
+
+void WriteGate::end_replacement(bool replaced)
+{
+    const std::lock_guard lock(hold_mutex_);
+    const bool restart = check_stopped_early_ && !replaced && hold_.restart;
+    check_stopped_early_ = false;
+    if (restart)
+        hold_.restart();
+}
+
 void WriteGate::require_open() const
 {
     switch (state()) {

@@ -3,6 +3,8 @@
 #include "app/start_check.h"
 
 #include "backup/app_lock.h"
+#include "backup/backup.h"
+#include "backup/restore_point_return.h"
 #include "storage/data_folder.h"
 #include "storage/schema.h"
 #include "storage/sqlite.h"
@@ -22,8 +24,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <fstream>
+#include <stdexcept>
 
 namespace orvane::app {
 namespace {
@@ -262,6 +266,96 @@ TEST_F(StartUpTest, WritesWaitForTheChecksVerdictAndTheDaysRestorePointFollowsAS
             ASSERT_EQ(repository->restore_points()->list().size(), 1u);
             EXPECT_EQ(repository->restore_points()->list().front().cause, storage::RestorePointCause::daily);
         }
+    }
+}
+
+// Descriptors of this process open on the database or its -wal and -shm;
+// -1 where the system does not list them. On Windows such a file cannot be
+// replaced, which the replacement itself then shows.
+int descriptors_on(const fs::path& database)
+{
+#ifdef __linux__
+    const std::string name = fs::weakly_canonical(database).string();
+    int count = 0;
+    for (const fs::directory_entry& entry : fs::directory_iterator("/proc/self/fd")) {
+        std::error_code gone;
+        const std::string target = fs::read_symlink(entry.path(), gone).string();
+        if (!gone && (target == name || target == name + "-wal" || target == name + "-shm")) {
+            ++count;
+        }
+    }
+    return count;
+#else
+    (void)database;
+    return -1;
+#endif
+}
+
+// What a slow check of a large register on a cold disk does: it holds the
+// file open, in a read of it, until it is stopped.
+storage::FileCheck check_holding_the_file(std::atomic<int>& started)
+{
+    return [&started](storage::Connection& connection) {
+        ++started;
+        auto endless = connection.prepare("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n) "
+                                          "SELECT count(*) AS rows FROM n, (SELECT count(*) FROM sqlite_schema)");
+        endless.step();
+        return true;
+    };
+}
+
+TEST_F(StartUpTest, AReplacementWhileTheCheckHoldsTheFileStopsItAndChecksAgainAFileThatStays)
+{
+    const auto repository = create_default_repository(paths());
+    repository->set_setting("organization_name", "지난 상태");
+    const fs::path container = scratch / "before.vrnbak";
+    backup::create_backup(*repository, container, "correct horse battery");
+    const std::optional<storage::RestorePoint> point =
+        repository->make_restore_point(storage::RestorePointCause::data_reset);
+    ASSERT_TRUE(point);
+
+    const std::pair<const char*, std::function<void(const backup::StepHook&)>> replacements[] = {
+        {"restore",
+         [&](const backup::StepHook& hook) {
+             backup::restore_backup(*repository, paths(), container, "correct horse battery", hook);
+         }},
+        {"going back",
+         [&](const backup::StepHook& hook) { backup::return_to_restore_point(*repository, *point, hook); }},
+    };
+    for (const auto& [name, replace] : replacements) {
+        SCOPED_TRACE(name);
+        repository->set_setting("organization_name", "지금");
+        ui::MainWindow window(repository.get(), paths(), dialogs);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitFor([&window] { return !window.page(0)->is_reading(); }));
+        std::atomic<int> started{0};
+        const StartCheck check(*repository, window, check_holding_the_file(started));
+        ASSERT_TRUE(QTest::qWaitFor([&started] { return started == 1; }));
+
+        // A move that fails leaves the file the check was about: it is checked anew.
+        EXPECT_CODE(replace([](backup::RestoreStep step) {
+                        if (step == backup::RestoreStep::move) {
+                            throw std::runtime_error("move refused");
+                        }
+                    }),
+                    "backup_restore_failed");
+        ASSERT_TRUE(QTest::qWaitFor([&started] { return started == 2; }));
+        EXPECT_EQ(repository->write_gate().state(), storage::WriteGate::State::checking);
+        EXPECT_EQ(repository->get_setting("organization_name"), "지금");
+
+        // Nothing of the check holds the file when it is replaced; the new
+        // register was checked whole, so writes open and no check follows.
+        int held_at_move = 0;
+        replace([&](backup::RestoreStep step) {
+            if (step == backup::RestoreStep::move) {
+                held_at_move = descriptors_on(repository->database_path());
+            }
+        });
+        EXPECT_LE(held_at_move, 0);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(repository->write_gate().state(), storage::WriteGate::State::open);
+        EXPECT_EQ(repository->get_setting("organization_name"), "지난 상태");
+        EXPECT_EQ(started, 2);
     }
 }
 
