@@ -93,11 +93,12 @@ Reading read_with_expat(std::string_view document)
 
 Reading read_with_scanner(std::string_view document)
 {
+    std::string scanned(document); // written over as it is read
     Recorder recorder;
     XmlReader reader(recorder);
     Reading reading;
     try {
-        reading.how = reader.scan(document) ? How::read : How::declined;
+        reading.how = reader.scan(scanned) ? How::read : How::declined;
     } catch (const XmlError& error) {
         reading.how = How::failed;
         reading.error = error.what();

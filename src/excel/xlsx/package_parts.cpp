@@ -332,7 +332,7 @@ RootElement read_shared_strings(const ZipArchive& archive, std::size_t entry, Sh
     // scanner, on the way to the sheet; expat reads again one it stops at
     // (and tells the error) and streams any bigger one.
     if (strings.size() == 0 && archive.entries().at(entry).uncompressed_size <= WHOLE_STRING_TABLE_BYTES) {
-        const std::string document = archive.inflate(entry);
+        std::string document = archive.inflate(entry);
         SharedStringsHandler handler(strings);
         XmlReader reader(handler);
         if (reader.scan(document)) {

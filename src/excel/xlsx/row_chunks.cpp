@@ -44,10 +44,10 @@ void parse_chunk(RowChunk& chunk, const SheetReadContext& shared, const ChunkFra
     try {
         // The reader's own scanner reads nearly every chunk; expat reads
         // again one it stops at, and tells the error of a malformed one.
-        document.assign(frame.open);
-        document += chunk.xml;
-        document += frame.close;
         for (const bool scanning : {true, false}) {
+            document.assign(frame.open);
+            document += chunk.xml;
+            document += frame.close;
             chunk.strings = std::make_unique<SharedStrings>();
             chunk.sheet.emplace(std::string(), SheetSource{}, *chunk.strings);
             const SheetReadContext context{*chunk.strings, shared.stored_strings, shared.styles, shared.date1904,

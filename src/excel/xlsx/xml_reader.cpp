@@ -446,7 +446,7 @@ struct XmlReader::State::ScanSink {
     State& state_;
 };
 
-bool XmlReader::scan(std::string_view document)
+bool XmlReader::scan(std::span<char> document)
 {
     State& state = *state_;
     state.scanning = true;

@@ -103,14 +103,15 @@ class XmlReader {
     void feed(std::span<const char> data, bool last);
 
     // Reads `document`, whole, with the reader's own scanner in place of
-    // expat: the same events, several times faster. False when it stopped
-    // at something it does not read itself or at a malformation; the
-    // handler has then seen part of the document, and the document is to
-    // be read again by a new handler and reader with feed, which reads it
-    // or tells the error. Throws XmlError as feed does when the handler
-    // (or the rules of namespaces) stops the read. A reader scans once and
-    // is not fed.
-    bool scan(std::string_view document);
+    // expat: the same events, several times faster. The scanner writes
+    // over the document as it reads (attribute values end and are unescaped
+    // where they stand). False when it stopped at something it does not
+    // read itself or at a malformation; the handler has then seen part of
+    // the document, and the document as it was is to be read again by a new
+    // handler and reader with feed, which reads it or tells the error.
+    // Throws XmlError as feed does when the handler (or the rules of
+    // namespaces) stops the read. A reader scans once and is not fed.
+    bool scan(std::span<char> document);
 
     // Inside a handler call: where the current tag starts in the document's
     // bytes and how many bytes it spans (0 for the end of an empty element).

@@ -5,18 +5,16 @@
 // reads them in a fraction of what expat takes. It hands its sink what
 // expat hands the reader: start tags with their attributes as
 // NUL-terminated name/value pairs (values normalised and their references
-// replaced), end tags (an empty element's end at the tag's end, with no
-// length) and character data with its line ends normalised, and it checks
-// what expat checks of the same document. What it does not read itself
-// (a DOCTYPE, another encoding, a name with a byte beyond ASCII, an entity
-// other than the five XML defines) and any malformation stop it with false:
-// the caller then reads the document with expat, which reads it or tells
-// the error. Only XmlReader uses this header.
+// replaced, in place: the document is written over as it is read), end tags (an empty element's end at the tag's end,
+// with no length) and character data with its line ends normalised, and it checks what expat checks of the same
+// document. What it does not read itself (a DOCTYPE, another encoding, a name with a byte beyond ASCII, an entity other
+// than the five XML defines) and any malformation stop it with false: the caller then reads the document with expat,
+// which reads it or tells the error. Only XmlReader uses this header.
 
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <string>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -111,9 +109,18 @@ inline std::size_t utf8_sequence(const unsigned char* p, const unsigned char* en
     return 4;
 }
 
+// What one reference stands for: at most four bytes.
+struct Decoded {
+    char bytes[4];
+    std::size_t size = 0;
+
+    void push_back(char c) { bytes[size++] = c; }
+    std::string_view view() const { return std::string_view(bytes, size); }
+};
+
 // Appends the UTF-8 form of a code point a character reference may name,
 // or returns false for one XML does not allow.
-inline bool append_code_point(std::string& out, std::uint32_t c)
+inline bool append_code_point(Decoded& out, std::uint32_t c)
 {
     if ((c < 0x20 && c != 0x9 && c != 0xA && c != 0xD) || (c >= 0xD800 && c <= 0xDFFF) || c == 0xFFFE || c == 0xFFFF ||
         c > 0x10FFFF)
@@ -143,7 +150,7 @@ struct NotRead {};
 // and text(characters), offsets counting the document's bytes.
 template <typename Sink> class Scanner {
   public:
-    Scanner(std::string_view document, std::size_t longest_token, Sink& sink)
+    Scanner(std::span<char> document, std::size_t longest_token, Sink& sink)
         : begin_(document.data()), p_(document.data()), end_(document.data() + document.size()),
           longest_token_(longest_token), sink_(sink)
     {
@@ -190,7 +197,7 @@ template <typename Sink> class Scanner {
         const char* start = p_;
         if (p_ == end_ || !starts_name(*p_))
             stop();
-        const char* p = p_ + 1;
+        char* p = p_ + 1;
         while (p < end_ && RUNS.name[static_cast<unsigned char>(*p)])
             ++p;
         p_ = p;
@@ -237,7 +244,7 @@ template <typename Sink> class Scanner {
         const char* start = p_;
         p_ += 5;
         const auto pseudo_attribute = [this](std::string_view key, auto&& accept) {
-            const char* before = p_;
+            char* before = p_;
             skip_spaces();
             if (p_ == before || !at(key)) {
                 p_ = before;
@@ -377,9 +384,10 @@ template <typename Sink> class Scanner {
         sink_.text("\n");
     }
 
-    // At '&': appends what the reference stands for to `out`.
-    void reference_into(std::string& out)
+    // At '&': what the reference stands for.
+    Decoded read_reference()
     {
+        Decoded out;
         const char* start = ++p_;
         while (p_ < end_ && *p_ != ';' && p_ - start < 12)
             ++p_;
@@ -401,9 +409,10 @@ template <typename Sink> class Scanner {
             character_reference(body.substr(1), out);
         else
             stop();
+        return out;
     }
 
-    static void character_reference(std::string_view digits, std::string& out)
+    static void character_reference(std::string_view digits, Decoded& out)
     {
         const bool hex = digits[0] == 'x';
         if (hex)
@@ -435,8 +444,8 @@ template <typename Sink> class Scanner {
     {
         const char* start = p_++;
         const std::string_view element = name();
-        values_.clear();
-        marks_.clear();
+        pairs_.clear();
+        name_lengths_.clear();
         bool empty = false;
         for (;;) {
             if (p_ == end_)
@@ -461,20 +470,14 @@ template <typename Sink> class Scanner {
             attribute();
         }
         check_token_length(start);
-        pairs_.clear();
-        // A name runs from its mark to the NUL before its value's mark.
-        const auto name_at = [this](std::size_t i) {
-            return std::string_view(values_.data() + marks_[i], marks_[i + 1] - marks_[i] - 1);
-        };
-        for (std::size_t i = 0; i < marks_.size(); i += 2) {
-            for (std::size_t j = 0; j < i; j += 2)
-                if (name_at(i) == name_at(j))
+        for (std::size_t i = 1; i < name_lengths_.size(); ++i)
+            for (std::size_t j = 0; j < i; ++j)
+                if (name_lengths_[i] == name_lengths_[j] &&
+                    std::memcmp(pairs_[2 * i], pairs_[2 * j], name_lengths_[i]) == 0)
                     stop(); // a second attribute of the same name
-            pairs_.push_back(values_.data() + marks_[i]);
-            pairs_.push_back(values_.data() + marks_[i + 1]);
-        }
         pairs_.push_back(nullptr);
-        sink_.start(element, pairs_.data(), offset(start), static_cast<std::size_t>(p_ - start));
+        sink_.start(element, const_cast<const char**>(pairs_.data()), offset(start),
+                    static_cast<std::size_t>(p_ - start));
         if (empty) {
             sink_.end(element, offset(p_), 0);
             return false;
@@ -485,13 +488,13 @@ template <typename Sink> class Scanner {
 
     // Name="value" or name='value', with the value normalised as an
     // attribute of no declared type: each white-space character (a CR-LF
-    // pair as one) becomes a space, references are replaced.
+    // pair as one) becomes a space, references are replaced. Both are
+    // NUL-terminated where they stand: the name over what follows it, the
+    // value, never longer than as written, over its closing quote.
     void attribute()
     {
-        const std::string_view attribute_name = name();
-        marks_.push_back(values_.size());
-        values_.append(attribute_name);
-        values_.push_back('\0');
+        char* const attribute_name = p_;
+        const std::size_t name_length = name().size();
         skip_spaces();
         if (p_ == end_ || *p_ != '=')
             stop();
@@ -500,10 +503,16 @@ template <typename Sink> class Scanner {
         if (p_ == end_ || (*p_ != '"' && *p_ != '\''))
             stop();
         const char delimiter = *p_++;
-        marks_.push_back(values_.size());
-        const char* run = p_;
+        char* const value = p_;
+        char* out = p_; // where the value's next byte goes
+        const auto keep = [&out](const char* from, const char* to) {
+            if (out != from)
+                std::memmove(out, from, static_cast<std::size_t>(to - from));
+            out += to - from;
+        };
+        char* run = p_;
         for (;;) {
-            const char* p = p_;
+            char* p = p_;
             while (p < end_ && RUNS.value[static_cast<unsigned char>(*p)])
                 ++p;
             p_ = p;
@@ -521,25 +530,31 @@ template <typename Sink> class Scanner {
                 character();
                 continue;
             }
-            values_.append(run, p_);
+            keep(run, p_);
             if (kind == space) {
-                values_.push_back(' ');
+                *out++ = ' ';
                 ++p_;
             } else if (kind == carriage) {
-                values_.push_back(' ');
+                *out++ = ' ';
                 ++p_;
                 if (p_ < end_ && *p_ == '\n')
                     ++p_;
             } else if (kind == reference) {
-                reference_into(values_);
+                const Decoded decoded = read_reference();
+                std::memcpy(out, decoded.bytes, decoded.size);
+                out += decoded.size;
             } else {
                 stop(); // '<' or a character XML does not allow
             }
             run = p_;
         }
-        values_.append(run, p_);
-        values_.push_back('\0');
+        keep(run, p_);
+        *out = '\0';
+        attribute_name[name_length] = '\0';
         ++p_;
+        pairs_.push_back(attribute_name);
+        pairs_.push_back(value);
+        name_lengths_.push_back(name_length);
     }
 
     // At "</": the end tag of the element open innermost.
@@ -572,11 +587,10 @@ template <typename Sink> class Scanner {
     // Everything inside the root, to the end of its end tag.
     void content()
     {
-        std::string decoded;
         while (!open_.empty()) {
             const char* run = p_;
             for (;;) {
-                const char* p = p_;
+                char* p = p_;
                 while (p < end_ && RUNS.text[static_cast<unsigned char>(*p)])
                     ++p;
                 p_ = p;
@@ -598,9 +612,8 @@ template <typename Sink> class Scanner {
                     run = p_;
                 } else if (kind == reference) {
                     emit(run, p_);
-                    decoded.clear();
-                    reference_into(decoded);
-                    sink_.text(decoded);
+                    const Decoded decoded = read_reference();
+                    sink_.text(decoded.view());
                     run = p_;
                 } else {
                     stop();
@@ -626,14 +639,13 @@ template <typename Sink> class Scanner {
     }
 
     const char* const begin_;
-    const char* p_;
-    const char* const end_;
+    char* p_;
+    char* const end_;
     const std::size_t longest_token_;
     Sink& sink_;
-    std::string values_;                 // the start tag's attribute names and values, each NUL-terminated
-    std::vector<std::size_t> marks_;     // where in values_ each name and value begins
-    std::vector<const char*> pairs_;     // the pairs handed on, nullptr-terminated
-    std::vector<std::string_view> open_; // the names of the elements open, outermost first
+    std::vector<char*> pairs_;              // the start tag's names and values, nullptr-terminated
+    std::vector<std::size_t> name_lengths_; // of its names
+    std::vector<std::string_view> open_;    // the names of the elements open, outermost first
 };
 
 } // namespace orvane::excel::xlsx::scan
