@@ -91,14 +91,18 @@ Reading read_with_expat(std::string_view document)
     return reading;
 }
 
-Reading read_with_scanner(std::string_view document)
+// Read in two pieces, cut at `cut` (the whole document when it is 0).
+Reading read_with_scanner(std::string_view document, std::size_t cut = 0)
 {
-    std::string scanned(document); // written over as it is read
+    // Written over as they are read.
+    std::string first(document.substr(0, cut ? cut : document.size()));
+    std::string second(cut ? document.substr(cut) : std::string_view());
+    const std::span<char> pieces[] = {first, second};
     Recorder recorder;
     XmlReader reader(recorder);
     Reading reading;
     try {
-        reading.how = reader.scan(scanned) ? How::read : How::declined;
+        reading.how = reader.scan(pieces) ? How::read : How::declined;
     } catch (const XmlError& error) {
         reading.how = How::failed;
         reading.error = error.what();
@@ -109,11 +113,12 @@ Reading read_with_scanner(std::string_view document)
 }
 
 // The scanner never reads what expat refuses, and what it reads (or stops
-// at by the rules of namespaces) expat reads alike. Returns how it went.
-How expect_agreement(std::string_view document)
+// at by the rules of namespaces) expat reads alike, whole or in two pieces
+// cut before markup. Returns how it went.
+How expect_agreement(std::string_view document, std::size_t cut = 0)
 {
     const Reading expat = read_with_expat(document);
-    const Reading scanner = read_with_scanner(document);
+    const Reading scanner = read_with_scanner(document, cut);
     if (scanner.how == How::read) {
         EXPECT_EQ(expat.how, How::read) << expat.error;
         EXPECT_EQ(scanner.events, expat.events);
@@ -238,9 +243,23 @@ TEST(XmlScanner, ReadsEveryConstructAsExpatReadsIt)
 {
     for (const std::string& document : READ_ALIKE) {
         SCOPED_TRACE(document);
-        const How how = expect_agreement(document);
-        EXPECT_NE(how, How::declined);
+        EXPECT_NE(expect_agreement(document), How::declined);
+        // Cut before any markup inside the root, as a chunk of rows is
+        // read between the tags of its frame.
+        for (std::size_t cut = document.find("><"); cut != std::string::npos; cut = document.find("><", cut + 1)) {
+            SCOPED_TRACE("cut at " + std::to_string(cut + 1));
+            expect_agreement(document, cut + 1);
+        }
     }
+}
+
+TEST(XmlScanner, StopsAtAPieceThatDoesNotBeginWithMarkup)
+{
+    const std::string document = "<a><b>text</b></a>";
+    EXPECT_EQ(read_with_scanner(document, document.find("text")).how, How::declined);
+    EXPECT_EQ(read_with_scanner(document, document.find("ext")).how, How::declined);
+    EXPECT_EQ(read_with_scanner(document, document.find("</b>")).how, How::read);
+    EXPECT_EQ(read_with_scanner(document, document.find("b>")).how, How::declined);
 }
 
 TEST(XmlScanner, ReadsNothingExpatRefuses)
@@ -337,7 +356,8 @@ TEST(XmlScanner, AgreesWithExpatOnMutatedDocuments)
             }
         }
         SCOPED_TRACE(document);
-        const How how = expect_agreement(document);
+        const std::size_t markup = document.empty() ? std::string::npos : document.find('<', 1 + pick(document.size()));
+        const How how = expect_agreement(document, round % 2 && markup != std::string::npos ? markup : 0);
         if (how == How::read)
             ++read;
         if (::testing::Test::HasFailure())

@@ -37,32 +37,25 @@ struct ChunkFrame {
     std::string close;
 };
 
-// `document` is the parsing thread's own buffer, kept from chunk to chunk.
-void parse_chunk(RowChunk& chunk, const SheetReadContext& shared, const ChunkFrame& frame,
-                 std::string& document) noexcept
+void parse_chunk(RowChunk& chunk, const SheetReadContext& shared, const ChunkFrame& frame) noexcept
 {
     try {
-        // The reader's own scanner reads nearly every chunk; expat reads
-        // again one it stops at, and tells the error of a malformed one.
-        for (const bool scanning : {true, false}) {
-            document.assign(frame.open);
-            document += chunk.xml;
-            document += frame.close;
-            chunk.strings = std::make_unique<SharedStrings>();
-            chunk.sheet.emplace(std::string(), SheetSource{}, *chunk.strings);
-            const SheetReadContext context{*chunk.strings, shared.stored_strings, shared.styles, shared.date1904,
-                                           shared.limits};
-            SheetHandler handler(context, *chunk.sheet, SheetHandler::Scope::rows_only);
-            XmlReader reader(handler);
-            if (scanning) {
-                if (!reader.scan(document))
-                    continue;
-            } else {
-                reader.feed(document, true);
-            }
-            chunk.added_text_cells = handler.added_text_cells();
-            return;
-        }
+        chunk.strings = std::make_unique<SharedStrings>();
+        chunk.sheet.emplace(std::string(), SheetSource{}, *chunk.strings);
+        const SheetReadContext context{*chunk.strings, shared.stored_strings, shared.styles, shared.date1904,
+                                       shared.limits};
+        SheetHandler handler(context, *chunk.sheet, SheetHandler::Scope::rows_only);
+        XmlReader reader(handler);
+        // Read by the reader's own scanner where the rows lie, between
+        // copies of the frame (the scanner writes over what it reads). A
+        // chunk it stops at fails, and the part is read in one pass, which
+        // reads it or tells the error.
+        std::string open = frame.open;
+        std::string close = frame.close;
+        const std::span<char> pieces[] = {open, chunk.xml, close};
+        if (!reader.scan(pieces))
+            throw XmlError("row chunk left to one pass");
+        chunk.added_text_cells = handler.added_text_cells();
     } catch (...) {
         chunk.failure = std::current_exception();
     }
@@ -76,8 +69,7 @@ void parse_chunk(RowChunk& chunk, const SheetReadContext& shared, const ChunkFra
 class ChunkParsers {
   public:
     ChunkParsers(unsigned count, const SheetReadContext& context, const ChunkFrame& frame)
-        : context_(context), frame_(frame), documents_(count + 1),
-          workers_(count, [this](std::size_t worker) { work(worker); })
+        : context_(context), frame_(frame), workers_(count, [this](std::size_t) { work(); })
     {
     }
     // The threads are told to stop here and joined by workers_, the member
@@ -125,7 +117,7 @@ class ChunkParsers {
             ++started_;
             RowChunk& oldest = *chunks_.front();
             lock.unlock();
-            parse(oldest, documents_.front());
+            parse(oldest);
             lock.lock();
         }
         chunk_done_.wait(lock, [this] { return chunks_.front()->done; });
@@ -136,7 +128,7 @@ class ChunkParsers {
     }
 
   private:
-    void work(std::size_t worker)
+    void work()
     {
         for (;;) {
             RowChunk* chunk = nullptr;
@@ -147,13 +139,13 @@ class ChunkParsers {
                     return;
                 chunk = chunks_[started_++].get();
             }
-            parse(*chunk, documents_[worker]);
+            parse(*chunk);
         }
     }
 
-    void parse(RowChunk& chunk, std::string& document)
+    void parse(RowChunk& chunk)
     {
-        parse_chunk(chunk, context_, frame_, document);
+        parse_chunk(chunk, context_, frame_);
         {
             const std::lock_guard lock(mutex_);
             chunk.done = true;
@@ -171,8 +163,7 @@ class ChunkParsers {
     std::size_t started_ = 0;
     bool any_failed_ = false;
     bool stopping_ = false;
-    std::vector<std::string> documents_; // this thread's first, then each worker's by its number
-    WorkerThreads workers_;              // last: its threads use everything above
+    WorkerThreads workers_; // last: its threads use everything above
 };
 
 // The part cannot be read apart exactly: the caller reads it in one pass.

@@ -448,12 +448,18 @@ struct XmlReader::State::ScanSink {
 
 bool XmlReader::scan(std::span<char> document)
 {
+    const std::span<char> whole[] = {document};
+    return scan(whole);
+}
+
+bool XmlReader::scan(std::span<const std::span<char>> pieces)
+{
     State& state = *state_;
     state.scanning = true;
     state.started = true;
     State::ScanSink sink(state);
     try {
-        return scan::Scanner<State::ScanSink>(document, MAX_XML_TOKEN_BYTES, sink).scan();
+        return scan::Scanner<State::ScanSink>(pieces, MAX_XML_TOKEN_BYTES, sink).scan();
     } catch (const NamespaceMalformed& error) {
         rethrow_as_xml_error(error);
     } catch (const XmlError& error) {

@@ -107,11 +107,15 @@ class XmlReader {
     // over the document as it reads (attribute values end and are unescaped
     // where they stand). False when it stopped at something it does not
     // read itself or at a malformation; the handler has then seen part of
-    // the document, and the document as it was is to be read again by a new
+    // the document, and the document as it was is to be read by a new
     // handler and reader with feed, which reads it or tells the error.
     // Throws XmlError as feed does when the handler (or the rules of
     // namespaces) stops the read. A reader scans once and is not fed.
     bool scan(std::span<char> document);
+    // The same for a document given in pieces that follow one another,
+    // each read where it lies; a piece after the first must begin with
+    // markup (the scanner stops at one that does not).
+    bool scan(std::span<const std::span<char>> pieces);
 
     // Inside a handler call: where the current tag starts in the document's
     // bytes and how many bytes it spans (0 for the end of an empty element).

@@ -148,12 +148,18 @@ struct NotRead {};
 
 // The sink: start(name, pairs, offset, length), end(name, offset, length)
 // and text(characters), offsets counting the document's bytes.
+//
+// The document may be given in pieces that follow one another (a chunk of
+// rows between the tags it is framed in), each read where it lies. A piece
+// after the first must begin with markup, so that no token and no run of
+// text spans two; the scanner stops at one that does not.
 template <typename Sink> class Scanner {
   public:
-    Scanner(std::span<char> document, std::size_t longest_token, Sink& sink)
-        : begin_(document.data()), p_(document.data()), end_(document.data() + document.size()),
-          longest_token_(longest_token), sink_(sink)
+    Scanner(std::span<const std::span<char>> pieces, std::size_t longest_token, Sink& sink)
+        : pieces_(pieces), longest_token_(longest_token), sink_(sink)
     {
+        if (!pieces_.empty())
+            enter(pieces_.front());
     }
 
     // Whether the whole document was read; false when something stopped it.
@@ -164,7 +170,7 @@ template <typename Sink> class Scanner {
             element();
             content();
             misc(false);
-            return p_ == end_;
+            return p_ == end_ && !next_piece();
         } catch (const NotRead&) {
             return false;
         }
@@ -190,7 +196,29 @@ template <typename Sink> class Scanner {
             stop();
     }
 
-    std::size_t offset(const char* p) const { return static_cast<std::size_t>(p - begin_); }
+    std::size_t offset(const char* p) const { return base_ + static_cast<std::size_t>(p - begin_); }
+
+    void enter(std::span<char> piece)
+    {
+        begin_ = p_ = piece.data();
+        end_ = piece.data() + piece.size();
+    }
+
+    // At the end of a piece: goes on at the start of the next that is not
+    // empty, which must begin with markup; false at the end of the last.
+    bool next_piece()
+    {
+        while (piece_ + 1 < pieces_.size()) {
+            base_ += static_cast<std::size_t>(end_ - begin_);
+            enter(pieces_[++piece_]);
+            if (p_ == end_)
+                continue;
+            if (*p_ != '<')
+                stop();
+            return true;
+        }
+        return false;
+    }
 
     std::string_view name()
     {
@@ -594,8 +622,13 @@ template <typename Sink> class Scanner {
                 while (p < end_ && RUNS.text[static_cast<unsigned char>(*p)])
                     ++p;
                 p_ = p;
-                if (p_ == end_)
-                    stop();
+                if (p_ == end_) {
+                    emit(run, p_);
+                    if (!next_piece())
+                        stop();
+                    run = p_;
+                    break;
+                }
                 const auto c = static_cast<unsigned char>(*p_);
                 const Kind kind = BYTES.kind[c];
                 if (kind == markup) {
@@ -627,20 +660,23 @@ template <typename Sink> class Scanner {
                 end_tag();
             else if (next == '?')
                 instruction();
+            else if (next != '!')
+                start_tag();
             else if (at("<!--"))
                 comment();
             else if (at("<![CDATA["))
                 cdata();
-            else if (next == '!')
-                stop();
             else
-                start_tag();
+                stop();
         }
     }
 
-    const char* const begin_;
-    char* p_;
-    char* const end_;
+    const std::span<const std::span<char>> pieces_;
+    std::size_t piece_ = 0;
+    std::size_t base_ = 0; // the document's bytes before the piece read
+    const char* begin_ = nullptr;
+    char* p_ = nullptr;
+    char* end_ = nullptr;
     const std::size_t longest_token_;
     Sink& sink_;
     std::vector<char*> pairs_;              // the start tag's names and values, nullptr-terminated
