@@ -285,6 +285,22 @@ TEST(XmlScanner, RefusesNoTokenExpatPassesAndPassesNoneExpatRefuses)
     EXPECT_EQ(read_with_scanner("<a x=\"" + long_attribute + "\"/>").how, How::declined);
     const std::string text(3 * MAX_XML_TOKEN_BYTES, 'x');
     EXPECT_EQ(expect_agreement("<a>" + text + "</a>"), How::read);
+    EXPECT_EQ(expect_agreement("<a><![CDATA[" + text + "]]>" + std::string(text.size(), ']') + "</a>"), How::read);
+    // Expat hands nothing on for white space around the root or an empty
+    // CDATA section: a run of them with what follows counts as one token.
+    const std::string blanks(MAX_XML_TOKEN_BYTES * 6 / 10, ' ');
+    std::string empty_sections = "<a>";
+    for (std::size_t i = 0; i < MAX_XML_TOKEN_BYTES / 6; ++i)
+        empty_sections += "<![CDATA[]]>";
+    empty_sections += "</a>";
+    for (const std::string& document :
+         {blanks + blanks + "<a/>", "<a/>" + blanks + blanks, empty_sections, blanks + "<a x='" + blanks + "'/>",
+          "<a/>" + blanks + "<!--" + blanks + "-->", "<?pi?>\r\n" + blanks + "\n" + blanks + "<a/>"}) {
+        SCOPED_TRACE(document.substr(0, 40));
+        EXPECT_EQ(read_with_expat(document).how, How::failed);
+        EXPECT_EQ(read_with_scanner(document).how, How::declined);
+    }
+    EXPECT_EQ(expect_agreement(blanks + "<a>" + blanks + "</a>" + blanks), How::read);
 }
 
 // Every XML part of the workbooks the tests are built from.

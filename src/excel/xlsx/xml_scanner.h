@@ -190,10 +190,26 @@ template <typename Sink> class Scanner {
             ++p_;
     }
 
-    void check_token_length(const char* start) const
+    // Expat's reader refuses a document once more than the longest token
+    // has gone by in pieces that handed nothing on, and white space around
+    // the root or an empty CDATA section hands nothing on: so what the
+    // scanner reads is bounded from the end of what was last handed on, not
+    // from a token's start. At the end of a token handed on:
+    void handed_on()
     {
-        if (static_cast<std::size_t>(p_ - start) > longest_token_)
+        if (offset(p_) - quiet_since_ > longest_token_)
             stop();
+        quiet_since_ = offset(p_);
+    }
+
+    // Characters from `from` to `to` handed on. Expat hands text on as it
+    // comes, but a character cut at a piece's end, or a carriage return
+    // there, only with the next piece: hence the few bytes' margin.
+    void handed_on(const char* from, const char* to)
+    {
+        if (offset(from) - quiet_since_ + 4 > longest_token_)
+            stop();
+        quiet_since_ = offset(to);
     }
 
     std::size_t offset(const char* p) const { return base_ + static_cast<std::size_t>(p - begin_); }
@@ -269,7 +285,6 @@ template <typename Sink> class Scanner {
     // encoding, an optional standalone.
     void declaration()
     {
-        const char* start = p_;
         p_ += 5;
         const auto pseudo_attribute = [this](std::string_view key, auto&& accept) {
             char* before = p_;
@@ -306,7 +321,7 @@ template <typename Sink> class Scanner {
         if (!at("?>"))
             stop();
         p_ += 2;
-        check_token_length(start);
+        handed_on();
     }
 
     // White space, comments and processing instructions, before the root
@@ -316,7 +331,7 @@ template <typename Sink> class Scanner {
         for (;;) {
             skip_spaces();
             if (p_ == end_) {
-                if (before_root)
+                if (before_root || offset(p_) - quiet_since_ > longest_token_)
                     stop();
                 return;
             }
@@ -333,7 +348,6 @@ template <typename Sink> class Scanner {
 
     void comment()
     {
-        const char* start = p_;
         p_ += 4;
         for (;;) {
             if (p_ == end_)
@@ -350,12 +364,11 @@ template <typename Sink> class Scanner {
                 character();
             }
         }
-        check_token_length(start);
+        handed_on();
     }
 
     void instruction()
     {
-        const char* start = p_;
         p_ += 2;
         const std::string_view target = name();
         // "xml" in any case is the declaration's, which stands only first.
@@ -371,7 +384,7 @@ template <typename Sink> class Scanner {
             }
         }
         p_ += 2;
-        check_token_length(start);
+        handed_on();
     }
 
     void cdata()
@@ -399,16 +412,19 @@ template <typename Sink> class Scanner {
 
     void emit(const char* from, const char* to)
     {
-        if (to > from)
+        if (to > from) {
+            handed_on(from, to);
             sink_.text(std::string_view(from, static_cast<std::size_t>(to - from)));
+        }
     }
 
     // At a carriage return: it and a line feed after it are one line feed.
     void newline()
     {
-        ++p_;
+        const char* start = p_++;
         if (p_ < end_ && *p_ == '\n')
             ++p_;
+        handed_on(start, p_);
         sink_.text("\n");
     }
 
@@ -497,7 +513,7 @@ template <typename Sink> class Scanner {
                 stop();
             attribute();
         }
-        check_token_length(start);
+        handed_on();
         for (std::size_t i = 1; i < name_lengths_.size(); ++i)
             for (std::size_t j = 0; j < i; ++j)
                 if (name_lengths_[i] == name_lengths_[j] &&
@@ -599,7 +615,7 @@ template <typename Sink> class Scanner {
         if (p_ == end_ || *p_ != '>')
             stop();
         ++p_;
-        check_token_length(start);
+        handed_on();
         open_.pop_back();
         sink_.end(element, offset(start), static_cast<std::size_t>(p_ - start));
     }
@@ -646,6 +662,7 @@ template <typename Sink> class Scanner {
                 } else if (kind == reference) {
                     emit(run, p_);
                     const Decoded decoded = read_reference();
+                    handed_on();
                     sink_.text(decoded.view());
                     run = p_;
                 } else {
@@ -678,6 +695,7 @@ template <typename Sink> class Scanner {
     char* p_ = nullptr;
     char* end_ = nullptr;
     const std::size_t longest_token_;
+    std::size_t quiet_since_ = 0; // where what was last handed on ends, in the document's bytes
     Sink& sink_;
     std::vector<char*> pairs_;              // the start tag's names and values, nullptr-terminated
     std::vector<std::size_t> name_lengths_; // of its names
