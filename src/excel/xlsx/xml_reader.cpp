@@ -28,12 +28,6 @@ std::string_view local_name(const char* name)
     return std::string_view(start, static_cast<std::size_t>(p - start));
 }
 
-std::string_view local_name(std::string_view name)
-{
-    const std::size_t colon = name.rfind(':');
-    return colon == std::string_view::npos ? name : name.substr(colon + 1);
-}
-
 bool equals_ignoring_ascii_case(std::string_view a, std::string_view b)
 {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
@@ -423,16 +417,17 @@ void XmlReader::feed(std::span<const char> data, bool last)
 struct XmlReader::State::ScanSink {
     explicit ScanSink(State& state) : state_(state) {}
 
-    void start(std::string_view name, const char** attributes, std::size_t offset, std::size_t length)
+    void start(std::string_view name, std::string_view local, const char** attributes, std::size_t offset,
+               std::size_t length)
     {
         note_tag(offset, length);
-        state_.start(local_name(name), name.data(), attributes);
+        state_.start(local, name.data(), attributes);
     }
 
-    void end(std::string_view name, std::size_t offset, std::size_t length)
+    void end(std::string_view name, std::string_view local, std::size_t offset, std::size_t length)
     {
         note_tag(offset, length);
-        state_.end(local_name(name), name.data());
+        state_.end(local, name.data());
     }
 
     void text(std::string_view characters) { state_.handler.characters(characters); }

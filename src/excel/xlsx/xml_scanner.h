@@ -60,11 +60,13 @@ struct RunTables {
     bool text[256];
     bool value[256];
     bool name[256];
+    bool white[256]; // the white space of XML, '\r' included
 
-    constexpr RunTables() : text(), value(), name()
+    constexpr RunTables() : text(), value(), name(), white()
     {
         for (int c = 0; c < 256; ++c) {
             const Kind kind = BYTES.kind[c];
+            white[c] = kind == Kind::space || kind == carriage;
             text[c] = kind == plain || kind == space || kind == quote;
             value[c] = kind == plain || kind == bracket;
             name[c] = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
@@ -77,7 +79,7 @@ inline constexpr RunTables RUNS;
 
 inline bool is_space(char c)
 {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+    return RUNS.white[static_cast<unsigned char>(c)];
 }
 
 inline bool starts_name(char c)
@@ -146,8 +148,9 @@ inline bool append_code_point(Decoded& out, std::uint32_t c)
 // Thrown inside the scanner for anything it does not read; caught by scan().
 struct NotRead {};
 
-// The sink: start(name, pairs, offset, length), end(name, offset, length)
-// and text(characters), offsets counting the document's bytes.
+// The sink: start(name, local, pairs, offset, length), end(name, local,
+// offset, length) and text(characters), offsets counting the document's
+// bytes; `local` is what follows the name's last colon.
 //
 // The document may be given in pieces that follow one another (a chunk of
 // rows between the tags it is framed in), each read where it lies. A piece
@@ -242,9 +245,14 @@ template <typename Sink> class Scanner {
         if (p_ == end_ || !starts_name(*p_))
             stop();
         char* p = p_ + 1;
-        while (p < end_ && RUNS.name[static_cast<unsigned char>(*p)])
+        const char* local = *p_ == ':' ? p : p_;
+        while (p < end_ && RUNS.name[static_cast<unsigned char>(*p)]) {
+            if (*p == ':')
+                local = p + 1;
             ++p;
+        }
         p_ = p;
+        local_ = local;
         // A name's byte beyond ASCII would need the tables of XML names.
         if (p_ < end_ && static_cast<unsigned char>(*p_) >= 0x80)
             stop();
@@ -488,6 +496,7 @@ template <typename Sink> class Scanner {
     {
         const char* start = p_++;
         const std::string_view element = name();
+        const std::string_view local(local_, static_cast<std::size_t>(element.data() + element.size() - local_));
         pairs_.clear();
         name_lengths_.clear();
         bool empty = false;
@@ -520,13 +529,13 @@ template <typename Sink> class Scanner {
                     std::memcmp(pairs_[2 * i], pairs_[2 * j], name_lengths_[i]) == 0)
                     stop(); // a second attribute of the same name
         pairs_.push_back(nullptr);
-        sink_.start(element, const_cast<const char**>(pairs_.data()), offset(start),
+        sink_.start(element, local, const_cast<const char**>(pairs_.data()), offset(start),
                     static_cast<std::size_t>(p_ - start));
         if (empty) {
-            sink_.end(element, offset(p_), 0);
+            sink_.end(element, local, offset(p_), 0);
             return false;
         }
-        open_.push_back(element);
+        open_.push_back({element, local});
         return true;
     }
 
@@ -606,10 +615,13 @@ template <typename Sink> class Scanner {
     {
         const char* start = p_;
         p_ += 2;
-        const std::string_view element = open_.back();
-        if (static_cast<std::size_t>(end_ - p_) < element.size() ||
-            std::memcmp(p_, element.data(), element.size()) != 0)
+        const auto [element, local] = open_.back();
+        if (static_cast<std::size_t>(end_ - p_) < element.size())
             stop();
+        // Most names are a letter or two: compared in place of a call.
+        for (std::size_t i = 0; i < element.size(); ++i)
+            if (p_[i] != element[i])
+                stop();
         p_ += element.size();
         skip_spaces();
         if (p_ == end_ || *p_ != '>')
@@ -617,7 +629,7 @@ template <typename Sink> class Scanner {
         ++p_;
         handed_on();
         open_.pop_back();
-        sink_.end(element, offset(start), static_cast<std::size_t>(p_ - start));
+        sink_.end(element, local, offset(start), static_cast<std::size_t>(p_ - start));
     }
 
     // The root's start tag.
@@ -699,7 +711,12 @@ template <typename Sink> class Scanner {
     Sink& sink_;
     std::vector<char*> pairs_;              // the start tag's names and values, nullptr-terminated
     std::vector<std::size_t> name_lengths_; // of its names
-    std::vector<std::string_view> open_;    // the names of the elements open, outermost first
+    struct Open {
+        std::string_view name;
+        std::string_view local; // after the name's last colon
+    };
+    std::vector<Open> open_;      // the elements open, outermost first
+    const char* local_ = nullptr; // where the local part of the name read last begins
 };
 
 } // namespace orvane::excel::xlsx::scan
