@@ -383,5 +383,365 @@ TEST(XmlScanner, AgreesWithExpatOnMutatedDocuments)
     EXPECT_GT(read, ROUNDS / 20);
 }
 
+// Documents built at random from the pieces XML is made of, each one that
+// the scanner reads or must refuse: names with prefixes, namespace
+// declarations, attributes of either quote, references of every kind and
+// range, UTF-8 at the edges of what is allowed, line ends, CDATA, comments,
+// processing instructions, and now and then a byte out of place.
+class DocumentMaker {
+  public:
+    DocumentMaker(std::uint32_t seed, unsigned bad) : random_(seed), bad_(bad) {}
+
+    std::string document()
+    {
+        std::string out;
+        if (chance(8))
+            out += "\xEF\xBB\xBF";
+        if (chance(2))
+            out += one_of(DECLARATIONS);
+        misc(out);
+        element(out, 0);
+        misc(out);
+        if (chance(3))
+            mutate(out);
+        return out;
+    }
+
+    std::size_t pick(std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n - 1)(random_); }
+
+  private:
+    static constexpr std::string_view DECLARATIONS[] = {
+        "<?xml version=\"1.0\"?>",
+        "<?xml version='1.0' encoding='UTF-8'?>",
+        "<?xml version=\"1.0\" encoding=\"utf-8\" standalone=\"yes\"?>\r\n",
+        "<?xml\tversion = \"1.0\"\rencoding=\"Utf-8\"\n?>",
+        "<?xml version=\"1.0\" encoding=\"UTF8\"?>",
+        "<?xml version=\"1.0\" encoding=\"us-ascii\"?>",
+        "<?xml version=\"1.0\"standalone=\"no\"?>",
+        "<?xml version=\"1.1\"?>",
+        "<?xml  version=\"1.0\" ?>",
+        "<?xml version=\"1.0\" standalone='no' ?>",
+        "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\" ?>",
+        "<?xml ?>",
+    };
+    static constexpr std::string_view NAMES[] = {
+        "a",  "b",  "row", "c",     "x:row", "x:c",     "p:a", "y:b",      "_u",        "a.b", "a-b",
+        "a1", ":a", "a:",  "a:b:c", "xml:a", "xmlns:a", "A",   "\xC3\xA9", "a\xC3\xA9", "1a",  "-a",
+    };
+    static constexpr std::string_view ATTRIBUTE_NAMES[] = {
+        "r",       "t",       "s",     "x:r", "p:q", "xml:space", "xmlns",  "xmlns:x",
+        "xmlns:p", "xmlns:y", "a:b:c", ":r",  "r:",  "xmlns:",    "xmlnsx", "\xC3\xA9",
+    };
+    static constexpr std::string_view URIS[] = {
+        "http://schemas.openxmlformats.org/spreadsheetml/2006/main",
+        "http://purl.oclc.org/ooxml/spreadsheetml/main",
+        "http://schemas.openxmlformats.org/officeDocument/2006/relationships",
+        "urn:other",
+        "",
+        "urn:a&amp;b",
+        "http://schemas.openxmlformats.org/spreadsheetml/2006/mai&#x6E;",
+    };
+    // Pieces of text, of attribute values, of CDATA, comments and PIs.
+    static constexpr std::string_view PIECES[] = {
+        "plain",
+        " ",
+        "\t",
+        "\n",
+        "\r",
+        "\r\n",
+        "\n\r",
+        ">",
+        "]",
+        "]]",
+        "]]>",
+        "]>",
+        "'",
+        "\"",
+        "=",
+        "/",
+        "?",
+        "-",
+        "--",
+        "->",
+        "?>",
+        "<",
+        "&",
+        ";",
+        "#",
+        "&amp;",
+        "&lt;",
+        "&gt;",
+        "&quot;",
+        "&apos;",
+        "&AMP;",
+        "&amp",
+        "&nbsp;",
+        "&#65;",
+        "&#x41;",
+        "&#X41;",
+        "&#x4a;",
+        "&#x4A;",
+        "&#9;",
+        "&#10;",
+        "&#13;",
+        "&#32;",
+        "&#0;",
+        "&#8;",
+        "&#x1F;",
+        "&#127;",
+        "&#xD7FF;",
+        "&#xD800;",
+        "&#xDFFF;",
+        "&#xE000;",
+        "&#xFFFD;",
+        "&#xFFFE;",
+        "&#xFFFF;",
+        "&#x10000;",
+        "&#x10FFFF;",
+        "&#x110000;",
+        "&#1114111;",
+        "&#1114112;",
+        "&#00000000065;",
+        "&#x0000000041;",
+        "&#000000000065;",
+        "&#4294967361;",
+        "&#x100000041;",
+        "&#;",
+        "&#x;",
+        "&#-1;",
+        "&# 65;",
+        "&#65 ;",
+        "&#6a;",
+        "&#xg;",
+        "&#60;",
+        "&#38;",
+        "\xC2\x80",
+        "\xC2\xA0",
+        "\xDF\xBF",
+        "\xE0\xA0\x80",
+        "\xED\x9F\xBF",
+        "\xEE\x80\x80",
+        "\xEF\xBF\xBD",
+        "\xEF\xBF\xBE",
+        "\xEF\xBF\xBF",
+        "\xEF\xB7\x90",
+        "\xF0\x90\x80\x80",
+        "\xF4\x8F\xBF\xBF",
+        "\xF4\x90\x80\x80",
+        "\xC0\xAF",
+        "\xC1\xBF",
+        "\xE0\x80\xAF",
+        "\xE0\x9F\xBF",
+        "\xED\xA0\x80",
+        "\xED\xBF\xBF",
+        "\xF0\x80\x80\xAF",
+        "\xF0\x8F\xBF\xBF",
+        "\xF5\x80\x80\x80",
+        "\x80",
+        "\xBF",
+        "\xE2\x82",
+        "\xF0\x9F\x98",
+        "\xC3",
+        "\xFE",
+        "\xFF",
+        "\x7F",
+        "\x01",
+        "\x1F",
+        "\x0B",
+        "\x0C",
+        std::string_view("\0", 1),
+        "\xEC\x95\x88\xEB\x85\x95",
+    };
+
+    // Pieces no place refuses on its own; side by side a few make "]]>"
+    // or "?>".
+    static constexpr std::string_view FINE[] = {
+        "plain",
+        " ",
+        "\t",
+        "\n",
+        "\r",
+        "\r\n",
+        "\n\r",
+        ">",
+        "]",
+        "'",
+        "\"",
+        "=",
+        "/",
+        "?",
+        ";",
+        "#",
+        "&amp;",
+        "&lt;",
+        "&gt;",
+        "&quot;",
+        "&apos;",
+        "&#65;",
+        "&#x41;",
+        "&#x4a;",
+        "&#9;",
+        "&#10;",
+        "&#13;",
+        "&#32;",
+        "&#127;",
+        "&#xD7FF;",
+        "&#xE000;",
+        "&#xFFFD;",
+        "&#x10000;",
+        "&#x10FFFF;",
+        "&#1114111;",
+        "&#00000000065;",
+        "&#60;",
+        "&#38;",
+        "\xC2\x80",
+        "\xC2\xA0",
+        "\xDF\xBF",
+        "\xE0\xA0\x80",
+        "\xED\x9F\xBF",
+        "\xEE\x80\x80",
+        "\xEF\xBF\xBD",
+        "\xEF\xB7\x90",
+        "\xF0\x90\x80\x80",
+        "\xF4\x8F\xBF\xBF",
+        "\x7F",
+        "\xEC\x95\x88\xEB\x85\x95",
+    };
+
+    bool chance(unsigned n) { return std::uniform_int_distribution<unsigned>(0, n - 1)(random_) == 0; }
+    template <std::size_t N> std::string_view one_of(const std::string_view (&list)[N]) { return list[pick(N)]; }
+
+    std::string spaces()
+    {
+        static constexpr std::string_view SPACES[] = {"", " ", "  ", "\t", "\n", "\r", "\r\n"};
+        return std::string(SPACES[pick(std::size(SPACES))]);
+    }
+
+    std::string pieces(std::size_t most)
+    {
+        std::string out;
+        for (std::size_t n = pick(most + 1); n > 0; --n)
+            out += chance(3) ? std::string("t") : std::string(chance(bad_) ? one_of(PIECES) : one_of(FINE));
+        return out;
+    }
+
+    void misc(std::string& out)
+    {
+        for (std::size_t n = pick(3); n > 0; --n) {
+            switch (pick(4)) {
+            case 0:
+                out += spaces();
+                break;
+            case 1:
+                out += "<!--" + pieces(4) + "-->";
+                break;
+            case 2:
+                out += instruction();
+                break;
+            default:
+                out += "\r\n";
+            }
+        }
+    }
+
+    std::string instruction()
+    {
+        static constexpr std::string_view TARGETS[] = {"pi",  "xml-stylesheet", "a:b", "xml",     "XML",
+                                                       "xMl", "xmlx",           "x",   "\xC3\xA9"};
+        std::string out = "<?" + std::string(one_of(TARGETS));
+        if (chance(2))
+            out += (chance(4) ? "" : " ") + pieces(3);
+        return out + "?>";
+    }
+
+    std::string attributes()
+    {
+        std::string out;
+        for (std::size_t n = pick(4); n > 0; --n) {
+            const std::string_view name = one_of(ATTRIBUTE_NAMES);
+            std::string value = name.starts_with("xmlns") ? std::string(one_of(URIS)) : pieces(4);
+            const char quote = chance(2) ? '"' : '\'';
+            out += (chance(12) ? "" : " ") + spaces() + std::string(name) + spaces() + "=" + spaces() + quote + value +
+                   quote;
+        }
+        return out;
+    }
+
+    void element(std::string& out, int depth)
+    {
+        const std::string name(one_of(NAMES));
+        out += "<" + name + attributes() + spaces();
+        if (chance(4)) {
+            out += "/>";
+            return;
+        }
+        out += ">";
+        for (std::size_t n = pick(depth < 3 ? 5 : 2); n > 0; --n) {
+            switch (pick(7)) {
+            case 0:
+                if (depth < 3)
+                    element(out, depth + 1);
+                break;
+            case 1:
+                out += "<![CDATA[" + pieces(4) + "]]>";
+                break;
+            case 2:
+                out += "<!--" + pieces(3) + "-->";
+                break;
+            case 3:
+                out += instruction();
+                break;
+            default:
+                out += pieces(5);
+            }
+        }
+        out += "</" + (chance(30) ? std::string(one_of(NAMES)) : name) + spaces() + ">";
+    }
+
+    void mutate(std::string& document)
+    {
+        static constexpr std::string_view BYTES = "<>&;#x\"'=/!?-[]: \t\r\nazAZ09.\x80\xC3\xEF\xF0";
+        const std::size_t at = pick(document.size());
+        switch (pick(3)) {
+        case 0:
+            document[at] = BYTES[pick(BYTES.size())];
+            break;
+        case 1:
+            document.insert(document.begin() + static_cast<std::ptrdiff_t>(at), BYTES[pick(BYTES.size())]);
+            break;
+        default:
+            document.erase(at, 1 + pick(2));
+        }
+    }
+
+    std::mt19937 random_;
+    unsigned bad_; // one piece in this many is any piece
+};
+
+TEST(XmlScanner, AgreesWithExpatOnGeneratedDocuments)
+{
+    DocumentMaker maker(20270104, 40);
+    int read = 0;
+    int declined = 0;
+    constexpr int ROUNDS = 30'000;
+    for (int round = 0; round < ROUNDS; ++round) {
+        const std::string document = maker.document();
+        SCOPED_TRACE(document);
+        const How how = expect_agreement(document);
+        read += how == How::read;
+        declined += how == How::declined;
+        // And in two pieces, cut before any '<' but the first.
+        if (const std::size_t cut = document.find('<', 1 + maker.pick(document.size())); cut != std::string::npos) {
+            SCOPED_TRACE("cut at " + std::to_string(cut));
+            expect_agreement(document, cut);
+        }
+        if (::testing::Test::HasFailure())
+            break;
+    }
+    // The pieces make both documents the scanner reads and ones it leaves.
+    EXPECT_GT(read, ROUNDS / 20);
+    EXPECT_GT(declined, ROUNDS / 20);
+}
+
 } // namespace
 } // namespace orvane::excel::xlsx
