@@ -403,7 +403,8 @@ BackupResult create_backup(const storage::InsuranceRepository& repository, const
     told.stop_if_asked();
     told.begin_step(BackupStage::seal);
     const int schema_version = portable.schema_version;
-    const Bytes prefix = payload_prefix(backup_id, storage::utc_text(repository.now()), schema_version);
+    const SystemTime created_at = repository.now();
+    const Bytes prefix = payload_prefix(backup_id, storage::utc_text(created_at), schema_version);
     portable.image.make_room_in_front(BACKUP_OVERHEAD + prefix.size());
     const std::span<std::uint8_t> sealed = portable.image.bytes();
     std::copy(prefix.begin(), prefix.end(), sealed.begin() + static_cast<std::ptrdiff_t>(BACKUP_OVERHEAD));
@@ -425,7 +426,7 @@ BackupResult create_backup(const storage::InsuranceRepository& repository, const
     told.begin_step(BackupStage::finish);
     move_new_file(staged);
     try {
-        repository.record_backup(backup_id, BACKUP_FORMAT_VERSION, schema_version, digest);
+        repository.record_backup(backup_id, BACKUP_FORMAT_VERSION, schema_version, digest, created_at);
         return BackupResult{output_path, to_hex(backup_id), upper_hex(digest),
                             static_cast<std::int64_t>(container.size()), schema_version};
     } catch (...) {
@@ -526,7 +527,7 @@ RestoreResult restore_backup(const storage::InsuranceRepository& repository, con
         mark_rollback_journal(bytes);
         return bytes;
     };
-    put_in_place(repository, staged, former, before_step, [&] { repository.record_restore(); });
+    put_in_place(repository, staged, former, before_step, [&] { repository.record_restore(now); });
 
     return RestoreResult{decoded.backup_id, decoded.source_schema_version, repository.schema_version(),
                          kept ? std::optional(kept->path) : std::nullopt};

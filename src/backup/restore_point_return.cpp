@@ -98,7 +98,7 @@ RestorePointReturn return_to_restore_point(const storage::InsuranceRepository& r
     points->rotate(repository.database_path(), now);
     // The state just left is read back only when the replacement fails.
     const KeptRegister former = [&]() -> std::optional<Bytes> { return read_kept_point(result.point_before.path); };
-    put_in_place(repository, staged, former, before_step, [&] { repository.record_restore_point_return(); });
+    put_in_place(repository, staged, former, before_step, [&] { repository.record_restore_point_return(now); });
     result.schema_version = repository.schema_version();
     return result;
 }

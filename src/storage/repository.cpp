@@ -90,8 +90,13 @@ Connection InsuranceRepository::connect() const
 
 WriteSession InsuranceRepository::write_session() const
 {
+    return write_session(clock_());
+}
+
+WriteSession InsuranceRepository::write_session(SystemTime at) const
+{
     write_gate_->require_open();
-    return WriteSession(connect(), utc_text(clock_()));
+    return WriteSession(connect(), utc_text(at));
 }
 
 std::optional<RestorePoint> InsuranceRepository::make_restore_point(RestorePointCause cause) const
@@ -148,9 +153,10 @@ void InsuranceRepository::set_setting(std::string_view key, std::string_view val
 
 std::int64_t InsuranceRepository::record_backup(std::span<const std::uint8_t> backup_id, int container_version,
                                                 int source_schema_version,
-                                                std::span<const std::uint8_t> file_fingerprint) const
+                                                std::span<const std::uint8_t> file_fingerprint,
+                                                SystemTime created_at) const
 {
-    WriteSession session = write_session();
+    WriteSession session = write_session(created_at);
     Connection& connection = session;
     connection
         .prepare("INSERT INTO backup_history "
@@ -189,17 +195,17 @@ std::optional<std::string> InsuranceRepository::latest_backup_time(Connection& c
     return latest.column_text("created_at");
 }
 
-std::int64_t InsuranceRepository::record_restore() const
+std::int64_t InsuranceRepository::record_restore(SystemTime restored_at) const
 {
-    WriteSession session = write_session();
+    WriteSession session = write_session(restored_at);
     const std::int64_t id = append_audit_event(session, "backup_restored", "database", std::nullopt, "completed");
     session.commit();
     return id;
 }
 
-std::int64_t InsuranceRepository::record_restore_point_return() const
+std::int64_t InsuranceRepository::record_restore_point_return(SystemTime returned_at) const
 {
-    WriteSession session = write_session();
+    WriteSession session = write_session(returned_at);
     const std::int64_t id =
         append_audit_event(session, "restore_point_returned", "database", std::nullopt, "completed");
     session.commit();

@@ -96,6 +96,9 @@ class InsuranceRepository {
     // operation's time read from the clock now. Refused
     // (WriteRefusedError) while the write gate is not open.
     WriteSession write_session() const;
+    // The same for an operation that read its time at its start, before
+    // steps that write no row of the register (a backup, a restore).
+    WriteSession write_session(SystemTime at) const;
 
     // PRAGMA user_version of the database.
     int schema_version() const;
@@ -117,16 +120,19 @@ class InsuranceRepository {
     void set_setting(std::string_view key, std::string_view value) const;
 
     // `backup_id` 16 bytes, `file_fingerprint` 32 bytes; returns the new
-    // backup_history id and writes "backup_created".
+    // backup_history id and writes "backup_created", both dated
+    // `created_at`, the time the backup file carries.
     std::int64_t record_backup(std::span<const std::uint8_t> backup_id, int container_version,
-                               int source_schema_version, std::span<const std::uint8_t> file_fingerprint) const;
+                               int source_schema_version, std::span<const std::uint8_t> file_fingerprint,
+                               SystemTime created_at) const;
     bool has_completed_backup() const;
     // The stored UTC time of the newest recorded backup; absent without one.
     std::optional<std::string> latest_backup_time() const;
-    // Writes "backup_restored" and returns its id.
-    std::int64_t record_restore() const;
-    // Writes "restore_point_returned" and returns its id.
-    std::int64_t record_restore_point_return() const;
+    // Writes "backup_restored" dated `restored_at` (the restore's time, which
+    // its restore point and kept copy carry) and returns its id.
+    std::int64_t record_restore(SystemTime restored_at) const;
+    // Writes "restore_point_returned" dated `returned_at` and returns its id.
+    std::int64_t record_restore_point_return(SystemTime returned_at) const;
 
     // Empties every table but schema_metadata in one transaction, leaving the
     // one "app_data_reset" audit row; a restore point comes first.

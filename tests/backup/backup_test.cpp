@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <functional>
 #include <regex>
+#include <utility>
 
 namespace orvane::backup {
 namespace {
@@ -224,23 +225,31 @@ TEST_F(BackupTest, AReturnToAPointOfTheFormerKeyIsVerifiedAgain)
 // point before the restore, the name of the copy kept of the register it
 // replaced, the restore's audit event and the restored register's key
 // check all come from the repository's clock.
+// Each action reads the clock once, at its start: the clock here moves a
+// second on with every read, so a second read would show in a stamp.
 TEST_F(BackupTest, ABackupAndItsRestoreAreDatedByTheRepositorysClock)
 {
     using namespace std::chrono;
     const SystemTime end_of_february = sys_days{2031y / February / 28d} + 23h + 59min + 59s;
-    const std::string expected = "2031-02-28T23:59:59+00:00";
+    SystemTime clock = end_of_february;
+    std::string expected = "2031-02-28T23:59:59+00:00";
     const storage::InsuranceRepository clocked(
         home.paths().database, std::make_shared<testing::UserProtector>(0x11, 2),
         std::make_shared<const storage::RestorePoints>(
             dir / "points", storage::RestorePointLimits{.database_multiple = 1000, .min_free_bytes = 0}),
-        [&] { return end_of_february; });
+        [&] { return std::exchange(clock, clock + 1s); });
 
     create_backup(clocked, backup_file, PASSWORD, FAST);
     EXPECT_EQ(clocked.latest_backup_time(), expected);
+    EXPECT_EQ(count(clocked, "SELECT count(*) AS n FROM audit_events WHERE event_type = 'backup_created'"
+                             " AND occurred_at = '" +
+                                 expected + "'"),
+              1);
     const Bytes payload = open_backup(platform::read_file(backup_file), PASSWORD);
     const std::string metadata(payload.begin(), payload.begin() + static_cast<std::ptrdiff_t>(MAX_METADATA_SIZE));
     EXPECT_NE(metadata.find("\"" + expected + "\""), std::string::npos);
 
+    clock = end_of_february;
     const RestoreResult restored = restore_backup(clocked, home.paths(), backup_file, PASSWORD);
     const LocalDateTime local = local_date_time(end_of_february);
     char stamp[32];
@@ -259,6 +268,16 @@ TEST_F(BackupTest, ABackupAndItsRestoreAreDatedByTheRepositorysClock)
               1);
     EXPECT_EQ(count(clocked, "SELECT count(*) AS n FROM settings WHERE key = 'field_protection_check'"
                              " AND updated_at = '" +
+                                 expected + "'"),
+              1);
+
+    // Going back: the point of the state left and the audit row.
+    clock = end_of_february + 1h;
+    expected = "2031-03-01T00:59:59+00:00";
+    const RestorePointReturn back = return_to_restore_point(clocked, clocked.restore_points()->list().front());
+    EXPECT_EQ(back.point_before.made_at_text(), expected);
+    EXPECT_EQ(count(clocked, "SELECT count(*) AS n FROM audit_events WHERE event_type = 'restore_point_returned'"
+                             " AND occurred_at = '" +
                                  expected + "'"),
               1);
 }

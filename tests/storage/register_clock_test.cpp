@@ -121,9 +121,9 @@ TEST_F(RegisterClockTest, EveryRowAnOperationWritesCarriesTheOneTimeOfItsStart)
          [&] { repo().retire_instructor(instructor, 2025y / June / 30d); },
          {"audit_events.occurred_at", "instructors.updated_at"}},
         {"record a backup",
-         [&] { repo().record_backup(Bytes(16, 1), 1, repo().schema_version(), Bytes(32, 2)); },
+         [&] { repo().record_backup(Bytes(16, 1), 1, repo().schema_version(), Bytes(32, 2), repo().now()); },
          {"audit_events.occurred_at", "backup_history.created_at"}},
-        {"record a restore", [&] { repo().record_restore(); }, {"audit_events.occurred_at"}},
+        {"record a restore", [&] { repo().record_restore(repo().now()); }, {"audit_events.occurred_at"}},
         {"set a setting", [&] { repo().set_setting("organization_name", "하늘초"); }, {"settings.updated_at"}},
     };
     for (std::size_t i = 0; i < operations.size(); ++i) {

@@ -154,18 +154,18 @@ TEST_F(RepositoryTest, BackupBookkeeping)
     EXPECT_EQ(repository.latest_backup_time(), std::nullopt);
     const Bytes backup_id(16, 0xab);
     const Bytes fingerprint(32, 0xcd);
-    const auto id = repository.record_backup(backup_id, 1, 8, fingerprint);
+    const auto id = repository.record_backup(backup_id, 1, 8, fingerprint, repository.now());
     EXPECT_TRUE(repository.has_completed_backup());
     const std::optional<std::string> recorded = repository.latest_backup_time();
     ASSERT_TRUE(recorded.has_value());
     EXPECT_TRUE(recorded->ends_with("+00:00")) << *recorded;
     // The same backup cannot be recorded twice, nor with malformed ids; nothing is left of the attempts.
-    EXPECT_THROW(repository.record_backup(backup_id, 1, 8, Bytes(32, 0x01)), DatabaseError);
-    EXPECT_THROW(repository.record_backup(Bytes(15, 0x02), 1, 8, Bytes(32, 0x03)), DatabaseError);
-    EXPECT_THROW(repository.record_backup(Bytes(16, 0x04), 1, 8, Bytes(31, 0x05)), DatabaseError);
+    EXPECT_THROW(repository.record_backup(backup_id, 1, 8, Bytes(32, 0x01), repository.now()), DatabaseError);
+    EXPECT_THROW(repository.record_backup(Bytes(15, 0x02), 1, 8, Bytes(32, 0x03), repository.now()), DatabaseError);
+    EXPECT_THROW(repository.record_backup(Bytes(16, 0x04), 1, 8, Bytes(31, 0x05), repository.now()), DatabaseError);
     EXPECT_EQ(count("backup_history"), 1);
 
-    const auto restore_id = repository.record_restore();
+    const auto restore_id = repository.record_restore(repository.now());
     auto connection = repository.connect();
     EXPECT_EQ(query_text(connection, "SELECT group_concat(event_type || '/' || entity_type || '/' || "
                                      "coalesce(entity_id, 'none') || '/' || detail_code, ';') AS value "
@@ -248,7 +248,7 @@ TEST_F(RepositoryTest, ResetLeavesOnlyTheResetEvent)
         session.commit();
     }
     repository.set_setting("organization_name", "학교");
-    repository.record_backup(Bytes(16, 1), 1, 8, Bytes(32, 2));
+    repository.record_backup(Bytes(16, 1), 1, 8, Bytes(32, 2), repository.now());
 
     repository.reset_all_data();
 
