@@ -6,9 +6,9 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <cstring>
 #include <deque>
 #include <exception>
-#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -275,7 +275,6 @@ class RowChunkRead {
             qualifier_ = text.substr(start, at - start); // "x:" or ""
             row_tag_ = "<" + qualifier_ + "row";
             end_tag_ = "</" + qualifier_ + "sheetData";
-            end_searcher_.emplace(end_tag_.cbegin(), end_tag_.cend());
             scan_ = at + NAME.size();
             phase_ = Phase::before_rows;
             return;
@@ -356,21 +355,25 @@ class RowChunkRead {
     }
 
     // Where the rows end: the end tag of sheetData, searched for in every
-    // byte of the rows once.
+    // byte of the rows once. Every end tag holds the D of "sheetData", a
+    // letter that stands about once a row, and memchr runs over the bytes
+    // between far faster than a search for the whole tag.
     std::size_t find_end_tag()
     {
         const std::string_view text(pending_);
-        for (auto from = text.begin() + static_cast<std::ptrdiff_t>(scan_);;) {
-            const auto found = std::search(from, text.end(), *end_searcher_);
-            if (found == text.end())
+        const std::size_t letter = end_tag_.size() - 4;
+        for (std::size_t from = scan_ + letter; from < text.size();) {
+            const void* found = std::memchr(text.data() + from, 'D', text.size() - from);
+            if (!found)
                 return std::string_view::npos;
-            const auto at = static_cast<std::size_t>(found - text.begin());
+            const auto at = static_cast<std::size_t>(static_cast<const char*>(found) - text.data()) - letter;
             if (at + end_tag_.size() >= text.size())
                 return std::string_view::npos;
-            if (ends_tag_name(text[at + end_tag_.size()]))
+            if (text.compare(at, end_tag_.size(), end_tag_) == 0 && ends_tag_name(text[at + end_tag_.size()]))
                 return at;
-            from = found + 1;
+            from = at + letter + 1;
         }
+        return std::string_view::npos;
     }
 
     // Hands the first `count` bytes of pending_ to a parser, joining the
@@ -445,7 +448,6 @@ class RowChunkRead {
     std::string qualifier_;
     std::string row_tag_;
     std::string end_tag_;
-    std::optional<std::boyer_moore_horspool_searcher<std::string::const_iterator>> end_searcher_;
     std::vector<std::string> spare_buffers_;
 };
 
