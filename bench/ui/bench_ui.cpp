@@ -11,7 +11,8 @@
 // the same number of plain labels costs as the page or dialog on screen
 // holds widgets: built and shown where the action builds its page or
 // dialog, given new texts and painted again where it fills a page already
-// shown. The two parts add up where the action reads on the GUI thread:
+// shown, shown again where it brings back a page as it was (which reads
+// nothing). The two parts add up where the action reads on the GUI thread:
 // neither part's work is in the other and one cannot start before the other
 // ends. Where a page reads on a thread of its own while it is built, the
 // two may overlap and the larger of them bounds it. Either way the floor
@@ -61,6 +62,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStackedWidget>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -220,6 +222,37 @@ double widgets_updated_ms(int count)
     return bench::median(rounds);
 }
 
+// The same labels on one page of a stack, shown and laid out beforehand,
+// then another page shown: what showing a page built and read before again
+// costs at least; returns ms.
+double widgets_shown_again_ms(int count)
+{
+    std::vector<double> rounds;
+    for (int round = 0; round < FLOOR_ROUNDS; ++round) {
+        QStackedWidget window;
+        auto* page = new QWidget;
+        auto* layout = new QVBoxLayout(page);
+        for (int i = 0; i < count; ++i) {
+            layout->addWidget(new QLabel(QStringLiteral("항목 %1").arg(i)));
+        }
+        window.addWidget(page);
+        window.addWidget(new QWidget);
+        window.show();
+        QApplication::processEvents();
+        QApplication::processEvents();
+        window.setCurrentIndex(1);
+        QApplication::processEvents();
+        QApplication::processEvents();
+        rounds.push_back(bench::seconds_of([&] {
+                             window.setCurrentIndex(0);
+                             QApplication::processEvents();
+                             QApplication::processEvents();
+                         }) *
+                         1e3);
+    }
+    return bench::median(rounds);
+}
+
 // The widgets `widget` holds, itself among them.
 int widget_count(const QWidget& widget)
 {
@@ -273,6 +306,7 @@ enum class Shows {
     builds,        // reads on the GUI thread, then builds and shows: reads + widgets built
     builds_beside, // builds while its read runs on a thread: the larger of the two
     updates,       // reads on the GUI thread, then fills a page on screen: reads + widgets updated
+    again,         // shows a page built and read before, with nothing changed since: widgets shown again
 };
 
 struct Action {
@@ -376,7 +410,8 @@ int run_child(const fs::path& database, const fs::path& key_file, int instructor
         {"show_report", show(4), none, Shows::builds},
         {"show_check", show(5), none, Shows::builds},
         {"show_settings", show(6), none, Shows::builds},
-        {"show_dashboard", show(0), with_balances({INSTRUCTORS_SQL})},
+        // Nothing was written since the window read it: the page is shown as it was.
+        {"show_dashboard", show(0), [] { return 0.0; }, Shows::again},
         {"refresh_dashboard",
          [&] {
              page_of<ui::DashboardPage>(*window, 0).controls().refresh->click();
@@ -487,6 +522,9 @@ int run_child(const fs::path& database, const fs::path& key_file, int instructor
             break;
         case Shows::updates:
             floor += widgets_updated_ms(widgets);
+            break;
+        case Shows::again:
+            floor += widgets_shown_again_ms(widgets);
             break;
         }
         dialog_widgets = 0;
