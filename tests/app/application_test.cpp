@@ -9,6 +9,7 @@
 #include "storage/schema.h"
 #include "storage/sqlite.h"
 #include "support/coded_errors.h"
+#include "support/open_files.h"
 #include "support/recording_dialogs.h"
 #include "support/temp_dir.h"
 
@@ -269,28 +270,6 @@ TEST_F(StartUpTest, WritesWaitForTheChecksVerdictAndTheDaysRestorePointFollowsAS
     }
 }
 
-// Descriptors of this process open on the database or its -wal and -shm;
-// -1 where the system does not list them. On Windows such a file cannot be
-// replaced, which the replacement itself then shows.
-int descriptors_on(const fs::path& database)
-{
-#ifdef __linux__
-    const std::string name = fs::weakly_canonical(database).string();
-    int count = 0;
-    for (const fs::directory_entry& entry : fs::directory_iterator("/proc/self/fd")) {
-        std::error_code gone;
-        const std::string target = fs::read_symlink(entry.path(), gone).string();
-        if (!gone && (target == name || target == name + "-wal" || target == name + "-shm")) {
-            ++count;
-        }
-    }
-    return count;
-#else
-    (void)database;
-    return -1;
-#endif
-}
-
 // What a slow check of a large register on a cold disk does: it holds the
 // file open, in a read of it, until it is stopped.
 storage::FileCheck check_holding_the_file(std::atomic<int>& started)
@@ -348,7 +327,7 @@ TEST_F(StartUpTest, AReplacementWhileTheCheckHoldsTheFileStopsItAndChecksAgainAF
         int held_at_move = 0;
         replace([&](backup::RestoreStep step) {
             if (step == backup::RestoreStep::move) {
-                held_at_move = descriptors_on(repository->database_path());
+                held_at_move = testing::descriptors_on(repository->database_path());
             }
         });
         EXPECT_LE(held_at_move, 0);

@@ -2,6 +2,7 @@
 
 #include "excel/common/safe_workbook.h"
 #include "storage/test_protector.h"
+#include "support/open_files.h"
 #include "support/page_fixture.h"
 #include "ui/common/data_table.h"
 #include "ui/common/path_text.h"
@@ -446,6 +447,32 @@ TEST_F(DashboardPageTest, AFirstReadThatEndsBeforeTheShowIsTakenOnlyWhileTheRegi
         EXPECT_EQ(early.controls().employment.balance->text(),
                   written_meanwhile ? QStringLiteral("3,200원") : QStringLiteral("2,700원"));
     }
+}
+
+// The clerk may leave the dashboard before its first figures come (to
+// restore a backup over a damaged register, say): the read then holds no
+// connection while the page is away, since on Windows a file held open
+// cannot be replaced.
+TEST_F(DashboardPageTest, AFirstReadThatEndsOnceThePageWasLeftHoldsNoConnection)
+{
+    add_with_balance("김하늘", "영어", "900101-1234567", 2700);
+    const int held_before = orvane::testing::descriptors_on(repo().database_path());
+    if (held_before < 0) {
+        GTEST_SKIP() << "the system does not list open files";
+    }
+    DashboardPage early(&repo(), dialogs_);
+    early.show();
+    ASSERT_TRUE(early.is_reading());
+    // Its figures come through the event loop, after the page was left.
+    early.hide();
+    QTest::qWait(200);
+    EXPECT_EQ(orvane::testing::descriptors_on(repo().database_path()), held_before);
+
+    add_with_balance("박서준", "수학", "910202-1234567", 500);
+    early.show();
+    ASSERT_TRUE(QTest::qWaitFor([&early] { return !early.is_reading(); }));
+    EXPECT_EQ(testing::row_count(early.controls().table), 2);
+    EXPECT_EQ(early.controls().employment.balance->text(), QStringLiteral("3,200원"));
 }
 
 TEST_F(DashboardPageTest, AFailedReloadBlanksTheCardsAndReportsIt)

@@ -315,6 +315,7 @@ QWidget* DashboardPage::build_export_row()
 
 void DashboardPage::on_activated()
 {
+    activated_ = true;
     {
         const QSignalBlocker quiet(controls_.search);
         controls_.search->clear();
@@ -359,9 +360,17 @@ void DashboardPage::take_first_read()
     }
     // A read that ends before the page is first shown (while the launch
     // password is asked for) waits for the show, which takes it while
-    // nothing was committed since.
+    // nothing was committed since. One that ends once the page was left
+    // goes: no show would take it, and its connection would hold the file
+    // meanwhile, which on Windows no restore could then replace. The page
+    // reads anew when it is shown again.
     if (!isVisible()) {
-        first_read_done_ = true;
+        if (activated_) {
+            first_read_.reset();
+            mark_stale();
+        } else {
+            first_read_done_ = true;
+        }
         return;
     }
     std::optional<Figures> figures = first_read_->take();

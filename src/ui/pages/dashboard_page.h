@@ -122,6 +122,7 @@ class DashboardPage : public RepositoryPage {
     // The read begun while the page was built, until its figures are shown.
     std::optional<EarlyRead<Figures>> first_read_;
     bool first_read_done_ = false; // it ended before the page was first shown
+    bool activated_ = false;       // the page has been shown
 };
 
 } // namespace orvane::ui
