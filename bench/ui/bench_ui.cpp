@@ -172,81 +172,82 @@ double floor_ms(const storage::InsuranceRepository& repository, const std::vecto
     return bench::median(rounds);
 }
 
-// `count` plain labels laid out in a window of their own: what building
-// and showing a page or dialog of that many widgets costs at least; returns ms.
+void settle()
+{
+    QApplication::processEvents();
+    QApplication::processEvents();
+}
+
+// `count` plain labels laid out one under another in `host`.
+std::vector<QLabel*> add_labels(QWidget& host, int count)
+{
+    auto* layout = new QVBoxLayout(&host);
+    std::vector<QLabel*> labels;
+    for (int i = 0; i < count; ++i) {
+        labels.push_back(new QLabel(QStringLiteral("항목 %1").arg(i)));
+        layout->addWidget(labels.back());
+    }
+    return labels;
+}
+
+// The labels in a window of their own: what building and showing a page or
+// dialog of that many widgets costs at least; returns ms.
 double widgets_built_ms(int count)
 {
     std::vector<double> rounds;
     for (int round = 0; round < FLOOR_ROUNDS; ++round) {
         rounds.push_back(bench::seconds_of([&] {
                              QWidget window;
-                             auto* layout = new QVBoxLayout(&window);
-                             for (int i = 0; i < count; ++i) {
-                                 layout->addWidget(new QLabel(QStringLiteral("항목 %1").arg(i)));
-                             }
+                             add_labels(window, count);
                              window.show();
-                             QApplication::processEvents();
-                             QApplication::processEvents();
+                             settle();
                          }) *
                          1e3);
     }
     return bench::median(rounds);
 }
 
-// The same labels built and shown beforehand, each given a new text, laid
-// out and painted again: what filling a page already on screen costs at
-// least; returns ms.
+// The labels built and shown beforehand, each given a new text, laid out
+// and painted again: what filling a page already on screen costs at least;
+// returns ms.
 double widgets_updated_ms(int count)
 {
     std::vector<double> rounds;
     for (int round = 0; round < FLOOR_ROUNDS; ++round) {
         QWidget window;
-        auto* layout = new QVBoxLayout(&window);
-        std::vector<QLabel*> labels;
-        for (int i = 0; i < count; ++i) {
-            labels.push_back(new QLabel(QStringLiteral("항목 %1").arg(i)));
-            layout->addWidget(labels.back());
-        }
+        const std::vector<QLabel*> labels = add_labels(window, count);
         window.show();
-        QApplication::processEvents();
-        QApplication::processEvents();
+        settle();
         rounds.push_back(bench::seconds_of([&] {
                              for (int i = 0; i < count; ++i) {
                                  labels[static_cast<std::size_t>(i)]->setText(QStringLiteral("새 항목 %1").arg(i));
                              }
-                             QApplication::processEvents();
-                             QApplication::processEvents();
+                             settle();
                          }) *
                          1e3);
     }
     return bench::median(rounds);
 }
 
-// The same labels on one page of a stack, shown and laid out beforehand,
-// then another page shown: what showing a page built and read before again
-// costs at least; returns ms.
+// The labels on one page of a stack, shown and laid out beforehand, then
+// another page shown: what showing a page built and read before again costs
+// at least; returns ms.
 double widgets_shown_again_ms(int count)
 {
     std::vector<double> rounds;
     for (int round = 0; round < FLOOR_ROUNDS; ++round) {
         QStackedWidget window;
         auto* page = new QWidget;
-        auto* layout = new QVBoxLayout(page);
-        for (int i = 0; i < count; ++i) {
-            layout->addWidget(new QLabel(QStringLiteral("항목 %1").arg(i)));
-        }
+        add_labels(*page, count);
         window.addWidget(page);
         window.addWidget(new QWidget);
         window.show();
-        QApplication::processEvents();
-        QApplication::processEvents();
+        settle();
         window.setCurrentIndex(1);
-        QApplication::processEvents();
-        QApplication::processEvents();
+        settle();
         rounds.push_back(bench::seconds_of([&] {
                              window.setCurrentIndex(0);
-                             QApplication::processEvents();
-                             QApplication::processEvents();
+                             settle();
                          }) *
                          1e3);
     }
@@ -315,12 +316,6 @@ struct Action {
     std::function<double()> floor;
     Shows shows = Shows::updates;
 };
-
-void settle()
-{
-    QApplication::processEvents();
-    QApplication::processEvents();
-}
 
 template <typename Page> Page& page_of(ui::MainWindow& window, int index)
 {
