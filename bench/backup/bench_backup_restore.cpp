@@ -223,7 +223,14 @@ int main(int argc, char** argv)
     const std::filesystem::path floor_target = paths.data_dir / "floor.db";
     platform::write_new_file_synced(floor_target, Bytes{0});
 
-    std::vector<double> backup_times, backup_floor, restore_times, restore_floor;
+    std::vector<double> backup_times, backup_floor, restore_times, restore_floor, restore_cpu, restore_floor_cpu;
+    // The CPU seconds of `work` appended to `cpu`, its wall seconds returned.
+    const auto timed = [](std::vector<double>& cpu, const std::function<void()>& work) {
+        const double before = bench::cpu_seconds();
+        const double wall = seconds_of(work);
+        cpu.push_back(bench::cpu_seconds() - before);
+        return wall;
+    };
     // Keyed by the step that starts the interval; absent is the opening
     // part, before the first hook.
     std::map<std::optional<backup::RestoreStep>, std::vector<double>> step_times;
@@ -246,7 +253,7 @@ int main(int argc, char** argv)
                 last = now;
             };
             backup::RestoreResult result;
-            restore_times.push_back(seconds_of([&] {
+            restore_times.push_back(timed(restore_cpu, [&] {
                 last = Clock::now();
                 result = backup::restore_backup(repository, paths, container, PASSWORD,
                                                 [&](backup::RestoreStep step) { mark(step); });
@@ -256,7 +263,7 @@ int main(int argc, char** argv)
                 std::filesystem::remove(*result.preserved_database);
         };
         const auto bare_restore = [&] {
-            restore_floor.push_back(seconds_of([&] { floor_restore(container, floor_target); }));
+            restore_floor.push_back(timed(restore_floor_cpu, [&] { floor_restore(container, floor_target); }));
         };
         if (round % 2 == 0) {
             our_backup();
@@ -278,10 +285,14 @@ int main(int argc, char** argv)
     // one connection.
     const Bytes plaintext = backup::open_backup(platform::read_file(container), PASSWORD);
     const std::span<const std::uint8_t> image = backup::decode_payload(plaintext).image;
-    std::vector<double> split_check, single_check;
+    std::vector<double> split_check, single_check, split_check_cpu, single_check_cpu;
     for (int round = 0; round < ROUNDS; ++round) {
-        const auto split = [&] { split_check.push_back(seconds_of([&] { backup::validate_image(image, true); })); };
-        const auto single = [&] { single_check.push_back(seconds_of([&] { check_on_one_connection(image); })); };
+        const auto split = [&] {
+            split_check.push_back(timed(split_check_cpu, [&] { backup::validate_image(image, true); }));
+        };
+        const auto single = [&] {
+            single_check.push_back(timed(single_check_cpu, [&] { check_on_one_connection(image); }));
+        };
         if (round % 2 == 0) {
             split();
             single();
@@ -297,12 +308,16 @@ int main(int argc, char** argv)
                 median(backup_floor) * 1e3, ROUNDS);
     std::printf("restore: %.0f ms, floor %.0f ms (medians of %d)\n", median(restore_times) * 1e3,
                 median(restore_floor) * 1e3, ROUNDS);
+    std::printf("restore CPU: %.0f ms, floor %.0f ms (medians of %d, every thread)\n", median(restore_cpu) * 1e3,
+                median(restore_floor_cpu) * 1e3, ROUNDS);
     std::printf("restore steps (medians):\n");
     for (const auto& [step, times] : step_times)
         std::printf("  %-40s %7.0f ms\n", step ? step_name(*step) : "read, open and decode the container",
                     median(times) * 1e3);
     std::printf("whole check of the image: %.0f ms split, %.0f ms on one connection (medians of %d)\n",
                 median(split_check) * 1e3, median(single_check) * 1e3, ROUNDS);
+    std::printf("its CPU: %.0f ms split, %.0f ms on one connection\n", median(split_check_cpu) * 1e3,
+                median(single_check_cpu) * 1e3);
     const bench::RegisterSize peak_size{.instructors = 20000, .months = 36};
     const Peaks peaks = peaks_at(peak_size);
     constexpr double MIB = 1048576.0;

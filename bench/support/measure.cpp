@@ -7,6 +7,7 @@
 #include <malloc.h>
 #include <stdexcept>
 #include <string>
+#include <sys/resource.h>
 #include <system_error>
 
 namespace orvane::bench {
@@ -16,6 +17,14 @@ double seconds_of(const std::function<void()>& work)
     const auto start = std::chrono::steady_clock::now();
     work();
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+double cpu_seconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto seconds = [](const timeval& time) { return static_cast<double>(time.tv_sec) + time.tv_usec * 1e-6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
 double median(std::vector<double> values)

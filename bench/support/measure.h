@@ -12,6 +12,9 @@ namespace orvane::bench {
 
 // Seconds `work` takes on the steady clock.
 double seconds_of(const std::function<void()>& work);
+// CPU seconds this process has used so far, on every thread: unlike the
+// wall clock, hardly moved by other work on the same cores.
+double cpu_seconds();
 double median(std::vector<double> values);
 
 // A fresh folder under the temporary folder, removed with its contents.
