@@ -91,13 +91,14 @@ int main()
             run_program();
         const fs::path folder = fresh_folder(scratch.path(), "floor", round);
         floor.push_back(bench::seconds_of([&] {
+            const excel::xlsx::WorkbookScratch parts(folder);
             // On as many threads as the saving uses, a few files at a time.
             for_each_index(
                 built.size(),
                 [&](std::size_t i) {
                     const fs::path path = folder / (std::to_string(i) + ".xlsx");
                     excel::xlsx::write_new_workbook(
-                        excel::settlement_statement_workbook(built[i], "오르반초등학교", ISSUE_DATE), path);
+                        excel::settlement_statement_workbook(built[i], "오르반초등학교", ISSUE_DATE), path, parts);
                     sync_file(path);
                 },
                 FILES_PER_TURN);

@@ -326,8 +326,9 @@ void _verify_excel_runtime()
     }
     excel::xlsx::NewWorkbook workbook;
     workbook.add_sheet("smoke-test").set_text(1, 1, "smoke-test");
-    const std::filesystem::path path = ui::path_from_text(scratch.path()) / "smoke-test.xlsx";
-    excel::xlsx::write_new_workbook(workbook, path);
+    const std::filesystem::path folder = ui::path_from_text(scratch.path());
+    const std::filesystem::path path = folder / "smoke-test.xlsx";
+    excel::xlsx::write_new_workbook(workbook, path, excel::xlsx::WorkbookScratch(folder));
     const excel::xlsx::Workbook loaded = excel::load_safe_workbook(path);
     if (loaded.sheets().size() != 1 || loaded.sheets().front().value(1, 1).text != "smoke-test") {
         throw excel::ExcelFormatError("xlsx_open_failed");

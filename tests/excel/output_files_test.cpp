@@ -2,6 +2,7 @@
 #include "excel/common/excel_format_error.h"
 #include "excel/common/output_files.h"
 #include "excel/common/safe_workbook.h"
+#include "excel/xlsx/workbook_scratch.h"
 #include "excel_fixtures/raw_workbooks.h"
 #include "support/temp_dir.h"
 
@@ -9,6 +10,11 @@
 
 #include <fstream>
 #include <set>
+
+#ifdef __linux__
+#include <sys/inotify.h>
+#include <unistd.h>
+#endif
 
 namespace orvane::excel {
 namespace {
@@ -120,6 +126,87 @@ TEST(OutputFiles, ASaveClearsTheFolderOfTemporariesAKilledSaveLeft)
         names.insert(utf8_of(entry.path().filename()));
     EXPECT_EQ(names, (std::set<std::string>{kept[0], kept[1], kept[2], "other.xlsx"}));
 }
+
+TEST(OutputFiles, ASaveClearsTheFolderOfWorkbookScratchAKilledSaveLeft)
+{
+    orvane::testing::TempDir dir;
+    const auto make = [&](const std::string& relative) {
+        const std::filesystem::path path = dir / relative;
+        std::filesystem::create_directories(path.parent_path());
+        std::ofstream(path) << "x";
+    };
+    // A killed save's scratch folder, with part files and without.
+    make(".xlsx-parts.0123456789abcdef/tmp.AbCdE12345");
+    make(".xlsx-parts.0123456789abcdef/tmp.Zz09aAbB1c");
+    std::filesystem::create_directory(dir / ".xlsx-parts.fedcba9876543210");
+    // The user's own, however alike.
+    const std::vector<std::string> kept = {
+        "tmp.AbCdE12345",
+        ".xlsx-parts.AAAAAAAAAAAAAAAA/tmp.AbCdE12345",
+        ".xlsx-parts.0123456789abcde/tmp.AbCdE12345",
+        ".xlsx-parts.1111111111111111/notes.txt",
+        ".xlsx-parts.1111111111111111/tmp.AbCdE123456",
+        "elsewhere/tmp.AbCdE12345",
+    };
+    for (const std::string& name : kept)
+        make(name);
+    make(".xlsx-parts.1111111111111111/tmp.AbCdE12345");
+    std::filesystem::create_directory_symlink(dir / "elsewhere", dir / ".xlsx-parts.2222222222222222");
+    std::ofstream(dir / ".xlsx-parts.3333333333333333") << "a file";
+
+    xlsx::NewWorkbook book;
+    book.add_sheet("sheet");
+    atomic_save_workbook(book, dir / "other.xlsx");
+
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(dir.path()))
+        if (!entry.is_directory() || entry.is_symlink())
+            names.insert(utf8_of(entry.path().lexically_relative(dir.path()).generic_u8string()));
+    std::set<std::string> expected(kept.begin(), kept.end());
+    expected.insert({"other.xlsx", ".xlsx-parts.2222222222222222", ".xlsx-parts.3333333333333333"});
+    EXPECT_EQ(names, expected);
+    EXPECT_FALSE(std::filesystem::exists(dir / ".xlsx-parts.0123456789abcdef"));
+    EXPECT_FALSE(std::filesystem::exists(dir / ".xlsx-parts.fedcba9876543210"));
+}
+
+#ifdef __linux__
+// libxlsxwriter's part files exist only for an instant: the folder they go
+// to is watched, and what it names them is what the sweep removes.
+TEST(OutputFiles, WorkbookPartsGoIntoTheScratchFolderUnderNamesTheSweepKnows)
+{
+    orvane::testing::TempDir dir;
+    std::vector<std::string> created;
+    {
+        const xlsx::WorkbookScratch scratch(dir.path());
+        const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        ASSERT_GE(watch, 0);
+        ASSERT_GE(::inotify_add_watch(watch, scratch.path().c_str(), IN_CREATE), 0);
+        xlsx::NewWorkbook book;
+        set_string_cell(book.add_sheet("sheet"), 1, 1, "명세서");
+        xlsx::write_new_workbook(book, dir / "book.xlsx", scratch);
+        alignas(inotify_event) char events[16384];
+        for (ssize_t size; (size = ::read(watch, events, sizeof events)) > 0;) {
+            for (ssize_t at = 0; at < size;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(events + at);
+                created.emplace_back(event->name);
+                at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+            }
+        }
+        ::close(watch);
+    }
+    ASSERT_FALSE(created.empty());
+    EXPECT_EQ(load_safe_workbook(dir / "book.xlsx").sheets()[0].value(1, 1), xlsx::CellValue::of_text("명세서"));
+    // The scratch folder went with its scope.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
+
+    const std::filesystem::path left = dir / ".xlsx-parts.0123456789abcdef";
+    std::filesystem::create_directory(left);
+    for (const std::string& name : created)
+        std::ofstream(left / name) << "x";
+    xlsx::remove_orphaned_scratch(dir.path());
+    EXPECT_FALSE(std::filesystem::exists(left)) << created.front();
+}
+#endif
 
 } // namespace
 } // namespace orvane::excel

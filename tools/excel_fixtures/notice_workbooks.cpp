@@ -78,7 +78,7 @@ void write_fixture_workbook(const std::filesystem::path& path, const std::vector
             }
         }
     }
-    excel::xlsx::write_new_workbook(workbook, path);
+    excel::xlsx::write_new_workbook(workbook, path, excel::xlsx::WorkbookScratch(path.parent_path()));
 }
 
 FixtureSheet employment_notice_sheet(std::size_t workers)

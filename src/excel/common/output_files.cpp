@@ -83,14 +83,18 @@ std::filesystem::path resolve_links(std::filesystem::path path)
     }
 }
 
-// Creates the folder when missing and clears it of the temporaries an
-// earlier save that was killed left there: start-up clears only the
-// program's own folders, and the user would otherwise keep finding them.
-void prepare_output_folder(const std::filesystem::path& folder)
+// Creates the folder when missing and clears it of the temporaries and
+// workbook scratch folders an earlier save that was killed left there:
+// start-up clears only the program's own folders, and the user would
+// otherwise keep finding them. Returns the folder.
+std::filesystem::path prepared_output_folder(const std::filesystem::path& folder)
 {
     if (!folder.empty())
         platform::create_private_folders(folder);
-    platform::remove_orphaned_temporaries(folder.empty() ? std::filesystem::path(".") : folder);
+    const std::filesystem::path prepared = folder.empty() ? std::filesystem::path(".") : folder;
+    platform::remove_orphaned_temporaries(prepared);
+    xlsx::remove_orphaned_scratch(prepared);
+    return prepared;
 }
 
 } // namespace
@@ -148,31 +152,33 @@ std::filesystem::path resolve_output_child(const std::filesystem::path& folder, 
 
 void atomic_save_workbook(const xlsx::Workbook& workbook, const std::filesystem::path& output)
 {
-    prepare_output_folder(output.parent_path());
+    prepared_output_folder(output.parent_path());
     const Bytes bytes = xlsx::save_workbook(workbook);
     platform::write_file_atomically(output, bytes, platform::Placement::replace_existing);
 }
 
 void atomic_save_workbook(const xlsx::NewWorkbook& workbook, const std::filesystem::path& output)
 {
-    prepare_output_folder(output.parent_path());
+    const xlsx::WorkbookScratch scratch(prepared_output_folder(output.parent_path()));
     platform::StagedFile staged(output);
     // libxlsxwriter writes without syncing; the file it wrote is made
     // private and synced before the move exposes it.
-    xlsx::write_new_workbook(workbook, staged.path());
+    xlsx::write_new_workbook(workbook, staged.path(), scratch);
     staged.seal_written();
     staged.move_into_place(platform::Placement::replace_existing);
 }
 
-FolderSaves::FolderSaves(std::filesystem::path folder) : folder_(std::move(folder))
+// The folder is prepared before the scratch folder is made in it, which
+// the sweep would take for a killed save's.
+FolderSaves::FolderSaves(const std::filesystem::path& folder)
+    : folder_(prepared_output_folder(folder)), scratch_(folder_)
 {
-    prepare_output_folder(folder_);
 }
 
 void FolderSaves::save(const xlsx::NewWorkbook& workbook, const std::filesystem::path& output) const
 {
     platform::StagedFile staged(output);
-    xlsx::write_new_workbook(workbook, staged.path());
+    xlsx::write_new_workbook(workbook, staged.path(), scratch_);
     staged.seal_written();
     staged.move_into_place(platform::Placement::keep_existing, platform::FolderSync::by_caller);
 }

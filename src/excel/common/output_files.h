@@ -6,6 +6,7 @@
 
 #include "excel/xlsx/new_workbook.h"
 #include "excel/xlsx/workbook.h"
+#include "excel/xlsx/workbook_scratch.h"
 
 #include <filesystem>
 #include <string>
@@ -29,25 +30,27 @@ std::filesystem::path resolve_output_child(const std::filesystem::path& folder, 
 
 // Saves through a temporary sibling (platform::StagedFile) and moves it over
 // `output` in one replace; on any failure the temporary is removed, `output` is untouched and
-// the error passes on unchanged. Temporaries that a killed save left in the
-// folder are removed first.
+// the error passes on unchanged. Temporaries and workbook scratch folders
+// that a killed save left in the folder are removed first.
 void atomic_save_workbook(const xlsx::Workbook& workbook, const std::filesystem::path& output);
 void atomic_save_workbook(const xlsx::NewWorkbook& workbook, const std::filesystem::path& output);
 
 // Many workbooks saved into one folder. Each is saved as atomic_save_workbook
 // saves one, synced before its move, so that a crash leaves every name with
 // its whole workbook or absent; but never over a file that exists
-// (platform::FileExistsError), and the folder is prepared once and synced
-// once, by finish(), after the last move instead of after every one. Only
-// once finish() returned are the names known to be on disk.
+// (platform::FileExistsError), and the folder is prepared once, with one
+// scratch folder for all, and synced once, by finish(), after the last move
+// instead of after every one. Only once finish() returned are the names
+// known to be on disk.
 class FolderSaves {
   public:
-    explicit FolderSaves(std::filesystem::path folder);
+    explicit FolderSaves(const std::filesystem::path& folder);
     void save(const xlsx::NewWorkbook& workbook, const std::filesystem::path& output) const;
     void finish() const;
 
   private:
     std::filesystem::path folder_;
+    xlsx::WorkbookScratch scratch_;
 };
 
 } // namespace orvane::excel

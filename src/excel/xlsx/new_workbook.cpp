@@ -166,13 +166,16 @@ void write_sheet(lxw_worksheet* sheet, const NewSheet& wanted, const std::vector
 
 // libxlsxwriter takes the name as the C runtime's fopen reads it. It
 // writes every part to a temporary file before it zips them; those go in
-// `folder` (the workbook's own, when it has a narrow name), not in the
-// system's temporary folder, where the user's figures have no business.
-void write_under_narrow_name(const NewWorkbook& workbook, const std::string& name, std::optional<std::string> folder)
+// `scratch_folder` when it has a narrow name. Only a folder without one
+// leaves them to the system's temporary folder, which happens on Windows
+// alone, where libxlsxwriter's part files are deleted by the system when
+// they are closed, a killed process's among them.
+void write_under_narrow_name(const NewWorkbook& workbook, const std::string& name,
+                             std::optional<std::string> scratch_folder)
 {
     lxw_workbook_options options{};
-    if (folder)
-        options.tmpdir = folder->data();
+    if (scratch_folder)
+        options.tmpdir = scratch_folder->data();
     lxw_workbook* book = workbook_new_opt(name.c_str(), &options);
     if (!book)
         throw XlsxError("workbook not created");
@@ -242,12 +245,11 @@ NewSheet& NewWorkbook::add_sheet(std::string name)
     return sheets.back();
 }
 
-void write_new_workbook(const NewWorkbook& workbook, const std::filesystem::path& path)
+void write_new_workbook(const NewWorkbook& workbook, const std::filesystem::path& path, const WorkbookScratch& scratch)
 {
-    const std::filesystem::path folder = path.parent_path().empty() ? std::filesystem::path(".") : path.parent_path();
-    const std::optional<std::string> folder_name = platform::narrow_open_name(folder);
+    const std::optional<std::string> scratch_name = platform::narrow_open_name(scratch.path());
     if (const auto name = platform::narrow_open_name(path)) {
-        write_under_narrow_name(workbook, *name, folder_name);
+        write_under_narrow_name(workbook, *name, scratch_name);
         return;
     }
     // libxlsxwriter opens its file with the narrow fopen, and no narrow name
@@ -258,7 +260,7 @@ void write_new_workbook(const NewWorkbook& workbook, const std::filesystem::path
     if (!staging_name)
         throw XlsxError("no narrow file name");
     try {
-        write_under_narrow_name(workbook, *staging_name, folder_name);
+        write_under_narrow_name(workbook, *staging_name, scratch_name);
         platform::replace_file(staging, path);
     } catch (...) {
         std::error_code ignored;

@@ -5,6 +5,7 @@
 // a text beginning with "=" never becomes a formula.
 
 #include "excel/xlsx/cell_reference.h"
+#include "excel/xlsx/workbook_scratch.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -81,7 +82,8 @@ struct NewWorkbook {
     NewSheet& add_sheet(std::string name);
 };
 
-// Writes the workbook to `path` (replacing a file there). Throws XlsxError.
-void write_new_workbook(const NewWorkbook& workbook, const std::filesystem::path& path);
+// Writes the workbook to `path` (replacing a file there), its parts first
+// into `scratch`. Throws XlsxError.
+void write_new_workbook(const NewWorkbook& workbook, const std::filesystem::path& path, const WorkbookScratch& scratch);
 
 } // namespace orvane::excel::xlsx
