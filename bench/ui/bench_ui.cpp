@@ -426,8 +426,15 @@ int run_child(const fs::path& database, const fs::path& key_file, int instructor
          [&] {
              const ui::DashboardPage& page = page_of<ui::DashboardPage>(*window, 0);
              const std::vector<std::int64_t> ids = workflows::instructors_with_outstanding_balance(page.balances());
-             const auto built = workflows::build_settlement_statements(repository, ids);
-             if (built.size() != ids.size()) {
+             // A batch at a time, as the save reads them; bench_statements_all
+             // times the writing.
+             storage::ReadSession session = repository.read_session();
+             workflows::SettlementStatementBatches batches(repository, session, ids, workflows::STATEMENTS_PER_BATCH);
+             std::size_t built = 0;
+             for (auto batch = batches.next(); !batch.empty(); batch = batches.next()) {
+                 built += batch.size();
+             }
+             if (built != ids.size()) {
                  std::abort();
              }
          },

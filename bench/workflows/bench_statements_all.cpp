@@ -80,9 +80,9 @@ int main()
             const fs::path folder = fresh_folder(scratch.path(), "program", round);
             program.push_back(bench::seconds_of([&] {
                 Progress progress;
-                const auto statements = workflows::build_settlement_statements(repository, ids);
-                if (excel::write_settlement_statements(folder, statements, "오르반초등학교", ISSUE_DATE, progress) !=
-                    ids.size())
+                storage::ReadSession session = repository.read_session();
+                if (workflows::save_settlement_statements(repository, session, ids, folder, "오르반초등학교",
+                                                          ISSUE_DATE, progress) != ids.size())
                     std::abort();
             }));
             clear_folder(folder);

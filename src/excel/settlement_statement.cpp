@@ -7,9 +7,13 @@
 #include "platform/files.h"
 
 #include <atomic>
+#include <condition_variable>
+#include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 namespace orvane::excel {
@@ -18,9 +22,6 @@ namespace {
 
 constexpr std::uint32_t COLUMNS = 7;
 constexpr std::array<double, COLUMNS> WIDTHS{28, 14, 14, 14, 14, 14, 14};
-// A statement takes a millisecond or two to write and sync: a few at a time
-// keep the workers evenly busy to the end.
-constexpr std::size_t STATEMENTS_PER_TURN = 8;
 
 std::string month_label(const domain::SettlementStatementRow& row, const domain::SettlementStatement& statement)
 {
@@ -72,6 +73,120 @@ std::filesystem::path free_file_path(const std::filesystem::path& folder, std::s
     }
 }
 
+// The statements between the thread that reads them, a batch at a time,
+// and the threads that write them, one at a time. It holds the batch being
+// taken and at most one more, so memory follows the batch. Each statement
+// is named as it is taken, in the order handed over, so that namesakes get
+// their suffixes in that order however the writes interleave; a name stays
+// claimed until its file is in place, when the folder itself shows it taken.
+class StatementFeed {
+  public:
+    struct Item {
+        // Keeps the statement's batch while it is written.
+        std::shared_ptr<const std::vector<domain::SettlementStatement>> batch;
+        std::size_t index = 0;
+        std::filesystem::path path;
+
+        const domain::SettlementStatement& statement() const { return (*batch)[index]; }
+    };
+
+    StatementFeed(const std::filesystem::path& folder, const Date& issue_date)
+        : folder_(folder), issue_date_(issue_date)
+    {
+    }
+
+    // Hands over a batch once the one before is being taken; false once the
+    // writers stopped.
+    bool push(std::vector<domain::SettlementStatement> batch)
+    {
+        std::unique_lock lock(mutex_);
+        room_.wait(lock, [this] { return !waiting_ || stopped_; });
+        if (stopped_)
+            return false;
+        waiting_ = std::make_shared<const std::vector<domain::SettlementStatement>>(std::move(batch));
+        handed_.notify_all();
+        return true;
+    }
+
+    // No batch follows.
+    void close()
+    {
+        const std::lock_guard lock(mutex_);
+        closed_ = true;
+        handed_.notify_all();
+    }
+
+    // Nothing more is taken or handed over: a failure, or "취소".
+    void stop()
+    {
+        const std::lock_guard lock(mutex_);
+        stopped_ = true;
+        handed_.notify_all();
+        room_.notify_all();
+    }
+
+    // The next statement with its name. None once stopped, or once every
+    // statement handed over was taken and no batch follows (or, unless
+    // `wait`, none is there yet).
+    std::optional<Item> take(bool wait)
+    {
+        std::unique_lock lock(mutex_);
+        while (!stopped_ && (!current_ || taken_ == current_->size())) {
+            if (waiting_) {
+                current_ = std::exchange(waiting_, nullptr);
+                taken_ = 0;
+                room_.notify_all();
+            } else if (closed_ || !wait) {
+                return std::nullopt;
+            } else {
+                handed_.wait(lock);
+            }
+        }
+        if (stopped_)
+            return std::nullopt;
+        Item item{current_, taken_++, {}};
+        item.path = claim(item.statement());
+        return item;
+    }
+
+    // Another program took the item's name since it was chosen: the next
+    // free one.
+    void claim_again(Item& item)
+    {
+        const std::lock_guard lock(mutex_);
+        claimed_.erase(item.path);
+        item.path = claim(item.statement());
+    }
+
+    // The item's file is in place.
+    void placed(const Item& item)
+    {
+        const std::lock_guard lock(mutex_);
+        claimed_.erase(item.path);
+    }
+
+  private:
+    std::filesystem::path claim(const domain::SettlementStatement& statement)
+    {
+        std::filesystem::path path =
+            free_file_path(folder_, settlement_filename(statement.name, issue_date_), claimed_);
+        claimed_.insert(path);
+        return path;
+    }
+
+    const std::filesystem::path& folder_;
+    const Date issue_date_;
+    std::mutex mutex_;
+    std::condition_variable handed_;
+    std::condition_variable room_;
+    std::shared_ptr<const std::vector<domain::SettlementStatement>> current_;
+    std::shared_ptr<const std::vector<domain::SettlementStatement>> waiting_;
+    std::size_t taken_ = 0;
+    bool closed_ = false;
+    bool stopped_ = false;
+    std::set<std::filesystem::path> claimed_;
+};
+
 } // namespace
 
 xlsx::NewWorkbook settlement_statement_workbook(const domain::SettlementStatement& statement,
@@ -121,48 +236,59 @@ void write_settlement_statement(const std::filesystem::path& output_path, const 
     atomic_save_workbook(settlement_statement_workbook(statement, organization_name, issue_date), output_path);
 }
 
-std::size_t write_settlement_statements(const std::filesystem::path& folder,
-                                        std::span<const domain::SettlementStatement> statements,
-                                        std::string_view organization_name, const Date& issue_date, Progress& progress)
+std::size_t write_settlement_statements(const std::filesystem::path& folder, std::size_t total,
+                                        const StatementBatchSource& next_batch, std::string_view organization_name,
+                                        const Date& issue_date, Progress& progress)
 {
     const FolderSaves saves(folder);
-    progress.set_total(statements.size());
-    // The names are chosen in order before any is written, so that
-    // namesakes get their suffixes in the order given, however the writes
-    // interleave.
-    std::vector<std::filesystem::path> paths;
-    paths.reserve(statements.size());
-    std::set<std::filesystem::path> claimed;
-    for (const domain::SettlementStatement& statement : statements) {
-        paths.push_back(free_file_path(folder, settlement_filename(statement.name, issue_date), claimed));
-        claimed.insert(paths.back());
-    }
-    // Each write waits for its own sync; several at once let the disk take
-    // them together.
-    std::mutex claiming;
+    progress.set_total(total);
+    StatementFeed feed(folder, issue_date);
     std::atomic<std::size_t> written{0};
-    for_each_index(
-        statements.size(),
-        [&](std::size_t i) {
-            if (progress.cancelled())
-                return;
-            const xlsx::NewWorkbook workbook =
-                settlement_statement_workbook(statements[i], organization_name, issue_date);
-            for (std::filesystem::path path = paths[i];;) {
-                try {
-                    saves.save(workbook, path);
-                    break;
-                } catch (const platform::FileExistsError&) {
-                    // Another program took the name since it was chosen.
-                    const std::lock_guard lock(claiming);
-                    path = free_file_path(folder, settlement_filename(statements[i].name, issue_date), claimed);
-                    claimed.insert(path);
+    const auto write_taken = [&](bool wait) {
+        try {
+            while (!progress.cancelled()) {
+                std::optional<StatementFeed::Item> item = feed.take(wait);
+                if (!item)
+                    return;
+                const xlsx::NewWorkbook workbook =
+                    settlement_statement_workbook(item->statement(), organization_name, issue_date);
+                for (;;) {
+                    try {
+                        saves.save(workbook, item->path);
+                        break;
+                    } catch (const platform::FileExistsError&) {
+                        feed.claim_again(*item);
+                    }
                 }
+                feed.placed(*item);
+                written.fetch_add(1, std::memory_order_relaxed);
+                progress.advance();
             }
-            written.fetch_add(1, std::memory_order_relaxed);
-            progress.advance();
-        },
-        STATEMENTS_PER_TURN);
+            feed.stop();
+        } catch (...) {
+            feed.stop();
+            throw;
+        }
+    };
+    // Each write waits for its own sync; several at once let the disk take
+    // them together. The writers take one statement at a time, so that none
+    // waits for another at a batch's end, while this thread reads the next
+    // batch.
+    WorkerThreads writers(worker_limit(), [&](std::size_t) { write_taken(true); });
+    try {
+        for (std::vector<domain::SettlementStatement> batch = next_batch(); !batch.empty(); batch = next_batch()) {
+            if (!feed.push(std::move(batch)))
+                break;
+            // Without a writer thread this one writes the batch itself.
+            if (writers.started() == 0)
+                write_taken(false);
+        }
+        feed.close();
+    } catch (...) {
+        feed.stop();
+        throw;
+    }
+    writers.join();
     saves.finish();
     return written.load();
 }

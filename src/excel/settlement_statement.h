@@ -11,9 +11,11 @@
 #include <array>
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace orvane::excel {
 
@@ -35,12 +37,17 @@ std::string settlement_filename(std::string_view name, const Date& issue_date);
 // for a name that would leave the folder.
 std::filesystem::path unique_file_path(const std::filesystem::path& folder, std::string_view file_name);
 
-// Writes every statement into `folder` under unique_file_path's free name,
-// never over a file; each is whole or absent whatever happens. Stops between
-// two files once `progress` is cancelled, keeping those written. Returns how
-// many were written.
-std::size_t write_settlement_statements(const std::filesystem::path& folder,
-                                        std::span<const domain::SettlementStatement> statements,
-                                        std::string_view organization_name, const Date& issue_date, Progress& progress);
+// Writes the statements `next_batch` hands out, batch after batch until it
+// hands out none, into `folder` under unique_file_path's free names, chosen
+// in the order handed out (namesakes get _2, _3 in that order, across
+// batches too), never over a file; each is whole or absent whatever happens.
+// The batches are asked for on the calling thread, the next while other
+// threads write one. `total` is how many there are in all, for `progress`.
+// Stops between two files once `progress` is cancelled, keeping those
+// written. Returns how many were written.
+using StatementBatchSource = std::function<std::vector<domain::SettlementStatement>()>;
+std::size_t write_settlement_statements(const std::filesystem::path& folder, std::size_t total,
+                                        const StatementBatchSource& next_batch, std::string_view organization_name,
+                                        const Date& issue_date, Progress& progress);
 
 } // namespace orvane::excel

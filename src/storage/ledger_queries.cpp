@@ -22,7 +22,8 @@ namespace {
 struct Scope {
     std::string_view key;    // SQL over the row alias n, selected as k (and k2)
     std::string_view filter; // SQL over n, or empty for every row
-    std::variant<std::monostate, std::int64_t, std::string, std::pair<std::string, std::string>> value;
+    std::variant<std::monostate, std::int64_t, std::string, std::pair<std::string, std::string>, InstructorIdRange>
+        value;
 };
 
 std::string where(const Scope& scope, std::string_view first_condition = {})
@@ -47,6 +48,9 @@ Statement prepare(Connection& connection, const std::string& sql, const Scope& s
     } else if (const auto* range = std::get_if<std::pair<std::string, std::string>>(&scope.value)) {
         statement.bind(1, range->first);
         statement.bind(2, range->second);
+    } else if (const auto* ids = std::get_if<InstructorIdRange>(&scope.value)) {
+        statement.bind(1, ids->first);
+        statement.bind(2, ids->last);
     }
     return statement;
 }
@@ -216,6 +220,12 @@ MonthlyLedgerFigures ledger_figures_by_month_and_instructor(Connection& connecti
                                             {"+n.year_month AS k, +n.instructor_id AS k2", {}, std::monostate{}});
 }
 
+MonthlyLedgerFigures ledger_figures_by_month_and_instructor(Connection& connection, const InstructorIdRange& range)
+{
+    return read_figures<MonthAndInstructor>(
+        connection, {"n.year_month AS k, n.instructor_id AS k2", "n.instructor_id BETWEEN ?1 AND ?2", range});
+}
+
 namespace {
 
 constexpr std::string_view OPENING_POSITIONS_SQL =
@@ -228,16 +238,29 @@ OpeningPosition opening_position_from(const Statement& row)
             {row.column_int("employment_balance"), row.column_int("industrial_balance")}};
 }
 
-} // namespace
-
-std::vector<OpeningPosition> read_opening_positions(Connection& connection)
+std::vector<OpeningPosition> opening_positions_from(Statement& rows)
 {
     std::vector<OpeningPosition> positions;
-    auto rows = connection.prepare(OPENING_POSITIONS_SQL);
     while (rows.step()) {
         positions.push_back(opening_position_from(rows));
     }
     return positions;
+}
+
+} // namespace
+
+std::vector<OpeningPosition> read_opening_positions(Connection& connection)
+{
+    auto rows = connection.prepare(OPENING_POSITIONS_SQL);
+    return opening_positions_from(rows);
+}
+
+std::vector<OpeningPosition> read_opening_positions(Connection& connection, const InstructorIdRange& range)
+{
+    auto rows = connection.prepare(std::string(OPENING_POSITIONS_SQL) + " WHERE instructor_id BETWEEN ?1 AND ?2");
+    rows.bind(1, range.first);
+    rows.bind(2, range.last);
+    return opening_positions_from(rows);
 }
 
 std::optional<OpeningPosition> read_opening_position(Connection& connection, std::int64_t instructor_id)

@@ -56,6 +56,16 @@ MonthlyLedgerFigures ledger_figures_by_month_and_instructor(Connection& connecti
 // Every month, per month and instructor.
 MonthlyLedgerFigures ledger_figures_by_month_and_instructor(Connection& connection);
 
+// Instructor ids from `first` to `last` inclusive: a part of the register
+// read through the instructor indexes, for work that goes through the
+// register a part at a time so that its memory follows the part.
+struct InstructorIdRange {
+    std::int64_t first = 0;
+    std::int64_t last = 0;
+};
+// Every month of the instructors in `range`, per month and instructor.
+MonthlyLedgerFigures ledger_figures_by_month_and_instructor(Connection& connection, const InstructorIdRange& range);
+
 // An instructor's carried-in position: the month it is as of and the two
 // balances, indexed like INSURANCE_TYPES.
 struct OpeningPosition {
@@ -64,8 +74,10 @@ struct OpeningPosition {
     std::array<std::int64_t, 2> balance{};
 };
 
-// Every opening balance, in no defined order.
+// Every opening balance, or those of the instructors in `range`, in no
+// defined order.
 std::vector<OpeningPosition> read_opening_positions(Connection& connection);
+std::vector<OpeningPosition> read_opening_positions(Connection& connection, const InstructorIdRange& range);
 std::optional<OpeningPosition> read_opening_position(Connection& connection, std::int64_t instructor_id);
 // The instructors whose opening balance is as of `month` or later.
 std::vector<std::int64_t> instructors_opened_at_or_after(Connection& connection, const domain::YearMonth& month);

@@ -63,6 +63,32 @@ InstructorInsuranceHistoryRow opening_row(const storage::OpeningPosition& carrie
     };
 }
 
+// The histories of `instructor_ids` among every month's figures and
+// opening positions read, which may cover other instructors too.
+std::map<std::int64_t, std::vector<InstructorInsuranceHistoryRow>>
+histories_of(std::span<const std::int64_t> instructor_ids, const storage::MonthlyLedgerFigures& months,
+             const std::vector<storage::OpeningPosition>& openings)
+{
+    std::map<std::int64_t, std::vector<InstructorInsuranceHistoryRow>> histories;
+    for (const std::int64_t id : instructor_ids) {
+        histories.try_emplace(id);
+    }
+    // Newest month first.
+    for (auto month = months.rbegin(); month != months.rend(); ++month) {
+        const auto history = histories.find(month->first.second);
+        if (history != histories.end()) {
+            history->second.push_back(month_row(month->first.first, month->second));
+        }
+    }
+    for (const storage::OpeningPosition& carried : openings) {
+        const auto history = histories.find(carried.instructor_id);
+        if (history != histories.end()) {
+            history->second.push_back(opening_row(carried));
+        }
+    }
+    return histories;
+}
+
 } // namespace
 
 std::vector<InstructorBalance> summarize_instructor_balances(const storage::InsuranceRepository& repository)
@@ -153,24 +179,22 @@ list_instructor_insurance_histories(storage::ReadSession& session, std::span<con
         if (registered.count(id) == 0) {
             throw domain::DomainError("instructor_not_found");
         }
-        histories.try_emplace(id);
     }
+    return histories_of(instructor_ids, storage::ledger_figures_by_month_and_instructor(session),
+                        storage::read_opening_positions(session));
+}
 
-    // Every month of every instructor in one pass, newest month first.
-    const auto months = storage::ledger_figures_by_month_and_instructor(session);
-    for (auto month = months.rbegin(); month != months.rend(); ++month) {
-        const auto history = histories.find(month->first.second);
-        if (history != histories.end()) {
-            history->second.push_back(month_row(month->first.first, month->second));
-        }
+std::map<std::int64_t, std::vector<InstructorInsuranceHistoryRow>>
+list_instructor_insurance_histories_in_id_range(storage::ReadSession& session,
+                                                std::span<const std::int64_t> instructor_ids)
+{
+    if (instructor_ids.empty()) {
+        return {};
     }
-    for (const auto& [id, carried] : read_opening_balances(session)) {
-        const auto history = histories.find(id);
-        if (history != histories.end()) {
-            history->second.push_back(opening_row(carried));
-        }
-    }
-    return histories;
+    const auto [least, greatest] = std::minmax_element(instructor_ids.begin(), instructor_ids.end());
+    const storage::InstructorIdRange range{*least, *greatest};
+    return histories_of(instructor_ids, storage::ledger_figures_by_month_and_instructor(session, range),
+                        storage::read_opening_positions(session, range));
 }
 
 } // namespace orvane::workflows

@@ -61,4 +61,12 @@ std::vector<InstructorInsuranceHistoryRow> list_instructor_insurance_history(sto
 std::map<std::int64_t, std::vector<InstructorInsuranceHistoryRow>>
 list_instructor_insurance_histories(storage::ReadSession& session, std::span<const std::int64_t> instructor_ids);
 
+// The same for a part of the register, for registered ids: read through
+// the instructor indexes over the ids from the least to the greatest asked
+// for, so it costs what that stretch of the register holds, whatever the
+// rest holds.
+std::map<std::int64_t, std::vector<InstructorInsuranceHistoryRow>>
+list_instructor_insurance_histories_in_id_range(storage::ReadSession& session,
+                                                std::span<const std::int64_t> instructor_ids);
+
 } // namespace orvane::workflows

@@ -216,6 +216,18 @@ std::set<std::string> files_in(const std::filesystem::path& folder)
     return names;
 }
 
+// Hands out `statements` in batches of the sizes given, then none.
+StatementBatchSource batches_of(std::vector<domain::SettlementStatement> statements, std::vector<std::size_t> sizes)
+{
+    return [statements = std::move(statements), sizes = std::move(sizes), next = std::size_t{0},
+            batch = std::size_t{0}]() mutable {
+        std::vector<domain::SettlementStatement> handed;
+        for (std::size_t n = batch < sizes.size() ? sizes[batch++] : 0; n > 0 && next < statements.size(); --n)
+            handed.push_back(statements[next++]);
+        return handed;
+    };
+}
+
 TEST(SettlementFiles, ManyIntoOneFolderNeverOverwriteAndStopWhenCancelled)
 {
     const Date day = *make_date(2025, 4, 10);
@@ -227,16 +239,20 @@ TEST(SettlementFiles, ManyIntoOneFolderNeverOverwriteAndStopWhenCancelled)
     std::ofstream(orphan) << "half";
     std::vector<domain::SettlementStatement> statements(3, sample_statement(100, 0));
     statements[0].name = "김민지";
+    statements[0].course = "첫째";
     statements[1].name = "김민지";
+    statements[1].course = "둘째";
     statements[2].name = "박정산";
 
     Progress cancelled;
     cancelled.cancel();
-    EXPECT_EQ(write_settlement_statements(dir.path(), statements, "", day, cancelled), 0u);
+    EXPECT_EQ(write_settlement_statements(dir.path(), 3, batches_of(statements, {3}), "", day, cancelled), 0u);
     EXPECT_EQ(files_in(dir.path()), (std::set<std::string>{stem + ".xlsx"}));
 
+    // The namesakes fall in different batches and still get their suffixes
+    // in order.
     Progress progress;
-    EXPECT_EQ(write_settlement_statements(dir.path(), statements, "", day, progress), 3u);
+    EXPECT_EQ(write_settlement_statements(dir.path(), 3, batches_of(statements, {1, 2}), "", day, progress), 3u);
     EXPECT_EQ(progress.total(), 3u);
     EXPECT_EQ(progress.done(), 3u);
     // Nothing else is left in the folder: no temporary of this save or an
@@ -244,7 +260,13 @@ TEST(SettlementFiles, ManyIntoOneFolderNeverOverwriteAndStopWhenCancelled)
     EXPECT_EQ(files_in(dir.path()), (std::set<std::string>{stem + ".xlsx", stem + "_2.xlsx", stem + "_3.xlsx",
                                                            "보험료정산명세서_박정산_2025-04-10.xlsx"}));
     EXPECT_EQ(platform::read_file(dir / path_from_utf8(stem + ".xlsx")), (Bytes{'k', 'e', 'p', 't'}));
-    EXPECT_EQ(load_safe_workbook(dir / path_from_utf8(stem + "_3.xlsx")).sheets().front().name(), "정산명세서");
+    for (const auto& [suffix, course] : {std::pair{"_2", "첫째"}, std::pair{"_3", "둘째"}}) {
+        const auto book = load_safe_workbook(dir / path_from_utf8(stem + suffix + ".xlsx"));
+        EXPECT_EQ(book.sheets().front().name(), "정산명세서");
+        EXPECT_EQ(book.sheets().front().value(2, 1),
+                  CellValue::of_text(std::string("성명 김민지 · 생년월일 1990-01-01 · 강좌 ") + course +
+                                     " · 재직 상태 재직"));
+    }
 }
 
 TEST(SettlementStatementWorkbook, FailedSaveLeavesNoFile)

@@ -2,6 +2,7 @@
 
 #include "ledger_fixture.h"
 
+#include <algorithm>
 #include <random>
 
 namespace orvane::workflows {
@@ -95,7 +96,24 @@ TEST_F(SettlementStatementTest, InvariantOverAGeneratedRegister)
         add_batch(INDUSTRIAL, ym, industrial);
         manual(ids[static_cast<std::size_t>(ym[6] - '0')], ym, INDUSTRIAL, "personal_return", amount(random));
     }
-    // Read together in one pass, each statement is the one read by itself.
+    // Read together in one pass, or a few at a time in an order that makes
+    // each batch's stretch of the register hold others' rows too, each
+    // statement is the one read by itself.
+    std::vector<std::int64_t> shuffled = ids;
+    std::shuffle(shuffled.begin(), shuffled.end(), random);
+    std::vector<SettlementStatement> in_batches;
+    storage::ReadSession session = repo().read_session();
+    SettlementStatementBatches batches(repo(), session, shuffled, 5);
+    EXPECT_EQ(batches.total(), ids.size());
+    for (auto batch = batches.next(); !batch.empty(); batch = batches.next()) {
+        EXPECT_LE(batch.size(), 5u);
+        in_batches.insert(in_batches.end(), batch.begin(), batch.end());
+    }
+    ASSERT_EQ(in_batches.size(), shuffled.size());
+    for (std::size_t i = 0; i < shuffled.size(); ++i) {
+        const std::vector<std::int64_t> one{shuffled[i]};
+        EXPECT_EQ(in_batches[i], build_settlement_statements(repo(), one).front()) << shuffled[i];
+    }
     for (const auto& statement : build_settlement_statements(repo(), ids)) {
         expect_invariant(statement);
         const std::vector<std::int64_t> one{statement.instructor_id};

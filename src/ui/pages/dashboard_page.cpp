@@ -662,14 +662,10 @@ void DashboardPage::save_outstanding_statements()
                             true};
     // Stopping keeps the statements written so far: each is a whole file.
     const std::size_t written = run_with_progress(this, task, [&](Progress& progress) {
-        std::vector<workflows::SettlementStatement> statements;
-        std::string organization;
-        {
-            storage::ReadSession session = repository.read_session();
-            statements = workflows::build_settlement_statements(repository, session, ids);
-            organization = organization_name(session);
-        }
-        return excel::write_settlement_statements(directory, statements, organization, issue_date, progress);
+        storage::ReadSession session = repository.read_session();
+        const std::string organization = organization_name(session);
+        return workflows::save_settlement_statements(repository, session, ids, directory, organization, issue_date,
+                                                     progress);
     });
     const QString count = format_amount(static_cast<std::int64_t>(written));
     if (written < ids.size()) {
