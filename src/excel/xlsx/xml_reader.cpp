@@ -95,7 +95,19 @@ std::optional<std::string_view> declared_prefix(const char* attribute)
 class NamespaceScope {
   public:
     // Binds the declarations among a start tag's attributes at `depth`.
+    // Inline up to the first attribute that may be one: nearly every
+    // element of a part declares nothing.
     void declare(const char** attributes, int depth)
+    {
+        for (const char** p = attributes; *p; p += 2) {
+            if (p[0][0] == 'x') {
+                declare_from(p, depth);
+                return;
+            }
+        }
+    }
+
+    void declare_from(const char** attributes, int depth)
     {
         for (const char** p = attributes; *p; p += 2) {
             const auto prefix = declared_prefix(p[0]);
