@@ -80,8 +80,10 @@ BackgroundQuickCheck::~BackgroundQuickCheck()
 
 bool BackgroundQuickCheck::stop()
 {
+    bool first = false;
     {
         const std::lock_guard lock(mutex_);
+        first = !stopped_;
         stopped_ = true;
         if (running_ != nullptr) {
             sqlite3_interrupt(running_);
@@ -94,7 +96,7 @@ bool BackgroundQuickCheck::stop()
         }
     }
     const std::lock_guard lock(mutex_);
-    return !verdict_given_;
+    return first && !verdict_given_;
 }
 
 bool BackgroundQuickCheck::take_verdict()

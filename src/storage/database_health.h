@@ -52,8 +52,9 @@ class BackgroundQuickCheck {
 
     // Stops the check and returns once its thread has ended, so that
     // nothing of it holds the file open any more: its connection, and the
-    // verdict's own work. Whether it ended without a verdict. Called from
-    // any thread but the check's own.
+    // verdict's own work. Whether this call ended it before its verdict
+    // (a check stopped before has nothing left to end). Called from any
+    // thread but the check's own.
     bool stop();
 
   private:

@@ -311,13 +311,13 @@ TEST_F(StartUpTest, AReplacementWhileTheCheckHoldsTheFileStopsItAndChecksAgainAF
         const StartCheck check(*repository, window, check_holding_the_file(started));
         ASSERT_TRUE(QTest::qWaitFor([&started] { return started == 1; }));
 
+        const auto refuse_the_move = [](backup::RestoreStep step) {
+            if (step == backup::RestoreStep::move) {
+                throw std::runtime_error("move refused");
+            }
+        };
         // A move that fails leaves the file the check was about: it is checked anew.
-        EXPECT_CODE(replace([](backup::RestoreStep step) {
-                        if (step == backup::RestoreStep::move) {
-                            throw std::runtime_error("move refused");
-                        }
-                    }),
-                    "backup_restore_failed");
+        EXPECT_CODE(replace(refuse_the_move), "backup_restore_failed");
         ASSERT_TRUE(QTest::qWaitFor([&started] { return started == 2; }));
         EXPECT_EQ(repository->write_gate().state(), storage::WriteGate::State::checking);
         EXPECT_EQ(repository->get_setting("organization_name"), "지금");
@@ -334,6 +334,11 @@ TEST_F(StartUpTest, AReplacementWhileTheCheckHoldsTheFileStopsItAndChecksAgainAF
         QCoreApplication::processEvents();
         EXPECT_EQ(repository->write_gate().state(), storage::WriteGate::State::open);
         EXPECT_EQ(repository->get_setting("organization_name"), "지난 상태");
+        EXPECT_EQ(started, 2);
+
+        // The register in place now needs no check, even when a later move fails.
+        EXPECT_CODE(replace(refuse_the_move), "backup_restore_failed");
+        EXPECT_EQ(repository->write_gate().state(), storage::WriteGate::State::open);
         EXPECT_EQ(started, 2);
     }
 }
