@@ -14,6 +14,12 @@
 #include <string>
 #include <vector>
 
+#ifndef _WIN32
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 namespace orvane::excel {
 namespace {
 
@@ -268,6 +274,40 @@ TEST(SettlementFiles, ManyIntoOneFolderNeverOverwriteAndStopWhenCancelled)
                                      " · 재직 상태 재직"));
     }
 }
+
+#ifndef _WIN32
+// Makes every thread this process starts from now on fail to start. The
+// limit counts the processes of the real user, which root is exempt from:
+// as root the process first becomes another user.
+bool refuse_new_threads()
+{
+    if (::geteuid() == 0 && ::setuid(65534) != 0)
+        return false;
+    const rlimit none{0, 0};
+    return ::setrlimit(RLIMIT_NPROC, &none) == 0;
+}
+
+TEST(SettlementFiles, WrittenByTheReadingThreadWhenNoWriterStarts)
+{
+    testing::TempDir dir;
+    // Open to the other user the process may become.
+    ::chmod(dir.path().c_str(), 0777);
+    EXPECT_EXIT(
+        {
+            // A save waiting for writers that never started ends here.
+            ::alarm(20);
+            if (!refuse_new_threads())
+                std::_Exit(2);
+            std::vector<domain::SettlementStatement> statements(3, sample_statement(100, 0));
+            statements[2].name = "박정산";
+            Progress progress;
+            const std::size_t written = write_settlement_statements(dir / "out", 3, batches_of(statements, {1, 2}), "",
+                                                                    *make_date(2025, 4, 10), progress);
+            std::_Exit(written == 3 && files_in(dir / "out").size() == 3 ? 0 : 3);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+#endif
 
 TEST(SettlementStatementWorkbook, FailedSaveLeavesNoFile)
 {
