@@ -62,8 +62,9 @@ TEST_F(ConnectionsPerActionTest, APageShownReadsOnOneConnectionPerThreadItReadsO
     for (int index = 0; index < static_cast<int>(pages.size()); ++index) {
         show_page(index);
     }
-    // The instructor page reads its first list on a thread while it is built.
-    EXPECT_EQ(count.take(), 1 + 1 + 1 + 3 + 2 + 0 + 0 + 1) << "every page's first show";
+    // The instructor page reads its first list on a thread while it is built,
+    // and the rest of its first show on the same connection.
+    EXPECT_EQ(count.take(), 1 + 1 + 3 + 2 + 0 + 0 + 1) << "every page's first show";
 
     for (RepositoryPage* page : window_->pages()) {
         page->mark_stale();

@@ -47,7 +47,10 @@ TEST_F(EarlyReadTest, ACommitSinceTheReadDropsTheRows)
     EarlyRead<Listings> read = listing_read(done);
     done.get_future().wait();
     add_instructor("이서준", "방과후 수학", "910202-1234567");
-    EXPECT_EQ(read.take(), std::nullopt);
+    std::optional<storage::ReadSession> session;
+    EXPECT_EQ(read.take(session), std::nullopt);
+    ASSERT_TRUE(session.has_value()) << "the page reads anew on the session the early read ran on";
+    EXPECT_EQ(storage::list_instructor_listings(*session).size(), 2u);
 }
 
 TEST_F(EarlyReadTest, AFailedReadOrNoRepositoryGivesNothing)

@@ -57,12 +57,22 @@ template <typename Rows> class EarlyRead {
     // the same way and reports it.
     std::optional<Rows> take()
     {
+        std::optional<storage::ReadSession> session;
+        return take(session);
+    }
+    // The same, handing over the session the read ran on whenever the read
+    // ended, rows or not: the page's further reads for the same show need
+    // no connection of their own.
+    std::optional<Rows> take(std::optional<storage::ReadSession>& session)
+    {
         if (!future_.valid()) {
             return std::nullopt;
         }
         try {
             Read done = future_.get();
-            if (done.session.data_version() == done.version) {
+            const bool unchanged = done.session.data_version() == done.version;
+            session.emplace(std::move(done.session));
+            if (unchanged) {
                 return std::move(done.rows);
             }
         } catch (...) {

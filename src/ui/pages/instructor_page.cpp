@@ -513,9 +513,11 @@ void InstructorPage::refresh()
     if (repository() == nullptr) {
         return;
     }
-    // One connection for the list and the chosen balance: opening one reads the whole schema.
-    storage::ReadSession session = repository()->read_session();
-    std::optional<std::vector<storage::InstructorListing>> early = first_listings_.take();
+    // One connection for the list and the chosen balance: opening one reads
+    // the whole schema. The first show reads on the one its list was read on.
+    std::optional<storage::ReadSession> early_session;
+    std::optional<std::vector<storage::InstructorListing>> early = first_listings_.take(early_session);
+    storage::ReadSession session = early_session ? std::move(*early_session) : repository()->read_session();
     std::vector<storage::InstructorListing> listings =
         early ? std::move(*early) : storage::list_instructor_listings(session);
     const storage::DataProtector& protector = repository()->protector();
