@@ -20,7 +20,7 @@ struct CountingFileSystem {
     std::atomic<int> opened{0};
 };
 
-int counted_open(sqlite3_vfs* vfs, sqlite3_filename name, sqlite3_file* file, int flags, int* out_flags)
+int counted_open(sqlite3_vfs* vfs, const char* name, sqlite3_file* file, int flags, int* out_flags)
 {
     CountingFileSystem& counting = *reinterpret_cast<CountingFileSystem*>(vfs);
     if ((flags & SQLITE_OPEN_MAIN_DB) != 0) {
