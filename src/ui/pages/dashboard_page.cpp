@@ -626,19 +626,12 @@ void DashboardPage::save_selected_statement()
     }
     const storage::InsuranceRepository& repository = require_repository();
     const Date issue_date = repository.today();
-    const std::array<std::int64_t, 1> ids = {balance_model_->record(row).instructor_id};
-    std::vector<workflows::SettlementStatement> statements;
-    std::string organization;
-    {
-        storage::ReadSession session = repository.read_session();
-        statements = workflows::build_settlement_statements(repository, session, ids);
-        organization = organization_name(session);
-    }
-    const auto path = ask_statement_path(dialogs(), this, statements.front().name, issue_date);
+    const StatementToSave saved = read_statement_to_save(repository, balance_model_->record(row).instructor_id);
+    const auto path = ask_statement_path(dialogs(), this, saved.statement.name, issue_date);
     if (!path) {
         return;
     }
-    excel::write_settlement_statement(*path, statements.front(), organization, issue_date);
+    excel::write_settlement_statement(*path, saved.statement, saved.organization, issue_date);
     set_status(status(), QStringLiteral("명세서를 저장했습니다. ") + text_from_path(*path), StatusKind::success);
 }
 

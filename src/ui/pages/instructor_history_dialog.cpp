@@ -13,12 +13,10 @@
 #include "ui/pages/page_widgets.h"
 #include "ui/pages/statement_files.h"
 #include "ui/theme.h"
-#include "workflows/settlement_statement.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
-#include <array>
 #include <utility>
 
 namespace orvane::ui {
@@ -116,15 +114,8 @@ void InstructorHistoryDialog::save_statement()
         if (!path) {
             return;
         }
-        const std::array<std::int64_t, 1> ids = {record_.instructor_id};
-        std::vector<workflows::SettlementStatement> statements;
-        std::string organization;
-        {
-            storage::ReadSession session = repository_.read_session();
-            statements = workflows::build_settlement_statements(repository_, session, ids);
-            organization = organization_name(session);
-        }
-        excel::write_settlement_statement(*path, statements.front(), organization, issue_date);
+        const StatementToSave saved = read_statement_to_save(repository_, record_.instructor_id);
+        excel::write_settlement_statement(*path, saved.statement, saved.organization, issue_date);
         set_status(saved_note_, QStringLiteral("명세서를 저장했습니다. ") + text_from_path(*path), StatusKind::success);
         saved_note_->show();
     } catch (...) {
