@@ -273,9 +273,25 @@ const std::string MONTH_SQL =
     "SELECT i.id, i.name_encrypted, i.birth_date_encrypted, i.occupation_code, i.qualification_date, "
     "p.gross_payment_amount, p.employment_deduction, p.industrial_deduction FROM monthly_payments p JOIN instructors "
     "i ON i.id = p.instructor_id WHERE p.year_month = ? ORDER BY i.id";
-const std::string ONE_HISTORY_SQL =
-    "SELECT year_month, gross_payment_amount, employment_deduction, industrial_deduction FROM monthly_payments "
-    "WHERE instructor_id = (SELECT min(id) FROM instructors) ORDER BY year_month";
+// One instructor's history: the dialog's 공제 columns come from the payment
+// rows, its 납부 columns from the notice rows of both insurances (of the
+// batches that count), the manual entries and the opening balance, so the
+// floor reads every one of those rows, each table by the instructor's index
+// as the dialog does, and nothing the dialog does not show.
+const std::string OF_FIRST_INSTRUCTOR = " WHERE instructor_id = (SELECT min(id) FROM instructors)";
+const std::vector<std::string> ONE_HISTORY_SQL = {
+    "SELECT year_month, gross_payment_amount, employment_deduction, industrial_deduction FROM monthly_payments" +
+        OF_FIRST_INSTRUCTOR,
+    "SELECT id FROM import_batches WHERE status = 'imported'",
+    "SELECT year_month, import_batch_id, COALESCE(adjusted_worker_paid_amount, insurance_worker_unemployment) FROM "
+    "employment_notices" +
+        OF_FIRST_INSTRUCTOR,
+    "SELECT year_month, import_batch_id, COALESCE(adjusted_worker_paid_amount, insurance_total / 2) FROM "
+    "industrial_notices" +
+        OF_FIRST_INSTRUCTOR,
+    "SELECT year_month, insurance_type, paid_amount FROM manual_insurance_payments" + OF_FIRST_INSTRUCTOR,
+    "SELECT as_of_month, employment_balance, industrial_balance FROM opening_balances" + OF_FIRST_INSTRUCTOR,
+};
 const std::string RATES_SQL = "SELECT * FROM expense_rates";
 const std::string PASTED_SQL = "SELECT id, name_encrypted, course FROM instructors ORDER BY id";
 const std::string MANUAL_SQL = "SELECT year_month, entry_type, insurance_type, instructor_id, paid_amount FROM "
@@ -421,7 +437,7 @@ int run_child(const fs::path& database, const fs::path& key_file, int instructor
              settle();
              dialog_widgets = widget_count(dialog);
          },
-         floor_of({ONE_HISTORY_SQL}), Shows::builds},
+         floor_of(ONE_HISTORY_SQL), Shows::builds},
         {"statements_all",
          [&] {
              const ui::DashboardPage& page = page_of<ui::DashboardPage>(*window, 0);
