@@ -76,9 +76,9 @@ void InsuranceRepository::initialize() const
 
 Connection InsuranceRepository::connect() const
 {
+    // The busy wait is set as the connection opens.
     Connection connection = Connection::open(database_path_, BUSY_TIMEOUT_MS);
     connection.execute("PRAGMA foreign_keys = ON");
-    connection.execute("PRAGMA busy_timeout = 10000");
     connection.execute_when_free("PRAGMA journal_mode = WAL", BUSY_TIMEOUT_MS);
     connection.execute("PRAGMA synchronous = FULL");
     auto check = connection.prepare("PRAGMA foreign_keys");
