@@ -11,7 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <ctime>
-#include <latch>
+#include <future>
 #include <optional>
 #include <set>
 #include <thread>
@@ -135,11 +135,14 @@ TEST_F(RestorePointsTest, PointsMadeAtOnceInOneMillisecondTakeSequencesOfTheirOw
     for (int round = 0; round < 4; ++round) {
         // The day's point on the start check's thread, an operation's on another.
         now_ += minutes(1);
-        std::latch start(2);
+        // A shared future, not std::latch: mingw's GCC 12 latch can miss its
+        // wake-up and leave both threads waiting.
+        std::promise<void> go;
+        const std::shared_future<void> start = go.get_future().share();
         std::optional<RestorePoint> made[2];
         std::string failed[2];
         const auto make = [&](int i, RestorePointCause cause) {
-            start.arrive_and_wait();
+            start.wait();
             try {
                 made[i] = store.make(repository_.database_path(), cause, now_);
             } catch (const RestorePointError& error) {
@@ -148,6 +151,7 @@ TEST_F(RestorePointsTest, PointsMadeAtOnceInOneMillisecondTakeSequencesOfTheirOw
         };
         std::thread daily(make, 0, RestorePointCause::daily);
         std::thread operation(make, 1, RestorePointCause::backup_restore);
+        go.set_value();
         daily.join();
         operation.join();
         ASSERT_TRUE(made[0] && made[1]) << failed[0] << failed[1];
