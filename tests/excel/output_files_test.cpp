@@ -151,7 +151,9 @@ TEST(OutputFiles, ASaveClearsTheFolderOfWorkbookScratchAKilledSaveLeft)
     for (const std::string& name : kept)
         make(name);
     make(".xlsx-parts.1111111111111111/tmp.AbCdE12345");
-    std::filesystem::create_directory_symlink(dir / "elsewhere", dir / ".xlsx-parts.2222222222222222");
+    // A link is never followed into the user's folder; mingw cannot make one.
+    std::error_code no_link;
+    std::filesystem::create_directory_symlink(dir / "elsewhere", dir / ".xlsx-parts.2222222222222222", no_link);
     std::ofstream(dir / ".xlsx-parts.3333333333333333") << "a file";
 
     xlsx::NewWorkbook book;
@@ -163,7 +165,9 @@ TEST(OutputFiles, ASaveClearsTheFolderOfWorkbookScratchAKilledSaveLeft)
         if (!entry.is_directory() || entry.is_symlink())
             names.insert(utf8_of(entry.path().lexically_relative(dir.path()).generic_u8string()));
     std::set<std::string> expected(kept.begin(), kept.end());
-    expected.insert({"other.xlsx", ".xlsx-parts.2222222222222222", ".xlsx-parts.3333333333333333"});
+    expected.insert({"other.xlsx", ".xlsx-parts.3333333333333333"});
+    if (!no_link)
+        expected.insert(".xlsx-parts.2222222222222222");
     EXPECT_EQ(names, expected);
     EXPECT_FALSE(std::filesystem::exists(dir / ".xlsx-parts.0123456789abcdef"));
     EXPECT_FALSE(std::filesystem::exists(dir / ".xlsx-parts.fedcba9876543210"));
