@@ -530,7 +530,7 @@ RestoreResult restore_backup(const storage::InsuranceRepository& repository, con
     put_in_place(repository, staged, former, before_step, [&] { repository.record_restore(now); });
 
     return RestoreResult{decoded.backup_id, decoded.source_schema_version, repository.schema_version(),
-                         kept ? std::optional(kept->path) : std::nullopt};
+                         kept ? std::optional(kept->path) : std::nullopt, now};
 }
 
 } // namespace orvane::backup

@@ -14,6 +14,7 @@
 // move waits for all of them.
 
 #include "backup/register_replacement.h"
+#include "common/clock.h"
 #include "common/progress.h"
 #include "storage/paths.h"
 #include "storage/repository.h"
@@ -45,6 +46,9 @@ struct RestoreResult {
     int source_schema_version = 0;
     int restored_schema_version = 0;
     std::optional<std::filesystem::path> preserved_database; // absent when there was no database
+    // The restore's one time, which its restore point, kept copy, key check
+    // and audit event carry.
+    SystemTime restored_at{};
 };
 
 // The steps of a backup as its Progress tells them. It may stop (with

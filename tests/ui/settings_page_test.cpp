@@ -1,7 +1,9 @@
 #include "ui/pages/settings_page.h"
 
 #include "backup/app_lock.h"
+#include "common/clock.h"
 #include "domain/expense_rate.h"
+#include "storage/sqlite.h"
 #include "storage/test_protector.h"
 #include "support/page_fixture.h"
 #include "ui/common/path_text.h"
@@ -15,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 
@@ -33,13 +36,18 @@ class SettingsPageTest : public ::testing::Test {
   protected:
     SettingsPageTest()
     {
-        repository_.emplace(paths_.database, storage::testing::reversible_protector());
+        repository_.emplace(paths_.database, storage::testing::reversible_protector(), nullptr,
+                            [this] { return system_time_now() + (skew_ += tick_); });
         repository_->initialize();
         page_.emplace(&*repository_, paths_, dialogs_);
         page_->show(); // a page reads the register when it is first shown
     }
 
     storage::InsuranceRepository& repo() { return *repository_; }
+    // The register's clock is the system's, moved `tick_` further on at
+    // every read while `tick_` is set.
+    std::chrono::seconds tick_{0};
+    std::chrono::seconds skew_{0};
     const SettingsPage::Controls& ui() const { return page_->controls(); }
     backup::AppLockStore lock() const { return backup::AppLockStore(paths_.app_lock()); }
     const std::filesystem::path& backups_dir() const { return paths_.backups_dir; }
@@ -284,8 +292,18 @@ TEST_F(SettingsPageTest, AfterARestoreTheSummarySaysWhichBackupAndWhen)
     dialogs_.path_answers = {file};
     answer({"correct horse"});
     dialogs_.confirm_answers = {true};
+    // The clock moves on at every read: the time said is the restore's own.
+    tick_ = std::chrono::seconds(1);
     ui().restore_backup->click();
+    tick_ = {};
     ASSERT_EQ(status_line(page_->status()).kind, QStringLiteral("statusSuccess"));
+    {
+        storage::Connection connection = repo().connect();
+        auto restored_event =
+            connection.prepare("SELECT occurred_at FROM audit_events WHERE event_type = 'backup_restored'");
+        ASSERT_TRUE(restored_event.step());
+        EXPECT_EQ(repo().get_setting("restored_backup_at"), restored_event.column_text("occurred_at"));
+    }
     // The restored register holds no backup of its own: the restore is what is said.
     const QRegularExpression restored(
         QStringLiteral("^before\\.vrnbak에서 복원 · \\d{4}-\\d{2}-\\d{2} \\d{2}:\\d{2}:\\d{2}$"));

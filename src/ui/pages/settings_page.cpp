@@ -603,7 +603,7 @@ void SettingsPage::restore_password_backup()
     try {
         repository.set_setting(RESTORED_BACKUP_SETTING,
                                text_from_path(path_from_text(*chosen).filename()).toStdString());
-        repository.set_setting(RESTORED_AT_SETTING, storage::utc_text(repository.now()));
+        repository.set_setting(RESTORED_AT_SETTING, storage::utc_text(result.restored_at));
     } catch (const std::exception&) {
         noted = false;
     }
