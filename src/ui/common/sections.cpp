@@ -36,7 +36,8 @@ QLabel* icon_label(const QString& name, const QString& color, int size)
 namespace {
 
 // A surface whose title row ends in `hint` (none when nullptr).
-QFrame* titled_surface(QWidget* parent, const QString& title, QWidget* body, QLabel* hint, const QString& icon)
+QFrame* titled_surface(QWidget* parent, const QString& title, const std::function<QWidget*(QWidget* frame)>& build_body,
+                       QLabel* hint, const QString& icon)
 {
     auto* frame = new QFrame(parent);
     frame->setObjectName(QStringLiteral("surface"));
@@ -64,7 +65,7 @@ QFrame* titled_surface(QWidget* parent, const QString& title, QWidget* body, QLa
         title_row->addWidget(hint, wraps ? 1 : 0);
     }
     layout->addLayout(title_row);
-    layout->addWidget(body, 1);
+    layout->addWidget(build_body(frame), 1);
     return frame;
 }
 
@@ -72,10 +73,17 @@ QFrame* titled_surface(QWidget* parent, const QString& title, QWidget* body, QLa
 
 QFrame* surface(QWidget* parent, const QString& title, QWidget* body, const QString& hint, const QString& icon)
 {
+    return surface(
+        parent, title, [body](QWidget*) { return body; }, hint, icon);
+}
+
+QFrame* surface(QWidget* parent, const QString& title, const std::function<QWidget*(QWidget* frame)>& build_body,
+                const QString& hint, const QString& icon)
+{
     // One line: a label that wraps here would give the section a height for
     // its width, which the scrolled page then takes for the height it needs,
     // and a growing table in the section ran over what follows.
-    return titled_surface(parent, title, body, hint.isEmpty() ? nullptr : new QLabel(hint), icon);
+    return titled_surface(parent, title, build_body, hint.isEmpty() ? nullptr : new QLabel(hint), icon);
 }
 
 QFrame* help_card(QWidget* parent, const QString& title, const QString& hint, const QStringList& steps)
@@ -102,8 +110,9 @@ QFrame* help_card(QWidget* parent, const QString& title, const QString& hint, co
     // The steps wrap, so the card has a height for its width already: its
     // hint wraps with them rather than holding a narrow page wider than its
     // window.
-    return titled_surface(parent, title, grid_host, hint.isEmpty() ? nullptr : new WrappedLabel(hint),
-                          QStringLiteral("info"));
+    return titled_surface(
+        parent, title, [grid_host](QWidget*) { return grid_host; }, hint.isEmpty() ? nullptr : new WrappedLabel(hint),
+        QStringLiteral("info"));
 }
 
 } // namespace orvane::ui

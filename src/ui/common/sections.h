@@ -9,6 +9,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 namespace orvane::ui {
 
 // The device pixel ratio of the primary screen, 1.0 without a screen.
@@ -28,6 +30,11 @@ QLabel* icon_label(const QString& name, const QString& color, int size = 18);
 // under the application style sheet is polished again with everything in it.
 QFrame* surface(QWidget* parent, const QString& title, QWidget* body, const QString& hint = {},
                 const QString& icon = {});
+// The same with the body built by `build_body`, given the frame to build it
+// in: a body made in its frame is not moved into it, so nothing in it is told
+// of a new style or polished again.
+QFrame* surface(QWidget* parent, const QString& title, const std::function<QWidget*(QWidget* frame)>& build_body,
+                const QString& hint = {}, const QString& icon = {});
 
 // Numbered instructions, one step per row, inside a surface with the "info"
 // icon. The steps and the hint wrap on a narrow page.

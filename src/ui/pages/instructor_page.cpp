@@ -138,11 +138,15 @@ InstructorPage::InstructorPage(storage::InsuranceRepository* repository, Dialogs
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(SECTION_GAP);
-    form_section_ = surface(this, QStringLiteral("강사 정보"), build_form());
+    // Each section's body is built in its frame, so nothing is moved under
+    // the style sheet once built.
+    form_section_ = surface(this, QStringLiteral("강사 정보"), [this](QWidget* frame) { return build_form(frame); });
     layout->addWidget(form_section_);
-    layout->addWidget(surface(this, QStringLiteral("등록 강사"), build_list()));
-    layout->addWidget(surface(this, QStringLiteral("도입 전 기초잔액"), build_opening_balance()));
-    layout->addWidget(surface(this, QStringLiteral("강사 일괄등록"), build_bulk_registration()));
+    layout->addWidget(surface(this, QStringLiteral("등록 강사"), [this](QWidget* frame) { return build_list(frame); }));
+    layout->addWidget(surface(this, QStringLiteral("도입 전 기초잔액"),
+                              [this](QWidget* frame) { return build_opening_balance(frame); }));
+    layout->addWidget(surface(this, QStringLiteral("강사 일괄등록"),
+                              [this](QWidget* frame) { return build_bulk_registration(frame); }));
     layout->addStretch(1);
 
     // The profile's rules, each about the field it names.
@@ -164,11 +168,11 @@ InstructorPage::InstructorPage(storage::InsuranceRepository* repository, Dialogs
     reset_form();
 }
 
-QWidget* InstructorPage::build_form()
+QWidget* InstructorPage::build_form(QWidget* parent)
 {
     Controls& c = controls_;
     // Two pairs to a line, one on a narrow page.
-    auto* host = new PairGrid;
+    auto* host = new PairGrid(parent);
 
     c.name = new QLineEdit;
     c.resident_number = new QLineEdit;
@@ -242,10 +246,10 @@ QWidget* InstructorPage::build_form()
     return host;
 }
 
-QWidget* InstructorPage::build_list()
+QWidget* InstructorPage::build_list(QWidget* parent)
 {
     Controls& c = controls_;
-    auto* host = new QWidget;
+    auto* host = new QWidget(parent);
     auto* layout = new QVBoxLayout(host);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(10);
@@ -275,7 +279,9 @@ QWidget* InstructorPage::build_list()
 
     list_model_ = new RecordTableModel<ListedInstructor>(list_columns(), this);
     list_filter_ = new RecordFilterProxy(list_model_, this);
-    c.table = data_view(list_filter_, QStringLiteral("등록된 강사가 없습니다.\n위 강사 정보를 채우고 저장하세요."));
+    // Made in place: a view polishes its scroll bars as it is made.
+    c.table = data_view(new QTableView(host), list_filter_,
+                        QStringLiteral("등록된 강사가 없습니다.\n위 강사 정보를 채우고 저장하세요."));
     c.table->setAccessibleName(QStringLiteral("등록 강사 목록"));
     fit_view_columns(c.table, {COURSE});
     grow_with_page(c.table);
@@ -295,10 +301,10 @@ QWidget* InstructorPage::build_list()
     return host;
 }
 
-QWidget* InstructorPage::build_opening_balance()
+QWidget* InstructorPage::build_opening_balance(QWidget* parent)
 {
     Controls& c = controls_;
-    auto* host = new QWidget;
+    auto* host = new QWidget(parent);
     auto* layout = new QVBoxLayout(host);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(10);
@@ -366,10 +372,10 @@ QWidget* InstructorPage::build_opening_balance()
     return host;
 }
 
-QWidget* InstructorPage::build_bulk_registration()
+QWidget* InstructorPage::build_bulk_registration(QWidget* parent)
 {
     Controls& c = controls_;
-    auto* host = new QWidget;
+    auto* host = new QWidget(parent);
     QGridLayout* grid = form_grid(host);
     grid->setColumnStretch(1, 1);
     grid->addWidget(body_text(QStringLiteral(

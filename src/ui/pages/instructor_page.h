@@ -114,10 +114,10 @@ class InstructorPage : public RepositoryPage {
     void import_bulk_instructors();
 
   private:
-    QWidget* build_form();
-    QWidget* build_list();
-    QWidget* build_opening_balance();
-    QWidget* build_bulk_registration();
+    QWidget* build_form(QWidget* parent);
+    QWidget* build_list(QWidget* parent);
+    QWidget* build_opening_balance(QWidget* parent);
+    QWidget* build_bulk_registration(QWidget* parent);
     // A filled form chosen into `field`; cancelling changes nothing.
     void choose_filled_form(ReadOnlyField* field, const QString& title);
     void forget_if_editing(std::int64_t instructor_id);
