@@ -174,27 +174,17 @@ DashboardPage::DashboardPage(storage::InsuranceRepository* repository, Dialogs& 
     heading->addWidget(c.refresh, 0, Qt::AlignTop);
     layout->addLayout(heading);
 
-    auto* reminder_host = new QWidget;
-    auto* reminder_layout = new QVBoxLayout(reminder_host);
-    reminder_layout->setContentsMargins(0, 0, 0, 0);
-    reminder_layout->setSpacing(REMINDER_LINE_SPACING);
-    reminder_list_ = new QVBoxLayout;
-    reminder_list_->setSpacing(REMINDER_LINE_SPACING);
-    reminder_layout->addLayout(reminder_list_);
-    c.more_reminders = _secondary(QString());
-    c.more_reminders->hide();
-    reminder_layout->addWidget(c.more_reminders, 0, Qt::AlignLeft);
-    connect(c.more_reminders, &QPushButton::clicked, this, [this] {
-        reminders_unfolded_ = !reminders_unfolded_;
-        show_reminder_rows();
-    });
-    c.reminder_card = surface(this, QStringLiteral("할 일"), reminder_host);
+    // Every part is built where it stays, so nothing is moved under the style
+    // sheet once built.
+    c.reminder_card = surface(this, QStringLiteral("할 일"), [this](QWidget* frame) { return build_reminders(frame); });
     c.reminder_card->hide();
     layout->addWidget(c.reminder_card);
 
     layout->addWidget(build_metric_row());
-    layout->addWidget(surface(this, QStringLiteral("강사별 정산"), build_balance_section(),
-                              QStringLiteral("행을 더블클릭하거나 Enter를 누르면 월별 내역")),
+    layout->addWidget(surface(
+                          this, QStringLiteral("강사별 정산"),
+                          [this](QWidget* frame) { return build_balance_section(frame); },
+                          QStringLiteral("행을 더블클릭하거나 Enter를 누르면 월별 내역")),
                       1);
     layout->addWidget(build_export_row());
 
@@ -224,10 +214,30 @@ DashboardPage::DashboardPage(storage::InsuranceRepository* repository, Dialogs& 
     }
 }
 
+QWidget* DashboardPage::build_reminders(QWidget* parent)
+{
+    Controls& c = controls_;
+    auto* host = new QWidget(parent);
+    auto* layout = new QVBoxLayout(host);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(REMINDER_LINE_SPACING);
+    reminder_list_ = new QVBoxLayout;
+    reminder_list_->setSpacing(REMINDER_LINE_SPACING);
+    layout->addLayout(reminder_list_);
+    c.more_reminders = _secondary(QString());
+    c.more_reminders->hide();
+    layout->addWidget(c.more_reminders, 0, Qt::AlignLeft);
+    connect(c.more_reminders, &QPushButton::clicked, this, [this] {
+        reminders_unfolded_ = !reminders_unfolded_;
+        show_reminder_rows();
+    });
+    return host;
+}
+
 QWidget* DashboardPage::build_metric_row()
 {
     Controls& c = controls_;
-    auto* host = new QWidget;
+    auto* host = new QWidget(this);
     auto* row = new CardGridLayout(host, LEAST_CARD_WIDTH);
     c.instructors = metric_card(QStringLiteral("등록 강사"));
     c.settled = metric_card(QStringLiteral("정산 완료"));
@@ -240,10 +250,10 @@ QWidget* DashboardPage::build_metric_row()
     return host;
 }
 
-QWidget* DashboardPage::build_balance_section()
+QWidget* DashboardPage::build_balance_section(QWidget* parent)
 {
     Controls& c = controls_;
-    auto* host = new QWidget;
+    auto* host = new QWidget(parent);
     auto* layout = new QVBoxLayout(host);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(10);
@@ -265,7 +275,8 @@ QWidget* DashboardPage::build_balance_section()
 
     balance_model_ = new RecordTableModel<workflows::InstructorBalance>(balance_columns(), this);
     balance_filter_ = new RecordFilterProxy(balance_model_, this);
-    c.table = data_view(balance_filter_, NO_INSTRUCTORS_TEXT);
+    // Made in place: a view polishes its scroll bars as it is made.
+    c.table = data_view(new QTableView(host), balance_filter_, NO_INSTRUCTORS_TEXT);
     // Names and courses are never cut short: at the narrow window the table
     // scrolls sideways instead, and any width to spare goes to the course.
     c.table->setAccessibleName(QStringLiteral("강사별 보험 현황 표"));
@@ -285,7 +296,7 @@ QWidget* DashboardPage::build_balance_section()
 QWidget* DashboardPage::build_export_row()
 {
     Controls& c = controls_;
-    auto* host = new QWidget;
+    auto* host = new QWidget(this);
     // Wraps onto a second line in a narrow window; each month stays beside its label.
     auto* row = new FlowLayout(host);
     row->setSpacing(BUTTON_SPACING);

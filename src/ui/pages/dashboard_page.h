@@ -97,8 +97,9 @@ class DashboardPage : public RepositoryPage {
     void show_reading();
     void blank_figures();
 
+    QWidget* build_reminders(QWidget* parent);
     QWidget* build_metric_row();
-    QWidget* build_balance_section();
+    QWidget* build_balance_section(QWidget* parent);
     QWidget* build_export_row();
 
     void fill_table();
