@@ -23,6 +23,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -91,7 +92,14 @@ int main()
     platform::write_new_file_synced(floor_target, Bytes{0});
     const storage::RestorePoint start = repository.make_restore_point(storage::RestorePointCause::daily).value();
 
-    std::vector<double> make_times, make_floor, back_times, back_floor, vacuum_times;
+    std::vector<double> make_times, make_floor, back_times, back_floor, vacuum_times, back_cpu, back_floor_cpu;
+    // The CPU seconds of `work` appended to `cpu`, its wall seconds returned.
+    const auto timed = [](std::vector<double>& cpu, const std::function<void()>& work) {
+        const double before = bench::cpu_seconds();
+        const double wall = seconds_of(work);
+        cpu.push_back(bench::cpu_seconds() - before);
+        return wall;
+    };
     for (int round = 0; round < ROUNDS; ++round) {
         const auto ours_make = [&] {
             make_times.push_back(seconds_of(
@@ -106,9 +114,11 @@ int main()
                 seconds_of([&] { vacuum_into(database, out / ("vacuum-" + std::to_string(round) + ".db")); }));
         };
         const auto ours_back = [&] {
-            back_times.push_back(seconds_of([&] { backup::return_to_restore_point(repository, start); }));
+            back_times.push_back(timed(back_cpu, [&] { backup::return_to_restore_point(repository, start); }));
         };
-        const auto bare_back = [&] { back_floor.push_back(seconds_of([&] { floor_back(start.path, floor_target); })); };
+        const auto bare_back = [&] {
+            back_floor.push_back(timed(back_floor_cpu, [&] { floor_back(start.path, floor_target); }));
+        };
         if (round % 2 == 0) {
             ours_make();
             bare_make();
@@ -152,6 +162,8 @@ int main()
                 median(make_floor) * 1e3, median(vacuum_times) * 1e3, ROUNDS);
     std::printf("go back: %.0f ms, floor %.0f ms (medians of %d)\n", median(back_times) * 1e3, median(back_floor) * 1e3,
                 ROUNDS);
+    std::printf("go back CPU: %.0f ms, floor %.0f ms (medians of %d, every thread)\n", median(back_cpu) * 1e3,
+                median(back_floor_cpu) * 1e3, ROUNDS);
     std::printf("peak: %.1f MiB over the size before, database %.1f MiB\n", peak_mib, database_mib);
     std::printf("RESULT restore_points make_floor_ratio=%.2f back_floor_ratio=%.2f peak_mib=%.1f\n",
                 median(make_times) / median(make_floor), median(back_times) / median(back_floor), peak_mib);

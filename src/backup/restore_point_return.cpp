@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <future>
+#include <optional>
 #include <system_error>
 
 namespace orvane::backup {
@@ -49,6 +50,57 @@ Bytes read_kept_point(const std::filesystem::path& point)
     return Bytes(bytes.begin(), bytes.end());
 }
 
+// The point of the state left, made on a thread of its own beside the
+// reading, writing and checking of the point returned to, which need
+// nothing of it: the two cores of a small PC share the work. Until it is
+// kept, it goes again on every way out, waited for first: the state it
+// holds stays in place.
+class PointOfTheStateLeft {
+  public:
+    PointOfTheStateLeft(const storage::InsuranceRepository& repository, const storage::RestorePoints& points,
+                        SystemTime now)
+        : making_(start_beside([&repository, &points, now] {
+              return points.make_unrotated(repository.database_path(), storage::RestorePointCause::restore_point_return,
+                                           now);
+          }))
+    {
+    }
+    ~PointOfTheStateLeft()
+    {
+        if (kept_ || (!made_ && !making_.valid()))
+            return;
+        try {
+            std::error_code ignored;
+            std::filesystem::remove(made().path, ignored);
+        } catch (...) {
+            // One that could not be made left nothing.
+        }
+    }
+    PointOfTheStateLeft(const PointOfTheStateLeft&) = delete;
+    PointOfTheStateLeft& operator=(const PointOfTheStateLeft&) = delete;
+
+    // The point once made; its failure is raised.
+    const storage::RestorePoint& made()
+    {
+        if (!made_)
+            made_ = making_.get();
+        return *made_;
+    }
+
+    // From the replacement on, the point stays.
+    const storage::RestorePoint& keep()
+    {
+        const storage::RestorePoint& point = made();
+        kept_ = true;
+        return point;
+    }
+
+  private:
+    std::future<storage::RestorePoint> making_;
+    std::optional<storage::RestorePoint> made_;
+    bool kept_ = false;
+};
+
 } // namespace
 
 RestorePointReturn return_to_restore_point(const storage::InsuranceRepository& repository,
@@ -61,39 +113,30 @@ RestorePointReturn return_to_restore_point(const storage::InsuranceRepository& r
     const storage::RestorePoints* points = repository.restore_points();
     if (points == nullptr)
         throw storage::RestorePointError("restore_point_failed");
-    // Read before the point of the current state is made, whose rotation
-    // may remove the one returned to.
+    // The point made for going back is never rotated in before the move, so
+    // the one returned to stays while it is read.
     const SystemTime now = repository.now();
+    PointOfTheStateLeft point_before(repository, *points, now);
     const ReturnImage image = build_return_image(point.path);
     told.stop_if_asked();
     told.begin_step(ReturnStage::check_image);
 
-    // The point of the current state needs nothing of the image, so it is
-    // made while the image is written and checked; nothing is moved before
-    // it is there. Joined on every way out, as the future waits.
-    std::future<storage::RestorePoint> making = start_beside([&repository, points, now] {
-        return points->make_unrotated(repository.database_path(), storage::RestorePointCause::restore_point_return,
-                                      now);
-    });
     platform::StagedFile staged = staging_beside(repository.database_path());
     try {
         write_checked(staged, image.bytes, before_step, CheckDepth::quick);
     } catch (...) {
-        // A point that could not be made is told first: it comes first. One
-        // that was made goes again, as the state it holds stays in place.
-        const storage::RestorePoint made = making.get();
-        std::error_code ignored;
-        std::filesystem::remove(made.path, ignored);
+        // A point that could not be made is told first: nothing moves
+        // without it.
+        point_before.made();
         throw;
     }
-    RestorePointReturn result{making.get(), 0};
+    // Nothing is moved before the point is there.
+    point_before.made();
     // Until the move the register is untouched; the temporary goes with
     // `staged`, and the point made for going back goes too, as on a failure.
-    if (!told.begin_finishing()) {
-        std::error_code ignored;
-        std::filesystem::remove(result.point_before.path, ignored);
+    if (!told.begin_finishing())
         throw WorkStopped{};
-    }
+    RestorePointReturn result{point_before.keep(), 0};
     told.begin_step(ReturnStage::replace);
     points->rotate(repository.database_path(), now);
     // The state just left is read back only when the replacement fails.
