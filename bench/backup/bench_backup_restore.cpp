@@ -3,7 +3,9 @@
 // iterations), one AES-256-GCM pass, a synced write of a temporary file and
 // its rename, done on the same number of bytes. Rounds alternate which side
 // runs first so that machine noise (the disk above all) falls on both; the
-// ratios are of the medians. The restore's own steps are timed through its
+// ratios are of the medians. The register keeps restore points as the
+// program's does, so a restore makes its point as it does for the clerk
+// (the floor makes none). The restore's own steps are timed through its
 // step hook and printed as medians, to show where the time beyond the floor
 // goes. The copy kept of the current database is taken beside the opening
 // of the container; it is written, and the backup's image checked whole,
@@ -23,6 +25,8 @@
 #include "platform/crypto.h"
 #include "platform/files.h"
 #include "storage/crypto.h"
+#include "storage/paths.h"
+#include "storage/restore_points.h"
 #include "storage/sqlite.h"
 #include "support/measure.h"
 #include "support/register_builder.h"
@@ -138,13 +142,22 @@ std::filesystem::path key_file_in(const std::filesystem::path& folder)
     return folder / "key" / "field.key";
 }
 
+// The register in `folder` as the program opens it, with its restore
+// points, so that a restore makes its point as it does for the clerk.
+storage::InsuranceRepository repository_in(const std::filesystem::path& folder)
+{
+    const storage::AppDataPaths paths = paths_in(folder);
+    return storage::InsuranceRepository(paths.database,
+                                        std::make_shared<storage::UserKeyFileProtector>(key_file_in(folder)),
+                                        std::make_shared<const storage::RestorePoints>(paths.restore_points_dir()));
+}
+
 // The child's part: one backup (to `container`) or one restore (from it) of
 // the register in `folder`; prints the bytes of resident memory it added.
 int measure_peak(const std::string& kind, const std::filesystem::path& folder, const std::filesystem::path& container)
 {
     const storage::AppDataPaths paths = paths_in(folder);
-    const storage::InsuranceRepository repository(paths.database,
-                                                  std::make_shared<storage::UserKeyFileProtector>(key_file_in(folder)));
+    const storage::InsuranceRepository repository = repository_in(folder);
     const double before = bench::process_status_bytes("VmRSS");
     if (kind == "backup") {
         backup::create_backup(repository, container, PASSWORD);
@@ -185,8 +198,7 @@ Peaks peaks_at(const bench::RegisterSize& size)
     const storage::AppDataPaths paths = paths_in(folder.path());
     storage::ensure_directories(paths);
     {
-        const storage::InsuranceRepository repository(
-            paths.database, std::make_shared<storage::UserKeyFileProtector>(key_file_in(folder.path())));
+        const storage::InsuranceRepository repository = repository_in(folder.path());
         repository.initialize();
         bench::fill_register(repository, size);
     }
@@ -207,8 +219,7 @@ int main(int argc, char** argv)
     const bench::ScratchFolder folder;
     const storage::AppDataPaths paths = paths_in(folder.path());
     storage::ensure_directories(paths);
-    const storage::InsuranceRepository repository(
-        paths.database, std::make_shared<storage::UserKeyFileProtector>(key_file_in(folder.path())));
+    const storage::InsuranceRepository repository = repository_in(folder.path());
     repository.initialize();
     const bench::RegisterSize size;
     std::printf("generating %d instructors x %d months...\n", size.instructors, size.months);

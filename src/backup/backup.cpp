@@ -271,25 +271,102 @@ std::optional<KeptCopy> keep_current_database(const storage::InsuranceRepository
     return kept;
 }
 
-// What runs beside a restore on threads of its own: the copy kept of the
-// current database, written from its file while the new one is built, and
-// the whole check of the built image while it is written. Failures before
-// the replacement are told in the order of the steps (the build, the
-// image's check, the kept copy, the written file), and a backup refused for
-// its image leaves no copy behind. Both threads are joined on every way
-// out; the image checked must outlive this.
+// The restore point before a restore. A register that is missing or that
+// SQLite cannot read gets none: restoring a backup is how it comes back,
+// and the copy kept in the backups folder holds its bytes as they are. The
+// points are rotated only once the restore goes on to its end.
+std::optional<storage::RestorePoint> keep_restore_point(const storage::InsuranceRepository& repository, SystemTime now)
+{
+    const storage::RestorePoints* points = repository.restore_points();
+    if (points == nullptr || !path_exists(repository.database_path()))
+        return std::nullopt;
+    try {
+        return points->make_unrotated(repository.database_path(), storage::RestorePointCause::backup_restore, now);
+    } catch (const storage::RestorePointError& error) {
+        if (error.code() != storage::RESTORE_POINT_SOURCE_DAMAGED)
+            throw;
+    }
+    return std::nullopt;
+}
+
+// What a stopped restore made goes again: the copy kept for it and its
+// restore point, which would read as a restore that never happened.
+void remove_made_for_restore(const std::optional<KeptCopy>& kept, const std::optional<storage::RestorePoint>& point)
+{
+    std::error_code ignored;
+    if (kept)
+        std::filesystem::remove(kept->path, ignored);
+    if (point)
+        std::filesystem::remove(point->path, ignored);
+}
+
+// The restore point of a restore, made on a thread of its own from the
+// start of the build.
+using PointBeside = std::shared_future<std::optional<storage::RestorePoint>>;
+
+// Runs the steps of a restore between the start of its point and the start
+// of the work beside it: when one fails, a point that could not be made is
+// told instead, as it comes first. A point made stays, as after any failure
+// before the move.
+template <typename Steps> auto point_first(const PointBeside& point, Steps&& steps)
+{
+    try {
+        return std::forward<Steps>(steps)();
+    } catch (...) {
+        point.get();
+        throw;
+    }
+}
+
+// What runs beside a restore on threads of its own: its restore point and
+// the copy kept of the current database, both written from its file while
+// the new one is built, and the whole check of the built image while it is
+// written. Failures before the replacement are told in the order of the
+// steps (a point that cannot be made, the build, the image's check, the
+// kept copy, the written file), and a restore stopped by the point's
+// failure or by a backup refused for its image leaves no kept copy behind;
+// its point, once made, stays as after any failure before the move. Every
+// thread is joined on every way out; the image checked must outlive this.
 class BesideTheRestore {
   public:
     BesideTheRestore(const storage::InsuranceRepository& repository, const std::filesystem::path& backups_dir,
-                     SystemTime restored_at)
-        : kept_copy_(start_beside([&repository, backups_dir, restored_at] {
+                     SystemTime restored_at, PointBeside point)
+        : point_(std::move(point)), kept_copy_(start_beside([&repository, backups_dir, restored_at] {
               return keep_current_database(repository, backups_dir, restored_at);
           }))
     {
     }
 
-    // After a failed build: no copy stays (the caller raises the failure).
-    void after_failed_build() { discard_kept_copy(); }
+    // After a failed build: no copy stays, and a point that could not be
+    // made is raised (else the caller raises the build's failure).
+    void after_failed_build()
+    {
+        discard_kept_copy();
+        point_.get();
+    }
+
+    // After a stop asked during the build: neither the copy nor the point
+    // stays, whatever became of them.
+    void after_stop() noexcept
+    {
+        discard_kept_copy();
+        try {
+            remove_made_for_restore(std::nullopt, point_.get());
+        } catch (...) {
+        }
+    }
+
+    // The restore point, absent when the register gets none; a point that
+    // could not be made stops the restore, and the kept copy goes.
+    std::optional<storage::RestorePoint> point()
+    {
+        try {
+            return point_.get();
+        } catch (...) {
+            discard_kept_copy();
+            throw;
+        }
+    }
 
     // Starts the whole check of the built image.
     void check(std::span<const std::uint8_t> image)
@@ -319,6 +396,7 @@ class BesideTheRestore {
         try {
             return std::forward<Step>(step)();
         } catch (...) {
+            point();
             require_accepted_image();
             kept_copy();
             throw;
@@ -345,38 +423,10 @@ class BesideTheRestore {
         }
     }
 
+    PointBeside point_;
     std::future<std::optional<KeptCopy>> kept_copy_;
     std::shared_future<void> image_check_;
 };
-
-// The restore point before a restore. A register that is missing or that
-// SQLite cannot read gets none: restoring a backup is how it comes back,
-// and the copy kept in the backups folder holds its bytes as they are. The
-// points are rotated only once the restore goes on to its end.
-std::optional<storage::RestorePoint> keep_restore_point(const storage::InsuranceRepository& repository, SystemTime now)
-{
-    const storage::RestorePoints* points = repository.restore_points();
-    if (points == nullptr || !path_exists(repository.database_path()))
-        return std::nullopt;
-    try {
-        return points->make_unrotated(repository.database_path(), storage::RestorePointCause::backup_restore, now);
-    } catch (const storage::RestorePointError& error) {
-        if (error.code() != storage::RESTORE_POINT_SOURCE_DAMAGED)
-            throw;
-    }
-    return std::nullopt;
-}
-
-// What a stopped restore made goes again: the copy kept for it and its
-// restore point, which would read as a restore that never happened.
-void remove_made_for_restore(const std::optional<KeptCopy>& kept, const std::optional<storage::RestorePoint>& point)
-{
-    std::error_code ignored;
-    if (kept)
-        std::filesystem::remove(kept->path, ignored);
-    if (point)
-        std::filesystem::remove(point->path, ignored);
-}
 
 } // namespace
 
@@ -472,19 +522,24 @@ RestoreResult restore_backup(const storage::InsuranceRepository& repository, con
     told.stop_if_asked();
     told.begin_step(RestoreStage::build_image);
     const SystemTime now = repository.now();
-    const std::optional<storage::RestorePoint> point = keep_restore_point(repository, now);
-    run_step(before_step, RestoreStep::build_image);
-    // The restored register is protected anew. Where the key of the current
-    // one is lost, restoring a backup is how its data comes back, so a
-    // missing key is made here (the current database is kept as it is).
-    as_backup_error("backup_restore_failed", [&] { repository.protector().create_key_if_missing(); });
-
-    run_step(before_step, RestoreStep::keep_copy);
-    storage::ensure_directories(paths);
+    // The point needs nothing of the build, so the two cores of a small PC
+    // share them; nothing is replaced before it is there.
+    const PointBeside point_made = start_beside([&repository, now] { return keep_restore_point(repository, now); });
     // Declared first, so that the threads beside, which read it, are joined before it goes.
     std::optional<RestoredImage> restored;
-    BesideTheRestore beside =
-        as_backup_error("backup_restore_failed", [&] { return BesideTheRestore(repository, paths.backups_dir, now); });
+    BesideTheRestore beside = point_first(point_made, [&] {
+        run_step(before_step, RestoreStep::build_image);
+        // The restored register is protected anew. Where the key of the
+        // current one is lost, restoring a backup is how its data comes
+        // back, so a missing key is made here (the current database is kept
+        // as it is).
+        as_backup_error("backup_restore_failed", [&] { repository.protector().create_key_if_missing(); });
+
+        run_step(before_step, RestoreStep::keep_copy);
+        storage::ensure_directories(paths);
+        return as_backup_error("backup_restore_failed",
+                               [&] { return BesideTheRestore(repository, paths.backups_dir, now, point_made); });
+    });
     try {
         // The register in place, and its key check, are what the restore replaces.
         restored = build_restored_image(repository.unchecked_protector(), container, decoded.image,
@@ -494,8 +549,7 @@ RestoreResult restore_backup(const storage::InsuranceRepository& repository, con
         throw;
     }
     if (told.cancelled()) {
-        beside.after_failed_build();
-        remove_made_for_restore(std::nullopt, point);
+        beside.after_stop();
         throw WorkStopped{};
     }
     told.begin_step(RestoreStage::check_image);
@@ -504,6 +558,7 @@ RestoreResult restore_backup(const storage::InsuranceRepository& repository, con
     const std::filesystem::path& database = repository.database_path();
     platform::StagedFile staged = beside.in_step_order([&] { return staging_beside(database); });
     const bool same = beside.in_step_order([&] { return write_and_compare(staged, restored->bytes, before_step); });
+    const std::optional<storage::RestorePoint> point = beside.point();
     beside.require_accepted_image();
     const std::optional<KeptCopy> kept = beside.kept_copy();
     // The written file must hold exactly the checked image.

@@ -193,6 +193,8 @@ TEST_F(RestorePointOperationsTest, APointThatCannotBeMadeStopsTheOperation)
     const auto kept = dir_ / "kept.db";
     std::filesystem::copy_file(elsewhere.path, kept);
     elsewhere.path = kept;
+    const auto backup_file = dir_ / "backups" / "before.vrnbak";
+    backup::create_backup(repo(), backup_file, PASSWORD, 10000);
     add_instructor("나중");
 
     // A file where the folder should be: the folder cannot be written.
@@ -208,7 +210,11 @@ TEST_F(RestorePointOperationsTest, APointThatCannotBeMadeStopsTheOperation)
     EXPECT_CODE(apply_opening_balance_import(repo(), preview), "folder_not_writable");
     EXPECT_CODE(repo().reset_all_data(), "folder_not_writable");
     EXPECT_CODE(backup::return_to_restore_point(repo(), elsewhere), "folder_not_writable");
+    // A restore's point is made beside its build: its failure still stops
+    // it before the move, and the copy kept of the register goes too.
+    EXPECT_CODE(backup::restore_backup(repo(), paths(), backup_file, PASSWORD), "folder_not_writable");
     EXPECT_EQ(snapshot(), before);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_ / "backups"), {}), 1);
 }
 
 } // namespace
