@@ -88,31 +88,33 @@ QFrame* surface(QWidget* parent, const QString& title, const std::function<QWidg
 
 QFrame* help_card(QWidget* parent, const QString& title, const QString& hint, const QStringList& steps)
 {
-    auto* grid_host = new QWidget;
-    auto* grid = new QGridLayout(grid_host);
-    grid->setContentsMargins(0, 0, 0, 0);
-    grid->setHorizontalSpacing(10);
-    grid->setVerticalSpacing(8);
-    grid->setColumnStretch(1, 1);
-    for (int i = 0; i < steps.size(); ++i) {
-        const int number = i + 1;
-        auto* number_label = new QLabel(QString::number(number));
-        number_label->setObjectName(QStringLiteral("helpStepNumber"));
-        number_label->setAlignment(Qt::AlignCenter);
-        grid->addWidget(number_label, i, 0, Qt::AlignTop);
+    const auto build_steps = [&](QWidget* frame) {
+        auto* grid_host = new QWidget(frame);
+        auto* grid = new QGridLayout(grid_host);
+        grid->setContentsMargins(0, 0, 0, 0);
+        grid->setHorizontalSpacing(10);
+        grid->setVerticalSpacing(8);
+        grid->setColumnStretch(1, 1);
+        for (int i = 0; i < steps.size(); ++i) {
+            const int number = i + 1;
+            auto* number_label = new QLabel(QString::number(number));
+            number_label->setObjectName(QStringLiteral("helpStepNumber"));
+            number_label->setAlignment(Qt::AlignCenter);
+            grid->addWidget(number_label, i, 0, Qt::AlignTop);
 
-        auto* text_label = new WrappedLabel(steps[i]);
-        text_label->setObjectName(QStringLiteral("helpStepText"));
-        // The step reads its instruction; which step it is comes with it.
-        text_label->setAccessibleDescription(QStringLiteral("%1 %2단계").arg(title).arg(number));
-        grid->addWidget(text_label, i, 1);
-    }
+            auto* text_label = new WrappedLabel(steps[i]);
+            text_label->setObjectName(QStringLiteral("helpStepText"));
+            // The step reads its instruction; which step it is comes with it.
+            text_label->setAccessibleDescription(QStringLiteral("%1 %2단계").arg(title).arg(number));
+            grid->addWidget(text_label, i, 1);
+        }
+        return grid_host;
+    };
     // The steps wrap, so the card has a height for its width already: its
     // hint wraps with them rather than holding a narrow page wider than its
     // window.
-    return titled_surface(
-        parent, title, [grid_host](QWidget*) { return grid_host; }, hint.isEmpty() ? nullptr : new WrappedLabel(hint),
-        QStringLiteral("info"));
+    return titled_surface(parent, title, build_steps, hint.isEmpty() ? nullptr : new WrappedLabel(hint),
+                          QStringLiteral("info"));
 }
 
 } // namespace orvane::ui

@@ -82,35 +82,46 @@ MonthlyCheckPage::MonthlyCheckPage(storage::InsuranceRepository* repository, Dia
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(SECTION_GAP);
 
-    auto* month_host = new QWidget;
-    auto* month_row = new QHBoxLayout(month_host);
-    month_row->setContentsMargins(0, 0, 0, 0);
-    month_row->setSpacing(BUTTON_SPACING);
-    c.month = month_edit(today());
-    c.run = _primary(QStringLiteral("점검 실행"));
-    month_row->addWidget(field_label(QStringLiteral("대상월"), c.month));
-    month_row->addWidget(c.month);
-    month_row->addStretch(1);
-    month_row->addWidget(c.run);
-    press_on_enter(month_host, c.run);
-    layout->addWidget(surface(this, QStringLiteral("점검 대상월"), month_host));
+    // Each section's body is built in its frame, so nothing is moved under
+    // the style sheet once built.
+    const auto build_month = [this, &c](QWidget* frame) {
+        auto* month_host = new QWidget(frame);
+        auto* month_row = new QHBoxLayout(month_host);
+        month_row->setContentsMargins(0, 0, 0, 0);
+        month_row->setSpacing(BUTTON_SPACING);
+        c.month = month_edit(today());
+        c.run = _primary(QStringLiteral("점검 실행"));
+        month_row->addWidget(field_label(QStringLiteral("대상월"), c.month));
+        month_row->addWidget(c.month);
+        month_row->addStretch(1);
+        month_row->addWidget(c.run);
+        press_on_enter(month_host, c.run);
+        return month_host;
+    };
+    layout->addWidget(surface(this, QStringLiteral("점검 대상월"), build_month));
 
-    auto* cards_host = new QWidget;
-    auto* cards = new CardGridLayout(cards_host, LEAST_CARD_WIDTH);
-    c.missing = metric_card(QStringLiteral("누락 의심"));
-    c.attention = metric_card(QStringLiteral("확인 필요"));
-    c.progress = metric_card(QStringLiteral("진행 상태"));
-    for (const MetricCard* card : {&c.missing, &c.attention, &c.progress}) {
-        cards->addWidget(card->card);
-    }
-    layout->addWidget(surface(this, QStringLiteral("점검 결과 요약"), cards_host));
+    const auto build_cards = [&c](QWidget* frame) {
+        auto* cards_host = new QWidget(frame);
+        auto* cards = new CardGridLayout(cards_host, LEAST_CARD_WIDTH);
+        c.missing = metric_card(QStringLiteral("누락 의심"));
+        c.attention = metric_card(QStringLiteral("확인 필요"));
+        c.progress = metric_card(QStringLiteral("진행 상태"));
+        for (const MetricCard* card : {&c.missing, &c.attention, &c.progress}) {
+            cards->addWidget(card->card);
+        }
+        return cards_host;
+    };
+    layout->addWidget(surface(this, QStringLiteral("점검 결과 요약"), build_cards));
 
     findings_ = new RecordTableModel<workflows::MonthlyCheckFinding>(finding_columns(), this);
-    c.table = data_view(findings_, NOT_RUN_TEXT);
-    c.table->setAccessibleName(QStringLiteral("점검 결과 표"));
-    // The explanations are sentences: they wrap rather than scroll sideways.
-    fit_view_columns(c.table, {}, DETAIL);
-    layout->addWidget(surface(this, QStringLiteral("점검 결과"), c.table), 1);
+    const auto build_table = [this, &c](QWidget* frame) {
+        c.table = data_view(new QTableView(frame), findings_, NOT_RUN_TEXT);
+        c.table->setAccessibleName(QStringLiteral("점검 결과 표"));
+        // The explanations are sentences: they wrap rather than scroll sideways.
+        fit_view_columns(c.table, {}, DETAIL);
+        return c.table;
+    };
+    layout->addWidget(surface(this, QStringLiteral("점검 결과"), build_table), 1);
 
     connect(c.run, &QPushButton::clicked, this, [this] { run_check(); });
     _clear_metrics();

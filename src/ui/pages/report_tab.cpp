@@ -75,7 +75,10 @@ ReportTab::ReportTab(storage::InsuranceRepository* repository, Dialogs& dialogs,
                   {QStringLiteral("고용산재보험노무제공자 월보수액신고"),
                    QStringLiteral("사업장 선택하여 신고해야하는 모든 강사 추가하기(유치원특성화강사포함)"),
                    QStringLiteral("고용산재보험 체크여부확인"), QStringLiteral("입력정보 엑셀 저장(신고용)")}));
-    layout->addWidget(surface(this, QStringLiteral("신고 조건"), build_conditions()));
+    // Each section's body is built in its frame, so nothing is moved under
+    // the style sheet once built.
+    layout->addWidget(
+        surface(this, QStringLiteral("신고 조건"), [this](QWidget* frame) { return build_conditions(frame); }));
 
     c.warning =
         new WrappedLabel(QStringLiteral("중요: 951 강사는 월보수 신고 전에 취득일자가 공단 신고 내용과 일치하는지 "
@@ -86,12 +89,15 @@ ReportTab::ReportTab(storage::InsuranceRepository* repository, Dialogs& dialogs,
     layout->addWidget(c.warning);
 
     preview_model_ = new RecordTableModel<PreviewRow>(preview_columns(), this);
-    c.table =
-        data_view(preview_model_, QStringLiteral("신고 대상이 없습니다.\n대상월을 확인하고 월보수를 계산하세요."));
-    c.table->setAccessibleName(QStringLiteral("신고 대상 표"));
-    fit_view_columns(c.table, {NAME});
-    grow_with_page(c.table);
-    layout->addWidget(surface(this, QStringLiteral("신고 대상"), c.table), 1);
+    const auto build_table = [this, &c](QWidget* frame) {
+        c.table = data_view(new QTableView(frame), preview_model_,
+                            QStringLiteral("신고 대상이 없습니다.\n대상월을 확인하고 월보수를 계산하세요."));
+        c.table->setAccessibleName(QStringLiteral("신고 대상 표"));
+        fit_view_columns(c.table, {NAME});
+        grow_with_page(c.table);
+        return c.table;
+    };
+    layout->addWidget(surface(this, QStringLiteral("신고 대상"), build_table), 1);
 
     connect(c.select_template, &QPushButton::clicked, this, [this] { run_action([this] { select_template(); }); });
     connect(c.select_output, &QPushButton::clicked, this, [this] { run_action([this] { select_output(); }); });
@@ -126,10 +132,10 @@ void ReportTab::offer_expense_rate()
     }
 }
 
-QWidget* ReportTab::build_conditions()
+QWidget* ReportTab::build_conditions(QWidget* parent)
 {
     Controls& c = controls_;
-    auto* host = new QWidget;
+    auto* host = new QWidget(parent);
     auto* grid = new QGridLayout(host);
     grid->setContentsMargins(0, 0, 0, 0);
     grid->setHorizontalSpacing(10);

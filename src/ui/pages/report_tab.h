@@ -54,7 +54,7 @@ class ReportTab : public RepositoryPage {
     void expense_rate_requested(const QString& month);
 
   private:
-    QWidget* build_conditions();
+    QWidget* build_conditions(QWidget* parent);
     // Runs a preview or a generation; a month without an expense rate is
     // said so, with the offer to add one.
     void run_report_action(const std::function<void()>& action);
