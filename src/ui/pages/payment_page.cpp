@@ -94,33 +94,15 @@ PaymentPage::PaymentPage(storage::InsuranceRepository* repository, Dialogs& dial
     // The instructors are read when the page is first shown.
     instructor_choices_ = new InstructorChoiceModel(this);
     input_model_ = new PaymentInputModel(instructor_choices_, this);
-    layout->addWidget(surface(this, QStringLiteral("월 지급·공제 행 입력"), build_input_section()));
+    // Each section's body is built in its frame, so nothing is moved under
+    // the style sheet once built.
+    layout->addWidget(surface(this, QStringLiteral("월 지급·공제 행 입력"),
+                              [this](QWidget* frame) { return build_input_section(frame); }));
 
     history_model_ = new RecordTableModel<SavedPayment>(history_columns(), this);
-    controls_.history = data_view(history_model_, QStringLiteral("저장된 지급자료가 없습니다.\n위에서 행을 입력하거나 "
-                                                                 "작성한 엑셀을 불러오세요."));
-    controls_.history->setAccessibleName(QStringLiteral("저장된 지급·공제 내역 표"));
-    fit_view_columns(controls_.history, {COURSE});
-    grow_with_page(controls_.history);
-    button_column(controls_.history, CANCEL, [this](const QModelIndex& index) {
-        cancel_saved_payment(history_model_->record(index.row()).line.id);
-    });
-    auto* history_host = new QWidget;
-    auto* history_layout = new QVBoxLayout(history_host);
-    history_layout->setContentsMargins(0, 0, 0, 0);
-    history_layout->setSpacing(8);
-    history_layout->addWidget(controls_.history, 1);
-    auto* range_row = new QHBoxLayout;
-    range_row->setSpacing(BUTTON_SPACING);
-    controls_.history_range = section_hint(QString());
-    controls_.older_history = _secondary(QStringLiteral("이전 12개월 더 보기"));
-    controls_.older_history->hide();
-    range_row->addWidget(controls_.history_range, 1);
-    range_row->addWidget(controls_.older_history);
-    history_layout->addLayout(range_row);
-    connect(controls_.older_history, &QPushButton::clicked, this,
-            [this] { run_action([this] { show_older_history(); }); });
-    layout->addWidget(surface(this, QStringLiteral("저장된 지급자료 전체 이력"), history_host), 1);
+    layout->addWidget(surface(this, QStringLiteral("저장된 지급자료 전체 이력"),
+                              [this](QWidget* frame) { return build_history_section(frame); }),
+                      1);
 
     auto* paste = new QShortcut(QKeySequence::Paste, this);
     paste->setContext(Qt::WidgetWithChildrenShortcut);
@@ -136,10 +118,39 @@ PaymentPage::~PaymentPage()
     controls_.month->disconnect(this);
 }
 
-QWidget* PaymentPage::build_input_section()
+QWidget* PaymentPage::build_history_section(QWidget* parent)
+{
+    auto* host = new QWidget(parent);
+    auto* layout = new QVBoxLayout(host);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(8);
+    controls_.history = data_view(new QTableView(host), history_model_,
+                                  QStringLiteral("저장된 지급자료가 없습니다.\n위에서 행을 입력하거나 "
+                                                 "작성한 엑셀을 불러오세요."));
+    controls_.history->setAccessibleName(QStringLiteral("저장된 지급·공제 내역 표"));
+    fit_view_columns(controls_.history, {COURSE});
+    grow_with_page(controls_.history);
+    button_column(controls_.history, CANCEL, [this](const QModelIndex& index) {
+        cancel_saved_payment(history_model_->record(index.row()).line.id);
+    });
+    layout->addWidget(controls_.history, 1);
+    auto* range_row = new QHBoxLayout;
+    range_row->setSpacing(BUTTON_SPACING);
+    controls_.history_range = section_hint(QString());
+    controls_.older_history = _secondary(QStringLiteral("이전 12개월 더 보기"));
+    controls_.older_history->hide();
+    range_row->addWidget(controls_.history_range, 1);
+    range_row->addWidget(controls_.older_history);
+    layout->addLayout(range_row);
+    connect(controls_.older_history, &QPushButton::clicked, this,
+            [this] { run_action([this] { show_older_history(); }); });
+    return host;
+}
+
+QWidget* PaymentPage::build_input_section(QWidget* parent)
 {
     Controls& c = controls_;
-    auto* host = new QWidget;
+    auto* host = new QWidget(parent);
     auto* layout = new QVBoxLayout(host);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(12);

@@ -86,7 +86,8 @@ class PaymentPage : public RepositoryPage {
 
   private:
     void show_row_without_instructor(int row);
-    QWidget* build_input_section();
+    QWidget* build_input_section(QWidget* parent);
+    QWidget* build_history_section(QWidget* parent);
     void load_instructors();
     void replace_input_rows(std::vector<PaymentInputRow> rows);
     void _refresh_balance_cache();
