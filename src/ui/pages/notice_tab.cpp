@@ -145,27 +145,37 @@ NoticeTab::NoticeTab(storage::InsuranceRepository* repository, Dialogs& dialogs,
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(SECTION_GAP);
-    layout->addWidget(surface(this, QStringLiteral("고지내역 업로드"), build_upload()));
-    QFrame* preview = surface(this, QStringLiteral("고지내역 미리보기"), build_preview(), PREVIEW_HINT_IDLE);
+    // Each section's body is built in its frame, so nothing is moved under
+    // the style sheet once built.
+    layout->addWidget(
+        surface(this, QStringLiteral("고지내역 업로드"), [this](QWidget* frame) { return build_upload(frame); }));
+    QFrame* preview = surface(
+        this, QStringLiteral("고지내역 미리보기"), [this](QWidget* frame) { return build_preview(frame); },
+        PREVIEW_HINT_IDLE);
     controls_.preview_hint = preview->findChild<QLabel*>(QStringLiteral("sectionHint"));
     layout->addWidget(preview, 1);
 
     batch_model_ = new RecordTableModel<workflows::ActiveNoticeBatch>(batch_columns(), this);
-    controls_.batch_table = data_view(batch_model_, QStringLiteral("현재 반영 중인 고지내역이 없습니다."));
-    controls_.batch_table->setAccessibleName(QStringLiteral("반영된 고지내역 표"));
-    fit_view_columns(controls_.batch_table, {1, 2});
-    // Two batches a month: after a few years a long list of its own.
-    grow_with_page(controls_.batch_table);
-    button_column(controls_.batch_table, BATCH_CANCEL_COLUMN,
-                  [this](const QModelIndex& index) { cancel_notice_batch(batch_model_->record(index.row())); });
-    layout->addWidget(surface(this, QStringLiteral("반영된 고지내역"), controls_.batch_table));
-    layout->addWidget(surface(this, QStringLiteral("납부 반납내역 수기입력"), build_manual_section()));
+    const auto build_batches = [this](QWidget* frame) {
+        controls_.batch_table =
+            data_view(new QTableView(frame), batch_model_, QStringLiteral("현재 반영 중인 고지내역이 없습니다."));
+        controls_.batch_table->setAccessibleName(QStringLiteral("반영된 고지내역 표"));
+        fit_view_columns(controls_.batch_table, {1, 2});
+        // Two batches a month: after a few years a long list of its own.
+        grow_with_page(controls_.batch_table);
+        button_column(controls_.batch_table, BATCH_CANCEL_COLUMN,
+                      [this](const QModelIndex& index) { cancel_notice_batch(batch_model_->record(index.row())); });
+        return controls_.batch_table;
+    };
+    layout->addWidget(surface(this, QStringLiteral("반영된 고지내역"), build_batches));
+    layout->addWidget(surface(this, QStringLiteral("납부 반납내역 수기입력"),
+                              [this](QWidget* frame) { return build_manual_section(frame); }));
 }
 
-QWidget* NoticeTab::build_upload()
+QWidget* NoticeTab::build_upload(QWidget* parent)
 {
     Controls& c = controls_;
-    auto* host = new QWidget;
+    auto* host = new QWidget(parent);
     auto* grid = new QGridLayout(host);
     grid->setContentsMargins(0, 0, 0, 0);
     grid->setHorizontalSpacing(12);
@@ -212,17 +222,19 @@ QWidget* NoticeTab::build_upload()
     return host;
 }
 
-QWidget* NoticeTab::build_preview()
+QWidget* NoticeTab::build_preview(QWidget* parent)
 {
     Controls& c = controls_;
-    auto* host = new QWidget;
+    auto* host = new QWidget(parent);
     auto* layout = new QVBoxLayout(host);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(10);
     preview_model_ = new NoticePreviewModel(this);
     link_choices_ = new InstructorChoiceModel(this);
-    c.preview_table = data_view(
-        preview_model_, QStringLiteral("미리보기한 고지내역이 없습니다.\n고지 파일을 선택하고 미리보기를 누르세요."));
+    // Made in place: a view polishes its scroll bars as it is made.
+    c.preview_table =
+        data_view(new QTableView(host), preview_model_,
+                  QStringLiteral("미리보기한 고지내역이 없습니다.\n고지 파일을 선택하고 미리보기를 누르세요."));
     c.preview_table->setAccessibleName(QStringLiteral("고지내역 미리보기 표"));
     auto* editors = new NoticePreviewDelegate(link_choices_, c.preview_table);
     c.preview_table->setItemDelegateForColumn(NoticePreviewModel::PAID, editors);
@@ -257,10 +269,10 @@ QWidget* NoticeTab::build_preview()
     return host;
 }
 
-QWidget* NoticeTab::build_manual_section()
+QWidget* NoticeTab::build_manual_section(QWidget* parent)
 {
     Controls& c = controls_;
-    auto* host = new QWidget;
+    auto* host = new QWidget(parent);
     auto* layout = new QVBoxLayout(host);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(10);
@@ -307,7 +319,8 @@ QWidget* NoticeTab::build_manual_section()
     layout->addWidget(form);
 
     manual_model_ = new RecordTableModel<ManualEntry>(manual_columns(), this);
-    c.manual_table = data_view(manual_model_, QStringLiteral("수기로 입력한 납부·반납내역이 없습니다."));
+    c.manual_table =
+        data_view(new QTableView(host), manual_model_, QStringLiteral("수기로 입력한 납부·반납내역이 없습니다."));
     c.manual_table->setAccessibleName(QStringLiteral("수기 납부·반납내역 표"));
     fit_view_columns(c.manual_table, {3});
     grow_with_page(c.manual_table);

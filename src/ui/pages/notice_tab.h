@@ -95,9 +95,9 @@ class NoticeTab : public RepositoryPage {
     void on_data_reset() override;
 
   private:
-    QWidget* build_upload();
-    QWidget* build_preview();
-    QWidget* build_manual_section();
+    QWidget* build_upload(QWidget* parent);
+    QWidget* build_preview(QWidget* parent);
+    QWidget* build_manual_section(QWidget* parent);
 
     void _show_preview(const workflows::NoticeImportPreview& preview);
     void _refresh_preview_hint();
