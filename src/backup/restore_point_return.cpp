@@ -82,8 +82,18 @@ class PointOfTheStateLeft {
     // The point once made; its failure is raised.
     const storage::RestorePoint& made()
     {
-        if (!made_)
-            made_ = making_.get();
+        if (!made_) {
+            try {
+                made_ = making_.get();
+            } catch (const storage::RestorePointError& error) {
+                // A register SQLite no longer opens cannot be set aside as a
+                // point, so going back cannot undo itself; a restore from a
+                // backup can replace it (it keeps the file's raw bytes).
+                if (error.code() == storage::RESTORE_POINT_SOURCE_DAMAGED)
+                    throw storage::RestorePointError(RETURN_SOURCE_DAMAGED);
+                throw;
+            }
+        }
         return *made_;
     }
 

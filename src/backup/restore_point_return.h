@@ -31,11 +31,16 @@ struct RestorePointReturn {
     int schema_version = 0;
 };
 
+// A register too damaged to be copied as a point: only a restore from a
+// backup replaces it.
+inline constexpr const char* RETURN_SOURCE_DAMAGED = "restore_point_return_source_damaged";
+
 // Replaces the register with the state `point` holds, brought to this
 // version's schema. A point that cannot be read is "restore_point_invalid";
 // one that fails its checks "backup_database_invalid" or
 // "backup_schema_unsupported"; a point of the current state that cannot be
-// made, or a register that keeps none, stops it with a RestorePointError.
+// made, or a register that keeps none, stops it with a RestorePointError
+// (RETURN_SOURCE_DAMAGED when the register no longer opens).
 // Until the move nothing changes;
 // after it, a failure puts the state just left back.
 RestorePointReturn return_to_restore_point(const storage::InsuranceRepository& repository,

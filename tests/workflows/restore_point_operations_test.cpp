@@ -186,6 +186,22 @@ TEST_F(RestorePointOperationsTest, ADamagedOrMissingPointIsRefusedBeforeAnything
     EXPECT_EQ(repo().restore_points()->list().size(), points);
 }
 
+TEST_F(RestorePointOperationsTest, GoingBackFromARegisterThatNoLongerOpensSaysToRestoreABackup)
+{
+    const storage::RestorePoint point = repo().make_restore_point(RestorePointCause::daily).value();
+    const std::size_t points = repo().restore_points()->list().size();
+    // The header of a file SQLite does not take for a database.
+    Bytes bytes = platform::read_file(repo().database_path());
+    std::fill_n(bytes.begin(), 100, std::uint8_t{'x'});
+    const auto database = repo().database_path();
+    std::filesystem::remove(database);
+    platform::write_new_file_synced(database, bytes);
+
+    EXPECT_CODE(backup::return_to_restore_point(repo(), point), backup::RETURN_SOURCE_DAMAGED);
+    EXPECT_EQ(platform::read_file(database), bytes);
+    EXPECT_EQ(repo().restore_points()->list().size(), points);
+}
+
 TEST_F(RestorePointOperationsTest, APointThatCannotBeMadeStopsTheOperation)
 {
     // A point to go back to, kept outside the folder.

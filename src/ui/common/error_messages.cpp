@@ -9,7 +9,7 @@
 
 namespace orvane::ui {
 
-constexpr std::array<ErrorMessage, 178> ERROR_MESSAGES = {{
+constexpr std::array<ErrorMessage, 179> ERROR_MESSAGES = {{
     {"already_running", "이미 실행 중입니다. 이 데이터 폴더를 쓰는 Orvane 창이 열려 있으니 그 창을 사용하세요."},
     {"amount_missing",
      "엑셀에 지급액이나 공제액이 빈 행이 있습니다. 모든 행에 지급액과 공제액을 입력하고(없으면 0) 다시 불러오세요."},
@@ -259,6 +259,9 @@ constexpr std::array<ErrorMessage, 178> ERROR_MESSAGES = {{
      "복원 지점을 만들지 못해 작업을 하지 않았습니다. 데이터는 그대로입니다. 잠시 뒤 다시 시도하세요."},
     {"restore_point_invalid", "선택한 복원 지점을 읽지 못했습니다. 다른 복원 지점을 선택하세요."},
     {"restore_point_required", "되돌릴 복원 지점을 목록에서 선택하세요."},
+    {"restore_point_return_source_damaged",
+     "현재 데이터 파일이 손상되어 되돌리기 전 상태를 복원 지점으로 남길 수 없어 되돌리지 않았습니다. 데이터는 "
+     "그대로입니다. 설정 화면의 암호 백업 복원으로 데이터를 되살리세요."},
     {"restore_point_source_damaged", "현재 데이터 파일이 손상되어 복원 지점을 만들지 못해 작업을 하지 않았습니다. 설정 "
                                      "화면에서 암호 백업이나 복원 지점으로 되돌리세요."},
     {"statement_instructor_required", "명세서를 저장할 강사를 표에서 선택하세요."},

@@ -20,7 +20,7 @@ struct ErrorMessage {
 
 // Every error code that has a message of its own, sorted by code. Codes not
 // listed here are shown through the coded fallback text.
-extern const std::array<ErrorMessage, 178> ERROR_MESSAGES;
+extern const std::array<ErrorMessage, 179> ERROR_MESSAGES;
 
 inline constexpr std::string_view CODED_FALLBACK_PREFIX = "작업을 완료하지 못했습니다. 오류 코드: ";
 inline constexpr std::string_view GENERIC_FAILURE_MESSAGE =
