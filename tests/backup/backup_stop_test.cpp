@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -24,6 +25,20 @@ std::int64_t audit_rows(const storage::InsuranceRepository& repository)
     auto statement = connection.prepare("SELECT count(*) AS n FROM audit_events");
     statement.step();
     return statement.column_int("n");
+}
+
+// Every file under `root` but the register's -wal and -shm. Those are
+// SQLite's own: two connections that close at once (a restore's point and
+// the copy it keeps, both read from the register) can each leave them for
+// the other, empty, and the register's content is compared on its own.
+std::map<std::filesystem::path, Bytes> files_under(const std::filesystem::path& root)
+{
+    std::map<std::filesystem::path, Bytes> files = testing::file_tree(root);
+    std::erase_if(files, [](const auto& file) {
+        const std::string name = file.first.filename().string();
+        return name.ends_with(".db-wal") || name.ends_with(".db-shm");
+    });
+    return files;
 }
 
 // Asks the work to stop as the step `stop_at` begins, and keeps the count
@@ -79,7 +94,7 @@ TEST_F(StopTest, ABackupStopsAtEveryStepBeforeItsMoveLeavingNothingAndFinishesOn
     for (std::size_t stop_at = 0; stop_at < steps; ++stop_at) {
         SCOPED_TRACE(stop_at);
         const std::filesystem::path output = dir / "new" / "backup.vrnbak";
-        const auto before = testing::file_tree(dir.path());
+        const auto before = files_under(dir.path());
         const std::int64_t audit_before = audit_rows(repository);
         StopAt stop(stop_at);
         if (stop_at < static_cast<std::size_t>(BackupStage::finish)) {
@@ -89,7 +104,7 @@ TEST_F(StopTest, ABackupStopsAtEveryStepBeforeItsMoveLeavingNothingAndFinishesOn
             std::error_code not_empty;
             std::filesystem::remove(output.parent_path(), not_empty);
             EXPECT_FALSE(not_empty);
-            EXPECT_EQ(testing::file_tree(dir.path()), before);
+            EXPECT_EQ(files_under(dir.path()), before);
             EXPECT_EQ(audit_rows(repository), audit_before);
             EXPECT_EQ(stop.seen, first_steps(stop_at + 1, steps));
         } else {
@@ -109,13 +124,13 @@ TEST_F(StopTest, ARestoreStopsAtEveryStepBeforeTheReplacementChangingNothing)
     const std::string content_before = testing::database_content(home.paths().database);
     for (std::size_t stop_at = 0; stop_at < static_cast<std::size_t>(RestoreStage::replace); ++stop_at) {
         SCOPED_TRACE(stop_at);
-        const auto before = testing::file_tree(dir.path());
+        const auto before = files_under(dir.path());
         const std::int64_t audit_before = audit_rows(repository);
         StopAt stop(stop_at);
         EXPECT_THROW(restore_backup(repository, home.paths(), backup_file, PASSWORD, {}, &stop.progress), WorkStopped);
         // The register as it was; no kept copy, no temporary, the points
         // as they were.
-        EXPECT_EQ(testing::file_tree(dir.path()), before);
+        EXPECT_EQ(files_under(dir.path()), before);
         EXPECT_EQ(testing::database_content(home.paths().database), content_before);
         EXPECT_EQ(audit_rows(repository), audit_before);
         EXPECT_EQ(stop.seen, first_steps(stop_at + 1, steps));
@@ -139,11 +154,11 @@ TEST_F(StopTest, GoingBackStopsBeforeTheReplacementChangingNothing)
     constexpr auto steps = static_cast<std::size_t>(ReturnStage::count);
     for (std::size_t stop_at = 0; stop_at < static_cast<std::size_t>(ReturnStage::replace); ++stop_at) {
         SCOPED_TRACE(stop_at);
-        const auto before = testing::file_tree(dir.path());
+        const auto before = files_under(dir.path());
         const std::int64_t audit_before = audit_rows(repository);
         StopAt stop(stop_at);
         EXPECT_THROW(return_to_restore_point(repository, point, {}, &stop.progress), WorkStopped);
-        EXPECT_EQ(testing::file_tree(dir.path()), before);
+        EXPECT_EQ(files_under(dir.path()), before);
         EXPECT_EQ(testing::database_content(home.paths().database), content_before);
         EXPECT_EQ(audit_rows(repository), audit_before);
         EXPECT_EQ(stop.seen, first_steps(stop_at + 1, steps));
