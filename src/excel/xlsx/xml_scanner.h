@@ -193,6 +193,20 @@ template <typename Sink> class Scanner {
             ++p_;
     }
 
+    // From after an attribute's name over its '=' and opening quote, which
+    // it returns; anything else stops the scan.
+    char open_value()
+    {
+        skip_spaces();
+        if (p_ == end_ || *p_ != '=')
+            stop();
+        ++p_;
+        skip_spaces();
+        if (p_ == end_ || (*p_ != '"' && *p_ != '\''))
+            stop();
+        return *p_++;
+    }
+
     // Expat's reader refuses a document once more than the longest token
     // has gone by in pieces that handed nothing on, and white space around
     // the root or an empty CDATA section hands nothing on: so what the
@@ -302,14 +316,7 @@ template <typename Sink> class Scanner {
                 return false;
             }
             p_ += key.size();
-            skip_spaces();
-            if (p_ == end_ || *p_ != '=')
-                stop();
-            ++p_;
-            skip_spaces();
-            if (p_ == end_ || (*p_ != '"' && *p_ != '\''))
-                stop();
-            const char delimiter = *p_++;
+            const char delimiter = open_value();
             const char* value = p_;
             while (p_ < end_ && *p_ != delimiter)
                 ++p_;
@@ -548,14 +555,7 @@ template <typename Sink> class Scanner {
     {
         char* const attribute_name = p_;
         const std::size_t name_length = name().size();
-        skip_spaces();
-        if (p_ == end_ || *p_ != '=')
-            stop();
-        ++p_;
-        skip_spaces();
-        if (p_ == end_ || (*p_ != '"' && *p_ != '\''))
-            stop();
-        const char delimiter = *p_++;
+        const char delimiter = open_value();
         char* const value = p_;
         char* out = p_; // where the value's next byte goes
         const auto keep = [&out](const char* from, const char* to) {
